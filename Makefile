@@ -1,0 +1,41 @@
+# The whole set-up: `make run` starts Corvellan, `make test` runs every test.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+CMAKE_FLAGS := -G Ninja -Wno-dev
+
+.PHONY: bootstrap build run test test-unit test-e2e bench clean
+
+bootstrap:
+	@scripts/bootstrap
+
+$(RELEASE_DIR)/build.ninja: | bootstrap
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DCORVELLAN_BUILD_TESTS=OFF
+
+$(TEST_DIR)/build.ninja: | bootstrap
+	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCORVELLAN_SANITIZE=ON \
+	  -DCORVELLAN_BUILD_BENCHMARKS=OFF
+
+build: bootstrap $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: bootstrap $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) --target corvellan -j $(JOBS)
+	$(RELEASE_DIR)/src/corvellan
+
+test: bootstrap $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	$(MAKE) --no-print-directory test-unit test-e2e
+
+test-unit:
+	cd $(TEST_DIR) && ctest -LE e2e -j $(JOBS) --output-on-failure --timeout 300
+
+test-e2e:
+	scripts/desktop-session sh -c 'cd $(TEST_DIR) && ctest -L e2e --output-on-failure --timeout 300'
+
+bench: build
+	cmake --build $(RELEASE_DIR) --target corvellan_benchmarks -j $(JOBS)
+	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

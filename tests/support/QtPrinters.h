@@ -1,0 +1,28 @@
+#pragma once
+// Readable failure messages for Qt values in GoogleTest assertions; force-included into every test.
+
+#include <QByteArray>
+#include <QDebug>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+    *os << '"' << b.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << '}';
+}
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    QString text;
+    QDebug(&text) << v;
+    *os << text.toStdString();
+}

@@ -1,0 +1,69 @@
+// Every test runs in its own process (one test per ctest entry). Before Qt starts, the process gets a fresh
+// home and XDG folders so shared instances and stored state never leak from one test into another.
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string makeTemporaryHome() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/corvellan-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+void setEnv(const char* name, const std::string& value) {
+    ::setenv(name, value.c_str(), 1);
+}
+
+class TemporaryHomeEnvironment : public ::testing::Environment {
+public:
+    explicit TemporaryHomeEnvironment(std::string root) : root_(std::move(root)) {}
+    void TearDown() override {
+        if (std::getenv("CORVELLAN_KEEP_TEST_HOME") == nullptr)
+            QDir(QString::fromStdString(root_)).removeRecursively();
+    }
+
+private:
+    std::string root_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string root = makeTemporaryHome();
+    const std::string home = root + "/home";
+    const std::string runtime = root + "/runtime";
+    for (const std::string& dir : {home, home + "/.config", home + "/.local/share", home + "/.cache",
+                                   home + "/.local/state", home + "/Documents", runtime}) {
+        QDir().mkpath(QString::fromStdString(dir));
+    }
+    ::chmod(runtime.c_str(), 0700);
+    setEnv("HOME", home);
+    setEnv("XDG_CONFIG_HOME", home + "/.config");
+    setEnv("XDG_DATA_HOME", home + "/.local/share");
+    setEnv("XDG_CACHE_HOME", home + "/.cache");
+    setEnv("XDG_STATE_HOME", home + "/.local/state");
+    setEnv("XDG_RUNTIME_DIR", runtime);
+#ifndef CORVELLAN_TEST_E2E
+    setEnv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Corvellan");
+    QApplication::setOrganizationName("Corvellan");
+
+    ::testing::InitGoogleMock(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TemporaryHomeEnvironment(root));
+    return RUN_ALL_TESTS();
+}
