@@ -144,6 +144,12 @@ FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent) {
 }
 
 FakeHttpServer::~FakeHttpServer() {
+    // Sockets are children of the server, which outlives the other members: let them go first.
+    const QList<QTcpSocket*> sockets = buffers_.keys();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
     server_.close();
 }
 
