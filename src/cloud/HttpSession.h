@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cloud/HttpMessage.h"
+#include "cloud/TransportError.h"
+
+#include <QFuture>
+#include <QThread>
+
+#include <expected>
+
+// The one HTTP session every cloud client sends through. Requests run on a network thread of their own,
+// so any thread may call send(); the future finishes on that thread (continue with .then(context, …)).
+// A reply with an HTTP status is a response whatever the status; only a failed exchange is an error.
+class HttpSession {
+public:
+    using Result = std::expected<HttpResponse, TransportError>;
+
+    static HttpSession& shared();
+
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    QFuture<Result> send(const HttpRequest& request);
+
+private:
+    class Worker;
+
+    QThread thread_;
+    Worker* worker_ = nullptr;
+};

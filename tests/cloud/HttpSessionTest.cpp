@@ -1,0 +1,75 @@
+#include "cloud/HttpSession.h"
+#include "FutureWait.h"
+#include "support/FakeHttpServer.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HttpRequest post(const QUrl& url, int timeoutMs = 5000) {
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}, {"X-Title", "t"}};
+    request.body = R"({"a":1})";
+    request.timeoutMs = timeoutMs;
+    return request;
+}
+
+} // namespace
+
+TEST(HttpSession, SendsHeadersInOrderAndReturnsAnyStatusAsAResponse) {
+    FakeHttpServer server;
+    server.enqueue(FakeHttpReply::json(429, R"({"error":"slow down"})"));
+    const HttpSession::Result result = waitFor(HttpSession::shared().send(post(server.url("/v1/x?q=1"))));
+
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    EXPECT_EQ(result->status, 429);
+    EXPECT_EQ(result->body, R"({"error":"slow down"})");
+    ASSERT_EQ(server.requests().size(), 1);
+    const FakeHttpRequest& sent = server.requests().first();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target, "/v1/x?q=1");
+    EXPECT_EQ(sent.body, R"({"a":1})");
+    const qsizetype auth = sent.raw.indexOf("Authorization: Bearer k\r\n");
+    const qsizetype type = sent.raw.indexOf("Content-Type: application/json\r\n");
+    const qsizetype title = sent.raw.indexOf("X-Title: t\r\n");
+    EXPECT_TRUE(auth > 0 && auth < type && type < title) << sent.raw.toStdString();
+}
+
+TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
+    FakeHttpServer server;
+    // Qt re-sends a request once when the connection closes before any reply, so every answer drops.
+    server.setDefaultReply(FakeHttpReply::drop());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+    slow.delayMs = 3000;
+    struct Case {
+        const char* name;
+        std::optional<FakeHttpReply> reply;
+        QUrl url;
+        TransportError::Kind expected;
+    };
+    const QList<Case> cases = {
+        {"idle timeout", slow, server.url("/slow"), TransportError::Kind::timedOut},
+        {"dropped connection", std::nullopt, server.url("/drop"),
+         TransportError::Kind::networkConnectionLost},
+        {"refused connection", std::nullopt, QUrl(QString("http://127.0.0.1:%1/").arg(closedPort)),
+         TransportError::Kind::cannotConnectToHost},
+        {"unsupported scheme", std::nullopt, QUrl("ftp://127.0.0.1/x"), TransportError::Kind::badURL},
+        {"no host", std::nullopt, QUrl("http:///path"), TransportError::Kind::badURL},
+    };
+    for (const Case& c : cases) {
+        if (c.reply)
+            server.enqueue(*c.reply);
+        const HttpSession::Result result = waitFor(HttpSession::shared().send(post(c.url, 300)));
+        ASSERT_FALSE(result.has_value()) << c.name << ": status " << result->status;
+        EXPECT_EQ(result.error().kind, c.expected) << c.name;
+    }
+    EXPECT_EQ(TransportError{TransportError::Kind::timedOut}.description(), "The request timed out.");
+}
