@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -41,6 +42,14 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Test discovery only lists names: no home, and no display even for end-to-end executables.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--gtest_list_tests") {
+            ::testing::InitGoogleMock(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
+    }
+
     const std::string root = makeTemporaryHome();
     const std::string home = root + "/home";
     const std::string runtime = root + "/runtime";

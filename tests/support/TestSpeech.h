@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Spoken test audio made at test time with espeak-ng and sox.
+class TestSpeech {
+public:
+    // Speaks text into a 16 kHz mono 16-bit WAV at outPath and returns that path; empty (with a recorded test
+    // failure) when either program is missing or fails.
+    static QString makeSpeechWav(const QString& text, const QString& outPath);
+
+    // The samples of a 16-bit PCM mono WAV scaled to [-1, 1], as the recognisers take them; empty (with a
+    // recorded test failure) for anything else.
+    static std::vector<float> readSamples(const QString& wavPath);
+};
