@@ -1,0 +1,29 @@
+#include "storage/DatabaseError.h"
+
+QString DatabaseError::description() const {
+    switch (code_) {
+    case prepareFailed:
+        return QStringLiteral("Failed to prepare database statement");
+    case insertFailed:
+        return QStringLiteral("Failed to insert data");
+    case deleteFailed:
+        return QStringLiteral("Failed to delete data");
+    case queryFailed:
+        return QStringLiteral("Failed to query data");
+    }
+    return {};
+}
+
+QString DatabaseError::caseName() const {
+    switch (code_) {
+    case prepareFailed:
+        return QStringLiteral("prepareFailed");
+    case insertFailed:
+        return QStringLiteral("insertFailed");
+    case deleteFailed:
+        return QStringLiteral("deleteFailed");
+    case queryFailed:
+        return QStringLiteral("queryFailed");
+    }
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// A failed statement of one of the history, model or settings operations.
+class DatabaseError {
+public:
+    enum Code { prepareFailed, insertFailed, deleteFailed, queryFailed };
+
+    constexpr DatabaseError(Code code) : code_(code) {}
+
+    Code code() const { return code_; }
+    QString description() const; // the fixed sentence shown to the user
+    QString caseName() const;    // for log lines, for example "prepareFailed"
+
+    bool operator==(const DatabaseError&) const = default;
+
+private:
+    Code code_;
+};

@@ -1,0 +1,243 @@
+#include "storage/LocalStorageManager.h"
+
+#include "platform/Clock.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/StoredValue.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <QtDebug>
+
+namespace {
+
+constexpr int cleanupIntervalMs = 3600 * 1000;
+
+// Top-level entries of the recordings folder, hidden ones excluded; nothing when it cannot be listed.
+std::optional<QFileInfoList> topLevelEntries(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.exists())
+        return std::nullopt;
+    return dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Removes a file, a link or a whole folder; a link is removed itself, never what it points to.
+std::optional<QString> removeEntry(const QFileInfo& entry) {
+    if (entry.isDir() && !entry.isSymLink()) {
+        if (!QDir(entry.absoluteFilePath()).removeRecursively())
+            return QString("could not remove the folder %1").arg(entry.absoluteFilePath());
+        return std::nullopt;
+    }
+    QFile file(entry.absoluteFilePath());
+    if (!file.remove())
+        return file.errorString();
+    return std::nullopt;
+}
+
+// When an entry came to be: its birth time where the file system keeps one, else its modification time.
+QDateTime creationTime(const QFileInfo& entry) {
+    const QDateTime birth = entry.birthTime();
+    return birth.isValid() ? birth : entry.lastModified();
+}
+
+qint64 regularFileBytes(const QString& folder, int* count) {
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        bytes += info.size();
+        if (count)
+            ++*count;
+    }
+    return bytes;
+}
+
+} // namespace
+
+LocalStorageManager& LocalStorageManager::shared() {
+    static LocalStorageManager manager(LocalTranscriptionDatabase::shared(), Clock::system());
+    return manager;
+}
+
+LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, Clock& clock, QObject* parent)
+    : QObject(parent), database_(database), clock_(clock), configuration_(LocalStorageConfiguration::defaults()) {
+    createDirectories();
+
+    const auto stored = database_.getStorageConfiguration();
+    if (stored && *stored) {
+        LocalStorageConfiguration loaded = **stored;
+        if (loaded.recordingsDirectory != configuration_.recordingsDirectory ||
+            loaded.modelsDirectory != configuration_.modelsDirectory) {
+            qWarning().noquote() << "[LocalStorageManager] Ignoring stored folders outside ~/.corvellan:"
+                                 << loaded.recordingsDirectory.toLocalFile() << loaded.modelsDirectory.toLocalFile();
+        }
+        loaded.recordingsDirectory = configuration_.recordingsDirectory;
+        loaded.modelsDirectory = configuration_.modelsDirectory;
+        configuration_ = loaded;
+    } else {
+        database_.saveStorageConfiguration(configuration_); // a failure leaves the defaults in force
+    }
+
+    cleanupTimer_ = clock_.makeTimer([this] { scheduleCleanup(); }, true);
+    if (configuration_.autoCleanup)
+        cleanupTimer_->start(cleanupIntervalMs);
+}
+
+LocalStorageManager::~LocalStorageManager() {
+    runningCleanup_.waitForFinished();
+}
+
+LocalStorageConfiguration LocalStorageManager::storageConfiguration() const {
+    QMutexLocker lock(&mutex_);
+    return configuration_;
+}
+
+void LocalStorageManager::setStorageConfiguration(const LocalStorageConfiguration& configuration) {
+    LocalStorageConfiguration kept = configuration;
+    {
+        QMutexLocker lock(&mutex_);
+        kept.recordingsDirectory = configuration_.recordingsDirectory;
+        kept.modelsDirectory = configuration_.modelsDirectory;
+        configuration_ = kept;
+    }
+    if (const auto saved = database_.saveStorageConfiguration(kept); !saved)
+        qWarning().noquote() << "[LocalStorageManager] Could not store the storage settings:"
+                             << saved.error().description();
+    if (!kept.autoCleanup)
+        cleanupTimer_->stop();
+    else if (!cleanupTimer_->isActive())
+        cleanupTimer_->start(cleanupIntervalMs);
+    Q_EMIT storageConfigurationChanged();
+}
+
+void LocalStorageManager::scheduleCleanup() {
+    // The hourly tick only starts the work; the walk and the removals run off the GUI thread.
+    if (runningCleanup_.isRunning())
+        return;
+    runningCleanup_ = QtConcurrent::run([this] { cleanupOldRecordings(); });
+}
+
+void LocalStorageManager::createDirectories() {
+    const LocalStorageConfiguration configuration = storageConfiguration();
+    for (const QUrl& folder : {configuration.recordingsDirectory, configuration.modelsDirectory}) {
+        if (!QDir().mkpath(folder.toLocalFile())) {
+            qWarning().noquote() << "LocalStorageManager: Error creating directories: could not create"
+                              << folder.toLocalFile();
+            return;
+        }
+    }
+}
+
+StorageUsage LocalStorageManager::getStorageUsage() const {
+    const LocalStorageConfiguration configuration = storageConfiguration();
+    StorageUsage usage;
+    usage.recordingsSize = regularFileBytes(configuration.recordingsDirectory.toLocalFile(), &usage.recordingsCount);
+    usage.modelsSize = regularFileBytes(configuration.modelsDirectory.toLocalFile(), nullptr);
+    const QDir models(configuration.modelsDirectory.toLocalFile());
+    if (models.exists())
+        usage.modelsCount = int(models.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    usage.totalSize = usage.recordingsSize + usage.modelsSize;
+    return usage;
+}
+
+std::expected<QUrl, StorageError> LocalStorageManager::saveAudioFile(const QUrl& source, double duration,
+                                                                     const std::optional<QUuid>& recordId) {
+    Q_UNUSED(duration);
+    const LocalStorageConfiguration configuration = storageConfiguration();
+    // Checked before any folder is made, so a refused save leaves nothing behind.
+    if (!configuration.saveAudioFiles)
+        return std::unexpected(StorageError::audioSavingDisabled);
+
+    const QDir recordings(configuration.recordingsDirectory.toLocalFile());
+    QString folder = recordings.path();
+    QString destination;
+    if (recordId) {
+        folder = recordings.filePath(StoredValue::uuidText(*recordId));
+        destination = QDir(folder).filePath("audio.wav");
+    } else {
+        destination = recordings.filePath(StoredValue::uuidText(QUuid::createUuid()) + ".wav");
+    }
+    if (!QDir().mkpath(folder))
+        return std::unexpected(StorageError::fileSystemError("Could not create the folder " + folder));
+
+    QFile existing(destination);
+    if (existing.exists() && !existing.remove())
+        return std::unexpected(StorageError::fileSystemError(existing.errorString()));
+
+    QFile original(source.toLocalFile());
+    if (!original.copy(destination))
+        return std::unexpected(StorageError::fileSystemError(original.errorString()));
+
+    QFile copy(destination);
+    if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(QDateTime::currentDateTime(), QFile::FileModificationTime))
+        return std::unexpected(StorageError::fileSystemError(copy.errorString()));
+    return QUrl::fromLocalFile(destination);
+}
+
+void LocalStorageManager::deleteAudioFile(const QUrl& file, const std::optional<QUuid>& recordId) {
+    const QFileInfo info(file.toLocalFile());
+    if (!info.exists() && !info.isSymLink())
+        return;
+
+    // Stored paths are compared in canonical form (links and ".." resolved) with the recordings folder.
+    // The file's own name is kept so a link is removed itself, never what it points to.
+    const QString root = QFileInfo(storageConfiguration().recordingsDirectory.toLocalFile()).canonicalFilePath();
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString path = QDir(parent).filePath(info.fileName());
+    const QString parentName = QFileInfo(parent).fileName();
+    const bool ownFolder = QFileInfo(parent).absolutePath() == root &&
+                           (recordId ? parentName.compare(StoredValue::uuidText(*recordId), Qt::CaseInsensitive) == 0
+                                     : StoredValue::parseUuid(parentName).has_value());
+
+    std::optional<QString> failure;
+    if (root.isEmpty() || parent.isEmpty() || !(parent == root || parent.startsWith(root + '/')) ||
+        (info.isDir() && !info.isSymLink())) {
+        qWarning().noquote() << "[LocalStorageManager] Not deleting" << info.absoluteFilePath()
+                             << "because it is not a recording in the recordings folder";
+        return;
+    }
+    if (ownFolder)
+        failure = removeEntry(QFileInfo(parent));
+    else
+        failure = removeEntry(QFileInfo(path));
+    if (failure)
+        qWarning().noquote() << "LocalStorageManager: Error deleting audio file: " + *failure;
+}
+
+void LocalStorageManager::cleanupOldRecordings() {
+    const LocalStorageConfiguration configuration = storageConfiguration();
+    if (!configuration.autoCleanup)
+        return;
+    const QDateTime cutoff = clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0));
+    const auto entries = topLevelEntries(configuration.recordingsDirectory.toLocalFile());
+    if (!entries)
+        return;
+    for (const QFileInfo& entry : *entries) {
+        const QDateTime created = creationTime(entry);
+        if (!created.isValid() || created >= cutoff)
+            continue;
+        if (const auto failure = removeEntry(entry))
+            qWarning().noquote() << "LocalStorageManager: Error during auto-cleanup of " + entry.fileName() + ": " +
+                                     *failure;
+    }
+}
+
+void LocalStorageManager::cleanupAllRecordings() {
+    const auto entries = topLevelEntries(storageConfiguration().recordingsDirectory.toLocalFile());
+    if (!entries) {
+        qWarning().noquote() << "LocalStorageManager: Error cleaning up recordings: the recordings folder cannot be listed";
+        return;
+    }
+    for (const QFileInfo& entry : *entries) {
+        if (const auto failure = removeEntry(entry)) {
+            qWarning().noquote() << "LocalStorageManager: Error cleaning up recordings: " + *failure;
+            return;
+        }
+    }
+}

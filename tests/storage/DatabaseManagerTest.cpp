@@ -1,0 +1,108 @@
+#include "storage/DatabaseManager.h"
+#include "storage/ToolSettingsManager.h"
+
+#include "SqlProbe.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList toolRows(SqlProbe& sql) {
+    return sql.rows("SELECT tool_id, voice_key, is_enabled, include_sources FROM tool_settings ORDER BY rowid");
+}
+
+} // namespace
+
+TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithBothTablesAndTheFiveSeededTools) {
+    DatabaseManager& manager = DatabaseManager::shared();
+    ASSERT_NE(manager.db(), nullptr);
+    EXPECT_EQ(manager.filePath(), databasePath());
+    EXPECT_TRUE(QFileInfo::exists(databasePath()));
+
+    SqlProbe sql(manager.db());
+    EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
+    EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
+    EXPECT_EQ(sql.tables(), (QStringList{"files", "tool_settings"}));
+    EXPECT_EQ(sql.columns("files"),
+              (QStringList{"id", "name", "path", "type", "isIncluded", "createdAt", "updatedAt"}));
+    EXPECT_EQ(toolRows(sql), (QStringList{"perplexity|perplexity|0|1", "assistant|assistant|0|0",
+                                          "ai_edit|edit|0|0", "fast_mode||0|0", "return_mode||0|0"}));
+
+    const QRegularExpression uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+    const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$");
+    const QStringList rows = sql.rows("SELECT id, created_at, updated_at FROM tool_settings");
+    QSet<QString> ids;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split('|');
+        EXPECT_TRUE(uuid.match(parts[0]).hasMatch()) << parts[0].toStdString();
+        EXPECT_TRUE(iso.match(parts[1]).hasMatch()) << parts[1].toStdString();
+        EXPECT_EQ(parts[1], parts[2]);
+        ids.insert(parts[0]);
+    }
+    EXPECT_EQ(ids.size(), 5);
+}
+
+TEST(DatabaseManager, ReopeningKeepsExistingRowsAndAnEmptiedTableIsSeededAgain) {
+    const QString folder = QDir::home().filePath("second");
+    QStringList firstIds;
+    {
+        DatabaseManager first(folder);
+        SqlProbe sql(first.db());
+        firstIds = sql.rows("SELECT id FROM tool_settings ORDER BY rowid");
+        sql.exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
+    }
+    {
+        DatabaseManager second(folder);
+        SqlProbe sql(second.db());
+        EXPECT_EQ(sql.rows("SELECT id FROM tool_settings ORDER BY rowid"), firstIds);
+        EXPECT_EQ(sql.value("SELECT is_enabled FROM tool_settings WHERE tool_id = 'fast_mode'"), "1");
+        sql.exec("DELETE FROM tool_settings");
+    }
+    DatabaseManager third(folder);
+    SqlProbe sql(third.db());
+    const QStringList ids = sql.rows("SELECT id FROM tool_settings ORDER BY rowid");
+    EXPECT_EQ(ids.size(), 5);
+    for (const QString& id : ids)
+        EXPECT_FALSE(firstIds.contains(id));
+}
+
+TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsReadAsOff) {
+    QFile blocker(QDir::home().filePath(".corvellan"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    DatabaseManager& manager = DatabaseManager::shared();
+    EXPECT_EQ(manager.db(), nullptr);
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
+
+    ToolSettingsManager tools(manager);
+    EXPECT_TRUE(tools.getAllToolSettings().isEmpty());
+    EXPECT_FALSE(tools.getToolSetting("fast_mode").has_value());
+}
+
+TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
+    ToolSettingsManager& tools = ToolSettingsManager::shared();
+    const auto all = tools.getAllToolSettings();
+    EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),
+              (QSet<QString>{"perplexity", "assistant", "ai_edit", "fast_mode", "return_mode"}));
+    EXPECT_TRUE(all["perplexity"].includeSources);
+    EXPECT_FALSE(all["assistant"].includeSources);
+    EXPECT_EQ(all["ai_edit"].voiceKey, "edit");
+    EXPECT_EQ(all["return_mode"].voiceKey, "");
+
+    const auto fastMode = tools.getToolSetting("fast_mode");
+    ASSERT_TRUE(fastMode.has_value());
+    EXPECT_FALSE(fastMode->isEnabled);
+    EXPECT_EQ(*fastMode, all["fast_mode"]);
+    EXPECT_FALSE(tools.getToolSetting("no_such_tool").has_value());
+
+    SqlProbe sql(DatabaseManager::shared().db());
+    sql.exec("UPDATE tool_settings SET is_enabled = 2 WHERE tool_id = 'return_mode'");
+    sql.exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
+    EXPECT_FALSE(tools.getToolSetting("return_mode")->isEnabled);
+    EXPECT_TRUE(tools.getToolSetting("fast_mode")->isEnabled);
+}
