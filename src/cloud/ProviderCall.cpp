@@ -1,0 +1,61 @@
+#include "cloud/ProviderCall.h"
+
+#include "storage/KeychainManager.h"
+#include "storage/ProviderURLValidator.h"
+
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace {
+
+using Promise = std::shared_ptr<QPromise<ProviderCall::Result>>;
+
+void finish(const Promise& promise, ProviderCall::Result result) {
+    promise->addResult(std::move(result));
+    promise->finish();
+}
+
+} // namespace
+
+QFuture<ProviderCall::Result> ProviderCall::start(KeychainManager& keychain, HttpSession& session,
+                                                  ProviderType provider, Builder build,
+                                                  Interpreter interpret) {
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> future = promise->future();
+    const QString account = provider.toRawValue();
+    keychain.run([account](KeychainManager& vault) { return vault.getAPIKey(account); })
+        .then(QtFuture::Launch::Async, [&session, provider, promise, build = std::move(build),
+                                        interpret = std::move(interpret)](const std::optional<QString>& key) {
+            if (!key) {
+                finish(promise, std::unexpected(ProviderError::missingAPIKey(provider)));
+                return;
+            }
+            const std::expected<HttpRequest, ProviderError> request = build(*key);
+            if (!request) {
+                finish(promise, std::unexpected(request.error()));
+                return;
+            }
+            session.send(*request).then(
+                QtFuture::Launch::Sync, [promise, interpret](const HttpSession::Result& reply) {
+                    if (!reply)
+                        finish(promise, std::unexpected(ProviderError::fromTransport(reply.error())));
+                    else
+                        finish(promise, interpret(*reply));
+                });
+        });
+    return future;
+}
+
+bool ProviderCall::isKeyless(const QString& key) {
+    return key == QLatin1String(KeychainManager::keylessMarker);
+}
+
+std::expected<QString, ProviderError> ProviderCall::checkedBaseURL(const QString& baseURL, bool keyless) {
+    const auto checked = ProviderURLValidator::chatCompletionsURL(baseURL, keyless);
+    if (!checked)
+        return std::unexpected(ProviderError::apiError(-1, checked.error().description()));
+    return baseURL.trimmed();
+}
