@@ -1,0 +1,62 @@
+#pragma once
+
+#include "transcription/DomainError.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+struct parakeet_context;
+
+// The timing of one recognised token; seconds from the start of the audio.
+struct ParakeetTokenTiming {
+    QString token;
+    double startTime = 0.0;
+    double endTime = 0.0;
+    float confidence = 0.0f;
+
+    bool operator==(const ParakeetTokenTiming&) const = default;
+};
+
+// What the recognizer heard in one file.
+struct ParakeetRecognition {
+    QString text;
+    float confidence = 0.0f; // mean token probability
+    double duration = 0.0;   // seconds of audio
+    std::optional<QList<ParakeetTokenTiming>> tokenTimings;
+
+    bool operator==(const ParakeetRecognition&) const = default;
+};
+
+// The on-device transducer recognizer for the Parakeet TDT model on whisper.cpp's transducer library. The
+// model folder holds the ggml conversion of the model (the first *.bin or *.gguf file in it, by name).
+class ParakeetRecognizer {
+public:
+    static constexpr const char* errorDomain = "ParakeetRecognizer";
+
+    // Loads the model in folderPath; fails when the folder holds no model file or the file does not load.
+    static std::expected<std::unique_ptr<ParakeetRecognizer>, DomainError> load(const QString& folderPath);
+
+    // The model file load() would pick in folderPath, if any.
+    static std::optional<QString> modelFileIn(const QString& folderPath);
+
+    ~ParakeetRecognizer();
+    ParakeetRecognizer(const ParakeetRecognizer&) = delete;
+    ParakeetRecognizer& operator=(const ParakeetRecognizer&) = delete;
+
+    bool isAvailable() const;
+
+    // Reads a WAV file (any rate and channel count; resampled to 16 kHz mono) and recognises it. One call
+    // at a time per recognizer.
+    std::expected<ParakeetRecognition, DomainError> transcribe(const QString& audioPath);
+
+private:
+    explicit ParakeetRecognizer(parakeet_context* context);
+
+    mutable QMutex mutex_;
+    parakeet_context* context_ = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "transcription/ParakeetTranscriptionService.h"
+
+#include "platform/UserDefaults.h"
+#include "transcription/TranscriptionLog.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+ParakeetTranscriptionService& ParakeetTranscriptionService::shared() {
+    static ParakeetTranscriptionService service;
+    return service;
+}
+
+std::expected<void, EngineError> ParakeetTranscriptionService::loadModel(const QString& folderPath) {
+    QMutexLocker loadLock(&loadMutex_);
+    {
+        QMutexLocker lock(&mutex_);
+        if (manager_ && currentModelPath_ == folderPath)
+            return {};
+    }
+    qCDebug(lcTranscription) << "### [ParakeetService] LOADING:" << QFileInfo(folderPath).fileName();
+    auto loaded = ParakeetRecognizer::load(folderPath);
+    if (!loaded) {
+        qCDebug(lcTranscription) << "### [ParakeetService] ERROR: Failed to load model -"
+                                 << loaded.error().description();
+        return std::unexpected(loaded.error());
+    }
+    QMutexLocker lock(&mutex_);
+    manager_ = std::move(*loaded);
+    currentModelPath_ = folderPath;
+    return {};
+}
+
+std::expected<TranscriptionResult, EngineError>
+ParakeetTranscriptionService::transcribe(const QString& audioPath, const QString& modelName) {
+    std::shared_ptr<ParakeetRecognizer> manager;
+    {
+        QMutexLocker lock(&mutex_);
+        manager = manager_;
+    }
+    if (!manager || !manager->isAvailable())
+        return std::unexpected(WhisperServiceError::Code::initializationFailed);
+
+    qCDebug(lcTranscription) << "### [ParakeetService] TRANSCRIBE: Starting transcription of"
+                             << QFileInfo(audioPath).fileName();
+    QElapsedTimer clock;
+    clock.start();
+    auto recognition = manager->transcribe(audioPath);
+    if (!recognition) {
+        qCDebug(lcTranscription) << "### [ParakeetService] ERROR: Transcription failed -"
+                                 << recognition.error().description();
+        return std::unexpected(recognition.error());
+    }
+    const double processingTime = double(clock.nsecsElapsed()) / 1e9;
+    qCDebug(lcTranscription) << "### [ParakeetService] RAW RESULT:" << recognition->text.size()
+                             << "chars, confidence:" << recognition->confidence;
+
+    TranscriptionResult result;
+    result.text = recognition->text;
+    result.confidence = recognition->confidence;
+    if (recognition->tokenTimings) {
+        for (const ParakeetTokenTiming& token : *recognition->tokenTimings)
+            result.segments.append(
+                TranscriptionSegment{token.token, token.startTime, token.endTime, token.confidence});
+    }
+    result.language = UserDefaults::shared().stringValue(QStringLiteral("localTranscription.language"),
+                                                         QStringLiteral("en"));
+    result.duration = recognition->duration;
+    result.modelUsed = modelName;
+    result.processingTime = processingTime;
+    return result;
+}
+
+std::optional<QString> ParakeetTranscriptionService::currentModelPath() const {
+    QMutexLocker lock(&mutex_);
+    return currentModelPath_;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "transcription/DomainError.h"
+#include "transcription/EngineError.h"
+#include "transcription/Qwen3ModelVariant.h"
+#include "transcription/Qwen3Recognizer.h"
+#include "transcription/TranscriptionResult.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QThreadPool>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ClockTimer;
+class QNetworkAccessManager;
+
+// True when the Qwen3 model is installed: "model.safetensors" in the models folder's "qwen3-asr-base".
+bool isQwen3ModelDownloaded();
+
+// The Qwen3 engine: fetches the model archive from the content server, unpacks it into the models folder,
+// loads it into the Qwen3 recognizer and transcribes with it. A system without a Qwen3 recognizer fails
+// every load with "not available on this system" before downloading anything.
+//
+// Progress as the models screen sees it: fraction × 0.8 while the archive arrives, 0.82 once it is whole,
+// 0.85 once unpacked, 0.85 + 0.15 × the loader's fraction while loading, 1.0 when loaded.
+class Qwen3ASRService : public QObject {
+    Q_OBJECT
+public:
+    using LoadResult = std::expected<void, EngineError>;
+    using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
+
+    static constexpr const char* errorDomain = "Qwen3ASR";
+    static constexpr const char* serviceErrorDomain = "Qwen3ASRService";
+    static constexpr int watchdogIntervalMs = 3000;
+
+    static Qwen3ASRService& shared();
+
+    explicit Qwen3ASRService(QObject* parent = nullptr);
+    ~Qwen3ASRService() override;
+
+    double downloadProgress() const;
+    bool isDownloading() const;
+    std::optional<double> activeDownloadProgress() const; // present only while downloading or loading
+    bool isLoaded() const;
+
+    // Makes sure the model is on disk and loaded. Overlapping calls share one load and all wait for it.
+    QFuture<LoadResult> loadModel();
+    // language "auto" lets the model detect it (the result then says "en").
+    QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language);
+    QFuture<std::expected<void, DomainError>> downloadAndExtractZip(const QString& address, const QString& folder);
+    // Deletes the variant's folder (every variant's when none is given) and the recognizer's caches.
+    void deleteModel(std::optional<Qwen3ModelVariant> variant = std::nullopt);
+
+    // A WAV file as 16 kHz mono float samples.
+    static std::expected<std::vector<float>, DomainError> loadAudioSamples(const QString& audioPath);
+    static QString modelFolder(Qwen3ModelVariant variant = Qwen3ModelVariant::base);
+    static QString archiveURL();
+
+Q_SIGNALS:
+    void downloadProgressChanged();
+    void isDownloadingChanged();
+
+private:
+    QFuture<LoadResult> startLoad();
+    LoadResult finishLoad(const std::expected<void, DomainError>& onDisk);
+    void startArchiveDownload(const QString& address, const QString& folder,
+                              std::shared_ptr<QPromise<std::expected<void, DomainError>>> promise);
+    void setProgress(double progress);
+    void setDownloading(bool downloading);
+    void setWatchdog(bool running, double audioDuration);
+
+    QNetworkAccessManager& network();
+
+    QThreadPool pool_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<ClockTimer> watchdog_;
+    int watchdogSeconds_ = 0;
+    double watchdogAudioDuration_ = 0.0;
+
+    mutable QMutex loadMutex_; // guards the load in flight and the loaded model
+    QFuture<LoadResult> loading_;
+    std::shared_ptr<Qwen3Recognizer> model_;
+    std::optional<Qwen3ModelVariant> loadedVariant_;
+    bool isLoading_ = false;
+
+    mutable QMutex stateMutex_;
+    double downloadProgress_ = 0.0;
+    bool isDownloading_ = false;
+};

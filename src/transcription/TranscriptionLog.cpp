@@ -1,0 +1,3 @@
+#include "transcription/TranscriptionLog.h"
+
+Q_LOGGING_CATEGORY(lcTranscription, "corvellan.transcription", QtCriticalMsg)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "storage/RawValue.h"
+
+// Where a speech model runs.
+enum class UnifiedModelType { local, cloud };
+
+template <>
+struct RawValues<UnifiedModelType> {
+    static constexpr std::array table{
+        std::pair{UnifiedModelType::local, "local"},
+        std::pair{UnifiedModelType::cloud, "cloud"},
+    };
+};

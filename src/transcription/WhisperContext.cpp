@@ -1,0 +1,157 @@
+#include "transcription/WhisperContext.h"
+
+#include "transcription/TranscriptionLog.h"
+
+#include <whisper.h>
+
+#include <QLocale>
+#include <QThread>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+bool isNoiseMarker(const QString& text) {
+    return text.contains("[MUSIC") || text.contains("[BLANK_AUDIO]") || text.contains("(music)") ||
+           text.contains(QStringLiteral("♪"));
+}
+
+QString languageName(const QString& code) {
+    const QLocale::Language language = QLocale::codeToLanguage(code);
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return QStringLiteral("clear");
+    return QLocale::languageToString(language);
+}
+
+} // namespace
+
+int recognitionThreadCount(int processorCount) {
+    return std::clamp(processorCount - 2, 1, 8);
+}
+
+std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,
+                                        int textLayerCount) {
+    if (prompt)
+        return prompt;
+    if (textLayerCount >= 32 && language != QLatin1String("auto"))
+        return QStringLiteral("Clear ") + languageName(language) + QStringLiteral(" speech transcription.");
+    return std::nullopt;
+}
+
+WhisperContext::~WhisperContext() {
+    release();
+}
+
+std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = true;
+    whisper_context* context = whisper_init_from_file_with_params(path.toUtf8().constData(), params);
+    if (context == nullptr) {
+        qCDebug(lcTranscription) << "❌ Couldn't load model at" << path;
+        return std::unexpected(WhisperError::couldNotInitializeContext);
+    }
+    if (context_ != nullptr)
+        whisper_free(context_);
+    context_ = context;
+    qCDebug(lcTranscription) << "✅ Successfully loaded Whisper model from:" << path;
+    return {};
+}
+
+std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<float>& samples,
+                                                           const QString& language,
+                                                           const std::optional<QString>& prompt, bool translate) {
+    QMutexLocker lock(&mutex_);
+    if (context_ == nullptr)
+        return {};
+
+    const int threads = recognitionThreadCount(QThread::idealThreadCount());
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+
+    const bool detect = language == QLatin1String("auto");
+    languageCString_.clear();
+    if (!detect) {
+        languageCString_ = language.toUtf8();
+        qCDebug(lcTranscription) << "🌐 Using language:" << language;
+    }
+
+    prompt_ = initialPromptFor(prompt, language, whisper_model_n_text_layer(context_));
+    promptCString_.clear();
+    if (prompt_)
+        promptCString_ = prompt_->toUtf8();
+
+    whisper_reset_timings(context_);
+    qCDebug(lcTranscription) << "⚙️ Starting whisper transcription with" << threads
+                             << "threads, translate:" << translate;
+
+    params.n_threads = threads;
+    params.offset_ms = 0;
+    params.translate = translate;
+    params.no_context = false;
+    params.single_segment = false;
+    params.print_special = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_timestamps = false;
+    params.max_len = 0;
+    params.max_tokens = 0;
+    // QByteArray keeps a NUL after its data, so constData() is a valid C string for the whole run.
+    params.initial_prompt = prompt_ ? promptCString_.constData() : nullptr;
+    params.language = detect ? nullptr : languageCString_.constData();
+    params.suppress_blank = true;
+    params.temperature = 0.0f;
+    params.temperature_inc = 0.2f;
+    params.logprob_thold = -0.8f;
+    params.no_speech_thold = 0.5f;
+
+    const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
+    const int status = whisper_full(context_, params, samples.data(), count);
+    if (status != 0) {
+        qCDebug(lcTranscription) << "❌ Whisper transcription failed with code:" << status;
+        return {};
+    }
+
+    std::vector<WhisperSegment> segments;
+    const int segmentCount = whisper_full_n_segments(context_);
+    for (int i = 0; i < segmentCount; ++i) {
+        const char* raw = whisper_full_get_segment_text(context_, i);
+        if (raw == nullptr)
+            continue;
+        const QString text = QString::fromUtf8(raw).trimmed();
+        if (text.isEmpty())
+            continue;
+        if (isNoiseMarker(text)) {
+            qCDebug(lcTranscription) << "🎵 Filtering out music/noise token:" << text;
+            continue;
+        }
+        // The library counts time in units of 10 ms.
+        segments.push_back(WhisperSegment{text, whisper_full_get_segment_t0(context_, i) * 10,
+                                          whisper_full_get_segment_t1(context_, i) * 10, {}});
+    }
+    languageCString_.clear();
+    promptCString_.clear();
+    qCDebug(lcTranscription) << "📝 Extracted" << segments.size() << "text segments from" << samples.size()
+                             << "audio samples";
+    return segments;
+}
+
+void WhisperContext::release() {
+    QMutexLocker lock(&mutex_);
+    if (context_ != nullptr) {
+        whisper_free(context_);
+        context_ = nullptr;
+    }
+    languageCString_.clear();
+    promptCString_.clear();
+}
+
+bool WhisperContext::isLoaded() const {
+    QMutexLocker lock(&mutex_);
+    return context_ != nullptr;
+}
+
+std::optional<QString> WhisperContext::lastPrompt() const {
+    QMutexLocker lock(&mutex_);
+    return prompt_;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "transcription/WhisperSegment.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+#include <expected>
+#include <optional>
+#include <vector>
+
+struct whisper_context;
+
+// The whisper.cpp engine's own failure.
+enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioFormatNotSupported };
+
+// Threads for one recognition: all processors but two, at least one and at most eight.
+int recognitionThreadCount(int processorCount);
+
+// The initial prompt whisper.cpp gets: the given one (even empty), else for large models (32 or more
+// decoder layers) with a fixed language "Clear <language> speech transcription.", else none.
+std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,
+                                        int textLayerCount);
+
+// One loaded ggml model. Loading, recognition and release run one at a time; the context is freed when the
+// object goes away.
+class WhisperContext {
+public:
+    WhisperContext() = default;
+    ~WhisperContext();
+    WhisperContext(const WhisperContext&) = delete;
+    WhisperContext& operator=(const WhisperContext&) = delete;
+
+    std::expected<void, WhisperError> loadModel(const QString& path);
+
+    // Timed, trimmed segments without music and blank-audio markers; empty without a model or when
+    // recognition fails. language is a code or exactly "auto" for detection.
+    std::vector<WhisperSegment> fullTranscribe(const std::vector<float>& samples, const QString& language,
+                                               const std::optional<QString>& prompt, bool translate);
+
+    // Frees the library context now (waiting for a running recognition).
+    void release();
+
+    bool isLoaded() const;
+    std::optional<QString> lastPrompt() const;
+
+private:
+    mutable QMutex mutex_;
+    whisper_context* context_ = nullptr;
+    QByteArray languageCString_;
+    std::optional<QString> prompt_;
+    QByteArray promptCString_;
+};

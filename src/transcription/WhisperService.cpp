@@ -1,0 +1,595 @@
+#include "transcription/WhisperService.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "storage/StoredValue.h"
+#include "transcription/ModelDownloader.h"
+#include "transcription/ModelInstaller.h"
+#include "transcription/ModelSources.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/TranscriptionLog.h"
+#include "transcription/WavReader.h"
+#include "transcription/WhisperModelCatalog.h"
+#include "transcription/WhisperOutputCleanup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QTextBoundaryFinder>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QString idText(const WhisperModel& model) {
+    return StoredValue::uuidText(model.id);
+}
+
+QFuture<void> finished() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+// The first maxLength user-perceived characters of text.
+QString truncated(const QString& text, int maxLength) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype position = 0;
+    while (count < maxLength && (position = graphemes.toNextBoundary()) != -1)
+        ++count;
+    return count < maxLength || position == -1 ? text : text.left(position);
+}
+
+} // namespace
+
+WhisperService& WhisperService::shared() {
+    // Never destroyed: transcriptions may still run on worker threads while the process exits.
+    static WhisperService* service = [] {
+        auto* made = new WhisperService(Clock::system());
+        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *service;
+}
+
+WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+    transcriptionPool_.setMaxThreadCount(4);
+    loadAvailableModels(true);
+    NotificationCenter::shared().addObserver(QStringLiteral("StorageDirectoryChanged"), this,
+                                             [this](const Notification&) { storageDirectoryChanged(); });
+}
+
+WhisperService::~WhisperService() {
+    transcriptionPool_.waitForDone();
+}
+
+void WhisperService::onMainThread(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void WhisperService::publish(std::initializer_list<Signal> signalList) {
+    const QList<Signal> pending(signalList);
+    const auto emitAll = [this, pending] {
+        for (Signal s : pending) {
+            switch (s) {
+            case Signal::availableModels:
+                Q_EMIT availableModelsChanged();
+                break;
+            case Signal::selectedModel:
+                Q_EMIT selectedModelChanged();
+                break;
+            case Signal::isTranscribing:
+                Q_EMIT isTranscribingChanged();
+                break;
+            case Signal::transcriptionProgress:
+                Q_EMIT transcriptionProgressChanged();
+                break;
+            case Signal::lastError:
+                Q_EMIT lastErrorChanged();
+                break;
+            case Signal::downloadProgress:
+                Q_EMIT downloadProgressChanged();
+                break;
+            }
+        }
+    };
+    if (QThread::currentThread() == thread())
+        emitAll();
+    else
+        onMainThread(emitAll);
+}
+
+QList<WhisperModel> WhisperService::availableModels() const {
+    QMutexLocker lock(&mutex_);
+    return availableModels_;
+}
+
+std::optional<WhisperModel> WhisperService::selectedModel() const {
+    QMutexLocker lock(&mutex_);
+    return selectedModel_;
+}
+
+bool WhisperService::isTranscribing() const {
+    QMutexLocker lock(&mutex_);
+    return isTranscribing_;
+}
+
+double WhisperService::transcriptionProgress() const {
+    QMutexLocker lock(&mutex_);
+    return transcriptionProgress_;
+}
+
+std::optional<EngineError> WhisperService::lastError() const {
+    QMutexLocker lock(&mutex_);
+    return lastError_;
+}
+
+bool WhisperService::isPreloading() const {
+    QMutexLocker lock(&mutex_);
+    return isPreloading_;
+}
+
+std::optional<QString> WhisperService::currentModelPath() const {
+    QMutexLocker lock(&mutex_);
+    return currentModelPath_;
+}
+
+bool WhisperService::hasWhisperBridge() const {
+    QMutexLocker lock(&mutex_);
+    return whisperBridge_ != nullptr;
+}
+
+bool WhisperService::isIdleTimerActive() const {
+    return idleTimer_ && idleTimer_->isActive();
+}
+
+ClockTimer& WhisperService::idleTimer() {
+    // Made on first use on the main thread, so it fires there.
+    if (!idleTimer_)
+        idleTimer_ = clock_.makeTimer([this] { onIdleTimeout(); });
+    return *idleTimer_;
+}
+
+QHash<QString, double> WhisperService::downloadProgress() const {
+    QMutexLocker lock(&mutex_);
+    return downloadProgress_;
+}
+
+void WhisperService::setDownloadProgress(const QString& modelId, double progress) {
+    {
+        QMutexLocker lock(&mutex_);
+        downloadProgress_.insert(modelId, progress);
+    }
+    publish({Signal::downloadProgress});
+}
+
+void WhisperService::setLastError(std::optional<EngineError> error) {
+    {
+        QMutexLocker lock(&mutex_);
+        lastError_ = std::move(error);
+    }
+    publish({Signal::lastError});
+}
+
+std::optional<WhisperModel> WhisperService::findModel(const QString& modelId) const {
+    QMutexLocker lock(&mutex_);
+    for (const WhisperModel& model : availableModels_) {
+        if (idText(model) == modelId)
+            return model;
+    }
+    return std::nullopt;
+}
+
+bool WhisperService::isModelDownloaded(const QString& modelId) const {
+    const auto model = findModel(modelId);
+    return model && modelPath(*model).has_value();
+}
+
+std::optional<QString> WhisperService::modelPath(const WhisperModel& model) const {
+    if (!ModelInstaller::isPlainFileName(model.fileName))
+        return std::nullopt;
+    const QString installed = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return ModelSources::shared().bundledModelPath(model.fileName);
+}
+
+void WhisperService::loadAvailableModels(bool restore) {
+    onMainThread([this, restore] {
+        {
+            QMutexLocker lock(&mutex_);
+            availableModels_ = WhisperModelCatalog::models();
+        }
+        publish({Signal::availableModels});
+        if (restore)
+            restoreSelection();
+    });
+}
+
+void WhisperService::restoreSelection() {
+    const QString stored = UserDefaults::shared().stringValue(QString::fromLatin1(selectedModelKey));
+    if (stored.isEmpty())
+        return;
+    const auto model = findModel(stored);
+    if (!model)
+        return;
+    {
+        QMutexLocker lock(&mutex_);
+        if (selectedModel_ && idText(*selectedModel_) == stored)
+            return;
+    }
+    qCDebug(lcTranscription) << "### [WhisperService] Restoring selection" << model->name;
+    onMainThread([this, model] {
+        {
+            QMutexLocker lock(&mutex_);
+            selectedModel_ = model;
+        }
+        publish({Signal::selectedModel});
+    });
+    onMainThread([this] { preloadModel(); });
+}
+
+void WhisperService::selectModel(const WhisperModel& model) {
+    bool same;
+    {
+        QMutexLocker lock(&mutex_);
+        same = selectedModel_ && idText(*selectedModel_) == idText(model);
+        if (!same) {
+            whisperBridge_.reset();
+            currentModelPath_.reset();
+        }
+    }
+    onMainThread([this, model] {
+        {
+            QMutexLocker lock(&mutex_);
+            selectedModel_ = model;
+        }
+        UserDefaults::shared().setValue(QString::fromLatin1(selectedModelKey), idText(model));
+        publish({Signal::selectedModel});
+    });
+    if (same)
+        return;
+    qCDebug(lcTranscription) << "### [WhisperService] Selected" << model.name;
+    NotificationCenter::shared().post(QStringLiteral("whisperModelSelected"), nullptr,
+                                      {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    onMainThread([this] { preloadModel(); });
+}
+
+void WhisperService::clearSelection() {
+    {
+        QMutexLocker lock(&mutex_);
+        selectedModel_.reset();
+    }
+    UserDefaults::shared().remove(QString::fromLatin1(selectedModelKey));
+    publish({Signal::selectedModel});
+}
+
+void WhisperService::storageDirectoryChanged() {
+    {
+        QMutexLocker lock(&mutex_);
+        whisperBridge_.reset();
+        currentModelPath_.reset();
+    }
+    loadAvailableModels(false);
+    onMainThread([this] {
+        const auto model = selectedModel();
+        if (model && !isModelDownloaded(idText(*model)))
+            clearSelection();
+    });
+}
+
+QFuture<void> WhisperService::preloadModel() {
+    QMutexLocker lock(&mutex_);
+    if (!selectedModel_)
+        return finished();
+    if (preloadTask_.isValid() && !preloadTask_.isFinished())
+        return preloadTask_;
+
+    const WhisperModel model = *selectedModel_;
+    const quint64 generation = ++preloadGeneration_;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    preloadTask_ = promise->future();
+    lock.unlock();
+
+    loadModel(model).then([this, promise, generation] {
+        {
+            QMutexLocker relock(&mutex_);
+            if (preloadGeneration_ == generation)
+                preloadTask_ = QFuture<void>();
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<void> WhisperService::loadModel(const WhisperModel& model) {
+    if (isPreloading())
+        return finished();
+
+    const auto path = modelPath(model);
+    if (!path) {
+        clearSelection();
+        setLastError(EngineError(WhisperServiceError::Code::modelNotFound));
+        return finished();
+    }
+
+    const auto architecture = model.architecture.value_or(UnifiedModelArchitecture::whisper);
+    if (architecture == UnifiedModelArchitecture::qwenASR) {
+        setLastError(std::nullopt);
+        return finished();
+    }
+
+    if (architecture == UnifiedModelArchitecture::parakeet) {
+        {
+            QMutexLocker lock(&mutex_);
+            isPreloading_ = true;
+        }
+        return QtConcurrent::run([this, folder = *path] {
+            const auto loaded = ParakeetTranscriptionService::shared().loadModel(folder);
+            setLastError(loaded ? std::nullopt : std::optional<EngineError>(loaded.error()));
+            QMutexLocker lock(&mutex_);
+            isPreloading_ = false;
+        });
+    }
+
+    std::shared_ptr<WhisperCppBridge> bridge;
+    {
+        QMutexLocker lock(&mutex_);
+        if (whisperBridge_ && currentModelPath_ == *path)
+            return finished();
+        isPreloading_ = true;
+        bridge = std::make_shared<WhisperCppBridge>();
+        whisperBridge_ = bridge;
+    }
+    cancelIdleTimer();
+    qCDebug(lcTranscription) << "### [WhisperService] Loading" << model.name;
+
+    return QtConcurrent::run([this, bridge, file = *path] {
+        const auto loaded = bridge->loadModel(file);
+        std::optional<EngineError> error;
+        {
+            QMutexLocker lock(&mutex_);
+            if (loaded) {
+                // A selection made meanwhile dropped this bridge; it is then not the loaded model.
+                if (whisperBridge_ == bridge)
+                    currentModelPath_ = file;
+            } else {
+                if (whisperBridge_ == bridge) {
+                    whisperBridge_.reset();
+                    currentModelPath_.reset();
+                }
+                error = loaded.error();
+            }
+            isPreloading_ = false;
+        }
+        setLastError(error);
+        resetIdleTimer();
+    });
+}
+
+void WhisperService::resetIdleTimer() {
+    onMainThread([this] { idleTimer().start(idleTimeoutMs); });
+}
+
+void WhisperService::cancelIdleTimer() {
+    onMainThread([this] { idleTimer().stop(); });
+}
+
+void WhisperService::onIdleTimeout() {
+    if (!ModelDownloader::shared().activeDownloads().isEmpty()) {
+        resetIdleTimer();
+        return;
+    }
+    unloadModel();
+}
+
+void WhisperService::unloadModel() {
+    std::shared_ptr<WhisperCppBridge> old;
+    {
+        QMutexLocker lock(&mutex_);
+        old = std::move(whisperBridge_);
+        whisperBridge_.reset();
+        currentModelPath_.reset();
+    }
+    if (!old)
+        return;
+    qCDebug(lcTranscription) << "### [WhisperService] Unloading the idle model";
+    // Freeing a large model takes a while; keep that off the calling thread.
+    QThreadPool::globalInstance()->start([held = std::move(old)]() mutable { held.reset(); });
+    NotificationCenter::shared().post(QStringLiteral("WhisperModelUnloaded"));
+}
+
+void WhisperService::setRecognitionPromptProvider(std::function<std::optional<QString>()> provider) {
+    QMutexLocker lock(&mutex_);
+    promptProvider_ = std::move(provider);
+}
+
+std::optional<QString> WhisperService::fetchRecognitionPrompt() const {
+    std::function<std::optional<QString>()> provider;
+    {
+        QMutexLocker lock(&mutex_);
+        provider = promptProvider_;
+    }
+    if (!provider)
+        return std::nullopt;
+    auto prompt = provider();
+    if (prompt)
+        prompt = truncated(*prompt, maxPromptLength);
+    return prompt;
+}
+
+QFuture<WhisperService::TranscriptionOutcome> WhisperService::transcribe(const QString& audioPath,
+                                                                         const QString& language, bool translate) {
+    return QtConcurrent::run(&transcriptionPool_, [this, audioPath, language, translate] {
+        return transcribeNow(audioPath, language, translate);
+    });
+}
+
+void WhisperService::reportTranscriptionFailure(const EngineError& error) {
+    {
+        QMutexLocker lock(&mutex_);
+        lastError_ = error;
+        isTranscribing_ = false;
+    }
+    publish({Signal::lastError, Signal::isTranscribing});
+    NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionFailed"), nullptr,
+                                      {{QStringLiteral("error"), QVariant::fromValue(error)}});
+}
+
+WhisperService::TranscriptionOutcome WhisperService::fail(const EngineError& error) {
+    reportTranscriptionFailure(error);
+    return std::unexpected(error);
+}
+
+void WhisperService::beginRun() {
+    {
+        QMutexLocker lock(&mutex_);
+        isTranscribing_ = true;
+        transcriptionProgress_ = 0.0;
+        lastError_.reset();
+    }
+    publish({Signal::isTranscribing, Signal::transcriptionProgress, Signal::lastError});
+    NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionStarted"));
+}
+
+void WhisperService::endRun() {
+    onMainThread([this] {
+        {
+            QMutexLocker lock(&mutex_);
+            isTranscribing_ = false;
+            transcriptionProgress_ = 1.0;
+        }
+        publish({Signal::isTranscribing, Signal::transcriptionProgress});
+        idleTimer().start(idleTimeoutMs);
+    });
+}
+
+WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString& audioPath,
+                                                                   const QString& language, bool translate) {
+    cancelIdleTimer();
+    QFuture<void> preload;
+    bool needsPreload;
+    {
+        QMutexLocker lock(&mutex_);
+        preload = preloadTask_;
+        needsPreload = !whisperBridge_;
+    }
+    if (preload.isValid() && !preload.isFinished())
+        preload.waitForFinished();
+    else if (needsPreload)
+        preloadModel().waitForFinished();
+
+    const auto model = selectedModel();
+    if (!model)
+        return fail(WhisperServiceError::Code::modelNotFound);
+    const auto path = modelPath(*model);
+    if (!path)
+        return fail(WhisperServiceError::Code::modelNotDownloaded);
+
+    const auto architecture = model->architecture.value_or(UnifiedModelArchitecture::whisper);
+    qCDebug(lcTranscription).noquote() << "### [WhisperService]" << model->name.toUpper()
+                                       << "translate:" << (translate ? "ON" : "OFF") << "language:" << language
+                                       << "architecture:" << toRawValue(architecture);
+    beginRun();
+    TranscriptionOutcome outcome = [&]() -> TranscriptionOutcome {
+        switch (architecture) {
+        case UnifiedModelArchitecture::parakeet: {
+            auto loaded = ParakeetTranscriptionService::shared().loadModel(*path);
+            if (!loaded)
+                return std::unexpected(loaded.error());
+            return ParakeetTranscriptionService::shared().transcribe(audioPath, model->name);
+        }
+        case UnifiedModelArchitecture::qwenASR:
+            return Qwen3ASRService::shared().transcribe(audioPath, language).result();
+        case UnifiedModelArchitecture::whisper:
+            break;
+        }
+        return runWhisper(*model, *path, audioPath, language, translate);
+    }();
+
+    if (outcome)
+        NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionCompleted"), nullptr,
+                                          {{QStringLiteral("result"), QVariant::fromValue(*outcome)}});
+    else
+        reportTranscriptionFailure(outcome.error());
+    endRun();
+    return outcome;
+}
+
+WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperModel& model, const QString& modelFile,
+                                                                const QString& audioPath, const QString& language,
+                                                                bool translate) {
+    std::shared_ptr<WhisperCppBridge> bridge;
+    {
+        QMutexLocker lock(&mutex_);
+        if (!whisperBridge_ || currentModelPath_ != modelFile) {
+            bridge = std::make_shared<WhisperCppBridge>();
+            whisperBridge_ = bridge;
+        }
+    }
+    if (bridge) {
+        const auto loaded = bridge->loadModel(modelFile);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        QMutexLocker lock(&mutex_);
+        currentModelPath_ = modelFile;
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        bridge = whisperBridge_;
+    }
+    if (!bridge)
+        return std::unexpected(WhisperServiceError::Code::initializationFailed);
+
+    QFile file(audioPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(DomainError{QStringLiteral("FileSystem"), int(file.error()),
+                                           QStringLiteral("Could not read the recording “%1”.")
+                                               .arg(QFileInfo(audioPath).fileName())});
+    const QByteArray bytes = file.readAll();
+    const auto format = readWAVFormat(bytes);
+    const double duration = format ? format->duration() : 0.0;
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QString> prompt = fetchRecognitionPrompt();
+
+    const auto context = bridge->whisperContext();
+    if (!context)
+        return std::unexpected(WhisperServiceError::Code::contextCreationFailed);
+    const auto samples = readWAVSamples(bytes);
+    if (!samples)
+        return std::unexpected(samples.error());
+
+    const std::vector<WhisperSegment> segments = context->fullTranscribe(*samples, language, prompt, translate);
+    const double processingTime = double(clock.nsecsElapsed()) / 1e9;
+
+    QStringList texts;
+    for (const WhisperSegment& segment : segments)
+        texts << segment.text;
+    const QString text = cleanRecognizedText(texts.join(' '));
+    if (text.trimmed().isEmpty() || isMeaninglessTranscription(text))
+        return std::unexpected(WhisperServiceError::transcriptionFailed(QStringLiteral("No meaningful speech detected")));
+
+    TranscriptionResult result;
+    result.text = text;
+    result.confidence = 0.9f;
+    for (const WhisperSegment& segment : segments)
+        result.segments.append(TranscriptionSegment{segment.text, double(segment.startTime) / 1000.0,
+                                                    double(segment.endTime) / 1000.0, 0.9f});
+    if (language != QLatin1String("auto"))
+        result.language = language;
+    result.duration = duration;
+    result.modelUsed = model.name;
+    result.processingTime = processingTime;
+    return result;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "storage/WhisperModel.h"
+#include "transcription/EngineError.h"
+#include "transcription/TranscriptionResult.h"
+#include "transcription/WhisperCppBridge.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class ClockTimer;
+
+// The one front through which the program runs an on-device model: it keeps the local model list and the
+// user's choice (remembered under "selectedWhisperModel"), loads the chosen model ahead of use, unloads an
+// idle whisper.cpp model after 300 s, and hands recordings to the engine of the model's family.
+//
+// Any thread may call it; its state is guarded by one lock and its change signals arrive on the main
+// thread. Loads and transcriptions run on worker threads, never on the caller's.
+class WhisperService : public QObject {
+    Q_OBJECT
+public:
+    using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
+
+    static constexpr int idleTimeoutMs = 300 * 1000;
+    static constexpr int maxPromptLength = 1000; // characters of the recognition prompt whisper.cpp gets
+    static constexpr const char* selectedModelKey = "selectedWhisperModel";
+
+    static WhisperService& shared();
+
+    // The idle timer runs on clock, on this object's thread (the main thread).
+    explicit WhisperService(Clock& clock, QObject* parent = nullptr);
+    ~WhisperService() override;
+
+    QList<WhisperModel> availableModels() const;
+    std::optional<WhisperModel> selectedModel() const;
+    bool isTranscribing() const;
+    double transcriptionProgress() const;
+    std::optional<EngineError> lastError() const;
+    bool isPreloading() const;
+    std::optional<QString> currentModelPath() const; // the whisper.cpp model file held loaded
+    bool hasWhisperBridge() const;
+    bool isIdleTimerActive() const; // main thread
+
+    // Download fraction per model id; written by the model downloader only.
+    QHash<QString, double> downloadProgress() const;
+    void setDownloadProgress(const QString& modelId, double progress);
+
+    // Whether the listed model's file is in the models folder or shipped with the program.
+    bool isModelDownloaded(const QString& modelId) const;
+    std::optional<QString> modelPath(const WhisperModel& model) const;
+
+    void selectModel(const WhisperModel& model);
+    void restoreSelection();
+    void loadAvailableModels(bool restore);
+    void storageDirectoryChanged();
+
+    // Loads the selected model; a preload in progress is shared, never replaced. Never fails: failures
+    // land in lastError().
+    QFuture<void> preloadModel();
+    QFuture<void> loadModel(const WhisperModel& model);
+
+    // Transcribes a 16 kHz mono WAV recording with the selected model. language is a code or exactly
+    // "auto"; translate asks whisper.cpp for English.
+    QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language, bool translate);
+    void reportTranscriptionFailure(const EngineError& error);
+
+    // The recognition prompt built from the user's vocabulary; installed by the dictation session.
+    void setRecognitionPromptProvider(std::function<std::optional<QString>()> provider);
+    std::optional<QString> fetchRecognitionPrompt() const;
+
+    void resetIdleTimer();
+    void cancelIdleTimer();
+    void unloadModel();
+
+Q_SIGNALS:
+    void availableModelsChanged();
+    void selectedModelChanged();
+    void isTranscribingChanged();
+    void transcriptionProgressChanged();
+    void lastErrorChanged();
+    void downloadProgressChanged();
+
+private:
+    enum class Signal { availableModels, selectedModel, isTranscribing, transcriptionProgress, lastError,
+                        downloadProgress };
+
+    void publish(std::initializer_list<Signal> signalList);
+    void onMainThread(std::function<void()> work);
+    void setLastError(std::optional<EngineError> error);
+    void clearSelection();
+    void onIdleTimeout();
+    ClockTimer& idleTimer();
+    std::optional<WhisperModel> findModel(const QString& modelId) const;
+
+    TranscriptionOutcome transcribeNow(const QString& audioPath, const QString& language, bool translate);
+    TranscriptionOutcome runWhisper(const WhisperModel& model, const QString& modelFile, const QString& audioPath,
+                                    const QString& language, bool translate);
+    void beginRun();
+    void endRun();
+    TranscriptionOutcome fail(const EngineError& error);
+
+    Clock& clock_;
+    std::unique_ptr<ClockTimer> idleTimer_;
+    QThreadPool transcriptionPool_;
+
+    mutable QMutex mutex_;
+    QList<WhisperModel> availableModels_;
+    std::optional<WhisperModel> selectedModel_;
+    bool isTranscribing_ = false;
+    QHash<QString, double> downloadProgress_;
+    double transcriptionProgress_ = 0.0;
+    std::optional<EngineError> lastError_;
+    std::shared_ptr<WhisperCppBridge> whisperBridge_;
+    std::optional<QString> currentModelPath_;
+    bool isPreloading_ = false;
+    QFuture<void> preloadTask_;
+    quint64 preloadGeneration_ = 0;
+    std::function<std::optional<QString>()> promptProvider_;
+
+};

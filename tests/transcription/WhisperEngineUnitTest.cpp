@@ -1,0 +1,73 @@
+#include "transcription/EngineError.h"
+#include "transcription/WhisperContext.h"
+#include "transcription/WhisperLogFilter.h"
+#include "transcription/WhisperServiceError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WhisperServiceErrorTest, describesEveryCase) {
+    using Code = WhisperServiceError::Code;
+    EXPECT_EQ(WhisperServiceError::transcriptionFailed("No meaningful speech detected").description(),
+              "Transcription failed: No meaningful speech detected");
+    EXPECT_EQ(WhisperServiceError(Code::modelNotFound).description(), "The specified model could not be found.");
+    EXPECT_EQ(WhisperServiceError(Code::modelNotDownloaded).description(),
+              "The model needs to be downloaded before use.");
+    EXPECT_EQ(WhisperServiceError(Code::initializationFailed).description(), "Failed to initialize Whisper service.");
+    EXPECT_EQ(WhisperServiceError(Code::audioFormatNotSupported).description(), "The audio format is not supported.");
+    EXPECT_EQ(WhisperServiceError(Code::contextCreationFailed).description(), "Failed to create Whisper context.");
+    EXPECT_EQ(EngineError(DomainError{"Qwen3ASR", -11, "Failed to extract model zip"}).description(),
+              "Failed to extract model zip");
+}
+
+TEST(WhisperEngineTest, usesAllButTwoProcessorsUpToEight) {
+    const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {10, 8}, {12, 8}};
+    for (auto [processors, threads] : cases)
+        EXPECT_EQ(recognitionThreadCount(processors), threads) << processors;
+}
+
+TEST(WhisperEngineTest, composesAnInitialPromptOnlyForLargeModelsWithAFixedLanguage) {
+    EXPECT_EQ(initialPromptFor(std::nullopt, "de", 32), "Clear German speech transcription.");
+    EXPECT_EQ(initialPromptFor(std::nullopt, "en", 40), "Clear English speech transcription.");
+    EXPECT_EQ(initialPromptFor(std::nullopt, "de", 24), std::nullopt);
+    EXPECT_EQ(initialPromptFor(std::nullopt, "auto", 32), std::nullopt);
+    EXPECT_EQ(initialPromptFor(QString(""), "de", 32), QString(""));
+    EXPECT_EQ(initialPromptFor(QString("Tolva, Corvellan"), "auto", 4), QString("Tolva, Corvellan"));
+}
+
+TEST(WhisperLogFilterTest, classifiesLibraryLines) {
+    using D = WhisperLogDisposition;
+    const struct {
+        int level;
+        const char* text;
+        bool verbose;
+        D expected;
+    } cases[] = {
+        {GGML_LOG_LEVEL_ERROR, "whisper_init: failed to read model\n", false, D::error},
+        {GGML_LOG_LEVEL_ERROR, "failed to load Core ML model from x", false, D::drop},
+        {GGML_LOG_LEVEL_CONT, "something.mlmodelc missing", true, D::drop},
+        {GGML_LOG_LEVEL_CONT, "more of an error", false, D::error},
+        {GGML_LOG_LEVEL_WARN, "low memory", false, D::warning},
+        {GGML_LOG_LEVEL_INFO, "whisper_model_load: n_vocab = 51865", false, D::drop},
+        {GGML_LOG_LEVEL_INFO, "whisper_model_load: n_vocab = 51865", true, D::debug},
+        {GGML_LOG_LEVEL_DEBUG, "ggml_metal_init: loaded kernel_add", true, D::drop},
+        {GGML_LOG_LEVEL_DEBUG, "ggml_metal_mem_pool_free: freed", true, D::drop},
+        {GGML_LOG_LEVEL_NONE, "plain", true, D::debug},
+        {GGML_LOG_LEVEL_ERROR, "  \n", true, D::drop},
+        {GGML_LOG_LEVEL_ERROR, nullptr, true, D::drop},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classifyWhisperLogLine(c.level, c.text, c.verbose), c.expected) << (c.text ? c.text : "null");
+}
+
+TEST(WhisperLogFilterTest, verboseOnlyWithExactlyOne) {
+    qputenv("CORVELLAN_WHISPER_VERBOSE_LOGS", "true");
+    EXPECT_FALSE(whisperVerboseLogsEnabled());
+    qputenv("CORVELLAN_WHISPER_VERBOSE_LOGS", "1");
+    EXPECT_TRUE(whisperVerboseLogsEnabled());
+    qunsetenv("CORVELLAN_WHISPER_VERBOSE_LOGS");
+    EXPECT_FALSE(whisperVerboseLogsEnabled());
+}
+
+} // namespace
