@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Updater.h"
+
+#include <QObject>
+
+class UserDefaults;
+
+// The program's one update checker. Built at start-up: switches automatic checks on at the first start and
+// runs one background check per launch while they are on.
+class UpdateManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* automaticChecksKey = "SUEnableAutomaticChecks";
+
+    static UpdateManager& shared();
+
+    UpdateManager(Updater& updater, UserDefaults& defaults, QObject* parent = nullptr);
+
+    Updater& updater() { return updater_; }
+
+    bool automaticallyChecksForUpdates() const;
+    void setAutomaticallyChecksForUpdates(bool on);
+
+    void checkForUpdates();             // asked for by the user: every outcome is reported
+    void checkForUpdatesInBackground(); // only a newer version is worth telling the user about
+
+Q_SIGNALS:
+    void checkFinished(const Updater::Result& result, bool userInitiated);
+
+private:
+    void check(bool userInitiated);
+
+    Updater& updater_;
+    UserDefaults& defaults_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// Symbols drawn by the program, looked up by the symbol names the code uses ("mic.fill", "checklist").
+// Each is a bundled monochrome SVG; callers choose the colour it is drawn in.
+namespace Icons {
+
+bool contains(const QString& symbolName);
+
+// The symbol in colour at size device-independent pixels; a null pixmap for an unknown name.
+QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// The symbol in one colour at the usual icon sizes; a null icon for an unknown name.
+QIcon icon(const QString& symbolName, const QColor& color);
+
+} // namespace Icons

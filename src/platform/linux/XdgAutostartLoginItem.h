@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/LoginItem.h"
+
+// An XDG autostart entry, $XDG_CONFIG_HOME/autostart/corvellan.desktop, that starts the given program.
+class XdgAutostartLoginItem final : public LoginItem {
+public:
+    explicit XdgAutostartLoginItem(QString executablePath);
+
+    Status status() const override;
+    std::expected<void, LoginItemError> registerItem() override;
+    std::expected<void, LoginItemError> unregisterItem() override;
+
+    static QString entryPath();
+    // The Exec value for a program path, quoted as the desktop entry format requires.
+    static QString execValue(const QString& executablePath);
+
+private:
+    QString executablePath_;
+};

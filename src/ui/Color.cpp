@@ -1,0 +1,80 @@
+#include "ui/Color.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+namespace Color {
+
+namespace {
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+qsizetype graphemeCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+QColor fromHex(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && !text[begin].isLetterOrNumber())
+        ++begin;
+    while (end > begin && !text[end - 1].isLetterOrNumber())
+        --end;
+    const QStringView trimmed = text.sliced(begin, end - begin);
+
+    // Read hexadecimal digits from the start up to the first other character.
+    quint64 value = 0;
+    for (QChar c : trimmed) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<quint64>(digit);
+    }
+
+    // The length counts characters as the user sees them, not the digits read.
+    const qsizetype length = graphemeCount(trimmed.toString());
+    int a = 255, r = 0, g = 0, b = 0;
+    switch (length) {
+    case 3:
+        r = int((value >> 8) * 17);
+        g = int(((value >> 4) & 0xF) * 17);
+        b = int((value & 0xF) * 17);
+        break;
+    case 6:
+        r = int(value >> 16);
+        g = int((value >> 8) & 0xFF);
+        b = int(value & 0xFF);
+        break;
+    case 8:
+        a = int(value >> 24);
+        r = int((value >> 16) & 0xFF);
+        g = int((value >> 8) & 0xFF);
+        b = int(value & 0xFF);
+        break;
+    default:
+        break;
+    }
+    return QColor::fromRgb(r, g, b, a);
+}
+
+} // namespace Color
+
+const QColor& processingStateColor() {
+    static const QColor color = Color::fromHex(u"66CDAA");
+    return color;
+}

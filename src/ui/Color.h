@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QStringView>
+
+namespace Color {
+
+// A colour from hexadecimal text: "RGB", "RRGGBB" or "AARRGGBB", after trimming everything that is not a
+// letter or a digit from both ends ("#66CDAA" works). Any other length gives opaque black; digits that
+// cannot be read count as zero from the first such character on.
+QColor fromHex(QStringView text);
+
+} // namespace Color
+
+// The colour of everything the recording indicators draw while a recording is processed (66CDAA).
+const QColor& processingStateColor();
