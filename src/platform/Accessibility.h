@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the focused text element says about its text and selection.
+struct FocusedElementText {
+    struct Range {
+        qint64 location = 0;
+        qint64 length = 0;
+        bool operator==(const Range&) const = default;
+    };
+
+    std::optional<QString> selectedText;
+    std::optional<QString> value;
+    std::optional<Range> selectedRange;
+
+    bool operator==(const FocusedElementText&) const = default;
+};
+
+// The desktop's accessibility services: whether the program may read other windows and post keys into
+// them, and what the focused element shows.
+class Accessibility {
+public:
+    static Accessibility& shared();
+
+    virtual ~Accessibility() = default;
+
+    // Trusted means the program can post key events into other applications.
+    virtual bool isTrusted() const = 0;
+    // Asks the focused element of the focused application for its text, off the main thread; done runs on
+    // the main thread with nothing when there is no accessibility bus or no focused text element.
+    virtual void readFocusedElementText(QObject* context,
+                                        std::function<void(std::optional<FocusedElementText>)> done) = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// One audio input device as the sound server reports it.
+struct AudioInputDevice {
+    enum class Transport { other, builtIn, usb, bluetooth };
+
+    QByteArray id; // the sound server's own, stable name of the device
+    QString description;
+    Transport transport = Transport::other;
+    int sampleRate = 0;
+    int channelCount = 0;
+
+    bool operator==(const AudioInputDevice&) const = default;
+};
+
+// The machine's audio input devices, with a signal when the list or the default changes.
+class AudioDeviceList : public QObject {
+    Q_OBJECT
+public:
+    static AudioDeviceList& shared();
+
+    using QObject::QObject;
+
+    virtual QList<AudioInputDevice> inputs() const = 0;
+    virtual std::optional<AudioInputDevice> defaultInput() const = 0;
+
+Q_SIGNALS:
+    void inputsChanged();
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/KeyCombination.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+class UserDefaults;
+
+// Why a global shortcut could not be bound.
+class HotkeyError {
+public:
+    enum class Kind { unavailable, unmappedKey, grabRefused };
+
+    HotkeyError(Kind kind, QString shortcutText) : kind_(kind), shortcutText_(std::move(shortcutText)) {}
+    Kind kind() const { return kind_; }
+    QString description() const;
+
+private:
+    Kind kind_;
+    QString shortcutText_;
+};
+
+// Named global shortcuts: each name has a stored key combination (kept in the user defaults under
+// "shortcut.<name>"), can be enabled (bound in the window system) and has key-down and key-up actions,
+// which run on the main thread. Holding a key delivers one key-down, however long the key repeats.
+class HotkeyRegistrar : public QObject {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    // The X11 registrar on the shared user defaults.
+    static HotkeyRegistrar& shared();
+    static QString storageKey(const QString& name);
+
+    explicit HotkeyRegistrar(UserDefaults& defaults, QObject* parent = nullptr);
+    ~HotkeyRegistrar() override;
+
+    std::optional<KeyCombination> shortcut(const QString& name) const;
+    // Stores (or, with nothing, removes) the shortcut; an enabled name is bound again at once.
+    void setShortcut(const QString& name, const std::optional<KeyCombination>& combination);
+
+    // Binds the stored shortcut of every given name not enabled yet. A refused binding is reported here and
+    // by registrationFailed; the name stays enabled so that a new shortcut for it is tried again.
+    std::expected<void, HotkeyError> enable(const QStringList& names);
+    void disable(const QStringList& names);
+    bool isEnabled(const QString& name) const { return enabled_.contains(name); }
+
+    void setKeyDownAction(const QString& name, Action action);
+    void setKeyUpAction(const QString& name, Action action);
+
+    // While suspended (for example while the user types a new shortcut) nothing is bound.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended_; }
+
+Q_SIGNALS:
+    void shortcutChanged(const QString& name);
+    void registrationFailed(const QString& name, const QString& description);
+
+protected:
+    virtual std::expected<void, HotkeyError> grab(const KeyCombination& combination) = 0;
+    virtual void ungrab(const KeyCombination& combination) = 0;
+
+    // Called by the window-system side with the combination that was pressed or released.
+    void handleKeyDown(const KeyCombination& combination);
+    void handleKeyUp(const KeyCombination& combination);
+
+    // Subclasses call this from their destructor, while their ungrab still works.
+    void releaseAllGrabs();
+
+private:
+    std::expected<void, HotkeyError> bind(const QString& name);
+    void unbind(const QString& name);
+    QStringList namesFor(const KeyCombination& combination) const;
+
+    UserDefaults& defaults_;
+    QSet<QString> enabled_;
+    QHash<QString, KeyCombination> bound_; // name -> combination grabbed for it
+    QHash<QString, Action> keyDown_;
+    QHash<QString, Action> keyUp_;
+    QSet<QString> held_;
+    bool suspended_ = false;
+};
+
+inline size_t qHash(const KeyCombination& c, size_t seed = 0) {
+    return qHashMulti(seed, c.key, c.modifiers.toInt());
+}

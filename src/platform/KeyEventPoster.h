@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <expected>
+
+// Why a synthetic key event could not be posted.
+class KeyEventError {
+public:
+    enum class Kind { unavailable, unmappedKey };
+
+    explicit KeyEventError(Kind kind) : kind_(kind) {}
+    Kind kind() const { return kind_; }
+    QString description() const;
+
+private:
+    Kind kind_;
+};
+
+// Synthetic key events into whatever window has the keyboard focus.
+class KeyEventPoster {
+public:
+    enum class Key { V, C, Return };
+    enum Modifier { noModifier = 0, control = 1, shift = 2 };
+
+    static KeyEventPoster& shared();
+
+    virtual ~KeyEventPoster() = default;
+
+    virtual bool isAvailable() const = 0;
+    // Key down presses the modifiers first, then the key; key up releases the key, then the modifiers.
+    virtual std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) = 0;
+    // Lets go of modifier keys the user still holds, so they do not combine with the posted keys.
+    virtual void releaseHeldModifiers() = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+// Tells when the machine has woken from sleep (logind's PrepareForSleep on the system bus). Without a
+// system bus or logind it simply never fires.
+class SystemWakeNotifier : public QObject {
+    Q_OBJECT
+public:
+    static SystemWakeNotifier& shared();
+
+    explicit SystemWakeNotifier(QObject* parent = nullptr);
+
+Q_SIGNALS:
+    void didWake();
+
+private Q_SLOTS:
+    void prepareForSleep(bool goingToSleep);
+};

@@ -1,0 +1,76 @@
+#include "platform/x11/X11FrontmostApplication.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+
+FrontmostApplication& FrontmostApplication::shared() {
+    static X11FrontmostApplication application;
+    return application;
+}
+
+namespace {
+
+constexpr xcb_window_t noWindow = XCB_WINDOW_NONE;
+
+xcb_window_t focusedWindow(xcb_connection_t* c, xcb_window_t root) {
+    if (auto active = X11Connection::windowProperty(root, "_NET_ACTIVE_WINDOW"); active && *active)
+        return *active;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t focus = reply ? reply->focus : noWindow;
+    std::free(reply);
+    // PointerRoot (1) and the root itself mean that no client window holds the focus.
+    if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root)
+        return XCB_WINDOW_NONE;
+    return focus;
+}
+
+// The focus may sit on an inner window of a client; its top-level window carries WM_CLASS.
+xcb_window_t clientWindow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+    for (int depth = 0; window != XCB_WINDOW_NONE && window != root && depth < 32; ++depth) {
+        if (X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+            return window;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : noWindow;
+        std::free(tree);
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+QString windowTitle(xcb_window_t window) {
+    if (auto name = X11Connection::property(window, X11Connection::atom("_NET_WM_NAME"),
+                                            X11Connection::atom("UTF8_STRING")))
+        return QString::fromUtf8(*name);
+    if (auto name = X11Connection::property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+        return QString::fromLatin1(*name);
+    return {};
+}
+
+} // namespace
+
+std::optional<ApplicationInfo> X11FrontmostApplication::current() const {
+    xcb_connection_t* c = X11Connection::connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = X11Connection::rootWindow();
+    const xcb_window_t window = clientWindow(c, root, focusedWindow(c, root));
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+
+    ApplicationInfo info;
+    // WM_CLASS holds two NUL-terminated strings: the instance name, then the class name.
+    if (auto wmClass = X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+        const QList<QByteArray> parts = wmClass->split('\0');
+        info.identifier = parts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(0));
+        info.name = QString::fromLocal8Bit(parts.value(1));
+    }
+    info.windowTitle = windowTitle(window);
+    if (auto pid = X11Connection::cardinalProperty(window, "_NET_WM_PID"); pid && *pid > 0) {
+        info.processId = *pid;
+        info.executablePath = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget();
+    }
+    return info;
+}
