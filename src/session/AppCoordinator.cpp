@@ -1,0 +1,638 @@
+#include "session/AppCoordinator.h"
+
+#include "app/SidebarTab.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "session/CommandPhrases.h"
+#include "session/DictationAlerts.h"
+#include "session/DictationEngines.h"
+#include "session/DictationFeedback.h"
+#include "session/DictionaryManager.h"
+#include "session/TextDelivery.h"
+#include "session/TranscriptCleanup.h"
+#include "storage/SettingsManager.h"
+#include "storage/ToolSettingsManager.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr auto alsoKeepOnClipboardKey = "alsoKeepOnClipboard";
+constexpr auto cleanUpDictationKey = "cleanUpDictation";
+constexpr auto languageKey = "localTranscription.language";
+constexpr auto secondaryLanguageKey = "localTranscription.secondaryLanguage";
+constexpr auto primaryLanguageCacheKey = "localTranscription.primaryLanguageCache";
+
+constexpr auto holdToRecordPressed = "HoldToRecordPressed";
+constexpr auto holdToRecordReleased = "HoldToRecordReleased";
+constexpr auto localRecordingStopped = "LocalRecordingStopped";
+constexpr auto localProcessingStarted = "LocalProcessingStarted";
+constexpr auto localProcessingCompleted = "LocalProcessingCompleted";
+
+const QString emptyTranscriptMessage = QStringLiteral("Transcription was empty. Please try recording again.");
+const QStringList chatProviders = {"openai", "openrouter", "custom"};
+
+void post(const QString& name, QObject* object = nullptr, const QVariantMap& userInfo = {}) {
+    NotificationCenter::shared().post(name, object, userInfo);
+}
+
+void postNavigateToTab(SidebarTab tab) {
+    post(navigateToTabNotification, SidebarTabs::object(tab));
+}
+
+} // namespace
+
+AppCoordinator::AppCoordinator(Services services, Clock& clock, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), services_(services), clock_(clock), defaults_(defaults),
+      settings_(std::make_unique<SettingsManager>(defaults)), delayed_(clock) {
+    setupBindings();
+    observeNotifications();
+    registerHotkeys();
+}
+
+AppCoordinator::~AppCoordinator() {
+    NotificationCenter::shared().removeObservers(this);
+}
+
+// State and its reactions.
+
+void AppCoordinator::setAppState(const AppState& state) {
+    appState_ = state;
+    ++errorGeneration_;
+    appStateDidChange();
+    Q_EMIT appStateChanged(appState_);
+}
+
+void AppCoordinator::appStateDidChange() {
+    cancelHideTask();
+    retire(processingWatchdogTask_);
+    switch (appState_.kind()) {
+    case AppState::Kind::idle:
+    case AppState::Kind::success:
+        hideIndicatorTask_ = clock_.makeTimer([this] { hideIfIdleOrSuccess(); });
+        hideIndicatorTask_->start(hideDelayMs);
+        break;
+    case AppState::Kind::error:
+        hideRecordingIndicator();
+        break;
+    case AppState::Kind::recording:
+        services_.feedback.showIndicator(true, false, false);
+        break;
+    case AppState::Kind::processing:
+        services_.feedback.showIndicator(false, true, false);
+        startProcessingWatchdog(processingWatchdogSeconds);
+        break;
+    case AppState::Kind::queued:
+        services_.feedback.showIndicator(false, true, false);
+        startProcessingWatchdog(queuedWatchdogSeconds);
+        break;
+    }
+}
+
+// A cancelled hide does not wait out its delay: it checks the state as soon as the main thread is free.
+void AppCoordinator::cancelHideTask() {
+    if (!hideIndicatorTask_)
+        return;
+    if (hideIndicatorTask_->isActive()) {
+        hideIndicatorTask_->stop();
+        QMetaObject::invokeMethod(this, &AppCoordinator::hideIfIdleOrSuccess, Qt::QueuedConnection);
+    }
+    retire(hideIndicatorTask_);
+}
+
+// A timer may be cancelled from its own callback (the watchdog writes the state), so it is destroyed later.
+void AppCoordinator::retire(std::unique_ptr<ClockTimer>& timer) {
+    if (!timer)
+        return;
+    timer->stop();
+    if (retiredTimers_.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { retiredTimers_.clear(); }, Qt::QueuedConnection);
+    retiredTimers_.push_back(std::move(timer));
+}
+
+void AppCoordinator::hideIfIdleOrSuccess() {
+    if (appState_.is(AppState::Kind::idle) || appState_.is(AppState::Kind::success))
+        hideRecordingIndicator();
+}
+
+void AppCoordinator::startProcessingWatchdog(double seconds) {
+    retire(processingWatchdogTask_);
+    processingWatchdogTask_ = clock_.makeTimer([this] {
+        if (!appState_.is(AppState::Kind::processing) && !appState_.is(AppState::Kind::queued))
+            return;
+        isCancelled_ = true;
+        clearSmartkeyFlags();
+        setAppState(AppState::idle());
+        hideRecordingIndicator();
+        post("ShowNotification", nullptr,
+             {{"title", "Processing Timeout"},
+              {"message", "Transcription took too long and was aborted."},
+              {"type", "warning"}});
+    });
+    processingWatchdogTask_->start(int(seconds * 1000));
+}
+
+void AppCoordinator::hideRecordingIndicator() {
+    if (services_.engines.shouldUseLocalTranscription()) {
+        post(localProcessingCompleted);
+        return;
+    }
+    services_.feedback.setIndicatorRecording(false, TranscriptionMode::cloud);
+    services_.feedback.setIndicatorProcessing(false, TranscriptionMode::cloud);
+    services_.feedback.hideIndicator();
+}
+
+void AppCoordinator::handleRecorderRecordingChange(bool isRecording) {
+    if (!isRecording)
+        return;
+    setAppState(AppState::recording());
+    services_.feedback.showIndicator(true, false, false);
+}
+
+void AppCoordinator::handleRecorderError(DictationRecorder::Failure failure) {
+    QString message;
+    switch (failure) {
+    case DictationRecorder::Failure::setupFailed:
+        message = QStringLiteral("Failed to set up audio recording.");
+        break;
+    case DictationRecorder::Failure::recordingFailed:
+        message = QStringLiteral("Failed to record audio.");
+        break;
+    case DictationRecorder::Failure::fileAccessFailed:
+        message = QStringLiteral("Failed to access audio file.");
+        break;
+    }
+    clearSmartkeyFlags();
+    setAppState(AppState::error(message));
+}
+
+void AppCoordinator::forceReset() {
+    services_.recorder.stopRecording([] {});
+    clearSmartkeyFlags();
+    setAppState(AppState::idle());
+    hideRecordingIndicator();
+    cancelHideTask();
+}
+
+// A dictation that ends without delivery takes its smartkey with it, so the next one is not prefixed.
+void AppCoordinator::clearSmartkeyFlags() {
+    pendingTolvaEdit_ = pendingTolvaAssistant_ = pendingTolvaPerplexity_ = false;
+}
+
+void AppCoordinator::finishCancelled() {
+    clearSmartkeyFlags();
+    setAppState(AppState::idle());
+    hideRecordingIndicator();
+}
+
+// Wiring.
+
+void AppCoordinator::setupBindings() {
+    connect(&services_.recorder, &DictationRecorder::isRecordingChanged, this,
+            &AppCoordinator::handleRecorderRecordingChange, Qt::QueuedConnection);
+    connect(&services_.recorder, &DictationRecorder::recordingFailed, this,
+            &AppCoordinator::handleRecorderError, Qt::QueuedConnection);
+    // The current value counts as the first announcement.
+    QMetaObject::invokeMethod(
+        this,
+        [this, recording = services_.recorder.isRecording()] { handleRecorderRecordingChange(recording); },
+        Qt::QueuedConnection);
+}
+
+void AppCoordinator::observeNotifications() {
+    NotificationCenter& center = NotificationCenter::shared();
+    // Each handler does its work in a later turn of the main thread than the post.
+    const auto later = [this](std::function<void()> work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    };
+    center.addObserver("ToggleRecordingRequest", this,
+                       [this](const Notification& n) { handleToggleRecordingRequest(n); });
+    center.addObserver("CreatePromptWithText", this, [this, later](const Notification& n) {
+        const QVariant text = n.userInfo.value("promptText");
+        if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
+            return;
+        later([this, text = text.toString()] {
+            pendingCreatePromptText_ = text;
+            postNavigateToTab(SidebarTab::notesV4);
+        });
+    });
+    center.addObserver("CreateTaskWithText", this, [this, later](const Notification& n) {
+        const QVariant text = n.userInfo.value("taskText");
+        if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
+            return;
+        const QVariant taskId = n.userInfo.value("taskId");
+        const QVariant generating = n.userInfo.value("isGeneratingTitle");
+        const bool isGeneratingTitle = generating.typeId() == QMetaType::Bool && generating.toBool();
+        later([this, text = text.toString(), taskId, isGeneratingTitle] {
+            pendingCreateTaskText_ = text;
+            if (isGeneratingTitle && taskId.typeId() == QMetaType::QString) {
+                defaults_.setValue("pendingTaskId", taskId.toString());
+                defaults_.setValue("pendingTaskIsGeneratingTitle", true);
+            }
+            postNavigateToTab(SidebarTab::tasks);
+        });
+    });
+    center.addObserver("CreateNoteWithText", this, [later](const Notification& n) {
+        const QVariant text = n.userInfo.value("noteText");
+        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+            later([] { postNavigateToTab(SidebarTab::notesV4); });
+    });
+    center.addObserver(holdToRecordPressed, this, [this, later](const Notification&) {
+        later([this] { handleHoldToRecordPressed(); });
+    });
+    center.addObserver(holdToRecordReleased, this, [this, later](const Notification&) {
+        later([this] { handleHoldToRecordReleased(); });
+    });
+    center.addObserver("ForceStopRecording", this,
+                       [this, later](const Notification&) { later([this] { forceReset(); }); });
+}
+
+void AppCoordinator::handleToggleRecordingRequest(const Notification& notification) {
+    const QVariant value = notification.userInfo.value("userCancelled");
+    const bool userCancelled = value.typeId() == QMetaType::Bool && value.toBool();
+    QMetaObject::invokeMethod(
+        this,
+        [this, userCancelled] {
+            if (isProcessingToggleRequest_)
+                return;
+            isProcessingToggleRequest_ = true;
+            toggleRecording(userCancelled);
+            isProcessingToggleRequest_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void AppCoordinator::registerHotkeys() {
+    DictationHotkeys* hotkeys = services_.hotkeys;
+    if (!hotkeys)
+        return;
+    hotkeys->registerShortcut(
+        DictationShortcut::holdToRecord, [] { post(holdToRecordPressed); },
+        [] { post(holdToRecordReleased); });
+    hotkeys->registerShortcut(
+        DictationShortcut::holdToRecordSecondaryLanguage, [this] { secondaryLanguagePressed(); },
+        [this] { secondaryLanguageReleased(); });
+    hotkeys->registerShortcut(
+        DictationShortcut::tolvaEdit,
+        [this] {
+            smartkeyPressed("tool_ai_edit_enabled", chatProviders, &AppCoordinator::pendingTolvaEdit_,
+                            DictationShortcut::tolvaEdit);
+        },
+        [this] { smartkeyReleased(&AppCoordinator::pendingTolvaEdit_); });
+    hotkeys->registerShortcut(
+        DictationShortcut::tolvaAssistant,
+        [this] {
+            smartkeyPressed("tool_assistant_enabled", chatProviders, &AppCoordinator::pendingTolvaAssistant_,
+                            DictationShortcut::tolvaAssistant);
+        },
+        [this] { smartkeyReleased(&AppCoordinator::pendingTolvaAssistant_); });
+    hotkeys->registerShortcut(
+        DictationShortcut::tolvaPerplexity,
+        [this] {
+            smartkeyPressed("tool_perplexity_enabled", {"perplexity"},
+                            &AppCoordinator::pendingTolvaPerplexity_, DictationShortcut::tolvaPerplexity);
+        },
+        [this] { smartkeyReleased(&AppCoordinator::pendingTolvaPerplexity_); });
+}
+
+void AppCoordinator::reregisterHotkeys() {
+    if (services_.hotkeys)
+        services_.hotkeys->releaseHoldToRecord();
+    registerHotkeys();
+}
+
+void AppCoordinator::secondaryLanguagePressed() {
+    defaults_.setValue(primaryLanguageCacheKey, defaults_.stringValue(languageKey, "en"));
+    const QString secondary = defaults_.stringValue(secondaryLanguageKey, "es");
+    defaults_.setValue(languageKey, secondary);
+    pendingLanguage_ = secondary;
+    post(holdToRecordPressed);
+}
+
+void AppCoordinator::secondaryLanguageReleased() {
+    post(holdToRecordReleased);
+    delayed_.after(languageRestoreDelayMs, [this] {
+        const QVariant primary = defaults_.value(primaryLanguageCacheKey);
+        if (primary.isValid())
+            defaults_.setValue(languageKey, primary.toString());
+    });
+}
+
+void AppCoordinator::smartkeyPressed(const QString& toolSwitch, const QStringList& providers,
+                                     bool AppCoordinator::*pending, DictationShortcut shortcut) {
+    const bool enabled = defaults_.boolValue(toolSwitch, false);
+    const bool hasKey = std::ranges::any_of(providers, [this](const QString& provider) {
+        return services_.engines.isProviderVerified(provider);
+    });
+    if (enabled && hasKey) {
+        this->*pending = true;
+        post(holdToRecordPressed);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, shortcut, enabled, hasKey] { showSmartkeyAlert(shortcut, enabled, hasKey); },
+        Qt::QueuedConnection);
+}
+
+void AppCoordinator::smartkeyReleased(bool AppCoordinator::*pending) {
+    if (this->*pending)
+        post(holdToRecordReleased);
+}
+
+void AppCoordinator::showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey) {
+    DictationAlert alert;
+    if (shortcut == DictationShortcut::tolvaEdit)
+        alert = DictationAlerts::tolvaEditNotConfigured(toolEnabled, hasAPIKey);
+    else if (shortcut == DictationShortcut::tolvaAssistant)
+        alert = DictationAlerts::toolNotConfigured("Tolva Assistant", toolEnabled, hasAPIKey, false);
+    else
+        alert = DictationAlerts::toolNotConfigured("Tolva Perplexity", toolEnabled, hasAPIKey, true);
+    QPointer self(this);
+    services_.feedback.showAlert(alert, [self, hasAPIKey](int button) {
+        if (!self || button != 0)
+            return;
+        self->services_.feedback.openMainWindow();
+        if (!hasAPIKey)
+            self->defaults_.setValue("pendingSettingsTab", "providers");
+        self->delayed_.after(300, [hasAPIKey] {
+            postNavigateToTab(hasAPIKey ? SidebarTab::tools : SidebarTab::localTranscription);
+        });
+    });
+}
+
+// Recording control.
+
+void AppCoordinator::toggleRecording(bool userCancelled) {
+    if (services_.engines.isLocalModeEnabled() && !services_.engines.ensureUsableLocalModel()) {
+        showLocalModelMissing();
+        return;
+    }
+    switch (appState_.kind()) {
+    case AppState::Kind::success:
+    case AppState::Kind::error:
+        setAppState(AppState::idle());
+        isCancelled_ = false;
+        hideRecordingIndicator();
+        startRecording();
+        break;
+    case AppState::Kind::idle:
+        isCancelled_ = false;
+        startRecording();
+        break;
+    case AppState::Kind::recording:
+        if (userCancelled)
+            isCancelled_ = true;
+        stopRecording();
+        break;
+    case AppState::Kind::processing:
+        isCancelled_ = true;
+        clearSmartkeyFlags();
+        setAppState(AppState::idle());
+        hideRecordingIndicator();
+        break;
+    case AppState::Kind::queued:
+        break;
+    }
+}
+
+void AppCoordinator::showLocalModelMissing() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            services_.engines.navigateToLocalModels();
+            postNavigateToTab(SidebarTab::localTranscription);
+            services_.feedback.showAlert(DictationAlerts::noLocalModelSelected(), [](int) {});
+        },
+        Qt::QueuedConnection);
+}
+
+void AppCoordinator::handleHoldToRecordPressed() {
+    const std::optional<QString> language = std::exchange(pendingLanguage_, std::nullopt);
+    if (appState_.is(AppState::Kind::idle) || appState_.is(AppState::Kind::success) ||
+        appState_.is(AppState::Kind::error))
+        startRecording(language);
+}
+
+void AppCoordinator::handleHoldToRecordReleased() {
+    if (appState_.is(AppState::Kind::recording))
+        stopRecording();
+}
+
+void AppCoordinator::startRecording(const std::optional<QString>& language) {
+    isCancelled_ = false;
+    if (isStartingRecording_)
+        return;
+    isStartingRecording_ = true;
+    lockedLanguage_ = language;
+
+    if (defaults_.boolValue(alsoKeepOnClipboardKey, false))
+        services_.delivery.clearGlobalClipboardBackup();
+    else
+        services_.delivery.preserveGlobalClipboard();
+    services_.delivery.captureSelectedText();
+
+    const bool isLocal = services_.engines.shouldUseLocalTranscription();
+    lockedTranscriptionMode_ = isLocal ? TranscriptionMode::local : TranscriptionMode::cloud;
+    services_.feedback.setIndicatorRecording(true, *lockedTranscriptionMode_);
+    services_.feedback.showIndicator(true, false, isLocal);
+    cancelHideTask();
+    services_.feedback.playStartSound();
+
+    QPointer self(this);
+    services_.recorder.startRecording([self](bool started) {
+        if (!self)
+            return;
+        if (started) {
+            self->setAppState(AppState::recording());
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self->services_.engines.shouldUseLocalTranscription())
+                        self->services_.engines.setLocalRecording(true);
+                    else
+                        self->services_.feedback.showIndicator(true, false, false);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        self->clearSmartkeyFlags();
+        self->setAppState(AppState::error(QStringLiteral("Failed to start recording")));
+        if (self->services_.engines.shouldUseLocalTranscription())
+            post(localRecordingStopped);
+        else
+            self->hideRecordingIndicator();
+    });
+    delayed_.after(startGuardMs, [this] { isStartingRecording_ = false; });
+}
+
+void AppCoordinator::stopRecording() {
+    recordingStopTime_ = clock_.monotonicMs() / 1000.0;
+    const double duration = services_.recorder.currentTime();
+    if (duration < settings_->minimumRecordingDuration())
+        return;
+    services_.feedback.playStopSound();
+    setAppState(AppState::processing());
+    if (services_.engines.shouldUseLocalTranscription()) {
+        services_.engines.setLocalRecording(false);
+        services_.engines.setLocalProcessing(true);
+        post(localRecordingStopped);
+        post(localProcessingStarted);
+    } else {
+        services_.feedback.showIndicator(false, true, false);
+    }
+    QPointer self(this);
+    services_.recorder.stopRecording([self] {
+        if (self)
+            self->processRecording();
+    });
+}
+
+// The road.
+
+void AppCoordinator::processRecording() {
+    const std::optional<QString> file = services_.recorder.recordedFileURL();
+    if (!file) {
+        clearSmartkeyFlags();
+        setAppState(AppState::error(QStringLiteral("No audio file was created")));
+        hideRecordingIndicator();
+        return;
+    }
+    if (isCancelled_) {
+        finishCancelled();
+        return;
+    }
+    setAppState(AppState::processing());
+    QPointer self(this);
+    services_.engines.transcribe(*file, lockedTranscriptionMode_.value_or(TranscriptionMode::cloud),
+                                 lockedLanguage_, [self, file](const EngineResult& result) {
+                                     if (!self)
+                                         return;
+                                     if (self->isCancelled_)
+                                         self->finishCancelled();
+                                     else if (!result)
+                                         self->handleTranscriptionFailure(result.error());
+                                     else
+                                         self->postProcess(result->text, file, result->duration);
+                                 });
+}
+
+void AppCoordinator::handleTranscriptionFailure(const TranscriptionFailure& error) {
+    lockedTranscriptionMode_.reset();
+    clearSmartkeyFlags();
+    setAppState(AppState::error(error.userMessage()));
+    cancelHideTask();
+    hideRecordingIndicator();
+    // Back to idle only if nothing has happened since: a dictation started meanwhile keeps its state.
+    const quint64 generation = errorGeneration_;
+    delayed_.after(errorResetMs, [this, generation] {
+        if (errorGeneration_ == generation)
+            setAppState(AppState::idle());
+    });
+}
+
+bool AppCoordinator::isFastModeEnabled() const {
+    const auto setting = ToolSettingsManager::shared().getToolSetting("fast_mode");
+    return setting && setting->isEnabled;
+}
+
+bool AppCoordinator::isReturnModeEnabled() const {
+    const auto setting = ToolSettingsManager::shared().getToolSetting("return_mode");
+    return setting && setting->isEnabled;
+}
+
+void AppCoordinator::postProcess(const QString& text, const std::optional<QString>& audioFile,
+                                 std::optional<double> duration) {
+    const TranscriptionMode road = lockedTranscriptionMode_.value_or(TranscriptionMode::cloud);
+    lockedTranscriptionMode_.reset();
+    if (isCancelled_) {
+        finishCancelled();
+        return;
+    }
+    const bool fast = isFastModeEnabled();
+    const bool returnMode = isReturnModeEnabled();
+
+    QString result = text;
+    if (std::exchange(pendingTolvaEdit_, false))
+        result = "tolva edit " + result;
+    else if (std::exchange(pendingTolvaAssistant_, false))
+        result = "tolva assistant " + result;
+    else if (std::exchange(pendingTolvaPerplexity_, false))
+        result = "tolva perplexity " + result;
+
+    // Voice commands, the mode rewrite and spoken file names join here (unless fast) once they exist.
+    Q_UNUSED(fast);
+
+    if (defaults_.boolValue(cleanUpDictationKey, false))
+        result = filterFillerWords(result);
+    result = DictionaryManager::applyDictionaryWords(result, defaults_);
+    deliverText(text, result, audioFile, duration, returnMode, road);
+}
+
+void AppCoordinator::deliverText(const QString& raw, const QString& final,
+                                 const std::optional<QString>& audioFile, std::optional<double> duration,
+                                 bool returnMode, TranscriptionMode road) {
+    if (isCancelled_) {
+        clearSmartkeyFlags();
+        setAppState(AppState::idle());
+        return;
+    }
+    const bool isCommand = CommandPhrases::isCommand(raw);
+    transcribedText_ = final;
+
+    if (road == TranscriptionMode::cloud)
+        services_.engines.saveTranscription(final, audioFile, duration.value_or(0.0),
+                                            TranscriptionSource::remote);
+
+    QVariantMap userInfo{{"text", final}, {"isLocalTranscription", services_.engines.isLocalModeEnabled()}};
+    if (duration)
+        userInfo.insert("duration", *duration);
+    post("TranscriptionReceived", nullptr, userInfo);
+    if (services_.engines.shouldUseLocalTranscription())
+        post(localProcessingCompleted);
+
+    setAppState(AppState::success(final));
+    const bool captured = services_.delivery.selectionCapture().counts();
+    TextDelivery& delivery = services_.delivery;
+
+    if (final.trimmed().isEmpty()) {
+        setAppState(AppState::error(emptyTranscriptMessage));
+        delivery.scheduleClipboardRestore(0.01);
+        return;
+    }
+
+    const auto putClipboardBack = [this, &delivery, captured] {
+        if (defaults_.boolValue(alsoKeepOnClipboardKey, false)) {
+            delivery.clearGlobalClipboardBackup();
+            delivery.clearSelectionCapture();
+        } else if (captured) {
+            delivery.restoreOriginalClipboard();
+        } else {
+            delivery.scheduleClipboardRestore(0.01);
+        }
+    };
+
+    if (isCommand) {
+        putClipboardBack();
+    } else {
+        delivery.copyToClipboard(final, true);
+        delayed_.after(pasteDelayMs, [this, &delivery, putClipboardBack, returnMode] {
+            delivery.pasteAtCursor(false);
+            delayed_.after(restoreDelayMs, [this, &delivery, putClipboardBack, returnMode] {
+                putClipboardBack();
+                if (returnMode)
+                    delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
+            });
+        });
+    }
+
+    setAppState(AppState::idle());
+    cancelHideTask();
+    if (!services_.engines.shouldUseLocalTranscription()) {
+        delayed_.after(restoreDelayMs, [this] {
+            if (appState_.is(AppState::Kind::idle))
+                hideRecordingIndicator();
+        });
+    }
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "session/AppState.h"
+#include "session/DictationHotkeys.h"
+#include "session/DictationRecorder.h"
+#include "session/SessionTimers.h"
+#include "session/Transcript.h"
+#include "session/TranscriptionMode.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class ClockTimer;
+class DictationEngines;
+class DictationFeedback;
+class DictationHotkeys;
+class SettingsManager;
+class TextDelivery;
+class UserDefaults;
+struct Notification;
+
+// Runs one dictation from the hotkey to the delivered text: the state machine, recording control, the road
+// to a local or cloud engine, post-processing and delivery. One lives for the whole process, on the main
+// thread; every delay runs on its Clock.
+class AppCoordinator : public QObject {
+    Q_OBJECT
+public:
+    // The services it drives; they outlive the coordinator. hotkeys may be absent (no global hotkeys).
+    struct Services {
+        DictationRecorder& recorder;
+        DictationFeedback& feedback;
+        TextDelivery& delivery;
+        DictationEngines& engines;
+        DictationHotkeys* hotkeys = nullptr;
+    };
+
+    static constexpr int hideDelayMs = 50;
+    static constexpr double processingWatchdogSeconds = 20.0;
+    static constexpr double queuedWatchdogSeconds = 30.0;
+    static constexpr int startGuardMs = 200;
+    static constexpr int errorResetMs = 3000;
+    static constexpr int pasteDelayMs = 200;
+    static constexpr int restoreDelayMs = 500;
+    static constexpr int returnDelayMs = 50;
+    static constexpr int languageRestoreDelayMs = 500;
+
+    // Observes the dictation's notifications, subscribes to the recorder and registers the hotkeys.
+    AppCoordinator(Services services, Clock& clock, UserDefaults& defaults, QObject* parent = nullptr);
+    ~AppCoordinator() override;
+
+    const AppState& appState() const { return appState_; }
+    // Every write, also of an equal state, is followed by the state's fixed reaction.
+    void setAppState(const AppState& state);
+
+    const QString& transcribedText() const { return transcribedText_; }
+    std::optional<QString> pendingCreatePromptText() const { return pendingCreatePromptText_; }
+    std::optional<QString> pendingCreateTaskText() const { return pendingCreateTaskText_; }
+    bool isCancelled() const { return isCancelled_; }
+    bool isStartingRecording() const { return isStartingRecording_; }
+    std::optional<TranscriptionMode> lockedTranscriptionMode() const { return lockedTranscriptionMode_; }
+    bool pendingTolvaEdit() const { return pendingTolvaEdit_; }
+    bool pendingTolvaAssistant() const { return pendingTolvaAssistant_; }
+    bool pendingTolvaPerplexity() const { return pendingTolvaPerplexity_; }
+    double recordingStopTime() const {
+        return recordingStopTime_;
+    } // monotonic seconds of the last stop request
+    SettingsManager& settings() { return *settings_; }
+
+    // Recording control.
+    void toggleRecording(bool userCancelled);
+    void handleHoldToRecordPressed();
+    void handleHoldToRecordReleased();
+    // language: the language of this dictation when it differs from the model's setting.
+    void startRecording(const std::optional<QString>& language = std::nullopt);
+    void stopRecording();
+    void forceReset();
+
+    // The hotkeys, registered at construction; the shell calls reregisterHotkeys when they change.
+    void registerHotkeys();
+    void reregisterHotkeys();
+
+    // The road after the recorder has stopped, and delivery.
+    void processRecording();
+    void postProcess(const QString& text, const std::optional<QString>& audioFile,
+                     std::optional<double> duration);
+    // road: where the recording was locked to go when it started; it decides whether delivery saves the
+    // result to the history (the local road has saved it already).
+    void deliverText(const QString& raw, const QString& final, const std::optional<QString>& audioFile,
+                     std::optional<double> duration, bool returnMode, TranscriptionMode road);
+    void handleTranscriptionFailure(const TranscriptionFailure& error);
+
+    bool isFastModeEnabled() const;
+    bool isReturnModeEnabled() const;
+
+    void startProcessingWatchdog(double seconds);
+    void hideRecordingIndicator();
+    void handleRecorderRecordingChange(bool isRecording);
+    void handleRecorderError(DictationRecorder::Failure failure);
+
+Q_SIGNALS:
+    void appStateChanged(const AppState& state);
+
+private:
+    void appStateDidChange();
+    void cancelHideTask();
+    void retire(std::unique_ptr<ClockTimer>& timer);
+    void hideIfIdleOrSuccess();
+    void setupBindings();
+    void observeNotifications();
+    void handleToggleRecordingRequest(const Notification& notification);
+    void secondaryLanguagePressed();
+    void secondaryLanguageReleased();
+    void smartkeyPressed(const QString& toolSwitch, const QStringList& providers,
+                         bool AppCoordinator::*pending, DictationShortcut shortcut);
+    void smartkeyReleased(bool AppCoordinator::*pending);
+    void showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey);
+    void showLocalModelMissing();
+    void finishCancelled();
+    void clearSmartkeyFlags();
+
+    Services services_;
+    Clock& clock_;
+    UserDefaults& defaults_;
+    std::unique_ptr<SettingsManager> settings_;
+    SessionTimers delayed_;
+
+    bool pendingTolvaEdit_ = false;
+    bool pendingTolvaAssistant_ = false;
+    bool pendingTolvaPerplexity_ = false;
+    double recordingStopTime_ = 0.0;
+    AppState appState_;
+    QString transcribedText_;
+    std::optional<QString> pendingCreatePromptText_;
+    std::optional<QString> pendingCreateTaskText_;
+    std::unique_ptr<ClockTimer> hideIndicatorTask_;
+    std::unique_ptr<ClockTimer> processingWatchdogTask_;
+    std::vector<std::unique_ptr<ClockTimer>> retiredTimers_; // stopped, destroyed once their callback is over
+    bool isCancelled_ = false;
+    bool isProcessingToggleRequest_ = false;
+    bool isStartingRecording_ = false;
+    std::optional<TranscriptionMode> lockedTranscriptionMode_;
+    // The language of a dictation started by the secondary-language hotkey, for its engine or request.
+    std::optional<QString> pendingLanguage_;
+    std::optional<QString> lockedLanguage_;
+    quint64 errorGeneration_ = 0; // which error state a delayed return to idle belongs to
+};

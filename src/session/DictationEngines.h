@@ -1,0 +1,40 @@
+#pragma once
+
+#include "session/Transcript.h"
+#include "session/TranscriptionMode.h"
+#include "storage/TranscriptionSource.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the dictation needs of the model selection, the local transcription coordinator and the engines.
+class DictationEngines {
+public:
+    virtual ~DictationEngines() = default;
+
+    // Local routing: whether a dictation now goes to an on-device engine, and the local coordinator's flags.
+    virtual bool shouldUseLocalTranscription() const = 0;
+    virtual bool isLocalModeEnabled() const = 0;
+    virtual void setLocalRecording(bool recording) = 0;
+    virtual void setLocalProcessing(bool processing) = 0;
+
+    // The local-model gate of a toggle: makes sure a usable local model is selected, choosing the first
+    // downloaded one when needed; false when there is none.
+    virtual bool ensureUsableLocalModel() = 0;
+    // Opens the local model management view.
+    virtual void navigateToLocalModels() = 0;
+    // Whether a provider has a verified key.
+    virtual bool isProviderVerified(const QString& providerId) const = 0;
+
+    // Transcribes the recording on the road locked when it started; done on the main thread. language
+    // replaces the model's language setting for this recording (the secondary-language hotkey). A local
+    // result is already in the history when done runs.
+    virtual void transcribe(const QString& audioFile, TranscriptionMode mode,
+                            const std::optional<QString>& language,
+                            std::function<void(EngineResult)> done) = 0;
+    // Adds a result to the history; failures are the engines' own business.
+    virtual void saveTranscription(const QString& text, const std::optional<QString>& audioFile,
+                                   double duration, TranscriptionSource source) = 0;
+};

@@ -1,0 +1,549 @@
+#include "DictationFakes.h"
+
+#include "app/SidebarTab.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "session/AppCoordinator.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SettingsManager.h"
+
+#include "storage/SqlProbe.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const AppState& state, std::ostream* os) {
+    *os << state.debugName().toStdString();
+}
+
+namespace {
+
+class Dictation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotificationCenter::shared().addObserver("", &receiver,
+                                                 [this](const Notification& n) { posted << n; });
+        coordinator = std::make_unique<AppCoordinator>(
+            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys}, clock, defaults);
+        flush();
+    }
+
+    static void flush() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void advance(qint64 ms) {
+        clock.advance(ms);
+        flush();
+    }
+    void hotkey(DictationShortcut shortcut, bool press) {
+        auto& pair = hotkeys.registered.at(shortcut);
+        (press ? pair.press : pair.release)();
+        flush();
+    }
+    void press() { hotkey(DictationShortcut::holdToRecord, true); }
+    void release() { hotkey(DictationShortcut::holdToRecord, false); }
+    void toggle(const QVariantMap& userInfo = {}) {
+        NotificationCenter::shared().post("ToggleRecordingRequest", nullptr, userInfo);
+        flush();
+    }
+    // Holds the hotkey for a recording of the given length and releases it.
+    void recordFor(double seconds) {
+        press();
+        recorder.seconds = seconds;
+        advance(qint64(seconds * 1000));
+        release();
+    }
+    void dictate(const QString& text, std::optional<double> duration = 2.0) {
+        recordFor(2.0);
+        ASSERT_TRUE(engines.pendingResult) << "nothing was sent to an engine";
+        engines.answer(Transcript{text, duration});
+        flush();
+    }
+    const AppState& state() const { return coordinator->appState(); }
+    QList<Notification> postedNamed(const QString& name) const {
+        QList<Notification> found;
+        for (const Notification& n : posted)
+            if (n.name == name)
+                found << n;
+        return found;
+    }
+    void setTool(const char* toolId, bool enabled) {
+        SqlProbe(DatabaseManager::shared().db())
+            .exec(QStringLiteral("UPDATE tool_settings SET is_enabled = %1 WHERE tool_id = '%2'")
+                      .arg(enabled)
+                      .arg(toolId));
+    }
+
+    FakeClock clock;
+    FakeRecorder recorder;
+    FakeFeedback feedback;
+    FakeDelivery delivery{clock};
+    FakeEngines engines;
+    FakeHotkeys hotkeys;
+    UserDefaults& defaults = UserDefaults::shared();
+    QObject receiver;
+    QList<Notification> posted;
+    std::unique_ptr<AppCoordinator> coordinator;
+};
+
+} // namespace
+
+TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
+    setTool("return_mode", true);
+    press();
+    EXPECT_EQ(state(), AppState::recording());
+    EXPECT_EQ(recorder.starts, 1);
+    EXPECT_TRUE(delivery.events.contains("preserve@0"));
+    EXPECT_TRUE(delivery.events.contains("captureSelection@0"));
+    EXPECT_TRUE(feedback.calls.contains("startSound"));
+
+    recorder.seconds = 2.0;
+    advance(2000);
+    release();
+    EXPECT_EQ(state(), AppState::processing());
+    EXPECT_TRUE(feedback.calls.contains("stopSound"));
+    ASSERT_EQ(engines.requests.size(), 1);
+    EXPECT_EQ(engines.requests[0].mode, TranscriptionMode::cloud);
+    EXPECT_FALSE(engines.requests[0].language.has_value());
+
+    QList<AppState> seen;
+    QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged,
+                     [&](const AppState& s) { seen << s; });
+    delivery.events.clear();
+    engines.answer(Transcript{"hello world", 2.5});
+    EXPECT_EQ(seen, (QList<AppState>{AppState::success("hello world"), AppState::idle()}));
+    EXPECT_EQ(coordinator->transcribedText(), "hello world");
+    ASSERT_EQ(postedNamed("TranscriptionReceived").size(), 1);
+    const QVariantMap info = postedNamed("TranscriptionReceived")[0].userInfo;
+    EXPECT_EQ(info.value("text"), "hello world");
+    EXPECT_EQ(info.value("duration"), 2.5);
+    EXPECT_EQ(info.value("isLocalTranscription"), false);
+    ASSERT_EQ(engines.saves.size(), 1);
+    EXPECT_EQ(engines.saves[0].source, TranscriptionSource::remote);
+
+    advance(1000);
+    EXPECT_EQ(delivery.events, (QStringList{"copy(hello world,1)@2000", "paste(0)@2200",
+                                            "scheduleRestore(0.01)@2700", "return@2750"}));
+    EXPECT_FALSE(feedback.indicatorVisible);
+}
+
+TEST_F(Dictation, AReleaseBeforeTheMinimumIsIgnoredAndTheRecordingGoesOn) {
+    press();
+    recorder.seconds = 0.3;
+    release();
+    EXPECT_EQ(state(), AppState::recording());
+    EXPECT_EQ(recorder.stops, 0);
+    EXPECT_GT(coordinator->recordingStopTime(), -1.0);
+
+    recorder.seconds = 0.5; // the minimum itself is long enough
+    release();
+    EXPECT_EQ(state(), AppState::processing());
+    EXPECT_EQ(recorder.stops, 1);
+}
+
+TEST_F(Dictation, ToggleFromEveryState) {
+    // idle: starts
+    toggle();
+    EXPECT_EQ(state(), AppState::recording());
+    // recording: stops
+    recorder.seconds = 1.0;
+    toggle();
+    EXPECT_EQ(state(), AppState::processing());
+    // processing: idle at once, the late result is dropped
+    toggle();
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_TRUE(coordinator->isCancelled());
+    engines.answer(Transcript{"late", 1.0});
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+
+    // error and success: idle first, then a new recording
+    for (const AppState& from : {AppState::error("boom"), AppState::success("done")}) {
+        advance(AppCoordinator::startGuardMs);
+        coordinator->setAppState(from);
+        QList<AppState> seen;
+        auto c = QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged,
+                                  [&](const AppState& s) { seen << s; });
+        toggle();
+        QObject::disconnect(c);
+        EXPECT_EQ(seen, (QList<AppState>{AppState::idle(), AppState::recording()}));
+        coordinator->setAppState(AppState::idle());
+    }
+    // queued: nothing
+    coordinator->setAppState(AppState::queued(2));
+    const int starts = recorder.starts;
+    toggle();
+    EXPECT_EQ(state(), AppState::queued(2));
+    EXPECT_EQ(recorder.starts, starts);
+}
+
+TEST_F(Dictation, AHoldPressStartsFromErrorWithoutPassingIdle) {
+    coordinator->setAppState(AppState::error("Failed to record audio."));
+    QList<AppState> seen;
+    QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged,
+                     [&](const AppState& s) { seen << s; });
+    press();
+    EXPECT_EQ(seen, QList<AppState>{AppState::recording()});
+    // Neither a press while recording nor a release while idle does anything.
+    press();
+    EXPECT_EQ(recorder.starts, 1);
+}
+
+TEST_F(Dictation, ASecondStartWithinTheGuardOnlyClearsTheCancelFlag) {
+    recorder.answerStart.reset(); // the recorder takes its time
+    coordinator->startRecording();
+    advance(100);
+    toggle({{"userCancelled", true}}); // still idle: this is a start
+    EXPECT_EQ(recorder.starts, 1);
+    EXPECT_FALSE(coordinator->isCancelled());
+    advance(100);
+    EXPECT_FALSE(coordinator->isStartingRecording());
+    recorder.pendingStart(true);
+    EXPECT_EQ(state(), AppState::recording());
+}
+
+TEST_F(Dictation, ACancelWhileRecordingStopsAndDropsTheResult) {
+    press();
+    recorder.seconds = 0.2;
+    toggle({{"userCancelled", true}}); // shorter than the minimum: ignored, but remembered
+    EXPECT_EQ(state(), AppState::recording());
+    recorder.seconds = 1.0;
+    release();
+    ASSERT_TRUE(engines.pendingResult == nullptr) << "a cancelled recording reached an engine";
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_TRUE(delivery.events.filter("copy").isEmpty());
+}
+
+TEST_F(Dictation, AUserCancelledValueOfAnotherTypeIsAPlainToggle) {
+    press();
+    recorder.seconds = 1.0;
+    toggle({{"userCancelled", "yes"}});
+    EXPECT_EQ(state(), AppState::processing());
+    EXPECT_FALSE(coordinator->isCancelled());
+}
+
+TEST_F(Dictation, TheWatchdogResetsAStuckDictationOnceAndDropsItsResult) {
+    recordFor(1.0);
+    advance(19999);
+    EXPECT_EQ(state(), AppState::processing());
+    advance(1);
+    EXPECT_EQ(state(), AppState::idle());
+    ASSERT_EQ(postedNamed("ShowNotification").size(), 1);
+    EXPECT_EQ(postedNamed("ShowNotification")[0].userInfo,
+              (QVariantMap{{"title", "Processing Timeout"},
+                           {"message", "Transcription took too long and was aborted."},
+                           {"type", "warning"}}));
+    advance(60000);
+    EXPECT_EQ(postedNamed("ShowNotification").size(), 1);
+    engines.answer(Transcript{"too late", 1.0});
+    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+
+    // Any other write cancels it; a queued state gets 30 s.
+    coordinator->setAppState(AppState::queued(1));
+    advance(29999);
+    EXPECT_EQ(state(), AppState::queued(1));
+    advance(1);
+    EXPECT_EQ(state(), AppState::idle());
+}
+
+TEST_F(Dictation, ATranscriptionFailureReturnsToIdleAfterThreeSecondsUnlessANewDictationStarted) {
+    recordFor(1.0);
+    engines.answer(std::unexpected(TranscriptionFailure::apiError(429, "slow down")));
+    EXPECT_EQ(state(), AppState::error("Too many requests. Please wait a moment before trying again."));
+    EXPECT_FALSE(coordinator->lockedTranscriptionMode().has_value());
+    advance(2999);
+    EXPECT_TRUE(state().is(AppState::Kind::error));
+    advance(1);
+    EXPECT_EQ(state(), AppState::idle());
+
+    recordFor(1.0);
+    engines.answer(std::unexpected(TranscriptionFailure::of(TranscriptionFailure::Kind::audioFormatError)));
+    advance(1000);
+    press(); // a new recording within the 3 s
+    advance(2500);
+    EXPECT_EQ(state(), AppState::recording());
+}
+
+TEST_F(Dictation, FailuresThatStayUntilTheNextDictation) {
+    recorder.file.reset();
+    recordFor(1.0);
+    EXPECT_EQ(state(), AppState::error("No audio file was created"));
+    EXPECT_TRUE(engines.requests.isEmpty());
+    advance(10000);
+    EXPECT_EQ(state(), AppState::error("No audio file was created"));
+
+    recorder.answerStart = false;
+    press();
+    EXPECT_EQ(state(), AppState::error("Failed to start recording"));
+    EXPECT_FALSE(feedback.indicatorVisible);
+}
+
+TEST_F(Dictation, RecorderAnnouncementsSetTheState) {
+    for (const auto& [failure, message] :
+         {std::pair{DictationRecorder::Failure::setupFailed, "Failed to set up audio recording."},
+          std::pair{DictationRecorder::Failure::recordingFailed, "Failed to record audio."},
+          std::pair{DictationRecorder::Failure::fileAccessFailed, "Failed to access audio file."}}) {
+        Q_EMIT recorder.recordingFailed(failure);
+        flush();
+        EXPECT_EQ(state(), AppState::error(message));
+    }
+    Q_EMIT recorder.isRecordingChanged(true);
+    flush();
+    EXPECT_EQ(state(), AppState::recording());
+    Q_EMIT recorder.isRecordingChanged(false);
+    flush();
+    EXPECT_EQ(state(), AppState::recording());
+}
+
+TEST_F(Dictation, ForceStopStopsTheRecorderAndGoesIdle) {
+    press();
+    NotificationCenter::shared().post("ForceStopRecording");
+    flush();
+    EXPECT_EQ(recorder.stops, 1);
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_FALSE(feedback.indicatorVisible);
+    EXPECT_FALSE(coordinator->isCancelled());
+}
+
+TEST_F(Dictation, TheIndicatorHidesAfterIdleUnlessARecordingFollowsWithinTheDelay) {
+    feedback.showIndicator(true, false, false);
+    coordinator->setAppState(AppState::idle());
+    advance(49);
+    EXPECT_TRUE(feedback.indicatorVisible);
+    advance(1);
+    EXPECT_FALSE(feedback.indicatorVisible);
+
+    coordinator->setAppState(AppState::idle());
+    coordinator->setAppState(AppState::recording());
+    advance(100);
+    EXPECT_TRUE(feedback.indicatorVisible);
+}
+
+TEST_F(Dictation, ASmartkeyPrefixesItsCommandAndAFailedOneLeavesNothingBehind) {
+    defaults.setValue("tool_ai_edit_enabled", true);
+    engines.verifiedProviders = {"custom"};
+    hotkey(DictationShortcut::tolvaEdit, true);
+    EXPECT_TRUE(coordinator->pendingTolvaEdit());
+    recorder.seconds = 1.0;
+    hotkey(DictationShortcut::tolvaEdit, false);
+    engines.answer(Transcript{"make it shorter", 1.0});
+    EXPECT_TRUE(delivery.events.contains("copy(tolva edit make it shorter,1)@0"));
+    EXPECT_FALSE(coordinator->pendingTolvaEdit());
+
+    advance(1000);
+    hotkey(DictationShortcut::tolvaEdit, true);
+    recorder.seconds = 1.0;
+    hotkey(DictationShortcut::tolvaEdit, false);
+    engines.answer(std::unexpected(TranscriptionFailure::apiError(503, "down")));
+    EXPECT_FALSE(coordinator->pendingTolvaEdit());
+    advance(3000);
+    delivery.events.clear();
+    dictate("plain text");
+    EXPECT_EQ(delivery.events.filter("copy"), QStringList{"copy(plain text,1)@6000"});
+}
+
+TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
+    hotkey(DictationShortcut::tolvaAssistant, true);
+    hotkey(DictationShortcut::tolvaAssistant, false);
+    EXPECT_EQ(recorder.starts, 0);
+    EXPECT_TRUE(postedNamed("HoldToRecordReleased").isEmpty());
+    ASSERT_EQ(feedback.alerts.size(), 1);
+    EXPECT_EQ(feedback.alerts[0].messageText, "Tolva Assistant Not Configured");
+
+    feedback.answerAlert(0); // Open Settings
+    advance(300);
+    EXPECT_TRUE(feedback.calls.contains("openMainWindow"));
+    EXPECT_EQ(defaults.stringValue("pendingSettingsTab"), "providers");
+    ASSERT_EQ(postedNamed("NavigateToTab").size(), 1);
+    EXPECT_EQ(SidebarTabs::fromObject(postedNamed("NavigateToTab")[0].object),
+              SidebarTab::localTranscription);
+}
+
+TEST_F(Dictation, TheSecondaryLanguageHotkeyGivesItsLanguageToThatDictationOnly) {
+    hotkey(DictationShortcut::holdToRecordSecondaryLanguage, true);
+    EXPECT_EQ(defaults.stringValue("localTranscription.language"), "es");
+    recorder.seconds = 1.0;
+    hotkey(DictationShortcut::holdToRecordSecondaryLanguage, false);
+    ASSERT_EQ(engines.requests.size(), 1);
+    EXPECT_EQ(engines.requests[0].language, "es");
+    advance(499);
+    EXPECT_EQ(defaults.stringValue("localTranscription.language"), "es");
+    advance(1);
+    EXPECT_EQ(defaults.stringValue("localTranscription.language"), "en");
+
+    engines.answer(Transcript{"hola", 1.0});
+    advance(1000);
+    recordFor(1.0);
+    EXPECT_FALSE(engines.requests.last().language.has_value());
+}
+
+TEST_F(Dictation, TheHistoryFollowsTheRoadLockedAtTheStart) {
+    // Locked to the cloud, switched to local before the result: still saved at delivery.
+    press();
+    engines.useLocal = true;
+    recorder.seconds = 1.0;
+    release();
+    engines.answer(Transcript{"cloud text", 1.0});
+    ASSERT_EQ(engines.saves.size(), 1);
+    EXPECT_EQ(engines.saves[0].source, TranscriptionSource::remote);
+
+    // Locked local (the engine saved it), switched to the cloud: not saved a second time.
+    advance(1000);
+    press();
+    EXPECT_EQ(engines.requests.size(), 1);
+    engines.useLocal = false;
+    recorder.seconds = 1.0;
+    release();
+    EXPECT_EQ(engines.requests.last().mode, TranscriptionMode::local);
+    engines.answer(Transcript{"local text", 1.0});
+    EXPECT_EQ(engines.saves.size(), 1);
+}
+
+TEST_F(Dictation, LocalModeWithoutAUsableModelRefusesAToggleButNotAHoldPress) {
+    engines.localModeEnabled = true;
+    engines.usableLocalModel = false;
+    toggle();
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_EQ(engines.navigations, 1);
+    ASSERT_EQ(feedback.alerts.size(), 1);
+    EXPECT_EQ(feedback.alerts[0].messageText, "No Local Model Selected");
+    EXPECT_EQ(postedNamed("NavigateToTab").size(), 1);
+    press();
+    EXPECT_EQ(state(), AppState::recording());
+}
+
+TEST_F(Dictation, ALocalDictationAnnouncesItsStagesToTheIndicator) {
+    engines.useLocal = true;
+    engines.localModeEnabled = true;
+    recordFor(1.0);
+    EXPECT_EQ(engines.localFlags, (QStringList{"recording=1", "recording=0", "processing=1"}));
+    EXPECT_EQ(postedNamed("LocalRecordingStopped").size(), 1);
+    EXPECT_EQ(postedNamed("LocalProcessingStarted").size(), 1);
+    engines.answer(Transcript{"local", 1.0});
+    EXPECT_TRUE(engines.saves.isEmpty());
+    EXPECT_TRUE(postedNamed("TranscriptionReceived")[0].userInfo.value("isLocalTranscription").toBool());
+    EXPECT_GE(postedNamed("LocalProcessingCompleted").size(), 1);
+}
+
+namespace {
+
+struct DeliveryCase {
+    const char* name;
+    const char* transcript;
+    bool keepOnClipboard;
+    bool capturedSelection;
+    QStringList expected; // delivery events after the result
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Delivery : public Dictation, public ::testing::WithParamInterface<DeliveryCase> {};
+
+} // namespace
+
+TEST_P(Delivery, PastesOrNotAndPutsTheClipboardBack) {
+    const DeliveryCase& c = GetParam();
+    defaults.setValue("alsoKeepOnClipboard", c.keepOnClipboard);
+    if (c.capturedSelection)
+        delivery.capture = {QStringLiteral("before"), true, QStringLiteral("selected")};
+    recordFor(1.0);
+    delivery.events.clear();
+    engines.answer(Transcript{QString::fromUtf8(c.transcript), 1.0});
+    advance(1000);
+    EXPECT_EQ(delivery.events, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Delivery,
+    ::testing::Values(
+        DeliveryCase{"Pasted",
+                     "Hi there",
+                     false,
+                     false,
+                     {"copy(Hi there,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}},
+        DeliveryCase{"KeptOnClipboard",
+                     "Hi there",
+                     true,
+                     false,
+                     {"copy(Hi there,1)@1000", "paste(0)@1200", "clearBackup@1700", "clearCapture@1700"}},
+        DeliveryCase{"SelectionCaptured",
+                     "Hi there",
+                     false,
+                     true,
+                     {"copy(Hi there,1)@1000", "paste(0)@1200", "restoreOriginal@1700"}},
+        DeliveryCase{"Empty", "  ", false, false, {"scheduleRestore(0.01)@1000"}},
+        DeliveryCase{"CreateWord", "Create a reminder", false, false, {"scheduleRestore(0.01)@1000"}},
+        DeliveryCase{"CreateNote", "Tolva, create note: milk", false, true, {"restoreOriginal@1000"}},
+        DeliveryCase{"CopyNoteKept",
+                     "tolva copy note groceries",
+                     true,
+                     false,
+                     {"clearBackup@1000", "clearCapture@1000"}},
+        DeliveryCase{"CreatedIsPasted",
+                     "Created a branch",
+                     false,
+                     false,
+                     {"copy(Created a branch,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}},
+        DeliveryCase{"CreativeIsPasted",
+                     "creative work",
+                     false,
+                     false,
+                     {"copy(creative work,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}}));
+
+TEST_F(Dictation, AnEmptyTranscriptIsAnErrorThatStays) {
+    defaults.setValue("cleanUpDictation", true);
+    QList<AppState> seen;
+    QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged,
+                     [&](const AppState& s) { seen << s; });
+    dictate("um, uh");
+    EXPECT_EQ(seen.mid(seen.size() - 2),
+              (QList<AppState>{AppState::success(""),
+                               AppState::error("Transcription was empty. Please try recording again.")}));
+    EXPECT_EQ(postedNamed("TranscriptionReceived")[0].userInfo.value("text"), "");
+    advance(10000);
+    EXPECT_TRUE(state().is(AppState::Kind::error));
+}
+
+TEST_F(Dictation, CleanUpAndTheDictionaryRunOnTheTranscriptButFastModeKeepsThem) {
+    setTool("fast_mode", true);
+    defaults.setValue("cleanUpDictation", true);
+    defaults.setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Kubernetes"}])"));
+    dictate("um, deploy to cubernetes", std::nullopt);
+    EXPECT_TRUE(delivery.events.contains("copy(Deploy to Kubernetes,1)@2000"));
+    EXPECT_FALSE(postedNamed("TranscriptionReceived")[0].userInfo.contains("duration"));
+    EXPECT_EQ(engines.saves[0].duration, 0.0);
+    EXPECT_EQ(engines.saves[0].text, "Deploy to Kubernetes");
+}
+
+TEST_F(Dictation, NotificationsCarryingTextsForOtherScreens) {
+    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", ""}});
+    NotificationCenter::shared().post("CreateTaskWithText", nullptr,
+                                      {{"taskText", "buy milk"}, {"isGeneratingTitle", true}});
+    NotificationCenter::shared().post("CreateNoteWithText", nullptr,
+                                      {{"noteText", "a note"}, {"noteId", "x"}});
+    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", "rewrite"}});
+    flush();
+    EXPECT_EQ(coordinator->pendingCreateTaskText(), "buy milk");
+    EXPECT_FALSE(defaults.contains("pendingTaskId"));
+    EXPECT_EQ(coordinator->pendingCreatePromptText(), "rewrite");
+    QStringList tabs;
+    for (const Notification& n : postedNamed("NavigateToTab"))
+        tabs << SidebarTabs::title(SidebarTabs::fromObject(n.object).value_or(SidebarTab::help));
+    EXPECT_EQ(tabs,
+              (QStringList{SidebarTabs::title(SidebarTab::tasks), SidebarTabs::title(SidebarTab::notesV4),
+                           SidebarTabs::title(SidebarTab::notesV4)}));
+}
+
+TEST_F(Dictation, ReregisteringRegistersHoldToRecordAgain) {
+    hotkeys.releaseHoldToRecord();
+    EXPECT_FALSE(hotkeys.registered.contains(DictationShortcut::holdToRecord));
+    coordinator->reregisterHotkeys();
+    EXPECT_TRUE(hotkeys.registered.contains(DictationShortcut::holdToRecord));
+    EXPECT_EQ(hotkeys.registered.size(), 5u);
+}
