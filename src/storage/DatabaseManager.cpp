@@ -24,8 +24,9 @@ struct DefaultToolSetting {
 };
 
 constexpr DefaultToolSetting defaultToolSettings[] = {
-    {"perplexity", "perplexity", 0, 1}, {"assistant", "assistant", 0, 0}, {"ai_edit", "edit", 0, 0},
-    {"fast_mode", "", 0, 0},           {"return_mode", "", 0, 0},
+    {"perplexity", "perplexity", 0, 1}, {"assistant", "assistant", 0, 0},
+    {"ai_edit", "edit", 0, 0},          {"fast_mode", "", 0, 0},
+    {"return_mode", "", 0, 0},
 };
 
 } // namespace
@@ -45,8 +46,9 @@ DatabaseManager::DatabaseManager(const QString& folderPath) {
     }
     qInfo().noquote() << "***** DATABASE PATH: " + filePath_ + " *****";
 
-    const int result = sqlite3_open_v2(QFile::encodeName(filePath_).constData(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int result =
+        sqlite3_open_v2(QFile::encodeName(filePath_).constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK) {
         // A handle whose open failed is good for nothing but its message; every store treats a null
         // connection as "not open" and fails its operations with a clear error.
@@ -57,8 +59,12 @@ DatabaseManager::DatabaseManager(const QString& folderPath) {
         return;
     }
 
-    SqliteStatement journal(db_, "PRAGMA journal_mode=WAL;");
-    journal.step();
+    {
+        // Finalized before the tables are made: a journal-mode statement left open keeps the switch to the
+        // write-ahead journal from taking effect for the statements that follow.
+        SqliteStatement journal(db_, "PRAGMA journal_mode=WAL;");
+        journal.step();
+    }
     createTables();
 }
 

@@ -1,5 +1,5 @@
-#include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "storage/DatabaseManager.h"
 
 #include "SqlProbe.h"
 
@@ -59,12 +59,13 @@ protected:
 TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(database.getAllTranscriptions().has_value());
-    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions", "local_whisper_models",
-                                         "model_language_settings", "selected_mode_override", "sqlite_sequence",
-                                         "tool_settings"}));
-    EXPECT_EQ(sql.indexes(), (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",
-                                          "idx_local_transcriptions_created_at", "idx_local_transcriptions_is_favorite",
-                                          "idx_local_transcriptions_source"}));
+    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
+                                         "local_whisper_models", "model_language_settings",
+                                         "selected_mode_override", "sqlite_sequence", "tool_settings"}));
+    EXPECT_EQ(sql.indexes(),
+              (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",
+                           "idx_local_transcriptions_created_at", "idx_local_transcriptions_is_favorite",
+                           "idx_local_transcriptions_source"}));
     EXPECT_EQ(sql.columns("local_transcriptions"),
               (QStringList{"id", "text", "audio_file_url", "duration", "language", "model_used", "created_at",
                            "updated_at", "enhancement_prompt", "enhanced_text", "application_context",
@@ -88,11 +89,15 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
                              "enhancement_prompt TEXT, enhanced_text TEXT, application_context TEXT, "
                              "website_context TEXT, tags TEXT DEFAULT '[]', is_favorite INTEGER DEFAULT 0, "
                              "source TEXT DEFAULT 'remote')"));
-        ASSERT_TRUE(old.exec("INSERT INTO local_transcriptions (id, text, model_used, created_at, updated_at) "
-                             "VALUES ('A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D', 'old words', 'm', "
-                             "'2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')"));
-        ASSERT_TRUE(old.exec("CREATE TABLE local_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, language TEXT)"));
-        ASSERT_TRUE(old.exec("INSERT INTO local_settings (id, language) VALUES (1, 'fr')"));
+        ASSERT_TRUE(
+            old.exec("INSERT INTO local_transcriptions (id, text, model_used, created_at, updated_at) "
+                     "VALUES ('A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D', 'old words', 'm', "
+                     "'2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')"));
+        // The settings row of the version before the usage reports: everything but their two columns.
+        ASSERT_TRUE(old.exec("CREATE TABLE local_settings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "language TEXT DEFAULT 'auto', translate_to_english INTEGER DEFAULT 0)"));
+        ASSERT_TRUE(
+            old.exec("INSERT INTO local_settings (id, language, translate_to_english) VALUES (1, 'fr', 1)"));
         for (const char* legacy : {"local_storage_config", "local_audio_settings", "app_settings"})
             ASSERT_TRUE(old.exec(QString("CREATE TABLE %1 (x TEXT)").arg(legacy)));
         ASSERT_TRUE(old.exec("CREATE TABLE model_language_settings (model_id TEXT PRIMARY KEY, "
@@ -104,7 +109,8 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
     database.createTables(); // a second run changes nothing
 
     EXPECT_EQ(sql.columns("local_transcriptions").count("sync"), 1);
-    EXPECT_EQ(sql.columns("local_settings"), (QStringList{"id", "language", "last_stats_sync", "stats_enabled"}));
+    EXPECT_EQ(sql.columns("local_settings"),
+              (QStringList{"id", "language", "translate_to_english", "last_stats_sync", "stats_enabled"}));
     EXPECT_EQ(sql.value("SELECT sync FROM local_transcriptions"), "0");
     EXPECT_EQ(sql.value("SELECT stats_enabled FROM local_settings"), "1");
     for (const char* legacy : {"local_storage_config", "local_audio_settings", "app_settings"})
@@ -115,7 +121,7 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
     ASSERT_TRUE(unsynced.has_value());
     ASSERT_EQ(unsynced->size(), 1);
     EXPECT_EQ(unsynced->first().text, "old words");
-    EXPECT_EQ(database.getLanguageSettings()->language, "fr");
+    EXPECT_EQ(*database.getLanguageSettings(), (LanguageSettings{"fr", true}));
 }
 
 TEST_F(HistoryTables, SavedRecordsComeBackEqualNewestFirstAndASecondSaveReplacesTheRow) {
@@ -183,8 +189,11 @@ TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
                          "website_context TEXT, tags TEXT, is_favorite INTEGER, source TEXT, sync INTEGER)"));
     const QString columns = "(id, text, audio_file_url, duration, language, model_used, created_at, "
                             "updated_at, tags, is_favorite, source)";
-    ASSERT_TRUE(sql.exec("INSERT INTO local_transcriptions " + columns + " VALUES "
-                         "(" + good.toLower() + ", 'lower-case id', NULL, 1.5, NULL, NULL, "
+    ASSERT_TRUE(sql.exec("INSERT INTO local_transcriptions " + columns +
+                         " VALUES "
+                         "(" +
+                         good.toLower() +
+                         ", 'lower-case id', NULL, 1.5, NULL, NULL, "
                          "'2025-03-02T00:00:00Z', 'garbage', NULL, 2, 'LOCAL'),"
                          "('not-a-uuid', 'bad id', NULL, 0, 'en', 'm', '2025-03-03T00:00:00Z', "
                          "'2025-03-03T00:00:00Z', '[]', 0, 'local'),"
@@ -218,12 +227,16 @@ TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
 }
 
 TEST_F(HistoryTables, FailedStatementsReportTheirErrors) {
+    // A delete fails only where there is a row to refuse.
+    const LocalTranscription stored = record("stored");
+    ASSERT_TRUE(database.saveTranscription(stored).has_value());
     ASSERT_TRUE(sql.exec("CREATE TRIGGER no_insert BEFORE INSERT ON local_transcriptions "
                          "BEGIN SELECT RAISE(ABORT, 'no'); END"));
     ASSERT_TRUE(sql.exec("CREATE TRIGGER no_delete BEFORE DELETE ON local_transcriptions "
                          "BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_EQ(database.saveTranscription(record("x")).error(), DatabaseError::insertFailed);
-    EXPECT_EQ(database.deleteTranscription(QUuid::createUuid()).error(), DatabaseError::deleteFailed);
+    EXPECT_EQ(database.deleteTranscription(stored.id).error(), DatabaseError::deleteFailed);
+    EXPECT_EQ(database.getAllTranscriptions()->size(), 1);
     ASSERT_TRUE(sql.exec("DROP TABLE local_transcriptions"));
     EXPECT_EQ(database.getAllTranscriptions().error(), DatabaseError::prepareFailed);
     EXPECT_EQ(database.getAllTranscriptions().error().description(), "Failed to prepare database statement");
@@ -243,11 +256,12 @@ TEST_F(HistoryTables, ModelsRoundTripSortedByNameAndBadRowsFallBack) {
     ASSERT_TRUE(database.saveModel(updated).has_value());
     EXPECT_EQ(database.getAllModels()->first(), updated);
 
-    ASSERT_TRUE(sql.exec("INSERT INTO local_whisper_models (id, name, file_name, size, download_url, model_type, "
-                         "performance_data, last_used) VALUES "
-                         "('E1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D', 'c-odd', 'f.bin', 1, 'u', 'Large-V2', "
-                         "'{\"speed\":3,\"accuracy\":0.5,\"supportsCoreML\":false}', 'yesterday'),"
-                         "('nope', 'd-bad-id', 'f.bin', 1, 'u', 'tiny', '{}', NULL)"));
+    ASSERT_TRUE(
+        sql.exec("INSERT INTO local_whisper_models (id, name, file_name, size, download_url, model_type, "
+                 "performance_data, last_used) VALUES "
+                 "('E1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D', 'c-odd', 'f.bin', 1, 'u', 'Large-V2', "
+                 "'{\"speed\":3,\"accuracy\":0.5,\"supportsCoreML\":false}', 'yesterday'),"
+                 "('nope', 'd-bad-id', 'f.bin', 1, 'u', 'tiny', '{}', NULL)"));
     const auto models = *database.getAllModels();
     ASSERT_EQ(models.size(), 3);
     const WhisperModel& odd = models[2];
