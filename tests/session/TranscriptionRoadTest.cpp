@@ -75,7 +75,10 @@ protected:
             if (!QFile::copy(TestModels::whisperModelPath(), path))
                 return {};
             whisper.selectModel(model);
-            return QTest::qWaitFor([&] { return whisper.selectedModel().has_value(); }) ? path : QString();
+            // The selection preloads the model on a worker; it must be over before the service goes.
+            const bool loaded = QTest::qWaitFor(
+                [&] { return whisper.currentModelPath().has_value() && !whisper.isPreloading(); }, 30000);
+            return loaded ? path : QString();
         }
         return {};
     }
