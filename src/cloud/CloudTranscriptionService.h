@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/HttpSession.h"
+#include "cloud/LanguageModelSettings.h"
 #include "cloud/ProviderCall.h"
 #include "cloud/ProviderError.h"
 
@@ -22,7 +23,7 @@ public:
     using Result = ProviderCall::Result;
 
     static constexpr int requestTimeoutMs = 60000;
-    static constexpr auto customModelNameKey = "customProvider.modelName";
+    static constexpr auto customModelNameKey = LanguageModelSettings::customModelNameKey;
 
     static CloudTranscriptionService& shared();
 

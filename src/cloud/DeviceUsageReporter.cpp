@@ -1,68 +1,53 @@
 #include "cloud/DeviceUsageReporter.h"
 
+#include "cloud/MakerServer.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QHostAddress>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
 
-bool isCanonicalUuid(const QString& text) {
-    return text.size() == 36 && !QUuid::fromString(text).isNull();
-}
-
-bool isAcceptableServer(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    const QHostAddress host(url.host());
-    return url.scheme() == QLatin1String("http") &&
-           (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()));
+// Only the canonical 36-character form counts: anything else in the slot is not an identifier we made.
+bool isUuidShaped(const QString& text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return shape.match(text).hasMatch();
 }
 
 } // namespace
 
 DeviceUsageReporter& DeviceUsageReporter::shared() {
-    static DeviceUsageReporter reporter(DeviceIdentity::system(), UserDefaults::shared(),
-                                        QUrl(QStringLiteral(CORVELLAN_SERVER_URL)));
-    return reporter;
+    static DeviceUsageReporter* reporter = [] {
+        auto* made = new DeviceUsageReporter(DeviceIdentity::system(), UserDefaults::shared(),
+                                             MakerServer::configuredAddress());
+        // Whoever touches it first, its replies are handled on the main thread.
+        if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *reporter;
 }
 
 DeviceUsageReporter::DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults,
-                                         const QUrl& serverUrl, QObject* parent)
-    : QObject(parent), identity_(identity), defaults_(defaults) {
-    setServerUrl(serverUrl);
-}
-
-void DeviceUsageReporter::setServerUrl(const QUrl& serverUrl) {
-    serverUrl_ = QUrl();
-    if (serverUrl.isEmpty())
-        return;
-    if (!isAcceptableServer(serverUrl)) {
-        qInfo().noquote() << "[DeviceUsageReporter] ❌ Ignoring server address that is not https:"
-                          << serverUrl.toDisplayString();
-        return;
-    }
-    serverUrl_ = serverUrl;
-}
+                                         const QUrl& serverUrl, HttpSession& session, QObject* parent)
+    : QObject(parent), identity_(identity), defaults_(defaults), session_(session),
+      serverUrl_(MakerServer::accepted(serverUrl)) {}
 
 QString DeviceUsageReporter::deviceFingerprint() {
+    QMutexLocker lock(&mutex_);
     if (fingerprint_)
         return *fingerprint_;
-    if (std::optional<QString> machine = identity_.machineIdentifier();
-        machine && isCanonicalUuid(*machine)) {
+    if (std::optional<QString> machine = identity_.machineIdentifier(); machine && isUuidShaped(*machine)) {
         fingerprint_ = *machine;
         return *fingerprint_;
     }
     const QString stored = defaults_.stringValue(QLatin1String(fallbackIdentifierKey));
-    if (isCanonicalUuid(stored)) {
+    if (isUuidShaped(stored)) {
         fingerprint_ = stored;
     } else {
         fingerprint_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -72,6 +57,7 @@ QString DeviceUsageReporter::deviceFingerprint() {
 }
 
 QString DeviceUsageReporter::deviceName() {
+    QMutexLocker lock(&mutex_);
     if (!deviceName_) {
         const QString name = identity_.deviceName().trimmed();
         deviceName_ = name.isEmpty() ? QStringLiteral("Unknown PC") : name;
@@ -104,11 +90,6 @@ bool DeviceUsageReporter::ping() {
 bool DeviceUsageReporter::reportUsage(int amount) {
     if (!isConfigured())
         return false;
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, amount] { reportUsage(amount); }, Qt::QueuedConnection);
-        return true;
-    }
     send(QLatin1String(usagePath), QJsonObject{{"appId", appId},
                                                {"fingerprint", deviceFingerprint()},
                                                {"amount", amount},
@@ -117,32 +98,20 @@ bool DeviceUsageReporter::reportUsage(int amount) {
 }
 
 void DeviceUsageReporter::send(const QString& path, const QJsonObject& body) {
-    QUrl url = serverUrl_;
-    QString base = url.path();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    url.setPath(base + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(requestTimeoutMs);
-    QNetworkReply* reply = network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    HttpRequest request;
+    request.url = MakerServer::endpoint(serverUrl_, path);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.timeoutMs = requestTimeoutMs;
+    session_.send(request).then(this, [this, path](const HttpSession::Result& reply) {
         const bool isPing = path == QLatin1String(pingPath);
-        // An HTTP status means the server answered, whatever error Qt flags for 4xx and 5xx.
-        if (status.isValid()) {
-            if (isPing && status.toInt() != 200)
-                qInfo().noquote() << "[DeviceUsageReporter] ❌ Device ping failed with status"
-                                  << status.toInt();
-        } else {
+        if (!reply) {
             qInfo().noquote() << (isPing ? "[DeviceUsageReporter] ❌ Device ping failed:"
                                          : "[DeviceUsageReporter] ❌ Usage report failed:")
-                              << reply->errorString();
+                              << reply.error().description();
+        } else if (isPing && reply->status != 200) {
+            qInfo().noquote() << "[DeviceUsageReporter] ❌ Device ping failed with status" << reply->status;
         }
-        Q_EMIT reportFinished(path, status.isValid() ? status.toInt() : 0);
+        Q_EMIT reportFinished(path, reply ? reply->status : 0);
     });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cloud/HttpSession.h"
+
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -13,7 +15,8 @@ class UserDefaults;
 
 // Gives this computer a stable anonymous identity and tells the maker's server about it: a ping when the
 // program starts and a usage report for every transcription saved to the history. No report carries any
-// dictated text. Without a configured server address nothing is sent. Belongs to the main thread.
+// dictated text. Without a configured server address nothing is sent. Safe to call from any thread; the
+// outcome is announced on the reporter's own (main) thread.
 class DeviceUsageReporter : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +30,10 @@ public:
     static DeviceUsageReporter& shared();
 
     DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults, const QUrl& serverUrl,
-                        QObject* parent = nullptr);
+                        HttpSession& session = HttpSession::shared(), QObject* parent = nullptr);
 
-    // Computed on first read, then kept for the process.
+    // Computed on first read, then kept for the process. The fingerprint is the system's UUID-shaped
+    // identifier, else a random UUID kept in the user defaults.
     QString deviceFingerprint();
     QString deviceName();
 
@@ -37,13 +41,10 @@ public:
     static QString appVersionString();
     static QString appVersionString(const QString& shortVersion, const QString& build);
 
-    // Only https addresses are used, and http on a loopback host; any other address disables the reports.
     QUrl serverUrl() const { return serverUrl_; }
-    void setServerUrl(const QUrl& serverUrl);
-    bool isConfigured() const { return serverUrl_.isValid() && !serverUrl_.isEmpty(); }
+    bool isConfigured() const { return !serverUrl_.isEmpty(); }
 
-    // Fire-and-forget; failures only write a console line. Each returns whether a request goes out.
-    // reportUsage may be called from any thread.
+    // Fire-and-forget; failures only write a console line. Each returns whether a request went out.
     bool ping();
     bool reportUsage(int amount);
 
@@ -56,8 +57,9 @@ private:
 
     DeviceIdentity& identity_;
     UserDefaults& defaults_;
-    QUrl serverUrl_;
+    HttpSession& session_;
+    const QUrl serverUrl_;
+    QMutex mutex_;
     std::optional<QString> fingerprint_;
     std::optional<QString> deviceName_;
-    QNetworkAccessManager network_;
 };

@@ -12,6 +12,8 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int timeoutMs = 60000; // the request is given up after this long without any bytes moving
+    // and after this long in all, however slowly it moves; a stalled-but-trickling peer cannot hold it
+    int overallTimeoutMs = 2400000;
 
     bool operator==(const HttpRequest&) const = default;
 };

@@ -88,8 +88,16 @@ public:
         });
         connect(reply, &QNetworkReply::uploadProgress, idle, qOverload<>(&QTimer::start));
         connect(reply, &QNetworkReply::downloadProgress, idle, qOverload<>(&QTimer::start));
-        connect(reply, &QNetworkReply::finished, reply, [reply, idle, timedOut, promise] {
+        auto* overall = new QTimer(reply);
+        overall->setSingleShot(true);
+        overall->setInterval(std::max(1, request.overallTimeoutMs));
+        connect(overall, &QTimer::timeout, reply, [reply, timedOut] {
+            *timedOut = true;
+            reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, reply, [reply, idle, overall, timedOut, promise] {
             idle->stop();
+            overall->stop();
             reply->deleteLater();
             const QNetworkReply::NetworkError error = reply->error();
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -105,6 +113,7 @@ public:
                 finish(promise, std::unexpected(TransportError{TransportError::Kind::badServerResponse}));
         });
         idle->start();
+        overall->start();
     }
 
 private:

@@ -83,8 +83,9 @@ TEST_F(CloudTranscription, EachProviderGetsItsPathKeyHeaderAndDefaultModel) {
         EXPECT_EQ(sent.method, "POST");
         EXPECT_EQ(sent.path(), c.path);
         EXPECT_EQ(sent.header(c.authHeader), c.authValue);
-        if (c.authHeader != "Authorization")
+        if (c.authHeader != "Authorization") {
             EXPECT_EQ(sent.header("Authorization"), QByteArray());
+        }
         if (c.modelField.isEmpty()) {
             EXPECT_EQ(sent.header("Content-Type"), "audio/wav");
             EXPECT_EQ(sent.body, WavBuilder().tone(0.05, 440).bytes());

@@ -54,9 +54,12 @@ TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
         std::optional<FakeHttpReply> reply;
         QUrl url;
         TransportError::Kind expected;
+        int idleMs = 300;
+        int overallMs = 2400000;
     };
     const QList<Case> cases = {
         {"idle timeout", slow, server.url("/slow"), TransportError::Kind::timedOut},
+        {"overall timeout", slow, server.url("/slow"), TransportError::Kind::timedOut, 5000, 300},
         {"dropped connection", std::nullopt, server.url("/drop"),
          TransportError::Kind::networkConnectionLost},
         {"refused connection", std::nullopt, QUrl(QString("http://127.0.0.1:%1/").arg(closedPort)),
@@ -67,7 +70,9 @@ TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
     for (const Case& c : cases) {
         if (c.reply)
             server.enqueue(*c.reply);
-        const HttpSession::Result result = waitFor(HttpSession::shared().send(post(c.url, 300)));
+        HttpRequest request = post(c.url, c.idleMs);
+        request.overallTimeoutMs = c.overallMs;
+        const HttpSession::Result result = waitFor(HttpSession::shared().send(request));
         ASSERT_FALSE(result.has_value()) << c.name << ": status " << result->status;
         EXPECT_EQ(result.error().kind, c.expected) << c.name;
     }

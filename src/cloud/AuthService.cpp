@@ -1,0 +1,170 @@
+#include "cloud/AuthService.h"
+
+#include "cloud/APIService.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "storage/KeychainManager.h"
+
+#include <QGuiApplication>
+#include <QPromise>
+#include <QWindow>
+
+namespace {
+
+// The local-transcription coordinator keeps its mode switch in this setting and always writes it along.
+constexpr auto localTranscriptionEnabledKey = "LocalTranscriptionEnabled";
+
+} // namespace
+
+AuthService& AuthService::shared() {
+    static AuthService service(
+        KeychainManager::shared(), UserDefaults::shared(), APIService::shared(), NotificationCenter::shared(),
+        Clock::system(),
+        [] { return UserDefaults::shared().boolValue(QLatin1String(localTranscriptionEnabledKey)); });
+    return service;
+}
+
+AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
+                         NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,
+                         QObject* parent)
+    : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), center_(center), clock_(clock),
+      isLocalModeEnabled_(std::move(isLocalModeEnabled)) {
+    getAuthToken().then(this, [this](const std::optional<QString>& token) {
+        setLoggedIn(token.has_value());
+        if (isLoggedIn_) {
+            fetchUserProfile();
+            startProfileRefresh();
+        }
+        Q_EMIT started();
+    });
+    center_.addObserver(QLatin1String(userDidLoginNotification), this,
+                        [this](const Notification&) { startProfileRefresh(); });
+}
+
+AuthService::~AuthService() = default;
+
+std::optional<QString> AuthService::lookUpToken(KeychainManager& keychain) {
+    const bool synchronizable = keychain.isICloudSyncEnabled();
+    for (bool bucket : {synchronizable, !synchronizable}) {
+        if (std::optional<QString> token = keychain.readItem(QLatin1String(tokenAccount), bucket))
+            return token;
+    }
+    for (const char* key : legacyTokenKeys) {
+        const QVariant value = defaults_.value(QLatin1String(key));
+        if (!value.isValid() || value.typeId() != QMetaType::QString)
+            continue;
+        const QString token = value.toString();
+        // The older entries go only once the keyring holds the token, so a refused write loses nothing.
+        if (!keychain.saveItem(token, QLatin1String(tokenAccount), synchronizable))
+            return std::nullopt;
+        for (const char* legacy : legacyTokenKeys)
+            defaults_.remove(QLatin1String(legacy));
+        return token;
+    }
+    return std::nullopt;
+}
+
+QFuture<std::optional<QString>> AuthService::getAuthToken() {
+    return keychain_.run([this](KeychainManager& keychain) { return lookUpToken(keychain); });
+}
+
+void AuthService::logout() {
+    keychain_.run([](KeychainManager& keychain) {
+        keychain.deleteItem(QLatin1String(tokenAccount), true);
+        keychain.deleteItem(QLatin1String(tokenAccount), false);
+    });
+    for (const char* key : legacyTokenKeys)
+        defaults_.remove(QLatin1String(key));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            setLoggedIn(false);
+            setUserProfile(std::nullopt);
+        },
+        Qt::QueuedConnection);
+    center_.post(QLatin1String(userDidLogoutNotification));
+}
+
+void AuthService::fetchUserProfile() {
+    getAuthToken().then(this, [this](const std::optional<QString>& token) {
+        if (!token) {
+            setError(QLatin1String(noTokenError));
+            return;
+        }
+        if (isLocalModeEnabled_())
+            return;
+        setLoading(true);
+        api_.getUserProfile().then(this, [this](const APIService::ProfileResult& profile) {
+            setLoading(false);
+            if (profile) {
+                setUserProfile(*profile);
+                return;
+            }
+            setError(QLatin1String(fetchFailedPrefix) + profile.error().description());
+            logout();
+        });
+    });
+}
+
+void AuthService::startProfileRefresh() {
+    QMetaObject::invokeMethod(this, &AuthService::refreshIfNeeded, Qt::QueuedConnection);
+    // One hourly timer per process however often this is started.
+    if (!refreshTimer_) {
+        refreshTimer_ = clock_.makeTimer([this] { refreshIfNeeded(); }, true);
+        refreshTimer_->start(refreshIntervalMs);
+    }
+}
+
+void AuthService::refreshIfNeeded() {
+    if (!isLoggedIn_)
+        return;
+    getAuthToken().then(this, [this](const std::optional<QString>& token) {
+        if (token && !isLocalModeEnabled_())
+            fetchUserProfile();
+    });
+}
+
+QFuture<void> AuthService::refreshProfile() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    getAuthToken().then(this, [this, promise](const std::optional<QString>& token) {
+        if (!token || isLocalModeEnabled_()) {
+            promise->finish();
+            return;
+        }
+        // A failure here is swallowed: the screen keeps what it shows and nobody is signed out.
+        api_.getUserProfile().then(this, [promise](const APIService::ProfileResult&) { promise->finish(); });
+    });
+    return future;
+}
+
+QWindow* AuthService::presentationAnchor() {
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    if (!windows.isEmpty())
+        return windows.first();
+    if (!anchor_)
+        anchor_ = std::make_unique<QWindow>();
+    return anchor_.get();
+}
+
+void AuthService::setLoggedIn(bool value) {
+    isLoggedIn_ = value;
+    Q_EMIT isLoggedInChanged(value);
+}
+
+void AuthService::setLoading(bool value) {
+    isLoading_ = value;
+    Q_EMIT isLoadingChanged(value);
+}
+
+void AuthService::setError(const QString& text) {
+    error_ = text;
+    Q_EMIT errorChanged();
+}
+
+void AuthService::setUserProfile(const std::optional<UserProfile>& profile) {
+    userProfile_ = profile;
+    Q_EMIT userProfileChanged();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "cloud/UserProfile.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class APIService;
+class Clock;
+class ClockTimer;
+class KeychainManager;
+class NotificationCenter;
+class QWindow;
+class UserDefaults;
+
+// The session with the maker's account server: whether an account token is stored, the profile, a
+// loading flag and the last error. The token lives in the keyring (tokens of older versions are moved
+// there from the user defaults); the profile is fetched at start and hourly, and a failed fetch signs the
+// user out. Belongs to the main thread; keyring work runs on the vault's own thread.
+class AuthService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto tokenAccount = "authToken";
+    // Where older versions kept the token, in lookup order.
+    static constexpr const char* legacyTokenKeys[] = {"authToken", "token"};
+    static constexpr auto userDidLoginNotification = "UserDidLogin";
+    static constexpr auto userDidLogoutNotification = "UserDidLogout";
+    static constexpr auto noTokenError = "No authentication token found";
+    static constexpr auto fetchFailedPrefix = "Failed to fetch profile: ";
+    static constexpr int refreshIntervalMs = 3600 * 1000;
+
+    static AuthService& shared();
+
+    // isLocalModeEnabled: whether on-device transcription mode is on; profile fetches are skipped then.
+    AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
+                NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,
+                QObject* parent = nullptr);
+    ~AuthService() override;
+
+    bool isLoggedIn() const { return isLoggedIn_; }
+    const std::optional<UserProfile>& userProfile() const { return userProfile_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString>& error() const { return error_; }
+
+    // The stored token, moving an older user-defaults token into the keyring on the way (the defaults
+    // entries are cleared only once the keyring holds it). Finishes off the GUI thread.
+    QFuture<std::optional<QString>> getAuthToken();
+    // Deletes the token everywhere it may be kept, resets the session and posts "UserDidLogout".
+    void logout();
+    // Starts a profile fetch and returns at once.
+    void fetchUserProfile();
+    // Refreshes now and then hourly.
+    void startProfileRefresh();
+    void refreshIfNeeded();
+    // Fetches the profile for a screen; its failure changes nothing.
+    QFuture<void> refreshProfile();
+
+    // The window a sign-in page would be shown over: the first window, else an empty one of our own.
+    QWindow* presentationAnchor();
+
+Q_SIGNALS:
+    // Lookup at construction ended.
+    void started();
+    void isLoggedInChanged(bool isLoggedIn);
+    void userProfileChanged();
+    void isLoadingChanged(bool isLoading);
+    void errorChanged();
+
+private:
+    std::optional<QString> lookUpToken(KeychainManager& keychain);
+    void setLoggedIn(bool value);
+    void setLoading(bool value);
+    void setError(const QString& text);
+    void setUserProfile(const std::optional<UserProfile>& profile);
+
+    KeychainManager& keychain_;
+    UserDefaults& defaults_;
+    APIService& api_;
+    NotificationCenter& center_;
+    Clock& clock_;
+    std::function<bool()> isLocalModeEnabled_;
+
+    bool isLoggedIn_ = false;
+    std::optional<UserProfile> userProfile_;
+    bool isLoading_ = false;
+    std::optional<QString> error_;
+    std::unique_ptr<ClockTimer> refreshTimer_;
+    std::unique_ptr<QWindow> anchor_;
+};
