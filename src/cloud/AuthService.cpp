@@ -30,14 +30,20 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
                          QObject* parent)
     : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), center_(center), clock_(clock),
       isLocalModeEnabled_(std::move(isLocalModeEnabled)) {
-    getAuthToken().then(this, [this](const std::optional<QString>& token) {
-        setLoggedIn(token.has_value());
-        if (isLoggedIn_) {
-            fetchUserProfile();
-            startProfileRefresh();
-        }
-        Q_EMIT started();
-    });
+    // Queued, so that whoever made the object can connect to it before the session starts.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            getAuthToken().then(this, [this](const std::optional<QString>& token) {
+                setLoggedIn(token.has_value());
+                if (isLoggedIn_) {
+                    fetchUserProfile();
+                    startProfileRefresh();
+                }
+                Q_EMIT started();
+            });
+        },
+        Qt::QueuedConnection);
     center_.addObserver(QLatin1String(userDidLoginNotification), this,
                         [this](const Notification&) { startProfileRefresh(); });
 }
@@ -70,6 +76,7 @@ QFuture<std::optional<QString>> AuthService::getAuthToken() {
 }
 
 void AuthService::logout() {
+    ++session_;
     keychain_.run([](KeychainManager& keychain) {
         keychain.deleteItem(QLatin1String(tokenAccount), true);
         keychain.deleteItem(QLatin1String(tokenAccount), false);
@@ -87,15 +94,23 @@ void AuthService::logout() {
 }
 
 void AuthService::fetchUserProfile() {
+    // One fetch at a time: the start-up fetch and the first refresh would otherwise both sign out.
+    if (fetching_)
+        return;
+    fetching_ = true;
     getAuthToken().then(this, [this](const std::optional<QString>& token) {
         if (!token) {
+            fetching_ = false;
             setError(QLatin1String(noTokenError));
             return;
         }
-        if (isLocalModeEnabled_())
+        if (isLocalModeEnabled_()) {
+            fetching_ = false;
             return;
+        }
         setLoading(true);
         api_.getUserProfile().then(this, [this](const APIService::ProfileResult& profile) {
+            fetching_ = false;
             setLoading(false);
             if (profile) {
                 setUserProfile(*profile);
@@ -119,7 +134,11 @@ void AuthService::startProfileRefresh() {
 void AuthService::refreshIfNeeded() {
     if (!isLoggedIn_)
         return;
-    getAuthToken().then(this, [this](const std::optional<QString>& token) {
+    const quint64 session = session_;
+    getAuthToken().then(this, [this, session](const std::optional<QString>& token) {
+        // A sign-out while the token was looked up ends this refresh.
+        if (session != session_)
+            return;
         if (token && !isLocalModeEnabled_())
             fetchUserProfile();
     });

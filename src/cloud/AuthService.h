@@ -89,6 +89,8 @@ private:
     std::optional<UserProfile> userProfile_;
     bool isLoading_ = false;
     std::optional<QString> error_;
+    bool fetching_ = false;
+    quint64 session_ = 0; // counts sign-outs
     std::unique_ptr<ClockTimer> refreshTimer_;
     std::unique_ptr<QWindow> anchor_;
 };

@@ -38,6 +38,46 @@ protected:
         return fields;
     }
 
+    // The custom provider's address rule, which the speech and the chat clients share: a keyless call goes
+    // to the loopback server without the marker; a keyless call to a remote host, a metadata host and an
+    // unknown scheme are refused before any traffic. call runs one request and returns its result.
+    template <typename Call> void expectCustomAddressRule(Call call) {
+        const QString marker = KeychainManager::keylessMarker;
+        setKey(ProviderType::custom, marker);
+        const qsizetype before = server.requests().size();
+        ASSERT_TRUE(call().has_value());
+        ASSERT_EQ(server.requests().size(), before + 1);
+        EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray());
+        EXPECT_FALSE(server.requests().last().raw.contains(marker.toUtf8()));
+
+        struct Case {
+            QString key;
+            QString baseURL;
+            QString description;
+        };
+        const QList<Case> refused = {
+            {marker, "http://models.example.com/v1",
+             "API Error (-1): Custom provider 'models.example.com' is remote and has no API key. For "
+             "security, "
+             "only loopback (localhost / 127.0.0.1) and private-network IPs are allowed without a key."},
+            {"sk-real", "http://169.254.169.254/latest",
+             "API Error (-1): The base URL points at a cloud metadata endpoint (169.254.169.254). This is "
+             "blocked "
+             "to prevent credential theft."},
+            {"sk-real", "file:///etc/v1",
+             "API Error (-1): The base URL uses an unsupported scheme 'file'. Only http:// and https:// are "
+             "allowed."},
+        };
+        for (const Case& c : refused) {
+            setKey(ProviderType::custom, c.key);
+            UserDefaults::shared().setValue(ProviderType::customBaseURLKey, c.baseURL);
+            const auto result = call();
+            ASSERT_FALSE(result.has_value()) << c.baseURL.toStdString();
+            EXPECT_EQ(result.error().description(), c.description);
+        }
+        EXPECT_EQ(server.requests().size(), before + 1);
+    }
+
     InMemorySecretStore store;
     KeychainManager keychain{store, UserDefaults::shared()};
     FakeHttpServer server;

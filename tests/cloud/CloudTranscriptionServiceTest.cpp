@@ -289,37 +289,6 @@ TEST_F(CloudTranscription, MissingKeyOrUnreadableFileFailsBeforeAnyRequest) {
 }
 
 TEST_F(CloudTranscription, CustomAddressPassesTheSameCheckAndKeylessRuleAsChat) {
-    const QString marker = KeychainManager::keylessMarker;
-    setKey(ProviderType::custom, marker);
-    server.enqueue(FakeHttpReply::json(200, kTextReply));
-    ASSERT_TRUE(transcribe(ProviderType::custom).has_value());
-    EXPECT_EQ(server.requests().last().header("Authorization"), QByteArray());
-    EXPECT_FALSE(server.requests().last().raw.contains(marker.toUtf8()));
-
-    struct Case {
-        QString key;
-        QString baseURL;
-        QString description;
-    };
-    const QList<Case> refused = {
-        {marker, "http://speech.example.com/v1",
-         "API Error (-1): Custom provider 'speech.example.com' is remote and has no API key. For security, "
-         "only "
-         "loopback (localhost / 127.0.0.1) and private-network IPs are allowed without a key."},
-        {"sk-real", "http://169.254.169.254/latest",
-         "API Error (-1): The base URL points at a cloud metadata endpoint (169.254.169.254). This is "
-         "blocked to "
-         "prevent credential theft."},
-        {"sk-real", "file:///etc/v1",
-         "API Error (-1): The base URL uses an unsupported scheme 'file'. Only http:// and https:// are "
-         "allowed."},
-    };
-    for (const Case& c : refused) {
-        setKey(ProviderType::custom, c.key);
-        UserDefaults::shared().setValue(ProviderType::customBaseURLKey, c.baseURL);
-        const auto result = transcribe(ProviderType::custom);
-        ASSERT_FALSE(result.has_value()) << c.baseURL.toStdString();
-        EXPECT_EQ(result.error().description(), c.description);
-    }
-    EXPECT_EQ(server.requests().size(), 1);
+    server.setDefaultReply(FakeHttpReply::json(200, kTextReply));
+    expectCustomAddressRule([this] { return transcribe(ProviderType::custom); });
 }

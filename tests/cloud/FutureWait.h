@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <type_traits>
 
 // Runs the event loop (so the fake server can answer) until the future is done; fails the test when it
 // never finishes.
@@ -21,5 +22,6 @@ template <typename T> T waitFor(const QFuture<T>& future, int timeoutMs = 10000)
     }
     if (!future.isFinished() || future.isCanceled())
         throw std::runtime_error("the future did not finish with a result");
-    return future.result();
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
 }

@@ -1,0 +1,133 @@
+#include "cloud/AnalyticsSyncService.h"
+#include "FixedDeviceIdentity.h"
+#include "FutureWait.h"
+#include "cloud/DeviceUsageReporter.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/SqlProbe.h"
+#include "support/FakeClock.h"
+#include "support/FakeHttpServer.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Outcome = AnalyticsSyncService::Outcome;
+
+class StatsSync : public ::testing::Test {
+protected:
+    void addRow(const QString& text) {
+        LocalTranscription row;
+        row.id = QUuid::createUuid();
+        row.text = text;
+        row.createdAt = row.updatedAt = clock.now();
+        ASSERT_TRUE(db.saveTranscription(row).has_value());
+    }
+    qsizetype unsyncedCount() { return db.getUnsyncedTranscriptions().value().size(); }
+    Outcome sync() { return waitFor(service.syncStats()); }
+
+    FakeHttpServer server;
+    FakeClock clock;
+    DatabaseManager manager{QDir::home().filePath(".corvellan")};
+    LocalTranscriptionDatabase db{manager};
+    SqlProbe sql{manager.db()};
+    FixedDeviceIdentity identity;
+    DeviceUsageReporter reporter{identity, UserDefaults::shared(), server.url("/")};
+    AnalyticsSyncService service{manager, db, reporter, server.url("/"), clock};
+};
+
+} // namespace
+
+TEST_F(StatsSync, ReportsTheWordsOfUnreportedRowsAndMarksThemOn200) {
+    addRow("two  words");
+    addRow("three\nmore words");
+    server.enqueue(FakeHttpReply::json(200, "{}"));
+    EXPECT_EQ(sync(), Outcome::reported);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const FakeHttpRequest& sent = server.requests().first();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path(), "/api/device/usage");
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("Authorization"), QByteArray());
+    EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(),
+              (QJsonObject{{"fingerprint", *identity.machine}, {"appId", 1}, {"wordCount", 5}}));
+    EXPECT_EQ(unsyncedCount(), 0);
+    EXPECT_EQ(db.getLastStatsSync(), clock.now());
+
+    // A new row right after is not due for an hour.
+    addRow("later");
+    EXPECT_EQ(sync(), Outcome::notDue);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(StatsSync, AnythingButAnExact200LeavesRowsAndTimeForTheNextStart) {
+    addRow("one two");
+    const QList<FakeHttpReply> replies = {FakeHttpReply::json(201, "{}"), FakeHttpReply::json(204, ""),
+                                          FakeHttpReply::text(500, "down")};
+    for (const FakeHttpReply& reply : replies) {
+        server.enqueue(reply);
+        EXPECT_EQ(sync(), Outcome::failed) << reply.status;
+        EXPECT_EQ(unsyncedCount(), 1);
+        EXPECT_EQ(db.getLastStatsSync(), std::nullopt);
+    }
+    server.setDefaultReply(FakeHttpReply::drop());
+    EXPECT_EQ(sync(), Outcome::failed);
+    EXPECT_EQ(unsyncedCount(), 1);
+
+    server.setDefaultReply(FakeHttpReply::json(200, "{}"));
+    EXPECT_EQ(sync(), Outcome::reported);
+    EXPECT_EQ(unsyncedCount(), 0);
+}
+
+TEST_F(StatsSync, ReportsAtMostHourlyAndNotWhenSwitchedOff) {
+    addRow("words here");
+    server.setDefaultReply(FakeHttpReply::json(200, "{}"));
+
+    db.setLastStatsSync(clock.now().addSecs(-3599));
+    EXPECT_EQ(sync(), Outcome::notDue);
+    db.setLastStatsSync(clock.now().addSecs(-3601));
+    ASSERT_TRUE(sql.exec("UPDATE local_settings SET stats_enabled = 0 WHERE id = 1;"));
+    EXPECT_EQ(sync(), Outcome::disabled);
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    ASSERT_TRUE(sql.exec("UPDATE local_settings SET stats_enabled = NULL WHERE id = 1;"));
+    EXPECT_EQ(sync(), Outcome::reported);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(StatsSync, NothingUnreportedRecordsTheTimeWithoutARequest) {
+    EXPECT_EQ(sync(), Outcome::nothingToReport);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(db.getLastStatsSync(), clock.now());
+}
+
+TEST_F(StatsSync, ASecondStartWhileOneIsInFlightEndsAtOnce) {
+    addRow("counted once");
+    FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+    slow.delayMs = 400;
+    server.enqueue(slow);
+    server.setDefaultReply(FakeHttpReply::json(200, "{}"));
+
+    const QFuture<Outcome> first = service.syncStats();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(sync(), Outcome::alreadyRunning);
+    EXPECT_EQ(waitFor(first), Outcome::reported);
+    EXPECT_EQ(sync(), Outcome::notDue);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(StatsSync, WithoutAServerAddressNothingIsSentOrMarked) {
+    addRow("private words");
+    AnalyticsSyncService unconfigured{manager, db, reporter, QUrl(), clock};
+    EXPECT_EQ(waitFor(unconfigured.syncStats()), Outcome::notConfigured);
+    AnalyticsSyncService cleartext{manager, db, reporter, QUrl("http://stats.example.com"), clock};
+    EXPECT_EQ(waitFor(cleartext.syncStats()), Outcome::notConfigured);
+    EXPECT_EQ(unsyncedCount(), 1);
+    EXPECT_EQ(db.getLastStatsSync(), std::nullopt);
+}
