@@ -323,17 +323,19 @@ void AppCoordinator::secondaryLanguageReleased() {
 void AppCoordinator::smartkeyPressed(const QString& toolSwitch, const QStringList& providers,
                                      bool AppCoordinator::*pending, DictationShortcut shortcut) {
     const bool enabled = defaults_.boolValue(toolSwitch, false);
-    const bool hasKey = std::ranges::any_of(providers, [this](const QString& provider) {
-        return services_.engines.isProviderVerified(provider);
+    QPointer self(this);
+    services_.engines.anyProviderVerified(providers, [self, enabled, pending, shortcut](bool hasKey) {
+        if (!self)
+            return;
+        if (enabled && hasKey) {
+            self->*pending = true;
+            post(holdToRecordPressed);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self, [self, shortcut, enabled, hasKey] { self->showSmartkeyAlert(shortcut, enabled, hasKey); },
+            Qt::QueuedConnection);
     });
-    if (enabled && hasKey) {
-        this->*pending = true;
-        post(holdToRecordPressed);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, shortcut, enabled, hasKey] { showSmartkeyAlert(shortcut, enabled, hasKey); },
-        Qt::QueuedConnection);
 }
 
 void AppCoordinator::smartkeyReleased(bool AppCoordinator::*pending) {

@@ -5,6 +5,7 @@
 #include "storage/TranscriptionSource.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -25,8 +26,9 @@ public:
     virtual bool ensureUsableLocalModel() = 0;
     // Opens the local model management view.
     virtual void navigateToLocalModels() = 0;
-    // Whether a provider has a verified key.
-    virtual bool isProviderVerified(const QString& providerId) const = 0;
+    // Whether any of the providers has a verified key; done runs on the main thread (the keyring is read
+    // off it).
+    virtual void anyProviderVerified(const QStringList& providerIds, std::function<void(bool)> done) = 0;
 
     // Transcribes the recording on the road locked when it started; done on the main thread. language
     // replaces the model's language setting for this recording (the secondary-language hotkey). A local

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <map>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -136,7 +137,9 @@ public:
     void setLocalProcessing(bool on) override { localFlags << QStringLiteral("processing=%1").arg(on); }
     bool ensureUsableLocalModel() override { return usableLocalModel; }
     void navigateToLocalModels() override { ++navigations; }
-    bool isProviderVerified(const QString& id) const override { return verifiedProviders.contains(id); }
+    void anyProviderVerified(const QStringList& ids, std::function<void(bool)> done) override {
+        done(std::ranges::any_of(ids, [this](const QString& id) { return verifiedProviders.contains(id); }));
+    }
     void transcribe(const QString& file, TranscriptionMode mode, const std::optional<QString>& language,
                     std::function<void(EngineResult)> done) override {
         requests << Request{file, mode, language};
