@@ -16,5 +16,8 @@ public:
     // Makes the text the clipboard's only content.
     virtual void setText(const QString& text) = 0;
     virtual void clear() = 0;
+    // Whether some application has read the text set last: pasting fetches it asynchronously, so the
+    // clipboard must not change before then.
+    virtual bool textWasFetched() const = 0;
     virtual std::optional<QString> primarySelectionText() const = 0;
 };

@@ -40,7 +40,8 @@ std::expected<void, AudioInputError> QtAudioInput::makeSource(const QByteArray& 
         return {};
     const auto device = findDevice(deviceId);
     if (!device)
-        return std::unexpected(AudioInputError(AudioInputError::Kind::deviceUnavailable, QString::fromUtf8(deviceId)));
+        return std::unexpected(
+            AudioInputError(AudioInputError::Kind::deviceUnavailable, QString::fromUtf8(deviceId)));
     QAudioFormat format;
     format.setSampleRate(sampleRate);
     format.setChannelCount(1);
@@ -72,6 +73,7 @@ std::expected<void, AudioInputError> QtAudioInput::start(const QByteArray& devic
         return std::unexpected(AudioInputError(AudioInputError::Kind::startFailed));
     }
     stream_ = stream;
+    pending_.clear();
     capturing_ = true;
     connect(stream, &QIODevice::readyRead, this, &QtAudioInput::readAvailable);
     return {};
@@ -80,13 +82,15 @@ std::expected<void, AudioInputError> QtAudioInput::start(const QByteArray& devic
 void QtAudioInput::readAvailable() {
     if (!stream_)
         return;
-    // Whole frames only, so a sample is never split between two deliveries.
-    const qint64 available = stream_->bytesAvailable() - stream_->bytesAvailable() % bytesPerFrame;
-    if (available <= 0)
+    // The stream does not report what it holds; read all of it and deliver whole frames only, so a
+    // sample is never split between two deliveries.
+    pending_ += stream_->readAll();
+    const qsizetype whole = pending_.size() - pending_.size() % bytesPerFrame;
+    if (whole <= 0)
         return;
-    const QByteArray pcm = stream_->read(available);
-    if (!pcm.isEmpty())
-        Q_EMIT samplesAvailable(pcm);
+    const QByteArray pcm = pending_.left(whole);
+    pending_.remove(0, whole);
+    Q_EMIT samplesAvailable(pcm);
 }
 
 void QtAudioInput::stop() {

@@ -28,5 +28,6 @@ private:
     std::unique_ptr<QAudioSource> source_;
     QByteArray sourceDeviceId_;
     QPointer<QIODevice> stream_;
+    QByteArray pending_; // a partial frame left over from the last read
     bool capturing_ = false;
 };

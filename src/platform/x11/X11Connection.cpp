@@ -38,7 +38,7 @@ xcb_window_t rootWindow() {
         return XCB_WINDOW_NONE;
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : XCB_WINDOW_NONE;
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 xcb_atom_t atom(const char* name) {
@@ -49,9 +49,9 @@ xcb_atom_t atom(const char* name) {
     const QByteArray key(name);
     if (auto it = cache.constFind(key); it != cache.cend())
         return it.value();
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     if (result != XCB_ATOM_NONE)
         cache.insert(key, result);
@@ -66,12 +66,13 @@ bool hasXTest() {
     return extension && extension->present;
 }
 
-std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 maxLength) {
+std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                   quint32 maxLength) {
     xcb_connection_t* c = connection();
     if (!c || window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
         return std::nullopt;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, (maxLength + 3) / 4), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, type, 0, (maxLength + 3) / 4), nullptr);
     if (!reply)
         return std::nullopt;
     std::optional<QByteArray> result;

@@ -1,0 +1,128 @@
+#include "capture/AudioDeviceManager.h"
+
+#include "platform/AudioDeviceList.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+AudioDeviceManager& AudioDeviceManager::shared() {
+    static AudioDeviceManager manager(AudioDeviceList::shared(), UserDefaults::shared());
+    return manager;
+}
+
+AudioDeviceManager::AudioDeviceManager(AudioDeviceList& devices, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), devices_(devices), defaults_(defaults) {
+    loadSettings();
+    loadDevices();
+    connect(&devices_, &AudioDeviceList::inputsChanged, this, &AudioDeviceManager::loadDevices,
+            Qt::QueuedConnection);
+}
+
+AudioDeviceInfo AudioDeviceManager::deviceInfo(const AudioInputDevice& device) {
+    AudioDeviceInfo info;
+    info.id = QString::fromUtf8(device.id);
+    info.name = device.description;
+    info.isBuiltIn = device.transport == AudioInputDevice::Transport::builtIn;
+    info.isUSB = device.transport == AudioInputDevice::Transport::usb;
+    info.isBluetooth = device.transport == AudioInputDevice::Transport::bluetooth;
+    info.sampleRate = device.sampleRate;
+    info.channelCount = device.channelCount;
+    return info;
+}
+
+void AudioDeviceManager::loadDevices() {
+    QList<AudioDeviceInfo> devices;
+    for (const AudioInputDevice& device : devices_.inputs()) {
+        // A device without a name or without input channels is not offered.
+        if (device.id.isEmpty() || device.description.isEmpty() || device.channelCount <= 0)
+            continue;
+        devices.append(deviceInfo(device));
+    }
+    if (devices != availableDevices_) {
+        availableDevices_ = devices;
+        Q_EMIT availableDevicesChanged();
+    }
+    refreshDevices();
+}
+
+void AudioDeviceManager::refreshDevices() {
+    switch (inputMode_) {
+    case AudioInputMode::systemDefault:
+        setCurrentDevice(defaultInputDevice());
+        break;
+    case AudioInputMode::custom:
+        if (!selectedDeviceID_)
+            break;
+        setCurrentDevice(std::nullopt);
+        for (const AudioDeviceInfo& device : availableDevices_) {
+            if (device.id == *selectedDeviceID_) {
+                setCurrentDevice(device);
+                break;
+            }
+        }
+        break;
+    case AudioInputMode::prioritized:
+        setCurrentDevice(prioritizedDevice());
+        break;
+    }
+}
+
+void AudioDeviceManager::setCurrentDevice(const std::optional<AudioDeviceInfo>& device) {
+    if (device == currentDevice_)
+        return;
+    currentDevice_ = device;
+    Q_EMIT currentDeviceChanged();
+}
+
+std::optional<AudioDeviceInfo> AudioDeviceManager::defaultInputDevice() const {
+    const auto device = devices_.defaultInput();
+    if (!device)
+        return std::nullopt;
+    const QString id = QString::fromUtf8(device->id);
+    for (const AudioDeviceInfo& info : availableDevices_) {
+        if (info.id == id)
+            return info;
+    }
+    return std::nullopt;
+}
+
+std::optional<AudioDeviceInfo> AudioDeviceManager::prioritizedDevice() const {
+    for (const QString& id : priorityList_) {
+        for (const AudioDeviceInfo& info : availableDevices_) {
+            if (info.id == id)
+                return info;
+        }
+    }
+    return defaultInputDevice();
+}
+
+QByteArray AudioDeviceManager::recordingDeviceId() const {
+    if (inputMode_ == AudioInputMode::systemDefault || !currentDevice_)
+        return {};
+    return currentDevice_->id.toUtf8();
+}
+
+void AudioDeviceManager::loadSettings() {
+    if (const auto mode = fromRawValue<AudioInputMode>(defaults_.stringValue(inputModeKey)))
+        inputMode_ = *mode;
+    const QVariant selected = defaults_.value(selectedDeviceKey);
+    if (selected.isValid() && !selected.toString().isEmpty())
+        selectedDeviceID_ = selected.toString();
+    if (const auto document = defaults_.jsonValue(priorityListKey); document && document->isArray()) {
+        QStringList ids;
+        for (const QJsonValue& value : document->array()) {
+            if (!value.isString())
+                return; // not a list of device names: keep the empty list
+            ids.append(value.toString());
+        }
+        priorityList_ = ids;
+    }
+}
+
+void AudioDeviceManager::setInputMode() {
+    defaults_.setValue(inputModeKey, toRawValue(inputMode_));
+    if (selectedDeviceID_)
+        defaults_.setValue(selectedDeviceKey, *selectedDeviceID_);
+    defaults_.setJsonValue(priorityListKey, QJsonDocument(QJsonArray::fromStringList(priorityList_)));
+}

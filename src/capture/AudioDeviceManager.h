@@ -1,0 +1,68 @@
+#pragma once
+
+#include "capture/AudioDeviceInfo.h"
+#include "capture/AudioInputMode.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+class AudioDeviceList;
+struct AudioInputDevice;
+class UserDefaults;
+
+// The input-device choice of the audio settings: the listed inputs (following changes of the list), the
+// input mode, the chosen device and the priority list, kept in the user defaults, and the device that the
+// mode designates. Recordings use that device in Custom and Prioritized mode, else the system default.
+class AudioDeviceManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto inputModeKey = "audioInputMode";
+    static constexpr auto selectedDeviceKey = "selectedAudioDeviceID";
+    static constexpr auto priorityListKey = "audioPriorityList";
+
+    static AudioDeviceManager& shared();
+
+    AudioDeviceManager(AudioDeviceList& devices, UserDefaults& defaults, QObject* parent = nullptr);
+
+    QList<AudioDeviceInfo> availableDevices() const { return availableDevices_; }
+    std::optional<AudioDeviceInfo> currentDevice() const { return currentDevice_; }
+
+    AudioInputMode inputMode() const { return inputMode_; }
+    void setInputModeValue(AudioInputMode mode) { inputMode_ = mode; }
+    std::optional<QString> selectedDeviceID() const { return selectedDeviceID_; }
+    void setSelectedDeviceID(const std::optional<QString>& id) { selectedDeviceID_ = id; }
+    QStringList priorityList() const { return priorityList_; }
+    void setPriorityList(const QStringList& ids) { priorityList_ = ids; }
+
+    void loadDevices();
+    void refreshDevices();
+    // Stores the mode, the chosen device and the priority list that the caller has just set.
+    void setInputMode();
+    std::optional<AudioDeviceInfo> defaultInputDevice() const;
+    std::optional<AudioDeviceInfo> prioritizedDevice() const;
+
+    // The device a recording should open: empty for the system default.
+    QByteArray recordingDeviceId() const;
+
+    static AudioDeviceInfo deviceInfo(const AudioInputDevice& device);
+
+Q_SIGNALS:
+    void availableDevicesChanged();
+    void currentDeviceChanged();
+
+private:
+    void loadSettings();
+    void setCurrentDevice(const std::optional<AudioDeviceInfo>& device);
+
+    AudioDeviceList& devices_;
+    UserDefaults& defaults_;
+    QList<AudioDeviceInfo> availableDevices_;
+    std::optional<AudioDeviceInfo> currentDevice_;
+    AudioInputMode inputMode_ = AudioInputMode::systemDefault;
+    std::optional<QString> selectedDeviceID_;
+    QStringList priorityList_;
+};

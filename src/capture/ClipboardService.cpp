@@ -1,0 +1,255 @@
+#include "capture/ClipboardService.h"
+
+#include "capture/PermissionService.h"
+#include "capture/TerminalApplications.h"
+#include "platform/Accessibility.h"
+#include "platform/DesktopSettings.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "storage/SettingsManager.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+constexpr int fetchPollMs = 50;
+constexpr int restoreAfterPasteMs = 500;
+constexpr int restoreSettleMs = 20;
+
+struct KeyTimings {
+    int beforePaste;
+    int pasteHold;
+    int beforeReturn;
+    int returnHold;
+};
+constexpr KeyTimings terminalTimings{150, 20, 80, 20};
+constexpr KeyTimings ordinaryTimings{200, 50, 200, 50};
+
+} // namespace
+
+ClipboardService::ClipboardService(SettingsManager& settings, QObject* parent)
+    : ClipboardService(settings,
+                       Environment{Pasteboard::shared(), KeyEventPoster::shared(),
+                                   FrontmostApplication::shared(), Accessibility::shared(),
+                                   UserDefaults::shared(), Clock::system(), NotificationCenter::shared()},
+                       parent) {}
+
+ClipboardService::ClipboardService(SettingsManager& settings, Environment environment, QObject* parent)
+    : QObject(parent), settings_(settings), env_(environment), delays_(env_.clock) {}
+
+void ClipboardService::preserveGlobalClipboard() {
+    preserveGlobalClipboard(Pasteboard::shared());
+}
+
+void ClipboardService::preserveGlobalClipboard(Pasteboard& pasteboard) {
+    globalClipboardContent = pasteboard.text();
+}
+
+bool ClipboardService::isTerminalApp() const {
+    return TerminalApplications::isTerminal(env_.frontmost.current());
+}
+
+bool ClipboardService::isTrusted() const {
+    return env_.accessibility.isTrusted() && env_.keys.isAvailable();
+}
+
+void ClipboardService::preserveClipboard() {
+    previousClipboardContent_ = env_.pasteboard.text();
+}
+
+void ClipboardService::restoreClipboard() {
+    if (!previousClipboardContent_)
+        return;
+    isRestoringClipboard_ = true;
+    env_.pasteboard.setText(*previousClipboardContent_);
+    previousClipboardContent_.reset();
+    isRestoringClipboard_ = false;
+}
+
+void ClipboardService::copyToClipboard(const QString& text, bool skipPreservation) {
+    if (!skipPreservation && !isRestoringClipboard_ && !isTerminalApp())
+        preserveClipboard();
+    // Pasted words stay apart from whatever is typed next.
+    const QString content =
+        (!text.isEmpty() && !text.endsWith(QLatin1Char(' '))) ? text + QLatin1Char(' ') : text;
+    env_.pasteboard.setText(content);
+    lastPasteFailed_ = false;
+}
+
+void ClipboardService::failPaste(const QString& reason,
+                                 const std::function<void(std::expected<void, QString>)>& done) {
+    lastPasteFailed_ = true;
+    env_.notifications.post(
+        QStringLiteral("ShowNotification"), nullptr,
+        {{QStringLiteral("title"), QStringLiteral("Paste Failed")},
+         {QStringLiteral("message"),
+          reason + QStringLiteral(" The text is on the clipboard: paste it with Ctrl+V.")}});
+    if (done)
+        done(std::unexpected(reason));
+}
+
+void ClipboardService::pasteAtCursor(bool shouldRestoreClipboard,
+                                     std::function<void(std::expected<void, QString>)> done) {
+    if (!isTrusted()) {
+        QPointer<ClipboardService> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->requestAccessibilityAccess();
+            },
+            Qt::QueuedConnection);
+        failPaste(QStringLiteral("Keys cannot be sent to other applications in this session."), done);
+        return;
+    }
+    if (!env_.frontmost.current()) {
+        failPaste(QStringLiteral("No window has the keyboard focus."), done);
+        return;
+    }
+    const bool terminal = isTerminalApp();
+    const KeyTimings& timing = terminal ? terminalTimings : ordinaryTimings;
+    delays_.after(timing.beforePaste, [this, terminal, shouldRestoreClipboard, done = std::move(done)] {
+        postKeys(terminal, shouldRestoreClipboard, done);
+    });
+}
+
+void ClipboardService::postKeys(bool terminal, bool shouldRestore,
+                                std::function<void(std::expected<void, QString>)> done) {
+    const KeyTimings& timing = terminal ? terminalTimings : ordinaryTimings;
+    const int modifiers =
+        terminal ? (KeyEventPoster::control | KeyEventPoster::shift) : KeyEventPoster::control;
+    // Keys the user still holds (the hotkey's modifiers) would turn Ctrl+V into something else.
+    env_.keys.releaseHeldModifiers();
+    if (auto posted = env_.keys.postKey(KeyEventPoster::Key::V, modifiers, true); !posted) {
+        failPaste(posted.error().description(), done);
+        return;
+    }
+    delays_.after(timing.pasteHold, [this, timing, modifiers, shouldRestore, done] {
+        env_.keys.postKey(KeyEventPoster::Key::V, modifiers, false);
+        const auto finish = [this, shouldRestore, done] {
+            if (shouldRestore && !env_.defaults.boolValue(alsoKeepOnClipboardKey))
+                delays_.after(restoreAfterPasteMs,
+                              [this] { afterTextFetched([this] { restoreClipboard(); }); });
+            if (done)
+                done({});
+        };
+        if (!env_.defaults.boolValue(returnModeKey)) {
+            finish();
+            return;
+        }
+        delays_.after(timing.beforeReturn, [this, timing, finish] {
+            env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, true);
+            delays_.after(timing.returnHold, [this, finish] {
+                env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, false);
+                finish();
+            });
+        });
+    });
+}
+
+void ClipboardService::afterTextFetched(std::function<void()> action, int waitedMs) {
+    if (env_.pasteboard.textWasFetched() || waitedMs >= fetchWaitLimitMs) {
+        action();
+        return;
+    }
+    delays_.after(fetchPollMs, [this, action = std::move(action), waitedMs] {
+        afterTextFetched(action, waitedMs + fetchPollMs);
+    });
+}
+
+void ClipboardService::scheduleClipboardRestore(double delaySeconds) {
+    if (env_.defaults.boolValue(alsoKeepOnClipboardKey)) {
+        isGlobalRestoreScheduled = false;
+        return;
+    }
+    if (lastPasteFailed_) {
+        // The dictated text stays for the user to paste by hand; the old text is not brought back.
+        globalClipboardContent.reset();
+        isGlobalRestoreScheduled = false;
+        return;
+    }
+    if (isGlobalRestoreScheduled)
+        return;
+    isGlobalRestoreScheduled = true;
+    delays_.after(int(delaySeconds * 1000),
+                  [this] { afterTextFetched([this] { restoreGlobalClipboard(); }); });
+}
+
+void ClipboardService::restoreGlobalClipboard() {
+    if (!globalClipboardContent) {
+        isGlobalRestoreScheduled = false;
+        return;
+    }
+    isRestoringClipboard_ = true;
+    env_.pasteboard.setText(*globalClipboardContent);
+    globalClipboardContent.reset();
+    isRestoringClipboard_ = false;
+    delays_.after(restoreSettleMs, [] { isGlobalRestoreScheduled = false; });
+}
+
+void ClipboardService::simulateReturnKey() {
+    if (!isTrusted())
+        return;
+    if (!env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, true))
+        return;
+    delays_.after(
+        10, [this] { env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, false); });
+}
+
+void ClipboardService::requestAccessibilityAccess() {
+    if (isTrusted()) {
+        settings_.setAccessibilityPermissionChecked(true);
+        return;
+    }
+    if (isCheckingPermission_)
+        return;
+    isCheckingPermission_ = true;
+    settings_.setAccessibilityPermissionChecked(true);
+    DesktopSettings::open(DesktopSettings::Pane::accessibility);
+    QPointer<ClipboardService> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->settings_.setAccessibilityPermissionChecked(true);
+            if (!self->isTrusted())
+                self->showAccessibilityAlert();
+            self->isCheckingPermission_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void ClipboardService::showAccessibilityAlert() {
+    const QString path = QCoreApplication::applicationFilePath();
+    const QString identifier = QGuiApplication::desktopFileName();
+    QMessageBox box(QMessageBox::Warning, tr("Accessibility Access Required"),
+                    tr("Accessibility Access Required"));
+    box.setInformativeText(
+        QStringLiteral("Corvellan needs accessibility access to paste text at the cursor position.\n\n"
+                       "IMPORTANT: Please add the EXACT app shown below to System Settings:\n\nApp Path: ") +
+        path + QStringLiteral("\nBundle ID: ") +
+        (identifier.isEmpty() ? QStringLiteral("Unknown") : identifier) +
+        QStringLiteral(
+            "\n\nSteps:\n1. Click \"Open System Settings\" below\n2. In Privacy & Security > "
+            "Accessibility, click \"+\"\n3. Navigate to the exact path above\n4. Select the app and "
+            "click \"Open\"\n"));
+    QPushButton* open = box.addButton(tr("Open System Settings"), QMessageBox::AcceptRole);
+    QPushButton* copy = box.addButton(tr("Copy Path"), QMessageBox::ActionRole);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() == open) {
+        if (!DesktopSettings::open(DesktopSettings::Pane::accessibility))
+            QMessageBox::information(nullptr, box.text(),
+                                     PermissionService::guidance(PermissionService::Kind::accessibility));
+    } else if (box.clickedButton() == copy) {
+        env_.pasteboard.setText(path);
+    }
+}

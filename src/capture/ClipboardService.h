@@ -1,0 +1,83 @@
+#pragma once
+
+#include "capture/DelayedCalls.h"
+
+#include <QObject>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+class Accessibility;
+class FrontmostApplication;
+class KeyEventPoster;
+class NotificationCenter;
+class Pasteboard;
+class SettingsManager;
+class UserDefaults;
+
+// Puts dictated text into the focused application: the text goes on the clipboard, then a synthetic
+// Ctrl+V (Ctrl+Shift+V into terminals) and optionally Return; afterwards the user's own clipboard text
+// comes back, once the target has fetched the pasted text. Every wait is a timer; the thread never sleeps.
+class ClipboardService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto alsoKeepOnClipboardKey = "alsoKeepOnClipboard";
+    static constexpr auto returnModeKey = "tool_return_mode_enabled";
+    static constexpr int fetchWaitLimitMs = 2000;
+
+    struct Environment {
+        Pasteboard& pasteboard;
+        KeyEventPoster& keys;
+        FrontmostApplication& frontmost;
+        Accessibility& accessibility;
+        UserDefaults& defaults;
+        Clock& clock;
+        NotificationCenter& notifications;
+    };
+
+    // Process-wide: the clipboard text saved when a recording starts, and whether its restore is pending.
+    static inline std::optional<QString> globalClipboardContent;
+    static inline bool isGlobalRestoreScheduled = false;
+
+    explicit ClipboardService(SettingsManager& settings, QObject* parent = nullptr);
+    ClipboardService(SettingsManager& settings, Environment environment, QObject* parent = nullptr);
+
+    static void preserveGlobalClipboard();
+    static void preserveGlobalClipboard(Pasteboard& pasteboard);
+
+    void copyToClipboard(const QString& text, bool skipPreservation);
+    // done gets nothing when the keys were posted, else the reason, which the user has been told; a paste
+    // that could not be made leaves the dictated text on the clipboard and cancels the restore.
+    void pasteAtCursor(bool shouldRestoreClipboard,
+                       std::function<void(std::expected<void, QString>)> done = {});
+    void scheduleClipboardRestore(double delaySeconds);
+    void simulateReturnKey();
+    void requestAccessibilityAccess();
+
+    void preserveClipboard();
+    void restoreClipboard();
+    std::optional<QString> previousClipboardContent() const { return previousClipboardContent_; }
+    bool isCheckingPermission() const { return isCheckingPermission_; }
+
+protected:
+    virtual void showAccessibilityAlert();
+
+private:
+    bool isTerminalApp() const;
+    bool isTrusted() const;
+    void failPaste(const QString& reason, const std::function<void(std::expected<void, QString>)>& done);
+    void postKeys(bool terminal, bool shouldRestore, std::function<void(std::expected<void, QString>)> done);
+    // Runs action once the target has read the pasted text, or after the wait limit.
+    void afterTextFetched(std::function<void()> action, int waitedMs = 0);
+    void restoreGlobalClipboard();
+
+    SettingsManager& settings_;
+    Environment env_;
+    DelayedCalls delays_;
+    std::optional<QString> previousClipboardContent_;
+    bool isRestoringClipboard_ = false;
+    bool isCheckingPermission_ = false;
+    bool lastPasteFailed_ = false;
+};

@@ -1,0 +1,122 @@
+#include "capture/PermissionService.h"
+
+#include "platform/Accessibility.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/Clock.h"
+#include "platform/DesktopSettings.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+PermissionService& PermissionService::shared() {
+    static PermissionService service(AudioDeviceList::shared(), Accessibility::shared(), Clock::system());
+    return service;
+}
+
+PermissionService::PermissionService(AudioDeviceList& devices, Accessibility& accessibility, Clock& clock,
+                                     QObject* parent)
+    : QObject(parent), devices_(devices), accessibility_(accessibility), clock_(clock), delays_(clock) {}
+
+bool PermissionService::readSystem(Kind kind) const {
+    if (kind == Kind::microphone)
+        return !devices_.inputs().isEmpty();
+    return accessibility_.isTrusted();
+}
+
+bool PermissionService::check(Kind kind) {
+    const QDateTime now = clock_.now();
+    {
+        QMutexLocker lock(&mutex_);
+        const Cached& cached = cacheOf(kind);
+        if (cached.answer && cached.checkedAt && now < cached.checkedAt->addSecs(cacheValiditySeconds))
+            return *cached.answer;
+    }
+    return refresh(kind);
+}
+
+bool PermissionService::refresh(Kind kind) {
+    const bool answer = readSystem(kind);
+    const QDateTime now = clock_.now();
+    QMutexLocker lock(&mutex_);
+    cacheOf(kind) = Cached{answer, now};
+    return answer;
+}
+
+bool PermissionService::checkMicrophonePermission() {
+    return check(Kind::microphone);
+}
+
+bool PermissionService::checkAccessibilityPermission() {
+    return check(Kind::accessibility);
+}
+
+void PermissionService::invalidateCache() {
+    QMutexLocker lock(&mutex_);
+    microphoneCache_ = {};
+    accessibilityCache_ = {};
+}
+
+bool PermissionService::refreshMicrophonePermission() {
+    return refresh(Kind::microphone);
+}
+
+bool PermissionService::refreshAccessibilityPermission() {
+    return refresh(Kind::accessibility);
+}
+
+void PermissionService::requestMicrophonePermission(std::function<void(bool)> done) {
+    // There is no prompt for the microphone here: either an input exists or the user must connect one.
+    const bool granted = refresh(Kind::microphone);
+    if (!granted)
+        showAlert(Kind::microphone);
+    if (done)
+        done(granted);
+}
+
+void PermissionService::requestAccessibilityPermission(std::function<void(bool)> done) {
+    if (refresh(Kind::accessibility)) {
+        if (done)
+            done(true);
+        return;
+    }
+    DesktopSettings::open(DesktopSettings::Pane::accessibility);
+    // Give the user a moment in the settings before asking again.
+    delays_.after(1000, [this, done = std::move(done)] {
+        const bool granted = refresh(Kind::accessibility);
+        if (!granted)
+            showAlert(Kind::accessibility);
+        if (done)
+            done(granted);
+    });
+}
+
+void PermissionService::showAlert(Kind kind) {
+    const bool microphone = kind == Kind::microphone;
+    QMessageBox box(QMessageBox::Warning,
+                    microphone ? tr("Microphone Access Required") : tr("Accessibility Access Required"),
+                    microphone ? tr("Microphone Access Required") : tr("Accessibility Access Required"));
+    box.setInformativeText(
+        microphone ? tr("Corvellan needs microphone access to record audio for transcription. Please enable "
+                        "microphone access in System Settings > Privacy & Security > Microphone.")
+                   : tr("Corvellan needs accessibility access to paste text at the cursor position. Please "
+                        "enable accessibility access in System Settings > Privacy & Security > "
+                        "Accessibility."));
+    QPushButton* open = box.addButton(tr("Open System Settings"), QMessageBox::AcceptRole);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != open)
+        return;
+    const auto pane = microphone ? DesktopSettings::Pane::microphone : DesktopSettings::Pane::accessibility;
+    if (DesktopSettings::open(pane))
+        return;
+    // No settings page can fix this on this desktop: say what to do instead.
+    QMessageBox::information(nullptr, box.text(), guidance(kind));
+}
+
+QString PermissionService::guidance(Kind kind) {
+    return kind == Kind::microphone
+               ? tr("Connect a microphone and make sure the sound server lists it as an input device (for "
+                    "example in the sound settings of your desktop or in pavucontrol).")
+               : tr("Pasting text needs an X11 session whose display server offers the XTEST extension. Log "
+                    "out and choose an X11 (Xorg) session at the login screen.");
+}

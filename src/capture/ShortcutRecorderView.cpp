@@ -1,0 +1,71 @@
+#include "capture/ShortcutRecorderView.h"
+
+#include "platform/HotkeyRegistrar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QToolButton>
+
+ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QString& name, QWidget* parent)
+    : QWidget(parent), registrar_(registrar), name_(name), edit_(new QKeySequenceEdit(this)),
+      clear_(new QToolButton(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit_);
+    layout->addWidget(clear_);
+    clear_->setText(QStringLiteral("×"));
+    clear_->setToolTip(tr("Remove shortcut"));
+    edit_->setAccessibleName(tr("Shortcut"));
+    edit_->installEventFilter(this);
+
+    connect(edit_, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorderView::store);
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        registrar_.setShortcut(name_, std::nullopt);
+        showStored();
+    });
+    connect(&registrar_, &HotkeyRegistrar::shortcutChanged, this, [this](const QString& changed) {
+        if (changed == name_ && !edit_->hasFocus())
+            showStored();
+    });
+    showStored();
+}
+
+ShortcutRecorderView::~ShortcutRecorderView() {
+    if (suspendedByUs_)
+        registrar_.setSuspended(false);
+}
+
+bool ShortcutRecorderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn && !registrar_.isSuspended()) {
+            registrar_.setSuspended(true);
+            suspendedByUs_ = true;
+        } else if (event->type() == QEvent::FocusOut) {
+            store();
+            if (suspendedByUs_) {
+                registrar_.setSuspended(false);
+                suspendedByUs_ = false;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShortcutRecorderView::showStored() {
+    const auto stored = registrar_.shortcut(name_);
+    edit_->setKeySequence(stored ? QKeySequence::fromString(stored->toString(), QKeySequence::PortableText)
+                                 : QKeySequence());
+}
+
+void ShortcutRecorderView::store() {
+    const QKeySequence typed = edit_->keySequence();
+    if (typed.isEmpty()) {
+        showStored();
+        return;
+    }
+    // Only a single key with its modifiers can be a global shortcut: the first one typed counts.
+    if (const auto combination = KeyCombination::fromKeySequence(typed))
+        registrar_.setShortcut(name_, combination);
+    showStored();
+}

@@ -1,0 +1,106 @@
+#include "capture/TranscriptionService.h"
+
+#include "capture/TerminalApplications.h"
+#include "platform/Accessibility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/Pasteboard.h"
+
+namespace {
+
+constexpr int copyKeyHoldMs = 20;
+constexpr int copySettleMs = 250;
+
+} // namespace
+
+TranscriptionService::TranscriptionService(QObject* parent)
+    : TranscriptionService(Environment{Accessibility::shared(), Pasteboard::shared(),
+                                       KeyEventPoster::shared(), FrontmostApplication::shared(),
+                                       Clock::system()},
+                           parent) {}
+
+TranscriptionService::TranscriptionService(Environment environment, QObject* parent)
+    : QObject(parent), env_(environment), delays_(env_.clock) {}
+
+std::optional<QString> TranscriptionService::selectionOf(const FocusedElementText& element) {
+    if (element.selectedText && !element.selectedText->isEmpty())
+        return element.selectedText;
+    if (!element.value || !element.selectedRange)
+        return std::nullopt;
+    const auto [location, length] = *element.selectedRange;
+    if (location < 0 || length <= 0 || location + length > element.value->size())
+        return std::nullopt;
+    return element.value->mid(location, length);
+}
+
+void TranscriptionService::getSelectedText(std::function<void()> done) {
+    const int generation = ++generation_;
+    delays_.cancelAll();
+    successfullyCapturedSelectedText_ = false;
+    capturedSelectedTextForCopy_.reset();
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
+    if (!env_.accessibility.isTrusted())
+        return finish();
+    originalClipboardBeforeAIEdit_ = env_.pasteboard.text();
+
+    env_.accessibility.readFocusedElementText(
+        this, [this, generation, finish](std::optional<FocusedElementText> element) {
+            if (generation != generation_)
+                return; // a newer capture has started
+            if (element) {
+                if (const auto selection = selectionOf(*element)) {
+                    capture(*selection);
+                    return finish();
+                }
+            }
+            captureFromPrimaryOrCopy(finish);
+        });
+}
+
+void TranscriptionService::capture(const QString& text) {
+    capturedSelectedTextForCopy_ = text;
+    env_.pasteboard.setText(text);
+    successfullyCapturedSelectedText_ = true;
+}
+
+void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>& done) {
+    if (const auto primary = env_.pasteboard.primarySelectionText(); primary && !primary->isEmpty()) {
+        capture(*primary);
+        return done();
+    }
+    // Ctrl+C into a terminal would interrupt the program running in it.
+    if (TerminalApplications::isTerminal(env_.frontmost.current()))
+        return done();
+    copyWithKeys(done);
+}
+
+void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
+    if (!env_.keys.postKey(KeyEventPoster::Key::C, KeyEventPoster::control, true))
+        return done();
+    delays_.after(copyKeyHoldMs, [this, done] {
+        env_.keys.postKey(KeyEventPoster::Key::C, KeyEventPoster::control, false);
+        delays_.after(copySettleMs, [this, done] {
+            const auto text = env_.pasteboard.text();
+            if (text && text == originalClipboardBeforeAIEdit_) {
+                // Nothing new was copied.
+                env_.pasteboard.setText(*text);
+                originalClipboardBeforeAIEdit_.reset();
+            } else if (text && !text->isEmpty()) {
+                capturedSelectedTextForCopy_ = text;
+                successfullyCapturedSelectedText_ = true;
+            }
+            done();
+        });
+    });
+}
+
+void TranscriptionService::restoreOriginalClipboard() {
+    if (!originalClipboardBeforeAIEdit_)
+        return;
+    env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
+    originalClipboardBeforeAIEdit_.reset();
+    successfullyCapturedSelectedText_ = false;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "capture/DelayedCalls.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Accessibility;
+class FrontmostApplication;
+class KeyEventPoster;
+class Pasteboard;
+struct FocusedElementText;
+
+// Captures the text selected in the focused application when a recording starts, so spoken commands can
+// work on it: the focused element's selection through AT-SPI, else the PRIMARY selection, else (never in
+// a terminal) a synthetic Ctrl+C. A found selection is put on the clipboard as if copied; the clipboard
+// text from before is kept so it can be put back after an edit.
+class TranscriptionService : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        Accessibility& accessibility;
+        Pasteboard& pasteboard;
+        KeyEventPoster& keys;
+        FrontmostApplication& frontmost;
+        Clock& clock;
+    };
+
+    explicit TranscriptionService(QObject* parent = nullptr);
+    explicit TranscriptionService(Environment environment, QObject* parent = nullptr);
+
+    // done runs on the main thread once the three results are final.
+    void getSelectedText(std::function<void()> done = {});
+    void restoreOriginalClipboard();
+
+    std::optional<QString> originalClipboardBeforeAIEdit() const { return originalClipboardBeforeAIEdit_; }
+    bool successfullyCapturedSelectedText() const { return successfullyCapturedSelectedText_; }
+    std::optional<QString> capturedSelectedTextForCopy() const { return capturedSelectedTextForCopy_; }
+
+    // The selection a focused element reports: its selected text, else its value cut to the selected range.
+    static std::optional<QString> selectionOf(const FocusedElementText& element);
+
+private:
+    void captureFromPrimaryOrCopy(const std::function<void()>& done);
+    void capture(const QString& text);
+    void copyWithKeys(const std::function<void()>& done);
+
+    Environment env_;
+    DelayedCalls delays_;
+    std::optional<QString> originalClipboardBeforeAIEdit_;
+    bool successfullyCapturedSelectedText_ = false;
+    std::optional<QString> capturedSelectedTextForCopy_;
+    int generation_ = 0;
+};

@@ -1,0 +1,41 @@
+#include "capture/UnifiedRecordingCoordinator.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+UnifiedRecordingCoordinator& UnifiedRecordingCoordinator::shared() {
+    static auto* coordinator = [] {
+        auto* made = new UnifiedRecordingCoordinator;
+        // Writes are queued to the main thread, whichever thread makes the instance.
+        if (QCoreApplication::instance())
+            made->moveToThread(QCoreApplication::instance()->thread());
+        return made;
+    }();
+    return *coordinator;
+}
+
+UnifiedRecordingCoordinator::UnifiedRecordingCoordinator(QObject* parent) : QObject(parent) {}
+
+void UnifiedRecordingCoordinator::setRecording(bool recording, TranscriptionMode mode) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, recording, mode] {
+            isRecording_ = recording;
+            Q_EMIT isRecordingChanged(recording);
+            transcriptionMode_ = mode;
+            Q_EMIT transcriptionModeChanged(mode);
+        },
+        Qt::QueuedConnection);
+}
+
+void UnifiedRecordingCoordinator::setProcessing(bool processing, TranscriptionMode mode) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, processing, mode] {
+            isProcessing_ = processing;
+            Q_EMIT isProcessingChanged(processing);
+            transcriptionMode_ = mode;
+            Q_EMIT transcriptionModeChanged(mode);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,204 @@
+#include "CaptureFixture.h"
+
+#include "capture/ClipboardService.h"
+#include "platform/NotificationCenter.h"
+#include "support/FakeFrontmostApplication.h"
+#include "support/FakeKeyEventPoster.h"
+#include "support/FakePasteboard.h"
+
+namespace {
+
+using Key = KeyEventPoster::Key;
+using Event = FakeKeyEventPoster::Event;
+constexpr int ctrl = KeyEventPoster::control;
+constexpr int ctrlShift = KeyEventPoster::control | KeyEventPoster::shift;
+
+// The alert is a modal dialog; here it is only counted.
+class AlertCountingClipboardService final : public ClipboardService {
+public:
+    using ClipboardService::ClipboardService;
+    int alerts = 0;
+
+protected:
+    void showAccessibilityAlert() override { ++alerts; }
+};
+
+class ClipboardServiceTest : public CaptureFixture {
+protected:
+    ClipboardServiceTest() {
+        ClipboardService::globalClipboardContent.reset();
+        ClipboardService::isGlobalRestoreScheduled = false;
+        NotificationCenter::shared().addObserver("ShowNotification", &receiver,
+                                                 [this](const Notification& n) { shown.append(n.userInfo); });
+    }
+
+    std::unique_ptr<AlertCountingClipboardService> makeService() {
+        return std::make_unique<AlertCountingClipboardService>(
+            settings, ClipboardService::Environment{pasteboard, keys, frontmost, accessibility, defaults,
+                                                    clock, NotificationCenter::shared()});
+    }
+
+    // One dictation's delivery as the dictation session runs it.
+    void deliver(ClipboardService& service, const QString& text) {
+        ClipboardService::preserveGlobalClipboard(pasteboard);
+        service.copyToClipboard(text, true);
+        clock.advance(200);
+        service.pasteAtCursor(false, [this](std::expected<void, QString> result) { pasteResult = result; });
+        clock.advance(500);
+        service.scheduleClipboardRestore(0.01);
+    }
+
+    FakePasteboard pasteboard;
+    FakeKeyEventPoster keys{clock};
+    FakeFrontmostApplication frontmost;
+    QObject receiver;
+    QList<QVariantMap> shown;
+    std::optional<std::expected<void, QString>> pasteResult;
+};
+
+struct TimelineCase {
+    const char* name;
+    bool terminal;
+    bool returnMode;
+    QList<Event> expected; // times from the paste request
+};
+
+void PrintTo(const TimelineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeliveryTimeline : public ClipboardServiceTest, public ::testing::WithParamInterface<TimelineCase> {};
+
+TEST_P(DeliveryTimeline, PostsThePasteKeysAndReturnWithTheirGaps) {
+    const TimelineCase& c = GetParam();
+    if (c.terminal)
+        frontmost.application = FakeFrontmostApplication::named("Gnome-terminal", "gnome-terminal-server");
+    defaults.setValue(ClipboardService::returnModeKey, c.returnMode);
+    auto service = makeService();
+    service->copyToClipboard("hello", true);
+    std::optional<std::expected<void, QString>> result;
+    service->pasteAtCursor(false, [&](std::expected<void, QString> r) { result = r; });
+    clock.advance(1000);
+
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(keys.events, c.expected);
+    ASSERT_EQ(keys.modifierReleases.size(), 1);
+    EXPECT_EQ(keys.modifierReleases.first(), c.expected.first().atMs)
+        << "held keys are let go before the paste";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeliveryTimeline,
+    ::testing::Values(
+        TimelineCase{"ordinary", false, false, {{Key::V, ctrl, true, 200}, {Key::V, ctrl, false, 250}}},
+        TimelineCase{"ordinaryWithReturn",
+                     false,
+                     true,
+                     {{Key::V, ctrl, true, 200},
+                      {Key::V, ctrl, false, 250},
+                      {Key::Return, 0, true, 450},
+                      {Key::Return, 0, false, 500}}},
+        TimelineCase{
+            "terminal", true, false, {{Key::V, ctrlShift, true, 150}, {Key::V, ctrlShift, false, 170}}},
+        TimelineCase{"terminalWithReturn",
+                     true,
+                     true,
+                     {{Key::V, ctrlShift, true, 150},
+                      {Key::V, ctrlShift, false, 170},
+                      {Key::Return, 0, true, 250},
+                      {Key::Return, 0, false, 270}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClipboardServiceTest, TheUsersClipboardComesBackOnceAfterThePaste) {
+    pasteboard.clipboard = "the user's text";
+    auto service = makeService();
+    deliver(*service, "dictated");
+    service->scheduleClipboardRestore(0.01); // a second request inside the delay
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("dictated "));
+    clock.advance(100);
+
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's text"));
+    EXPECT_EQ(pasteboard.writes, (QStringList{"dictated ", "the user's text"}));
+    EXPECT_FALSE(ClipboardService::isGlobalRestoreScheduled);
+}
+
+TEST_F(ClipboardServiceTest, TheRestoreWaitsUntilTheTargetHasFetchedThePastedText) {
+    pasteboard.clipboard = "old";
+    pasteboard.fetchesAtOnce = false;
+    auto service = makeService();
+    deliver(*service, "new");
+    clock.advance(500);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("new ")) << "the target has not read it yet";
+    pasteboard.fetched = true;
+    clock.advance(60);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("old"));
+}
+
+TEST_F(ClipboardServiceTest, AClipboardWithoutTextIsNotRestoredAndKeepingTheTextLeavesItThere) {
+    auto service = makeService();
+    deliver(*service, "first"); // nothing but an image was on the clipboard
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("first "));
+
+    pasteboard.clipboard = "user";
+    defaults.setValue(ClipboardService::alsoKeepOnClipboardKey, true);
+    deliver(*service, "second");
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("second "));
+}
+
+TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnTheClipboard) {
+    struct Case {
+        const char* name;
+        bool keysAvailable;
+        bool focusedWindow;
+    };
+    for (const Case c : {Case{"no XTEST", false, true}, Case{"no focused window", true, false}}) {
+        SCOPED_TRACE(c.name);
+        keys.available = c.keysAvailable;
+        accessibility.trusted = c.keysAvailable;
+        frontmost.application =
+            c.focusedWindow ? std::optional(FakeFrontmostApplication::named("Gedit", "gedit")) : std::nullopt;
+        pasteboard.clipboard = "user";
+        shown.clear();
+        auto service = makeService();
+        deliver(*service, "dictated");
+        clock.advance(3000);
+        drainEvents();
+
+        ASSERT_TRUE(pasteResult);
+        EXPECT_FALSE(pasteResult->has_value());
+        EXPECT_TRUE(keys.events.isEmpty());
+        EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("dictated "));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().value("title"), QVariant("Paste Failed"));
+        EXPECT_FALSE(ClipboardService::globalClipboardContent);
+        EXPECT_EQ(service->alerts, c.keysAvailable ? 0 : 1);
+    }
+}
+
+TEST_F(ClipboardServiceTest, CopyingAddsOneSpaceUnlessTheTextEndsWithOneOrIsEmpty) {
+    auto service = makeService();
+    for (const auto& [text, expected] : {std::pair{"word", "word "}, {"word ", "word "}, {"", ""}}) {
+        service->copyToClipboard(text, true);
+        EXPECT_EQ(pasteboard.clipboard, std::optional<QString>(expected)) << text;
+    }
+}
+
+TEST_F(ClipboardServiceTest, ACopyWithPreservationSavesTheTextAndARestoreAfterThePastePutsItBack) {
+    pasteboard.clipboard = "mine";
+    auto service = makeService();
+    service->copyToClipboard("dictated", false);
+    EXPECT_EQ(service->previousClipboardContent(), std::optional<QString>("mine"));
+    service->pasteAtCursor(true);
+    clock.advance(1000);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("mine"));
+    EXPECT_FALSE(service->previousClipboardContent());
+
+    frontmost.application = FakeFrontmostApplication::named("kitty", "kitty");
+    service->copyToClipboard("into terminal", false);
+    EXPECT_FALSE(service->previousClipboardContent()) << "nothing is saved while a terminal has the focus";
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// Text delivery and selection capture against another process's real text field.
+#include "capture/ClipboardService.h"
+#include "capture/TranscriptionService.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "storage/SettingsManager.h"
+#include "support/DesktopHelpers.h"
+#include "support/TextTarget.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
+    TextTarget target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus());
+    Pasteboard::shared().setText("previous clipboard");
+    SettingsManager settings;
+    ClipboardService service(settings);
+
+    ClipboardService::preserveGlobalClipboard();
+    service.copyToClipboard("dictated text", true);
+    QTest::qWait(200);
+    std::optional<std::expected<void, QString>> result;
+    service.pasteAtCursor(false, [&](std::expected<void, QString> r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(result->has_value()) << result->error().toStdString();
+    QTest::qWait(500);
+    service.scheduleClipboardRestore(0.01);
+
+    EXPECT_TRUE(target.waitForText("dictated text ")) << target.text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ClipboardService::isGlobalRestoreScheduled; }, 5000));
+    // The other process now pastes the user's own text again.
+    ASSERT_TRUE(runProgram("xdotool", {"key", "--clearmodifiers", "ctrl+v"}).succeeded());
+    EXPECT_TRUE(target.waitForText("dictated text previous clipboard")) << target.text().toStdString();
+}
+
+TEST(Delivery, TextSelectedInAnotherProcessIsCaptured) {
+    TextTarget target;
+    ASSERT_TRUE(target.start("the selected words"));
+    ASSERT_TRUE(target.focus());
+    Pasteboard::shared().setText("before");
+    TranscriptionService service;
+
+    bool done = false;
+    service.getSelectedText([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+
+    EXPECT_TRUE(service.successfullyCapturedSelectedText());
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("the selected words"));
+    EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("before"));
+    EXPECT_EQ(target.text(), "the selected words") << "capturing must not change the other application";
+}

@@ -1,0 +1,106 @@
+#include "CaptureFixture.h"
+
+#include "capture/TranscriptionError.h"
+#include "capture/TranscriptionService.h"
+#include "support/FakeFrontmostApplication.h"
+#include "support/FakeKeyEventPoster.h"
+#include "support/FakePasteboard.h"
+
+namespace {
+
+class TranscriptionServiceTest : public CaptureFixture {
+protected:
+    void capture() {
+        bool done = false;
+        service.getSelectedText([&] { done = true; });
+        drainEvents();
+        clock.advance(1000);
+        ASSERT_TRUE(done);
+    }
+
+    FakePasteboard pasteboard;
+    FakeKeyEventPoster keys{clock};
+    FakeFrontmostApplication frontmost;
+    TranscriptionService service{{accessibility, pasteboard, keys, frontmost, clock}};
+};
+
+TEST_F(TranscriptionServiceTest, TheFocusedElementsSelectionIsCapturedWithoutAnyKeyEvent) {
+    pasteboard.clipboard = "before";
+    accessibility.focused = FocusedElementText{"selected words", "some selected words", {}};
+    capture();
+    EXPECT_TRUE(service.successfullyCapturedSelectedText());
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("selected words"));
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("selected words"));
+    EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("before"));
+    EXPECT_TRUE(keys.events.isEmpty());
+
+    service.restoreOriginalClipboard();
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("before"));
+    EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+}
+
+TEST_F(TranscriptionServiceTest, ASelectionIsCutFromTheValueByItsRange) {
+    struct Case {
+        qint64 location;
+        qint64 length;
+        std::optional<QString> expected;
+    };
+    for (const Case& c : {Case{2, 3, "cde"}, Case{4, 3, std::nullopt}, Case{-1, 2, std::nullopt},
+                          Case{0, 0, std::nullopt}, Case{0, 6, "abcdef"}}) {
+        const FocusedElementText element{std::nullopt, "abcdef",
+                                         FocusedElementText::Range{c.location, c.length}};
+        EXPECT_EQ(TranscriptionService::selectionOf(element), c.expected) << c.location << "+" << c.length;
+    }
+}
+
+TEST_F(TranscriptionServiceTest, WithoutAnAccessibleSelectionThePrimarySelectionIsTaken) {
+    pasteboard.primary = "highlighted";
+    capture();
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("highlighted"));
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("highlighted"));
+    EXPECT_TRUE(keys.events.isEmpty());
+}
+
+TEST_F(TranscriptionServiceTest, ATerminalNeverGetsACopyKey) {
+    frontmost.application = FakeFrontmostApplication::named("XTerm", "xterm");
+    pasteboard.clipboard = "abc";
+    capture();
+    EXPECT_TRUE(keys.events.isEmpty());
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
+}
+
+TEST_F(TranscriptionServiceTest, ACopyThatChangedNothingPutsTheTextBackAndFindsNoSelection) {
+    pasteboard.clipboard = "abc";
+    capture();
+    using Key = KeyEventPoster::Key;
+    EXPECT_EQ(keys.events, (QList<FakeKeyEventPoster::Event>{{Key::C, KeyEventPoster::control, true, 0},
+                                                             {Key::C, KeyEventPoster::control, false, 20}}));
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
+    EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
+}
+
+TEST_F(TranscriptionServiceTest, WithoutTrustNothingIsTouched) {
+    accessibility.trusted = false;
+    pasteboard.clipboard = "abc";
+    pasteboard.primary = "selection";
+    capture();
+    EXPECT_EQ(accessibility.queries, 0);
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+    EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
+    EXPECT_TRUE(pasteboard.writes.isEmpty());
+}
+
+TEST(TranscriptionError, DescribesItselfInTheUsersWords) {
+    EXPECT_EQ(TranscriptionError::apiError(429, "Too many requests").description(),
+              "API Error (429): Too many requests");
+    EXPECT_EQ(TranscriptionError::serverError(503).description(), "Server error with code: 503");
+    EXPECT_EQ(TranscriptionError::networkError("The host is down").description(),
+              "Network error: The host is down");
+    EXPECT_EQ(TranscriptionError(TranscriptionError::Kind::audioFormatError).description(),
+              "Invalid audio format");
+}
+
+} // namespace

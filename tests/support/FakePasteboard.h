@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+// An in-memory clipboard and PRIMARY selection; the test says when a reader fetched the text.
+class FakePasteboard final : public Pasteboard {
+public:
+    std::optional<QString> text() const override { return clipboard; }
+    void setText(const QString& text) override {
+        clipboard = text;
+        fetched = fetchesAtOnce;
+        writes.append(text);
+    }
+    void clear() override { clipboard.reset(); }
+    bool textWasFetched() const override { return fetched; }
+    std::optional<QString> primarySelectionText() const override { return primary; }
+
+    std::optional<QString> clipboard;
+    std::optional<QString> primary;
+    bool fetched = false;
+    bool fetchesAtOnce = true; // a reader fetches every text as soon as it is set
+    QStringList writes;
+};
