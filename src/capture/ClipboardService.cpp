@@ -253,3 +253,9 @@ void ClipboardService::showAccessibilityAlert() {
         env_.pasteboard.setText(path);
     }
 }
+
+void ClipboardService::clearGlobalClipboardBackup() {
+    globalClipboardContent.reset();
+    isGlobalRestoreScheduled = false;
+    previousClipboardContent_.reset();
+}

@@ -46,6 +46,9 @@ public:
 
     static void preserveGlobalClipboard();
     static void preserveGlobalClipboard(Pasteboard& pasteboard);
+    // Drops the process-wide backup, its pending restore and this service's saved content, so nothing is
+    // put back after the current dictation.
+    void clearGlobalClipboardBackup();
 
     void copyToClipboard(const QString& text, bool skipPreservation);
     // done gets nothing when the keys were posted, else the reason, which the user has been told; a paste

@@ -49,6 +49,7 @@ public:
     bool isRegistered(const QString& name) const { return registered_.value(name); }
     // For the dictation's re-registration, which attaches the cancel action again.
     void setCancelRecordingRegistered(bool registered) { registered_.insert(cancelRecording, registered); }
+    void setHoldToRecordRegistered(bool registered) { registered_.insert(holdToRecord, registered); }
 
     HotkeyRegistrar& registrar() const { return registrar_; }
 

@@ -104,3 +104,9 @@ void TranscriptionService::restoreOriginalClipboard() {
     originalClipboardBeforeAIEdit_.reset();
     successfullyCapturedSelectedText_ = false;
 }
+
+void TranscriptionService::clearCapture() {
+    originalClipboardBeforeAIEdit_.reset();
+    successfullyCapturedSelectedText_ = false;
+    capturedSelectedTextForCopy_.reset();
+}

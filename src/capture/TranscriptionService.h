@@ -35,6 +35,8 @@ public:
     // done runs on the main thread once the three results are final.
     void getSelectedText(std::function<void()> done = {});
     void restoreOriginalClipboard();
+    // Forgets the capture (the text stays wherever it is).
+    void clearCapture();
 
     std::optional<QString> originalClipboardBeforeAIEdit() const { return originalClipboardBeforeAIEdit_; }
     bool successfullyCapturedSelectedText() const { return successfullyCapturedSelectedText_; }
