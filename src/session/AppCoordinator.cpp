@@ -151,21 +151,9 @@ void AppCoordinator::handleRecorderRecordingChange(bool isRecording) {
     services_.feedback.showIndicator(true, false, false);
 }
 
-void AppCoordinator::handleRecorderError(DictationRecorder::Failure failure) {
-    QString message;
-    switch (failure) {
-    case DictationRecorder::Failure::setupFailed:
-        message = QStringLiteral("Failed to set up audio recording.");
-        break;
-    case DictationRecorder::Failure::recordingFailed:
-        message = QStringLiteral("Failed to record audio.");
-        break;
-    case DictationRecorder::Failure::fileAccessFailed:
-        message = QStringLiteral("Failed to access audio file.");
-        break;
-    }
+void AppCoordinator::handleRecorderError(AudioRecorderError error) {
     clearSmartkeyFlags();
-    setAppState(AppState::error(message));
+    setAppState(AppState::error(AudioRecorderErrors::message(error)));
 }
 
 void AppCoordinator::forceReset() {

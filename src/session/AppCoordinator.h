@@ -1,9 +1,9 @@
 #pragma once
 
+#include "capture/DelayedCalls.h"
 #include "session/AppState.h"
 #include "session/DictationHotkeys.h"
 #include "session/DictationRecorder.h"
-#include "session/SessionTimers.h"
 #include "session/Transcript.h"
 #include "session/TranscriptionMode.h"
 
@@ -100,7 +100,7 @@ public:
     void startProcessingWatchdog(double seconds);
     void hideRecordingIndicator();
     void handleRecorderRecordingChange(bool isRecording);
-    void handleRecorderError(DictationRecorder::Failure failure);
+    void handleRecorderError(AudioRecorderError error);
 
 Q_SIGNALS:
     void appStateChanged(const AppState& state);
@@ -127,7 +127,7 @@ private:
     Clock& clock_;
     UserDefaults& defaults_;
     std::unique_ptr<SettingsManager> settings_;
-    SessionTimers delayed_;
+    DelayedCalls delayed_;
 
     bool pendingTolvaEdit_ = false;
     bool pendingTolvaAssistant_ = false;

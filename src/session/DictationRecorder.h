@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/AudioRecorderError.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,8 +12,6 @@
 class DictationRecorder : public QObject {
     Q_OBJECT
 public:
-    enum class Failure { setupFailed, recordingFailed, fileAccessFailed };
-
     using QObject::QObject;
 
     virtual bool isRecording() const = 0;
@@ -25,5 +25,5 @@ public:
 
 Q_SIGNALS:
     void isRecordingChanged(bool isRecording);
-    void recordingFailed(DictationRecorder::Failure failure);
+    void recordingFailed(AudioRecorderError error);
 };

@@ -4,27 +4,19 @@
 #include "cloud/TransportError.h"
 
 TranscriptionFailure TranscriptionFailure::networkError(const QString& underlying, bool timedOut) {
-    TranscriptionFailure error(Kind::networkError, 0, underlying);
-    error.timedOut_ = timedOut;
-    return error;
+    TranscriptionFailure failure(TranscriptionError::networkError(underlying));
+    failure.timedOut_ = timedOut;
+    return failure;
 }
 
 TranscriptionFailure TranscriptionFailure::apiError(int code, const QString& message) {
-    return TranscriptionFailure(Kind::apiError, code, message);
-}
-
-TranscriptionFailure TranscriptionFailure::serverError(int code) {
-    return TranscriptionFailure(Kind::serverError, code, {});
-}
-
-TranscriptionFailure TranscriptionFailure::of(Kind kind) {
-    return TranscriptionFailure(kind, 0, {});
+    return TranscriptionError::apiError(code, message);
 }
 
 TranscriptionFailure TranscriptionFailure::localFailure(const QString& message) {
-    TranscriptionFailure error(Kind::apiError, 500, message);
-    error.local_ = true;
-    return error;
+    TranscriptionFailure failure(TranscriptionError::apiError(500, message));
+    failure.local_ = true;
+    return failure;
 }
 
 TranscriptionFailure TranscriptionFailure::fromProviderError(const ProviderError& error) {
@@ -54,41 +46,17 @@ TranscriptionFailure TranscriptionFailure::fromProviderError(const ProviderError
     return of(Kind::unknownError);
 }
 
-QString TranscriptionFailure::description() const {
-    switch (kind_) {
-    case Kind::networkError:
-        return QStringLiteral("Network error: ") + message_;
-    case Kind::apiError:
-        return QStringLiteral("API Error (%1): %2").arg(code_).arg(message_);
-    case Kind::serverError:
-        return QStringLiteral("Server error with code: %1").arg(code_);
-    case Kind::invalidURL:
-        return QStringLiteral("Invalid URL");
-    case Kind::invalidResponse:
-        return QStringLiteral("Invalid response from server");
-    case Kind::decodingError:
-        return QStringLiteral("Failed to process server response");
-    case Kind::unauthorized:
-        return QStringLiteral("Unauthorized access");
-    case Kind::unknownError:
-        return QStringLiteral("Unknown error occurred");
-    case Kind::audioFormatError:
-        return QStringLiteral("Invalid audio format");
-    }
-    return {};
-}
-
 QString TranscriptionFailure::userMessage() const {
     if (local_)
-        return message_;
-    switch (kind_) {
+        return error_.message();
+    switch (kind()) {
     case Kind::networkError:
         return timedOut_ ? QStringLiteral("Request timed out. Please try again with a shorter recording.")
                          : description();
     case Kind::apiError:
-        if (code_ == 429)
+        if (error_.code() == 429)
             return QStringLiteral("Too many requests. Please wait a moment before trying again.");
-        if (code_ >= 500 && code_ <= 599)
+        if (error_.code() >= 500 && error_.code() <= 599)
             return QStringLiteral("Server error. Please try again later.");
         break;
     case Kind::unauthorized:

@@ -1,52 +1,40 @@
 #pragma once
 
+#include "capture/TranscriptionError.h"
+
 #include <QString>
 
 struct ProviderError;
 
-// Why the transcription of one dictation failed. description() follows the cases' fixed texts;
-// userMessage() is what the dictation shows in its error state.
+// How the transcription of one dictation failed: the error, and what decides the message the user sees
+// in the error state (userMessage): whether it is a failure of the on-device road, which is shown as it
+// is, and whether a network error was a time-out.
 class TranscriptionFailure {
 public:
-    enum class Kind {
-        networkError,
-        apiError,
-        serverError,
-        invalidURL,
-        invalidResponse,
-        decodingError,
-        unauthorized,
-        unknownError,
-        audioFormatError,
-    };
+    using Kind = TranscriptionError::Kind;
 
-    // underlying is the wrapped error's description; timedOut marks a request that ran out of time.
+    TranscriptionFailure(TranscriptionError error) : error_(std::move(error)) {}
+
+    // underlying is the wrapped error's description.
     static TranscriptionFailure networkError(const QString& underlying, bool timedOut = false);
     static TranscriptionFailure apiError(int code, const QString& message);
-    static TranscriptionFailure serverError(int code);
-    static TranscriptionFailure of(Kind kind); // the cases without a payload
-    // A failure of the on-device road, shown to the user with its own message.
+    static TranscriptionFailure of(Kind kind) { return TranscriptionError(kind); }
+    // A failure of the on-device road (code 500), shown to the user with its own message.
     static TranscriptionFailure localFailure(const QString& message);
     // A cloud provider's failure, as the dictation reports it.
     static TranscriptionFailure fromProviderError(const ProviderError& error);
 
-    Kind kind() const { return kind_; }
-    int code() const { return code_; }
-    const QString& message() const { return message_; }
+    const TranscriptionError& error() const { return error_; }
+    Kind kind() const { return error_.kind(); }
     bool isLocalFailure() const { return local_; }
 
-    QString description() const;
+    QString description() const { return error_.description(); }
     QString userMessage() const;
 
     bool operator==(const TranscriptionFailure&) const = default;
 
 private:
-    TranscriptionFailure(Kind kind, int code, QString message)
-        : kind_(kind), code_(code), message_(std::move(message)) {}
-
-    Kind kind_;
-    int code_ = 0;
-    QString message_; // apiError's message, or the wrapped error's description
+    TranscriptionError error_;
     bool timedOut_ = false;
     bool local_ = false;
 };

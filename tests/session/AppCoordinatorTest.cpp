@@ -284,9 +284,9 @@ TEST_F(Dictation, FailuresThatStayUntilTheNextDictation) {
 
 TEST_F(Dictation, RecorderAnnouncementsSetTheState) {
     for (const auto& [failure, message] :
-         {std::pair{DictationRecorder::Failure::setupFailed, "Failed to set up audio recording."},
-          std::pair{DictationRecorder::Failure::recordingFailed, "Failed to record audio."},
-          std::pair{DictationRecorder::Failure::fileAccessFailed, "Failed to access audio file."}}) {
+         {std::pair{AudioRecorderError::setupFailed, "Failed to set up audio recording."},
+          std::pair{AudioRecorderError::recordingFailed, "Failed to record audio."},
+          std::pair{AudioRecorderError::fileAccessFailed, "Failed to access audio file."}}) {
         Q_EMIT recorder.recordingFailed(failure);
         flush();
         EXPECT_EQ(state(), AppState::error(message));

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unauthorized. Please check your API Key in Settings."},
         MessageCase{"AudioFormat", TranscriptionFailure::of(Kind::audioFormatError),
                     "Audio format error. Please try recording again."},
-        MessageCase{"ServerCode", TranscriptionFailure::serverError(502),
+        MessageCase{"ServerCode", TranscriptionFailure(TranscriptionError::serverError(502)),
                     "Transcription failed: Server error with code: 502"},
         MessageCase{"InvalidURL", TranscriptionFailure::of(Kind::invalidURL),
                     "Transcription failed: Invalid URL"},
