@@ -178,12 +178,17 @@ bool AudioRecorderService::startBatchRecording() {
             .arg(AudioInput::sampleRate)
             .arg(deviceId.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(deviceId)));
 
-    // The input opened by pre-warming serves the first recording, so it starts without the opening delay.
+    // The input opened by pre-warming serves the first recording, and an input that ended well serves the
+    // next one, so a recording starts without the delay of opening the device. A retry always opens anew.
     std::unique_ptr<AudioInput> input = std::move(preWarmedInput_);
-    if (!input)
-        input = env_.makeInput();
+    const bool reuse = !input && inputReusable_ && restartAttempts_ == 1 && input_;
+    inputReusable_ = false;
     if (input_)
         input_->disconnect(this);
+    if (reuse)
+        input = std::move(input_);
+    else if (!input)
+        input = env_.makeInput();
     writer_.close();
     input_ = std::move(input);
     if (!input_ || !writer_.open(tempFilePath_)) {
@@ -257,6 +262,7 @@ void AudioRecorderService::inputStopped(AudioInput* input, bool successfully) {
         QStringLiteral("Audio recorder finished: success=%1, duration=%2s")
             .arg(successfully ? QStringLiteral("true") : QStringLiteral("false"))
             .arg(recordingDuration_));
+    inputReusable_ = successfully;
     if (!successfully)
         setError(AudioRecorderError::recordingFailed);
     if (recordingDuration_ < 0.3) {

@@ -3,6 +3,7 @@
 #include "capture/LocalAudioLevelMonitor.h"
 #include "capture/RecordingIndicatorStyle.h"
 #include "capture/UnifiedRecordingIndicatorState.h"
+#include "capture/views/CrossMark.h"
 #include "capture/views/UnifiedAudioMeterView.h"
 #include "capture/views/UnifiedWaveformView.h"
 #include "platform/Clock.h"
@@ -28,20 +29,6 @@ constexpr double dotSize = 20;
 constexpr double levelX = 53;
 constexpr double buttonX = 125;
 constexpr double buttonSize = 40;
-
-void drawCrossMark(QPainter& painter, QPointF centre) {
-    QColor black(Qt::black);
-    black.setAlphaF(0.8f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(black);
-    for (double angle : {45.0, -45.0}) {
-        painter.save();
-        painter.translate(centre);
-        painter.rotate(angle);
-        painter.drawRect(QRectF(-4, -1, 8, 2));
-        painter.restore();
-    }
-}
 
 double secondsSinceEpoch(const Clock& clock) {
     return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
@@ -237,5 +224,5 @@ void UnifiedRecordingIndicatorView::paintEvent(QPaintEvent*) {
     painter.setBrush(color);
     painter.setPen(QPen(color, 2));
     painter.drawEllipse(circle);
-    drawCrossMark(painter, button.center());
+    CrossMark::draw(painter, button.center());
 }

@@ -1,6 +1,7 @@
 #include "capture/views/UnifiedWaveformView.h"
 
 #include "capture/LocalAudioLevelMonitor.h"
+#include "capture/views/WaveLayers.h"
 #include "platform/Clock.h"
 #include "ui/Color.h"
 
@@ -10,21 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-struct Wave {
-    double offset;
-    double share;
-    double lineWidth;
-    double glowWidth;
-};
-constexpr Wave waves[] = {
-    {0, 0.75, 2, 5},
-    {std::numbers::pi / 2, 0.45, 1.5, 3.75},
-    {std::numbers::pi / 4, 0.30, 1, 2.5},
-};
-
-} // namespace
+namespace {} // namespace
 
 UnifiedWaveformView::UnifiedWaveformView(LocalAudioLevelMonitor& monitor, Clock& clock, QWidget* parent)
     : QWidget(parent), monitor_(monitor), clock_(clock) {
@@ -116,7 +103,7 @@ void UnifiedWaveformView::paintEvent(QPaintEvent*) {
     const QColor color = isProcessing_ ? processingStateColor() : QColor(Qt::red);
     QColor glow = color;
     glow.setAlphaF(0.5f);
-    for (const Wave& wave : waves) {
+    for (const WaveLayer& wave : waveLayers) {
         const QPainterPath path = wavePath(size(), phase_, amplitude_, wave.offset, wave.share);
         painter.strokePath(path, QPen(color, wave.lineWidth));
         painter.strokePath(path, QPen(glow, wave.glowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
