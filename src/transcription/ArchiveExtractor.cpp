@@ -30,8 +30,8 @@ std::expected<void, Failure> unzip(const QString& archivePath, const QString& fo
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(unzipProgram(), {QStringLiteral("-o"), QStringLiteral("-q"), archivePath, QStringLiteral("-d"),
-                                   folderPath});
+    process.start(unzipProgram(), {QStringLiteral("-o"), QStringLiteral("-q"), archivePath,
+                                   QStringLiteral("-d"), folderPath});
     if (!process.waitForStarted())
         return std::unexpected(Failure{Failure::Kind::couldNotStart, -1});
     if (!process.waitForFinished(timeoutMs)) {

@@ -12,6 +12,7 @@ struct DownloadState {
     double progress = 0.0;            // fraction of bytes received, while downloading
     std::optional<DomainError> error; // why the last attempt failed
 
+    static DownloadState of(Kind kind) { return {kind, 0.0, std::nullopt}; }
     static DownloadState downloading(double progress) { return {Kind::downloading, progress, std::nullopt}; }
     static DownloadState failed(DomainError error) { return {Kind::failed, 0.0, std::move(error)}; }
 

@@ -37,7 +37,8 @@ TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
 
 FileDownload::FileDownload(QNetworkAccessManager& network, const QUrl& url, const QString& targetFolder,
                            std::optional<QString> sha256, QObject* parent)
-    : QObject(parent), network_(network), url_(url), targetFolder_(targetFolder), sha256_(std::move(sha256)) {}
+    : QObject(parent), network_(network), url_(url), targetFolder_(targetFolder), sha256_(std::move(sha256)) {
+}
 
 FileDownload::~FileDownload() {
     cancel();
@@ -58,8 +59,9 @@ void FileDownload::start() {
     }
     QDir().mkpath(targetFolder_);
     // Hidden, so a half-written file is never taken for a model.
-    file_.setFileName(QDir(targetFolder_).filePath(
-        QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".download")));
+    file_.setFileName(QDir(targetFolder_)
+                          .filePath(QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                    QStringLiteral(".download")));
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         fail(DomainError{errorDomain, -2, QStringLiteral("Could not create the download file.")});
         return;
@@ -125,7 +127,8 @@ void FileDownload::onFinished() {
     }
     file_.close();
     if (sha256_ && QString::fromLatin1(hash_.result().toHex()) != sha256_->toLower()) {
-        fail(DomainError{errorDomain, -3, QStringLiteral("The downloaded file does not match its checksum.")});
+        fail(
+            DomainError{errorDomain, -3, QStringLiteral("The downloaded file does not match its checksum.")});
         return;
     }
     done_ = true;

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QUrl>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -32,19 +31,6 @@ void post(const char* name, const QVariantMap& userInfo) {
     NotificationCenter::shared().post(QString::fromLatin1(name), nullptr, userInfo);
 }
 
-// Copies a shipped model into place through a hidden file, so a half copy is never taken for the model.
-bool copyIntoPlace(const QString& source, const QString& destination) {
-    const QString partial = QFileInfo(destination).dir().filePath(
-        QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".copy"));
-    if (!QFile::copy(source, partial))
-        return false;
-    if (!ModelInstaller::removePath(destination) || !QFile::rename(partial, destination)) {
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 ModelDownloader& ModelDownloader::shared() {
@@ -57,9 +43,14 @@ ModelDownloader& ModelDownloader::shared() {
     return *downloader;
 }
 
-ModelDownloader::ModelDownloader(WhisperService& service, QObject* parent) : QObject(parent), service_(service) {}
+ModelDownloader::ModelDownloader(WhisperService& service, QObject* parent)
+    : QObject(parent), service_(service) {
+    // Called on the main thread by the engine front's idle timer, like everything else here.
+    service_.setDownloadsInProgress([this] { return !activeDownloads_.isEmpty(); });
+}
 
 ModelDownloader::~ModelDownloader() {
+    service_.setDownloadsInProgress({});
     for (const Task& task : std::as_const(downloadTasks_)) {
         if (task.download)
             task.download->cancel();
@@ -115,13 +106,14 @@ void ModelDownloader::downloadModel(const WhisperModel& model) {
     const QString id = idText(model);
     if (activeDownloads_.contains(id))
         return;
-    if (model.architecture == UnifiedModelArchitecture::qwenASR && !Qwen3Recognizer::isSupportedOnThisSystem()) {
+    if (model.architecture == UnifiedModelArchitecture::qwenASR &&
+        !Qwen3Recognizer::isSupportedOnThisSystem()) {
         // A model this system cannot run is not worth its download.
         setState(id, DownloadState::failed(Qwen3Recognizer::notAvailableError()));
         return;
     }
     if (service_.isModelDownloaded(id)) {
-        setState(id, DownloadState{DownloadState::Kind::completed});
+        setState(id, DownloadState::of(DownloadState::Kind::completed));
         return;
     }
     if (ModelSources::shared().bundledModelPath(model.fileName))
@@ -138,18 +130,20 @@ void ModelDownloader::copyBundledModel(const WhisperModel& model) {
         return;
     }
     setActive(id, true);
-    setState(id, DownloadState{DownloadState::Kind::processing});
+    setState(id, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
     QtConcurrent::run([source = *source, destination] {
-        return QDir().mkpath(QFileInfo(destination).path()) && copyIntoPlace(source, destination);
+        return QDir().mkpath(QFileInfo(destination).path()) &&
+               ModelInstaller::copyIntoPlace(source, destination);
     }).then(this, [this, id, model](bool copied) {
         setActive(id, false);
         if (!copied) {
-            qCDebug(lcTranscription) << "[ModelDownloader] Copy from the bundle failed; downloading" << model.name;
+            qCDebug(lcTranscription) << "[ModelDownloader] Copy from the bundle failed; downloading"
+                                     << model.name;
             startDownload(model, true);
             return;
         }
-        setState(id, DownloadState{DownloadState::Kind::completed});
+        setState(id, DownloadState::of(DownloadState::Kind::completed));
         post("modelDownloadCompleted", {{QStringLiteral("modelId"), id}});
     });
 }
@@ -160,13 +154,14 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
     setState(id, DownloadState::downloading(0.0));
 
     const ModelSources& sources = ModelSources::shared();
-    const QString address = usePrimary
-                                ? model.downloadURL
-                                : sources.fallbackURL(model.fileName,
-                                                      model.architecture.value_or(UnifiedModelArchitecture::whisper));
+    const QString address =
+        usePrimary ? model.downloadURL
+                   : sources.fallbackURL(model.fileName,
+                                         model.architecture.value_or(UnifiedModelArchitecture::whisper));
     const QUrl url(address, QUrl::StrictMode);
     if (!FileDownload::isAllowedURL(url) || !ModelInstaller::isPlainFileName(model.fileName)) {
-        setState(id, DownloadState::failed(downloaderError(-1, QStringLiteral("Invalid download URL: ") + address)));
+        setState(id, DownloadState::failed(
+                         downloaderError(-1, QStringLiteral("Invalid download URL: ") + address)));
         setActive(id, false);
         return;
     }
@@ -184,7 +179,8 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
     downloadTasks_.insert(id, Task{download, usePrimary});
 
     const QString source = usePrimary ? QStringLiteral("primary") : QStringLiteral("fallback");
-    const QString sourceName = usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
+    const QString sourceName =
+        usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
     qCDebug(lcTranscription) << "[ModelDownloader] Starting" << model.name << "from" << sourceName << address;
     post("modelDownloadStarted", {{QStringLiteral("modelId"), id},
                                   {QStringLiteral("model"), QVariant::fromValue(model)},
@@ -219,7 +215,8 @@ void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Res
             if (auto task = downloadTasks_.take(id); task.download)
                 task.download->deleteLater();
             if (const auto model = listedModel(id)) {
-                qCDebug(lcTranscription) << "[ModelDownloader] Primary failed:" << result.error().description();
+                qCDebug(lcTranscription)
+                    << "[ModelDownloader] Primary failed:" << result.error().description();
                 startDownload(*model, false);
                 return;
             }
@@ -231,14 +228,15 @@ void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Res
     const auto model = listedModel(id);
     if (!model) {
         QFile::remove(*result);
-        failDownload(id, downloaderError(-4, QStringLiteral("The model is no longer in the catalogue.")), false);
+        failDownload(id, downloaderError(-4, QStringLiteral("The model is no longer in the catalogue.")),
+                     false);
         return;
     }
     install(id, *result, *model);
 }
 
 void ModelDownloader::install(const QString& modelId, const QString& file, const WhisperModel& model) {
-    setState(modelId, DownloadState{DownloadState::Kind::processing});
+    setState(modelId, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
     QtConcurrent::run([file, destination, model] {
         return ModelInstaller::processDownloadedFile(file, destination, model);
@@ -251,7 +249,7 @@ void ModelDownloader::install(const QString& modelId, const QString& file, const
 }
 
 void ModelDownloader::completeDownload(const QString& modelId) {
-    setState(modelId, DownloadState{DownloadState::Kind::completed});
+    setState(modelId, DownloadState::of(DownloadState::Kind::completed));
     forget(modelId);
     post("modelDownloadCompleted", {{QStringLiteral("modelId"), modelId}});
 }
@@ -271,7 +269,7 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
         task.download->deleteLater();
     }
     setActive(modelId, false);
-    setState(modelId, DownloadState{});
+    setState(modelId, DownloadState::of(DownloadState::Kind::idle));
     post("modelDownloadCancelled", {{QStringLiteral("modelId"), modelId}});
 }
 
@@ -282,7 +280,7 @@ std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel
     if (!ModelInstaller::removePath(path))
         return std::unexpected(DomainError{QStringLiteral("FileSystem"), -1,
                                            QStringLiteral("Could not remove “%1”.").arg(model.fileName)});
-    setState(idText(model), DownloadState{});
+    setState(idText(model), DownloadState::of(DownloadState::Kind::idle));
 
     ModelInstaller::removePath(path + QStringLiteral(".zip"));
     if (model.coreMLURL) {

@@ -39,8 +39,10 @@ std::expected<void, DomainError> moveInto(const QString& from, const QString& to
 }
 
 std::expected<void, DomainError> unpack(const QString& archive, const QString& destination) {
-    const QString extraction = QFileInfo(destination).dir().filePath(
-        QStringLiteral(".extract-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString extraction =
+        QFileInfo(destination)
+            .dir()
+            .filePath(QStringLiteral(".extract-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
     const auto cleanup = qScopeGuard([&] { removePath(extraction); });
     if (!QDir().mkpath(extraction))
         return std::unexpected(fileSystemError(QStringLiteral("create"), extraction));
@@ -49,13 +51,14 @@ std::expected<void, DomainError> unpack(const QString& archive, const QString& d
     if (!unzipped) {
         const ArchiveExtractor::Failure failure = unzipped.error();
         if (failure.kind == ArchiveExtractor::Failure::Kind::containsLinks)
-            return std::unexpected(installError(-2, QStringLiteral("The archive holds links, which a model never does.")));
+            return std::unexpected(
+                installError(-2, QStringLiteral("The archive holds links, which a model never does.")));
         return std::unexpected(
             installError(failure.status, QStringLiteral("Unzip failed with status %1").arg(failure.status)));
     }
 
-    const QFileInfoList entries = QDir(extraction).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                                 QDir::Name);
+    const QFileInfoList entries =
+        QDir(extraction).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     if (entries.size() == 1 && entries.first().isDir())
         return moveInto(entries.first().absoluteFilePath(), destination);
 
@@ -96,6 +99,21 @@ bool removePath(const QString& path) {
     if (info.isDir() && !info.isSymLink())
         return QDir(path).removeRecursively();
     return QFile::remove(path);
+}
+
+bool copyIntoPlace(const QString& source, const QString& destination) {
+    const QString partial =
+        QFileInfo(destination)
+            .dir()
+            .filePath(QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                      QStringLiteral(".copy"));
+    if (!QFile::copy(source, partial))
+        return false;
+    if (!removePath(destination) || !QFile::rename(partial, destination)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
 }
 
 std::expected<void, DomainError> processDownloadedFile(const QString& stableFile, const QString& destination,

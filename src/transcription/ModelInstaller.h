@@ -25,6 +25,10 @@ std::expected<void, DomainError> processDownloadedFile(const QString& stableFile
 // A name that stays inside its folder: not empty, no separators, not "." or "..".
 bool isPlainFileName(const QString& name);
 
+// Copies a file into place through a hidden partial copy beside it, so a half copy is never taken for the
+// model; whatever stood at destination is replaced. False when anything failed (nothing is left behind).
+bool copyIntoPlace(const QString& source, const QString& destination);
+
 // Removes a file or folder tree at path; true when nothing is left there.
 bool removePath(const QString& path);
 

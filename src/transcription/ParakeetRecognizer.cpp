@@ -16,7 +16,8 @@
 namespace {
 
 DomainError recognizerError(int code, const char* message) {
-    return DomainError{QString::fromLatin1(ParakeetRecognizer::errorDomain), code, QString::fromUtf8(message)};
+    return DomainError{QString::fromLatin1(ParakeetRecognizer::errorDomain), code,
+                       QString::fromUtf8(message)};
 }
 
 // The library counts token times in 10 ms frames.
@@ -26,9 +27,8 @@ constexpr double secondsPerFrame = double(PARAKEET_HOP_LENGTH) / PARAKEET_SAMPLE
 
 std::optional<QString> ParakeetRecognizer::modelFileIn(const QString& folderPath) {
     const QDir folder(folderPath);
-    const QStringList files =
-        folder.entryList({QStringLiteral("*.bin"), QStringLiteral("*.gguf")}, QDir::Files | QDir::Readable,
-                         QDir::Name);
+    const QStringList files = folder.entryList({QStringLiteral("*.bin"), QStringLiteral("*.gguf")},
+                                               QDir::Files | QDir::Readable, QDir::Name);
     if (files.isEmpty())
         return std::nullopt;
     return folder.filePath(files.first());

@@ -30,8 +30,8 @@ public:
     std::optional<QString> currentModelPath() const;
 
 private:
-    QMutex loadMutex_;      // one load at a time
-    mutable QMutex mutex_;  // guards the two fields below
+    QMutex loadMutex_;     // one load at a time
+    mutable QMutex mutex_; // guards the two fields below
     std::shared_ptr<ParakeetRecognizer> manager_;
     std::optional<QString> currentModelPath_;
 };

@@ -28,8 +28,7 @@ DomainError engineError(int code, const char* message) {
     return DomainError{QString::fromLatin1(Qwen3ASRService::errorDomain), code, QString::fromUtf8(message)};
 }
 
-template <typename T>
-QFuture<T> ready(T value) {
+template <typename T> QFuture<T> ready(T value) {
     QPromise<T> promise;
     promise.start();
     promise.addResult(std::move(value));
@@ -40,7 +39,8 @@ QFuture<T> ready(T value) {
 } // namespace
 
 bool isQwen3ModelDownloaded() {
-    return QFileInfo(QDir(Qwen3ASRService::modelFolder()).filePath(QStringLiteral("model.safetensors"))).isFile();
+    return QFileInfo(QDir(Qwen3ASRService::modelFolder()).filePath(QStringLiteral("model.safetensors")))
+        .isFile();
 }
 
 Qwen3ASRService& Qwen3ASRService::shared() {
@@ -95,7 +95,8 @@ void Qwen3ASRService::setProgress(double progress) {
         QMutexLocker lock(&stateMutex_);
         downloadProgress_ = progress;
     }
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT downloadProgressChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT downloadProgressChanged(); }, Qt::QueuedConnection);
 }
 
 void Qwen3ASRService::setDownloading(bool downloading) {
@@ -103,7 +104,8 @@ void Qwen3ASRService::setDownloading(bool downloading) {
         QMutexLocker lock(&stateMutex_);
         isDownloading_ = downloading;
     }
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT isDownloadingChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT isDownloadingChanged(); }, Qt::QueuedConnection);
 }
 
 QNetworkAccessManager& Qwen3ASRService::network() {
@@ -133,7 +135,8 @@ QFuture<Qwen3ASRService::LoadResult> Qwen3ASRService::startLoad() {
     QFuture<std::expected<void, DomainError>> onDisk =
         isQwen3ModelDownloaded() ? ready<std::expected<void, DomainError>>({})
                                  : downloadAndExtractZip(archiveURL(), modelFolder());
-    return onDisk.then(&pool_, [this](const std::expected<void, DomainError>& result) { return finishLoad(result); });
+    return onDisk.then(&pool_,
+                       [this](const std::expected<void, DomainError>& result) { return finishLoad(result); });
 }
 
 Qwen3ASRService::LoadResult Qwen3ASRService::finishLoad(const std::expected<void, DomainError>& onDisk) {
@@ -174,19 +177,21 @@ QFuture<std::expected<void, DomainError>> Qwen3ASRService::downloadAndExtractZip
         return ready<Result>(std::unexpected(engineError(-10, "Invalid download URL")));
     const QString modelsFolder = ModelSources::shared().modelsDirectory();
     if (!QDir().mkpath(modelsFolder))
-        return ready<Result>(std::unexpected(DomainError{QStringLiteral("FileSystem"), -1,
-                                                         QStringLiteral("Could not create the models folder.")}));
+        return ready<Result>(std::unexpected(DomainError{
+            QStringLiteral("FileSystem"), -1, QStringLiteral("Could not create the models folder.")}));
 
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     // The network access manager belongs to this object's (the main) thread.
-    QMetaObject::invokeMethod(this, [this, address, folder, promise] { startArchiveDownload(address, folder, promise); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, address, folder, promise] { startArchiveDownload(address, folder, promise); },
+        Qt::QueuedConnection);
     return promise->future();
 }
 
-void Qwen3ASRService::startArchiveDownload(const QString& address, const QString& folder,
-                                           std::shared_ptr<QPromise<std::expected<void, DomainError>>> promise) {
+void Qwen3ASRService::startArchiveDownload(
+    const QString& address, const QString& folder,
+    std::shared_ptr<QPromise<std::expected<void, DomainError>>> promise) {
     using Result = std::expected<void, DomainError>;
     const auto finish = [promise](Result result) {
         promise->addResult(std::move(result));
@@ -199,38 +204,39 @@ void Qwen3ASRService::startArchiveDownload(const QString& address, const QString
         if (total > 0)
             setProgress(double(received) / double(total) * 0.8);
     });
-    connect(download, &FileDownload::finished, this, [this, download, folder, finish](const FileDownload::Result& saved) {
-        download->deleteLater();
-        if (!saved) {
-            finish(std::unexpected(saved.error()));
-            return;
-        }
-        setProgress(0.82);
-        QtConcurrent::run(&pool_, [this, archive = *saved, folder, finish] {
-            const auto failWith = [&](DomainError error) {
-                QFile::remove(archive);
-                finish(std::unexpected(std::move(error)));
-            };
-            if (!ModelInstaller::removePath(folder) || !QDir().mkpath(folder))
-                return failWith(DomainError{QStringLiteral("FileSystem"), -1,
-                                            QStringLiteral("Could not prepare the model folder.")});
-            if (!ArchiveExtractor::unzip(archive, folder))
-                return failWith(engineError(-11, "Failed to extract model zip"));
-            setProgress(0.85);
-            qCDebug(lcTranscription) << "[Qwen3ASR] Extracted to" << QFileInfo(folder).fileName();
-            QFile::remove(archive);
-            finish({});
-        });
-    });
+    connect(download, &FileDownload::finished, this,
+            [this, download, folder, finish](const FileDownload::Result& saved) {
+                download->deleteLater();
+                if (!saved) {
+                    finish(std::unexpected(saved.error()));
+                    return;
+                }
+                setProgress(0.82);
+                pool_.start([this, archive = *saved, folder, finish] {
+                    const auto failWith = [&](DomainError error) {
+                        QFile::remove(archive);
+                        finish(std::unexpected(std::move(error)));
+                    };
+                    if (!ModelInstaller::removePath(folder) || !QDir().mkpath(folder))
+                        return failWith(DomainError{QStringLiteral("FileSystem"), -1,
+                                                    QStringLiteral("Could not prepare the model folder.")});
+                    if (!ArchiveExtractor::unzip(archive, folder))
+                        return failWith(engineError(-11, "Failed to extract model zip"));
+                    setProgress(0.85);
+                    qCDebug(lcTranscription) << "[Qwen3ASR] Extracted to" << QFileInfo(folder).fileName();
+                    QFile::remove(archive);
+                    finish({});
+                });
+            });
     download->start();
 }
 
 std::expected<std::vector<float>, DomainError> Qwen3ASRService::loadAudioSamples(const QString& audioPath) {
     QFile file(audioPath);
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(DomainError{QStringLiteral("FileSystem"), int(file.error()),
-                                           QStringLiteral("Could not read the recording “%1”.")
-                                               .arg(QFileInfo(audioPath).fileName())});
+        return std::unexpected(DomainError{
+            QStringLiteral("FileSystem"), int(file.error()),
+            QStringLiteral("Could not read the recording “%1”.").arg(QFileInfo(audioPath).fileName())});
     auto samples = readWAVSamples(file.readAll());
     if (!samples)
         return std::unexpected(engineError(-3, "Bad audio format"));
@@ -292,8 +298,9 @@ QFuture<Qwen3ASRService::TranscriptionOutcome> Qwen3ASRService::transcribe(const
         const QString text = model->transcribe(*samples, sampleRate, recognizerLanguage);
         setWatchdog(false, duration);
         qCDebug(lcTranscription).noquote()
-            << (text.trimmed().isEmpty() ? QStringLiteral("[Qwen3ASR] ⚠️ EMPTY result.")
-                                         : QStringLiteral("[Qwen3ASR] ✅ Transcription complete: %1 chars,").arg(text.size()))
+            << (text.trimmed().isEmpty()
+                    ? QStringLiteral("[Qwen3ASR] ⚠️ EMPTY result.")
+                    : QStringLiteral("[Qwen3ASR] ✅ Transcription complete: %1 chars,").arg(text.size()))
             << QStringLiteral("audio=%1s, inference=%2s, total=%3s")
                    .arg(duration, 0, 'f', 2)
                    .arg(double(inference.elapsed()) / 1000.0, 0, 'f', 2)

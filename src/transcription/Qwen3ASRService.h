@@ -54,7 +54,8 @@ public:
     QFuture<LoadResult> loadModel();
     // language "auto" lets the model detect it (the result then says "en").
     QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language);
-    QFuture<std::expected<void, DomainError>> downloadAndExtractZip(const QString& address, const QString& folder);
+    QFuture<std::expected<void, DomainError>> downloadAndExtractZip(const QString& address,
+                                                                    const QString& folder);
     // Deletes the variant's folder (every variant's when none is given) and the recognizer's caches.
     void deleteModel(std::optional<Qwen3ModelVariant> variant = std::nullopt);
 

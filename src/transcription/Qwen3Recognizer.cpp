@@ -27,9 +27,10 @@ bool Qwen3Recognizer::isSupportedOnThisSystem() {
     return bool(installed().loader);
 }
 
-std::expected<std::shared_ptr<Qwen3Recognizer>, DomainError>
-Qwen3Recognizer::load(const QString& modelId, const QString& folderPath, bool useLocalFilesOnly,
-                      const Progress& progress) {
+std::expected<std::shared_ptr<Qwen3Recognizer>, DomainError> Qwen3Recognizer::load(const QString& modelId,
+                                                                                   const QString& folderPath,
+                                                                                   bool useLocalFilesOnly,
+                                                                                   const Progress& progress) {
     Loader loader;
     {
         QMutexLocker lock(&installed().mutex);

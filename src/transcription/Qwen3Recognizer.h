@@ -24,7 +24,8 @@ public:
     virtual ~Qwen3Recognizer() = default;
 
     // Blocks its thread for the whole inference; an empty language lets the model detect it.
-    virtual QString transcribe(const std::vector<float>& samples, int sampleRate, const QString& language) = 0;
+    virtual QString transcribe(const std::vector<float>& samples, int sampleRate,
+                               const QString& language) = 0;
 
     // Whether this system can run a Qwen3 model at all.
     static bool isSupportedOnThisSystem();

@@ -5,8 +5,7 @@
 // The engine family of a speech model.
 enum class UnifiedModelArchitecture { whisper, parakeet, qwenASR };
 
-template <>
-struct RawValues<UnifiedModelArchitecture> {
+template <> struct RawValues<UnifiedModelArchitecture> {
     static constexpr std::array table{
         std::pair{UnifiedModelArchitecture::whisper, "whisper"},
         std::pair{UnifiedModelArchitecture::parakeet, "parakeet"},

@@ -4,9 +4,12 @@
 #include "transcription/RecordHash.h"
 
 QJsonObject UnifiedModelCapabilities::toJson() const {
-    return QJsonObject{{"supportsVocabulary", supportsVocabulary},   {"supportsTranslation", supportsTranslation},
-                       {"supportsMultilingual", supportsMultilingual}, {"supportsAutoDetect", supportsAutoDetect},
-                       {"supportsRealTime", supportsRealTime},       {"supportsDiarization", supportsDiarization},
+    return QJsonObject{{"supportsVocabulary", supportsVocabulary},
+                       {"supportsTranslation", supportsTranslation},
+                       {"supportsMultilingual", supportsMultilingual},
+                       {"supportsAutoDetect", supportsAutoDetect},
+                       {"supportsRealTime", supportsRealTime},
+                       {"supportsDiarization", supportsDiarization},
                        {"supportsCoreML", supportsCoreML}};
 }
 
@@ -28,5 +31,6 @@ std::optional<UnifiedModelCapabilities> UnifiedModelCapabilities::fromJson(const
 
 size_t qHash(const UnifiedModelCapabilities& c, size_t seed) {
     return RecordHash::combine(seed, c.supportsVocabulary, c.supportsTranslation, c.supportsMultilingual,
-                               c.supportsAutoDetect, c.supportsRealTime, c.supportsDiarization, c.supportsCoreML);
+                               c.supportsAutoDetect, c.supportsRealTime, c.supportsDiarization,
+                               c.supportsCoreML);
 }

@@ -42,11 +42,12 @@ struct LocalEntry {
 constexpr LocalEntry localEntries[] = {
     {"00000000-0000-0000-0000-000000000020", "parakeet-tdt-0.6b-v3-coreml", "Parakeet TDT 0.6b", A::parakeet,
      "Local (On-Device)", "Parakeet (Multilingual)", false,
-     "Latest ultra-fast & highly accurate voice transcription from NVIDIA with Core ML", 95, 85, 2'700'000'000,
-     450'000'000, 1024, 5, "nnYYYnY", "parakeet-tdt-0.6b-v3-coreml", true, nullptr},
-    {"00000000-0000-0000-0000-000000000070", "qwen3-asr-base", "Qwen3 ASR", A::qwenASR, "Local (Apple Silicon)",
-     "Qwen3 ASR", false, "Next-gen speech recognition. 52 languages, high accuracy. Apple Silicon only.", 80, 85,
-     800'000'000, 574'000'000, 1536, 5, "nnYYYnn", "qwen3-asr-base", true,
+     "Latest ultra-fast & highly accurate voice transcription from NVIDIA with Core ML", 95, 85,
+     2'700'000'000, 450'000'000, 1024, 5, "nnYYYnY", "parakeet-tdt-0.6b-v3-coreml", true, nullptr},
+    {"00000000-0000-0000-0000-000000000070", "qwen3-asr-base", "Qwen3 ASR", A::qwenASR,
+     "Local (Apple Silicon)", "Qwen3 ASR", false,
+     "Next-gen speech recognition. 52 languages, high accuracy. Apple Silicon only.", 80, 85, 800'000'000,
+     574'000'000, 1536, 5, "nnYYYnn", "qwen3-asr-base", true,
      "e9aa0d6db4e3ba5ec639782ff8f7e338fd5a356b2e5eadbfc09bdb7c71bf6ec1"},
     {"00000000-0000-0000-0000-000000000053", "ggml-large-v3-turbo-q5", "Whisper Large Turbo Q5", A::whisper,
      "Local (On-Device)", "Large Turbo Q5", false,
@@ -63,8 +64,8 @@ constexpr LocalEntry localEntries[] = {
      "Up to 40% faster than full Medium, 65% smaller download. 99 languages, translate to English.", 60, 59,
      550'000'000, 514'000'000, 1536, 3, "nYYYYnn", "ggml-medium-q5_0.bin", false,
      "19fea4b380c3a618ec4723c3eef2eb785ffba0d0538cf43f8f235e7b3b34220f"},
-    {"00000000-0000-0000-0000-000000000050", "ggml-small-q5", "Whisper Small Q5", A::whisper, "Local (On-Device)",
-     "Small Q5", false,
+    {"00000000-0000-0000-0000-000000000050", "ggml-small-q5", "Whisper Small Q5", A::whisper,
+     "Local (On-Device)", "Small Q5", false,
      "Up to 40% faster than full Small, 63% smaller download. 99 languages, translate to English.", 88, 39,
      250'000'000, 181'000'000, 1536, 2, "nYYYYnn", "ggml-small-q5_1.bin", false,
      "ae85e4a935d7a567bd102fe55afc16bb595bdb618e11b2fc7591bc08120411bb"},
@@ -72,16 +73,18 @@ constexpr LocalEntry localEntries[] = {
      "Local (On-Device)", "Large V3 Turbo (Multilingual)", false,
      "High accuracy with improved large model speed for demanding transcriptions", 40, 80, 1'600'000'000,
      1'620'000'000, 1536, 4, "nnYYnnn", "ggml-large-v3-turbo.bin", false, nullptr},
-    {"00000000-0000-0000-0000-000000000007", "ggml-large-v3", "Whisper Large V3", A::whisper, "Local (On-Device)",
-     "Whisper Large V3 (Multilingual)", false,
+    {"00000000-0000-0000-0000-000000000007", "ggml-large-v3", "Whisper Large V3", A::whisper,
+     "Local (On-Device)", "Whisper Large V3 (Multilingual)", false,
      "Premium accuracy for complex audio, optimized for quality over speed with English translation", 30, 80,
      3'100'000'000, 3'100'000'000, 1536, 4, "nYYYnnn", "ggml-large-v3.bin", false, nullptr},
     {"00000000-0000-0000-0000-000000000004", "ggml-medium", "Whisper Medium", A::whisper, "Local (On-Device)",
-     "Whisper Medium (Multilingual)", true, "Balanced speed and accuracy with 99+ languages and English translation",
-     50, 60, 1'500'000'000, 1'530'000'000, 1536, 3, "nYYYYnY", "ggml-medium.bin", false, nullptr},
+     "Whisper Medium (Multilingual)", true,
+     "Balanced speed and accuracy with 99+ languages and English translation", 50, 60, 1'500'000'000,
+     1'530'000'000, 1536, 3, "nYYYYnY", "ggml-medium.bin", false, nullptr},
     {"00000000-0000-0000-0000-000000000003", "ggml-small", "Whisper Small", A::whisper, "Local (On-Device)",
-     "Whisper Small (Multilingual)", false, "Fast processing, ideal for simple audio with 99+ languages and translation",
-     80, 40, 500'000'000, 488'000'000, 1536, 2, "nYYYYnY", "ggml-small.bin", false, nullptr},
+     "Whisper Small (Multilingual)", false,
+     "Fast processing, ideal for simple audio with 99+ languages and translation", 80, 40, 500'000'000,
+     488'000'000, 1536, 2, "nYYYYnY", "ggml-small.bin", false, nullptr},
 };
 
 struct CloudEntry {
@@ -105,20 +108,21 @@ struct CloudEntry {
 
 const CloudEntry cloudEntries[] = {
     {nullptr, "whisper-large-v3-turbo", "Whisper Turbo", "Groq", "Whisper Turbo (Multilingual)", true,
-     "Ultra fast low cost cloud transcription with Whisper Turbo and Multilingual support", 95, 80, 1200, 1536, 5,
-     0.003, "YnYYYnn", "groq", false},
+     "Ultra fast low cost cloud transcription with Whisper Turbo and Multilingual support", 95, 80, 1200,
+     1536, 5, 0.003, "YnYYYnn", "groq", false},
     {nullptr, "whisper-1", "Whisper Large V3", "OpenAI", "Whisper Large V3 (Multilingual)", false,
-     "Premium cloud accuracy with multilingual support - prioritizes precision over speed", 80, 90, 1200, 1536, 4,
-     0.006, "YnYYnnn", "openai", false},
+     "Premium cloud accuracy with multilingual support - prioritizes precision over speed", 80, 90, 1200,
+     1536, 4, 0.006, "YnYYnnn", "openai", false},
     {nullptr, "nova-3", "Deepgram Nova V3", "Deepgram", "Nova V3 (Multilingual)", false,
      "Enterprise-grade accuracy with noise filtering and multilingual support", 70, 90, 3600, 4096, 4, 0.0043,
      "YnYYYYn", "deepgram", false},
     {nullptr, "nova-2", "Deepgram Nova V2", "Deepgram", "Nova V2", false,
-     "Fast real-time transcription with lower error rate than competitors and multilingual support", 70, 80, 3600,
-     4096, 4, 0.0043, "YnYYnYn", "deepgram", false},
+     "Fast real-time transcription with lower error rate than competitors and multilingual support", 70, 80,
+     3600, 4096, 4, 0.0043, "YnYYnYn", "deepgram", false},
     {"00000000-0000-0000-0000-000000000030", "mistral-voxtral-mini", "Voxtral Mini (Mistral)", "Mistral",
-     "Voxtral Mini", false, "Fast, accurate multilingual transcription at $0.001/min \u2014 cheapest cloud option", 90,
-     94, 1800, 0, 5, 0.001, "YnYYnnn", "mistral", true},
+     "Voxtral Mini", false,
+     "Fast, accurate multilingual transcription at $0.001/min \u2014 cheapest cloud option", 90, 94, 1800, 0,
+     5, 0.001, "YnYYnnn", "mistral", true},
 };
 
 UnifiedModel makeLocal(const LocalEntry& e) {
@@ -128,8 +132,8 @@ UnifiedModel makeLocal(const LocalEntry& e) {
     UnifiedModelDownload download{
         .id = id,
         .fileName = fileName,
-        .downloadURL =
-            sources.primaryURL(fileName, e.architecture, e.isArchive ? fileName + QStringLiteral(".zip") : QString()),
+        .downloadURL = sources.primaryURL(fileName, e.architecture,
+                                          e.isArchive ? fileName + QStringLiteral(".zip") : QString()),
         .fallbackURL = std::nullopt,
         .sha256 = e.sha256 ? std::optional(QString::fromLatin1(e.sha256)) : std::nullopt,
     };
@@ -146,8 +150,8 @@ UnifiedModel makeLocal(const LocalEntry& e) {
         .isDefault = e.isDefault,
         .provider = QString::fromUtf8(e.provider),
         .shortName = QString::fromUtf8(e.shortName),
-        .performance = UnifiedModelPerformance{e.speed, e.accuracy, e.memoryUsage, e.size, 0.0, e.contextWindow,
-                                               e.rating},
+        .performance = UnifiedModelPerformance{e.speed, e.accuracy, e.memoryUsage, e.size, 0.0,
+                                               e.contextWindow, e.rating},
         .pricing = UnifiedModelPricing{0.0, std::nullopt, std::nullopt},
         .download = download,
         .capabilities = capabilities(e.flags),
@@ -160,7 +164,8 @@ UnifiedModel makeCloud(const CloudEntry& e) {
     std::optional<QString> endpoint;
     if (e.hasEndpoint) {
         const QUrl base(ProviderType(ProviderType::mistral).baseURL());
-        endpoint = base.scheme() + QStringLiteral("://") + base.host() + QStringLiteral("/v1/audio/transcriptions");
+        endpoint =
+            base.scheme() + QStringLiteral("://") + base.host() + QStringLiteral("/v1/audio/transcriptions");
     }
     return UnifiedModel{
         .id = e.id ? QUuid::fromString(QLatin1String(e.id)) : QUuid::createUuid(),
@@ -173,8 +178,8 @@ UnifiedModel makeCloud(const CloudEntry& e) {
         .isDefault = e.isDefault,
         .provider = QString::fromUtf8(e.provider),
         .shortName = QString::fromUtf8(e.shortName),
-        .performance = UnifiedModelPerformance{e.speed, e.accuracy, std::nullopt, std::nullopt, e.maxAudioDuration,
-                                               e.contextWindow, e.rating},
+        .performance = UnifiedModelPerformance{e.speed, e.accuracy, std::nullopt, std::nullopt,
+                                               e.maxAudioDuration, e.contextWindow, e.rating},
         .pricing = UnifiedModelPricing{e.costPerMinute, std::nullopt, std::nullopt},
         .download = std::nullopt,
         .capabilities = capabilities(e.flags),

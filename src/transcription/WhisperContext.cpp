@@ -39,6 +39,30 @@ std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, co
     return std::nullopt;
 }
 
+whisper_full_params recognitionParameters(int threads, const char* language, const char* prompt,
+                                          bool translate) {
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = threads;
+    params.offset_ms = 0;
+    params.translate = translate;
+    params.no_context = false;
+    params.single_segment = false;
+    params.print_special = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_timestamps = false;
+    params.max_len = 0;
+    params.max_tokens = 0;
+    params.initial_prompt = prompt;
+    params.language = language;
+    params.suppress_blank = true;
+    params.temperature = 0.0f;
+    params.temperature_inc = 0.2f;
+    params.logprob_thold = -0.8f;
+    params.no_speech_thold = 0.5f;
+    return params;
+}
+
 WhisperContext::~WhisperContext() {
     release();
 }
@@ -61,13 +85,13 @@ std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path)
 
 std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<float>& samples,
                                                            const QString& language,
-                                                           const std::optional<QString>& prompt, bool translate) {
+                                                           const std::optional<QString>& prompt,
+                                                           bool translate) {
     QMutexLocker lock(&mutex_);
     if (context_ == nullptr)
         return {};
 
     const int threads = recognitionThreadCount(QThread::idealThreadCount());
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
 
     const bool detect = language == QLatin1String("auto");
     languageCString_.clear();
@@ -85,25 +109,10 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
     qCDebug(lcTranscription) << "⚙️ Starting whisper transcription with" << threads
                              << "threads, translate:" << translate;
 
-    params.n_threads = threads;
-    params.offset_ms = 0;
-    params.translate = translate;
-    params.no_context = false;
-    params.single_segment = false;
-    params.print_special = false;
-    params.print_progress = false;
-    params.print_realtime = false;
-    params.print_timestamps = false;
-    params.max_len = 0;
-    params.max_tokens = 0;
     // QByteArray keeps a NUL after its data, so constData() is a valid C string for the whole run.
-    params.initial_prompt = prompt_ ? promptCString_.constData() : nullptr;
-    params.language = detect ? nullptr : languageCString_.constData();
-    params.suppress_blank = true;
-    params.temperature = 0.0f;
-    params.temperature_inc = 0.2f;
-    params.logprob_thold = -0.8f;
-    params.no_speech_thold = 0.5f;
+    const whisper_full_params params =
+        recognitionParameters(threads, detect ? nullptr : languageCString_.constData(),
+                              prompt_ ? promptCString_.constData() : nullptr, translate);
 
     const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
     const int status = whisper_full(context_, params, samples.data(), count);
@@ -126,8 +135,10 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
             continue;
         }
         // The library counts time in units of 10 ms.
-        segments.push_back(WhisperSegment{text, whisper_full_get_segment_t0(context_, i) * 10,
-                                          whisper_full_get_segment_t1(context_, i) * 10, {}});
+        segments.push_back(WhisperSegment{text,
+                                          whisper_full_get_segment_t0(context_, i) * 10,
+                                          whisper_full_get_segment_t1(context_, i) * 10,
+                                          {}});
     }
     languageCString_.clear();
     promptCString_.clear();

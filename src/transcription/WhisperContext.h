@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-struct whisper_context;
+#include <whisper.h>
 
 // The whisper.cpp engine's own failure.
 enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioFormatNotSupported };
@@ -22,6 +22,11 @@ int recognitionThreadCount(int processorCount);
 // decoder layers) with a fixed language "Clear <language> speech transcription.", else none.
 std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,
                                         int textLayerCount);
+
+// The full-recognition parameters of one run: greedy, the given threads, language (null: detect), initial
+// prompt (null: none) and translation, and the engine's fixed thresholds.
+whisper_full_params recognitionParameters(int threads, const char* language, const char* prompt,
+                                          bool translate);
 
 // One loaded ggml model. Loading, recognition and release run one at a time; the context is freed when the
 // object goes away.

@@ -25,7 +25,8 @@ WhisperLogDisposition classifyWhisperLogLine(int level, const char* text, bool v
     }
     if (level == GGML_LOG_LEVEL_WARN)
         return WhisperLogDisposition::warning;
-    if (!verbose || line.contains("ggml_metal_init: loaded kernel_") || line.contains("ggml_metal_mem_pool_free"))
+    if (!verbose || line.contains("ggml_metal_init: loaded kernel_") ||
+        line.contains("ggml_metal_mem_pool_free"))
         return WhisperLogDisposition::drop;
     return WhisperLogDisposition::debug;
 }
@@ -36,7 +37,8 @@ bool whisperVerboseLogsEnabled() {
 }
 
 void whisperLogCallback(ggml_log_level level, const char* text, void*) {
-    const WhisperLogDisposition disposition = classifyWhisperLogLine(level, text, whisperVerboseLogsEnabled());
+    const WhisperLogDisposition disposition =
+        classifyWhisperLogLine(level, text, whisperVerboseLogsEnabled());
     switch (disposition) {
     case WhisperLogDisposition::drop:
         return;

@@ -41,8 +41,8 @@ constexpr Entry entries[] = {
      1'080'000'000, "multilingual", T::largeV3, 1.2, 0.93, 2'500'000'000, false, true, "all", A::whisper},
     {"00000000-0000-0000-0000-000000000053", "Large Turbo Q5 (Multilingual)", "ggml-large-v3-turbo-q5_0.bin",
      547'000'000, "multilingual", T::largeV3, 9.0, 0.89, 1'200'000'000, false, true, "all", A::whisper},
-    {"00000000-0000-0000-0000-000000000013", "Small (English)", "ggml-small.en.bin", 488'000'000, "en", T::small,
-     4.0, 0.75, 800'000'000, true, false, "en", A::whisper},
+    {"00000000-0000-0000-0000-000000000013", "Small (English)", "ggml-small.en.bin", 488'000'000, "en",
+     T::small, 4.0, 0.75, 800'000'000, true, false, "en", A::whisper},
     {"00000000-0000-0000-0000-000000000014", "Medium (English)", "ggml-medium.en.bin", 1'530'000'000, "en",
      T::medium, 2.0, 0.85, 1'800'000'000, true, false, "en", A::whisper},
     {"00000000-0000-0000-0000-000000000003", "Small (Multilingual)", "ggml-small.bin", 488'000'000,
@@ -57,10 +57,10 @@ constexpr Entry entries[] = {
      10.0, 0.45, 273'000'000, true, false, "en", A::whisper},
     {"00000000-0000-0000-0000-000000000012", "Base (English)", "ggml-base.en.bin", 148'000'000, "en", T::base,
      7.0, 0.55, 388'000'000, true, false, "en", A::whisper},
-    {"00000000-0000-0000-0000-000000000002", "Base", "ggml-base.bin", 148'000'000, "multilingual", T::base, 7.0,
-     0.5, 388'000'000, true, true, "all", A::whisper},
-    {"00000000-0000-0000-0000-000000000001", "Tiny", "ggml-tiny.bin", 78'000'000, "multilingual", T::tiny, 10.0,
-     0.39, 273'000'000, true, true, "all", A::whisper},
+    {"00000000-0000-0000-0000-000000000002", "Base", "ggml-base.bin", 148'000'000, "multilingual", T::base,
+     7.0, 0.5, 388'000'000, true, true, "all", A::whisper},
+    {"00000000-0000-0000-0000-000000000001", "Tiny", "ggml-tiny.bin", 78'000'000, "multilingual", T::tiny,
+     10.0, 0.39, 273'000'000, true, true, "all", A::whisper},
     {"00000000-0000-0000-0000-000000000005", "Large v1", "ggml-large-v1.bin", 3'090'000'000, "multilingual",
      T::largeV3, 1.0, 0.9, 3'900'000'000, false, true, "all", A::whisper},
     {"00000000-0000-0000-0000-000000000006", "Large v2", "ggml-large-v2.bin", 3'090'000'000, "multilingual",
@@ -79,7 +79,8 @@ WhisperModel makeModel(const Entry& entry) {
     model.downloadURL = ModelSources::shared().primaryURL(fileName, entry.architecture, archiveName);
     model.language = QString::fromLatin1(entry.language);
     model.modelType = entry.type;
-    model.performance = ModelPerformance{entry.speed, entry.accuracy, entry.memoryUsage, entry.supportsCoreML};
+    model.performance =
+        ModelPerformance{entry.speed, entry.accuracy, entry.memoryUsage, entry.supportsCoreML};
     model.isMultilingual = entry.isMultilingual;
     model.supportedLanguages = {QString::fromLatin1(entry.supportedLanguage)};
     model.architecture = entry.architecture;
@@ -135,7 +136,8 @@ std::expected<void, DatabaseError> syncDatabase(LocalTranscriptionDatabase& data
         row.isDownloaded = true;
         if (auto saved = database.saveModel(row); !saved)
             return saved;
-        qCDebug(lcTranscription) << "WhisperModelCatalog: Updated" << row.name << "- now available from bundle";
+        qCDebug(lcTranscription) << "WhisperModelCatalog: Updated" << row.name
+                                 << "- now available from bundle";
     }
     return {};
 }
@@ -147,9 +149,9 @@ void logDownloadSources() {
     for (const WhisperModel& model : models().mid(0, 3)) {
         const bool onContentServer =
             !sources.contentBaseURL().isEmpty() && model.downloadURL.startsWith(sources.contentBaseURL());
-        qCDebug(lcTranscription).noquote() << model.name << "primary:" << model.downloadURL
-                                           << "hub:" << sources.hubURL(model.fileName)
-                                           << "content server:" << onContentServer;
+        qCDebug(lcTranscription).noquote()
+            << model.name << "primary:" << model.downloadURL << "hub:" << sources.hubURL(model.fileName)
+            << "content server:" << onContentServer;
     }
     qCDebug(lcTranscription).noquote() << rule;
 }

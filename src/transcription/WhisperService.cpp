@@ -4,7 +4,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/StoredValue.h"
-#include "transcription/ModelDownloader.h"
 #include "transcription/ModelInstaller.h"
 #include "transcription/ModelSources.h"
 #include "transcription/ParakeetTranscriptionService.h"
@@ -62,6 +61,7 @@ WhisperService& WhisperService::shared() {
 
 WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {
     transcriptionPool_.setMaxThreadCount(4);
+    loadPool_.setMaxThreadCount(1);
     loadAvailableModels(true);
     NotificationCenter::shared().addObserver(QStringLiteral("StorageDirectoryChanged"), this,
                                              [this](const Notification&) { storageDirectoryChanged(); });
@@ -69,6 +69,7 @@ WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent),
 
 WhisperService::~WhisperService() {
     transcriptionPool_.waitForDone();
+    loadPool_.waitForDone();
 }
 
 void WhisperService::onMainThread(std::function<void()> work) {
@@ -246,12 +247,10 @@ void WhisperService::selectModel(const WhisperModel& model) {
             whisperBridge_.reset();
             currentModelPath_.reset();
         }
+        // Taken at once, so a dictation that starts right after the choice never loads the old model.
+        selectedModel_ = model;
     }
     onMainThread([this, model] {
-        {
-            QMutexLocker lock(&mutex_);
-            selectedModel_ = model;
-        }
         UserDefaults::shared().setValue(QString::fromLatin1(selectedModelKey), idText(model));
         publish({Signal::selectedModel});
     });
@@ -333,7 +332,7 @@ QFuture<void> WhisperService::loadModel(const WhisperModel& model) {
             QMutexLocker lock(&mutex_);
             isPreloading_ = true;
         }
-        return QtConcurrent::run([this, folder = *path] {
+        return QtConcurrent::run(&loadPool_, [this, folder = *path] {
             const auto loaded = ParakeetTranscriptionService::shared().loadModel(folder);
             setLastError(loaded ? std::nullopt : std::optional<EngineError>(loaded.error()));
             QMutexLocker lock(&mutex_);
@@ -353,7 +352,7 @@ QFuture<void> WhisperService::loadModel(const WhisperModel& model) {
     cancelIdleTimer();
     qCDebug(lcTranscription) << "### [WhisperService] Loading" << model.name;
 
-    return QtConcurrent::run([this, bridge, file = *path] {
+    return QtConcurrent::run(&loadPool_, [this, bridge, file = *path] {
         const auto loaded = bridge->loadModel(file);
         std::optional<EngineError> error;
         {
@@ -384,8 +383,18 @@ void WhisperService::cancelIdleTimer() {
     onMainThread([this] { idleTimer().stop(); });
 }
 
+void WhisperService::setDownloadsInProgress(std::function<bool()> query) {
+    QMutexLocker lock(&mutex_);
+    downloadsInProgress_ = std::move(query);
+}
+
 void WhisperService::onIdleTimeout() {
-    if (!ModelDownloader::shared().activeDownloads().isEmpty()) {
+    std::function<bool()> downloading;
+    {
+        QMutexLocker lock(&mutex_);
+        downloading = downloadsInProgress_;
+    }
+    if (downloading && downloading()) {
         resetIdleTimer();
         return;
     }
@@ -427,8 +436,8 @@ std::optional<QString> WhisperService::fetchRecognitionPrompt() const {
     return prompt;
 }
 
-QFuture<WhisperService::TranscriptionOutcome> WhisperService::transcribe(const QString& audioPath,
-                                                                         const QString& language, bool translate) {
+QFuture<WhisperService::TranscriptionOutcome>
+WhisperService::transcribe(const QString& audioPath, const QString& language, bool translate) {
     return QtConcurrent::run(&transcriptionPool_, [this, audioPath, language, translate] {
         return transcribeNow(audioPath, language, translate);
     });
@@ -496,9 +505,9 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
         return fail(WhisperServiceError::Code::modelNotDownloaded);
 
     const auto architecture = model->architecture.value_or(UnifiedModelArchitecture::whisper);
-    qCDebug(lcTranscription).noquote() << "### [WhisperService]" << model->name.toUpper()
-                                       << "translate:" << (translate ? "ON" : "OFF") << "language:" << language
-                                       << "architecture:" << toRawValue(architecture);
+    qCDebug(lcTranscription).noquote()
+        << "### [WhisperService]" << model->name.toUpper() << "translate:" << (translate ? "ON" : "OFF")
+        << "language:" << language << "architecture:" << toRawValue(architecture);
     beginRun();
     TranscriptionOutcome outcome = [&]() -> TranscriptionOutcome {
         switch (architecture) {
@@ -525,9 +534,10 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
     return outcome;
 }
 
-WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperModel& model, const QString& modelFile,
-                                                                const QString& audioPath, const QString& language,
-                                                                bool translate) {
+WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperModel& model,
+                                                                const QString& modelFile,
+                                                                const QString& audioPath,
+                                                                const QString& language, bool translate) {
     std::shared_ptr<WhisperCppBridge> bridge;
     {
         QMutexLocker lock(&mutex_);
@@ -552,9 +562,9 @@ WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperMod
 
     QFile file(audioPath);
     if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(DomainError{QStringLiteral("FileSystem"), int(file.error()),
-                                           QStringLiteral("Could not read the recording “%1”.")
-                                               .arg(QFileInfo(audioPath).fileName())});
+        return std::unexpected(DomainError{
+            QStringLiteral("FileSystem"), int(file.error()),
+            QStringLiteral("Could not read the recording “%1”.").arg(QFileInfo(audioPath).fileName())});
     const QByteArray bytes = file.readAll();
     const auto format = readWAVFormat(bytes);
     const double duration = format ? format->duration() : 0.0;
@@ -570,7 +580,8 @@ WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperMod
     if (!samples)
         return std::unexpected(samples.error());
 
-    const std::vector<WhisperSegment> segments = context->fullTranscribe(*samples, language, prompt, translate);
+    const std::vector<WhisperSegment> segments =
+        context->fullTranscribe(*samples, language, prompt, translate);
     const double processingTime = double(clock.nsecsElapsed()) / 1e9;
 
     QStringList texts;
@@ -578,7 +589,8 @@ WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperMod
         texts << segment.text;
     const QString text = cleanRecognizedText(texts.join(' '));
     if (text.trimmed().isEmpty() || isMeaninglessTranscription(text))
-        return std::unexpected(WhisperServiceError::transcriptionFailed(QStringLiteral("No meaningful speech detected")));
+        return std::unexpected(
+            WhisperServiceError::transcriptionFailed(QStringLiteral("No meaningful speech detected")));
 
     TranscriptionResult result;
     result.text = text;

@@ -72,12 +72,16 @@ public:
 
     // Transcribes a 16 kHz mono WAV recording with the selected model. language is a code or exactly
     // "auto"; translate asks whisper.cpp for English.
-    QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language, bool translate);
+    QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language,
+                                             bool translate);
     void reportTranscriptionFailure(const EngineError& error);
 
     // The recognition prompt built from the user's vocabulary; installed by the dictation session.
     void setRecognitionPromptProvider(std::function<std::optional<QString>()> provider);
     std::optional<QString> fetchRecognitionPrompt() const;
+
+    // Whether a model download is under way; the idle unload waits for it. Set by the model downloader.
+    void setDownloadsInProgress(std::function<bool()> query);
 
     void resetIdleTimer();
     void cancelIdleTimer();
@@ -92,8 +96,14 @@ Q_SIGNALS:
     void downloadProgressChanged();
 
 private:
-    enum class Signal { availableModels, selectedModel, isTranscribing, transcriptionProgress, lastError,
-                        downloadProgress };
+    enum class Signal {
+        availableModels,
+        selectedModel,
+        isTranscribing,
+        transcriptionProgress,
+        lastError,
+        downloadProgress
+    };
 
     void publish(std::initializer_list<Signal> signalList);
     void onMainThread(std::function<void()> work);
@@ -104,8 +114,8 @@ private:
     std::optional<WhisperModel> findModel(const QString& modelId) const;
 
     TranscriptionOutcome transcribeNow(const QString& audioPath, const QString& language, bool translate);
-    TranscriptionOutcome runWhisper(const WhisperModel& model, const QString& modelFile, const QString& audioPath,
-                                    const QString& language, bool translate);
+    TranscriptionOutcome runWhisper(const WhisperModel& model, const QString& modelFile,
+                                    const QString& audioPath, const QString& language, bool translate);
     void beginRun();
     void endRun();
     TranscriptionOutcome fail(const EngineError& error);
@@ -113,6 +123,7 @@ private:
     Clock& clock_;
     std::unique_ptr<ClockTimer> idleTimer_;
     QThreadPool transcriptionPool_;
+    QThreadPool loadPool_; // model loads, one at a time; transcriptions may wait for them
 
     mutable QMutex mutex_;
     QList<WhisperModel> availableModels_;
@@ -127,5 +138,5 @@ private:
     QFuture<void> preloadTask_;
     quint64 preloadGeneration_ = 0;
     std::function<std::optional<QString>()> promptProvider_;
-
+    std::function<bool()> downloadsInProgress_;
 };

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <sched.h>
+
 namespace {
 
 // Generated models are cached next to the tool, keyed by the tool's build, so a rebuilt tool never hands
@@ -78,4 +80,22 @@ QString TestModels::whisperModelPath() {
 QString TestModels::parakeetModelPath() {
     static const QString path = generate(QStringLiteral("parakeet"), {QStringLiteral("parakeet")});
     return path;
+}
+
+void TestModels::limitProcessors(int count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t limited;
+    CPU_ZERO(&limited);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &limited);
+            ++kept;
+        }
+    }
+    if (sched_setaffinity(0, sizeof limited, &limited) != 0)
+        ADD_FAILURE() << "[TestModels] cannot limit the processors";
 }

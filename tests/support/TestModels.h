@@ -10,4 +10,9 @@ class TestModels {
 public:
     static QString whisperModelPath();  // reads as a multilingual "tiny" model
     static QString parakeetModelPath(); // a Parakeet TDT transducer
+
+    // Lets this test process run on at most count processors, as on a smaller machine. The engines size
+    // their thread pools from the processors they may use; on a busy shared machine a pool sized for all
+    // of its cores spends most of its time waiting for the others' turn.
+    static void limitProcessors(int count);
 };

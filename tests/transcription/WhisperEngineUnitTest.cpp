@@ -11,12 +11,16 @@ TEST(WhisperServiceErrorTest, describesEveryCase) {
     using Code = WhisperServiceError::Code;
     EXPECT_EQ(WhisperServiceError::transcriptionFailed("No meaningful speech detected").description(),
               "Transcription failed: No meaningful speech detected");
-    EXPECT_EQ(WhisperServiceError(Code::modelNotFound).description(), "The specified model could not be found.");
+    EXPECT_EQ(WhisperServiceError(Code::modelNotFound).description(),
+              "The specified model could not be found.");
     EXPECT_EQ(WhisperServiceError(Code::modelNotDownloaded).description(),
               "The model needs to be downloaded before use.");
-    EXPECT_EQ(WhisperServiceError(Code::initializationFailed).description(), "Failed to initialize Whisper service.");
-    EXPECT_EQ(WhisperServiceError(Code::audioFormatNotSupported).description(), "The audio format is not supported.");
-    EXPECT_EQ(WhisperServiceError(Code::contextCreationFailed).description(), "Failed to create Whisper context.");
+    EXPECT_EQ(WhisperServiceError(Code::initializationFailed).description(),
+              "Failed to initialize Whisper service.");
+    EXPECT_EQ(WhisperServiceError(Code::audioFormatNotSupported).description(),
+              "The audio format is not supported.");
+    EXPECT_EQ(WhisperServiceError(Code::contextCreationFailed).description(),
+              "Failed to create Whisper context.");
     EXPECT_EQ(EngineError(DomainError{"Qwen3ASR", -11, "Failed to extract model zip"}).description(),
               "Failed to extract model zip");
 }
@@ -34,6 +38,32 @@ TEST(WhisperEngineTest, composesAnInitialPromptOnlyForLargeModelsWithAFixedLangu
     EXPECT_EQ(initialPromptFor(std::nullopt, "auto", 32), std::nullopt);
     EXPECT_EQ(initialPromptFor(QString(""), "de", 32), QString(""));
     EXPECT_EQ(initialPromptFor(QString("Tolva, Corvellan"), "auto", 4), QString("Tolva, Corvellan"));
+}
+
+TEST(WhisperEngineTest, setsEveryRecognitionParameter) {
+    const char* language = "de";
+    const char* prompt = "Tolva";
+    const whisper_full_params p = recognitionParameters(3, language, prompt, true);
+    EXPECT_EQ(p.strategy, WHISPER_SAMPLING_GREEDY);
+    EXPECT_EQ(p.n_threads, 3);
+    EXPECT_EQ(p.offset_ms, 0);
+    EXPECT_TRUE(p.translate);
+    EXPECT_FALSE(p.no_context);
+    EXPECT_FALSE(p.single_segment);
+    EXPECT_FALSE(p.print_special || p.print_progress || p.print_realtime || p.print_timestamps);
+    EXPECT_EQ(p.max_len, 0);
+    EXPECT_EQ(p.max_tokens, 0);
+    EXPECT_EQ(p.initial_prompt, prompt);
+    EXPECT_EQ(p.language, language);
+    EXPECT_TRUE(p.suppress_blank);
+    EXPECT_FLOAT_EQ(p.temperature, 0.0f);
+    EXPECT_FLOAT_EQ(p.temperature_inc, 0.2f);
+    EXPECT_FLOAT_EQ(p.logprob_thold, -0.8f);
+    EXPECT_FLOAT_EQ(p.no_speech_thold, 0.5f);
+    const whisper_full_params detect = recognitionParameters(1, nullptr, nullptr, false);
+    EXPECT_EQ(detect.language, nullptr);
+    EXPECT_EQ(detect.initial_prompt, nullptr);
+    EXPECT_FALSE(detect.translate);
 }
 
 TEST(WhisperLogFilterTest, classifiesLibraryLines) {
@@ -58,7 +88,8 @@ TEST(WhisperLogFilterTest, classifiesLibraryLines) {
         {GGML_LOG_LEVEL_ERROR, nullptr, true, D::drop},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(classifyWhisperLogLine(c.level, c.text, c.verbose), c.expected) << (c.text ? c.text : "null");
+        EXPECT_EQ(classifyWhisperLogLine(c.level, c.text, c.verbose), c.expected)
+            << (c.text ? c.text : "null");
 }
 
 TEST(WhisperLogFilterTest, verboseOnlyWithExactlyOne) {

@@ -13,7 +13,8 @@ struct CleanCase {
 class CleanRecognizedTextTest : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleanRecognizedTextTest, cleansAsExpected) {
-    EXPECT_EQ(cleanRecognizedText(QString::fromUtf8(GetParam().input)), QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(cleanRecognizedText(QString::fromUtf8(GetParam().input)),
+              QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,175 @@
+#include "transcription/LocalTranscriptionCoordinator.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/StoredValue.h"
+#include "transcription/TranscriptionHistoryWriter.h"
+#include "transcription/TranscriptionLog.h"
+#include "transcription/UnifiedModelManager.h"
+#include "transcription/WhisperService.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
+    static LocalTranscriptionCoordinator* coordinator = [] {
+        auto* made = new LocalTranscriptionCoordinator(
+            LocalTranscriptionDatabase::shared(), WhisperService::shared(), UserDefaults::shared(),
+            Clock::system(), [](const LocalTranscription& record) {
+                return TranscriptionHistoryWriter::save(record, LocalStorageManager::shared(),
+                                                        LocalTranscriptionDatabase::shared());
+            });
+        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        // Read when asked, so the two shared instances may be made in either order.
+        made->setUnifiedSelection([] { return UnifiedModelManager::shared().selectedModel(); });
+        return made;
+    }();
+    return *coordinator;
+}
+
+LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(LocalTranscriptionDatabase& database,
+                                                             WhisperService& whisper, UserDefaults& defaults,
+                                                             Clock& clock, HistoryWriter historyWriter,
+                                                             QObject* parent)
+    : QObject(parent), database_(database), whisper_(whisper), defaults_(defaults), clock_(clock),
+      historyWriter_(std::move(historyWriter)) {
+    worker_.setMaxThreadCount(1);
+    loadState();
+    // The setup check only ever turns the flag on.
+    setupCheck_ = QtConcurrent::run(&worker_, [this] {
+                      const auto rows = database_.getAllModels();
+                      if (!rows)
+                          return false;
+                      return std::any_of(rows->cbegin(), rows->cend(),
+                                         [](const WhisperModel& row) { return row.isDownloaded; });
+                  }).then(this, [this](bool anyDownloaded) {
+        if (anyDownloaded)
+            markSetupCompleted();
+    });
+}
+
+LocalTranscriptionCoordinator::~LocalTranscriptionCoordinator() {
+    worker_.waitForDone();
+}
+
+void LocalTranscriptionCoordinator::setLocalModeEnabled(bool enabled) {
+    if (isLocalModeEnabled_ == enabled)
+        return;
+    isLocalModeEnabled_ = enabled;
+    Q_EMIT isLocalModeEnabledChanged();
+}
+
+void LocalTranscriptionCoordinator::setSelectedView(LocalTranscriptionView view) {
+    if (selectedView_ == view)
+        return;
+    selectedView_ = view;
+    Q_EMIT selectedViewChanged();
+}
+
+void LocalTranscriptionCoordinator::setUnifiedSelection(UnifiedSelection selection) {
+    unifiedSelection_ = std::move(selection);
+}
+
+void LocalTranscriptionCoordinator::setStatisticsHooks(TimeSavedRecorder addTimeSaved, UsageSync syncStats) {
+    addTimeSaved_ = std::move(addTimeSaved);
+    syncStats_ = std::move(syncStats);
+}
+
+void LocalTranscriptionCoordinator::markSetupCompleted() {
+    defaults_.setValue(QString::fromLatin1(setupCompletedKey), true);
+    if (hasCompletedLocalSetup_)
+        return;
+    hasCompletedLocalSetup_ = true;
+    Q_EMIT hasCompletedLocalSetupChanged();
+}
+
+void LocalTranscriptionCoordinator::loadState() {
+    setLocalModeEnabled(defaults_.boolValue(QString::fromLatin1(enabledKey)));
+    const bool completed = defaults_.boolValue(QString::fromLatin1(setupCompletedKey));
+    if (completed != hasCompletedLocalSetup_) {
+        hasCompletedLocalSetup_ = completed;
+        Q_EMIT hasCompletedLocalSetupChanged();
+    }
+}
+
+void LocalTranscriptionCoordinator::navigateTo(LocalTranscriptionView view) {
+    setSelectedView(view);
+    NotificationCenter::shared().post(QStringLiteral("navigateToLocalTranscription"), nullptr,
+                                      {{QStringLiteral("view"), toRawValue(view)}});
+}
+
+QFuture<LocalTranscriptionCoordinator::SaveResult>
+LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
+    WhisperModel chosen = model;
+    chosen.isDefault = true;
+    return QtConcurrent::run(&worker_,
+                             [this, chosen]() -> SaveResult {
+                                 // Every other row loses the mark; a failed read or write of those is no
+                                 // reason to refuse the choice.
+                                 if (const auto rows = database_.getAllModels()) {
+                                     for (WhisperModel row : *rows) {
+                                         if (row.id == chosen.id)
+                                             continue;
+                                         row.isDefault = false;
+                                         static_cast<void>(database_.saveModel(row));
+                                     }
+                                 }
+                                 return database_.saveModel(chosen);
+                             })
+        .then(this, [this, chosen](const SaveResult& saved) {
+            if (saved) {
+                currentLocalModel_ = chosen;
+                Q_EMIT currentLocalModelChanged();
+                whisper_.selectModel(chosen);
+            }
+            return saved;
+        });
+}
+
+bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
+    if (!isLocalModeEnabled_)
+        return false;
+    if (const auto unified = unifiedSelection_ ? unifiedSelection_() : std::nullopt)
+        return unified->type == UnifiedModelType::local && unified->isAvailable();
+    const auto model = whisper_.selectedModel();
+    return model && whisper_.isModelDownloaded(StoredValue::uuidText(model->id));
+}
+
+QFuture<LocalTranscriptionCoordinator::SaveResult>
+LocalTranscriptionCoordinator::saveTranscription(const QString& text, const std::optional<QUrl>& audioFile,
+                                                 double duration, TranscriptionSource source) {
+    QString modelUsed = QStringLiteral("Remote API");
+    if (source == TranscriptionSource::local)
+        modelUsed = currentLocalModel_ ? currentLocalModel_->name : QStringLiteral("Unknown");
+
+    const QDateTime now = clock_.now();
+    LocalTranscription record;
+    record.id = QUuid::createUuid();
+    record.text = text;
+    record.audioFileURL = audioFile;
+    record.duration = duration;
+    record.language = QStringLiteral("en");
+    record.modelUsed = modelUsed;
+    record.createdAt = now;
+    record.updatedAt = now;
+    record.source = source;
+
+    return QtConcurrent::run(&worker_, [writer = historyWriter_, record] { return writer(record); })
+        .then(this, [this, text, duration](const SaveResult& saved) {
+            if (!saved) {
+                qCDebug(lcTranscription) << "[LocalTranscriptionCoordinator] History row not saved:"
+                                         << saved.error().description();
+                return saved;
+            }
+            if (addTimeSaved_)
+                addTimeSaved_(text, duration);
+            if (syncStats_)
+                syncStats_();
+            return saved;
+        });
+}

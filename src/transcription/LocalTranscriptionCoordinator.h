@@ -1,0 +1,114 @@
+#pragma once
+
+#include "storage/DatabaseError.h"
+#include "storage/LocalTranscription.h"
+#include "storage/TranscriptionSource.h"
+#include "storage/WhisperModel.h"
+#include "transcription/LocalTranscriptionView.h"
+#include "transcription/UnifiedModel.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+class Clock;
+class LocalTranscriptionDatabase;
+class UserDefaults;
+class WhisperService;
+
+// The state of on-device transcription that screens and the dictation share: whether local mode is on,
+// whether a local model was ever installed, the local model in use and the local screen shown. It answers
+// whether a recording goes to a local engine, saves every finished transcription as a history row, and
+// makes a local model the default one of the model table. Lives on the main thread; database and disk work
+// runs on its own worker, one job at a time.
+class LocalTranscriptionCoordinator : public QObject {
+    Q_OBJECT
+public:
+    using SaveResult = std::expected<void, DatabaseError>;
+    // Stores one history row; runs on the coordinator's worker.
+    using HistoryWriter = std::function<SaveResult(const LocalTranscription&)>;
+    // Counts a saved transcript in the statistics (text, seconds of audio); main thread.
+    using TimeSavedRecorder = std::function<void(const QString& text, double duration)>;
+    // Starts a usage report; must not block.
+    using UsageSync = std::function<void()>;
+    // The speech model chosen in the unified catalogue, if any.
+    using UnifiedSelection = std::function<std::optional<UnifiedModel>()>;
+
+    static constexpr const char* enabledKey = "LocalTranscriptionEnabled";
+    static constexpr const char* setupCompletedKey = "LocalTranscriptionSetupCompleted";
+
+    static LocalTranscriptionCoordinator& shared();
+
+    // Reads the two settings and starts the setup check (is any model of the table downloaded?).
+    LocalTranscriptionCoordinator(LocalTranscriptionDatabase& database, WhisperService& whisper,
+                                  UserDefaults& defaults, Clock& clock, HistoryWriter historyWriter,
+                                  QObject* parent = nullptr);
+    ~LocalTranscriptionCoordinator() override;
+
+    bool isLocalModeEnabled() const { return isLocalModeEnabled_; }
+    void setLocalModeEnabled(bool enabled);
+    bool showMiniRecorder() const { return showMiniRecorder_; }
+    bool showModelManagement() const { return showModelManagement_; }
+    bool hasCompletedLocalSetup() const { return hasCompletedLocalSetup_; }
+    std::optional<WhisperModel> currentLocalModel() const { return currentLocalModel_; }
+    bool isRecording() const { return isRecording_; }
+    bool isProcessing() const { return isProcessing_; }
+    std::optional<QString> recordingError() const { return recordingError_; }
+    LocalTranscriptionView selectedView() const { return selectedView_; }
+    void setSelectedView(LocalTranscriptionView view);
+
+    void setUnifiedSelection(UnifiedSelection selection);
+    void setStatisticsHooks(TimeSavedRecorder addTimeSaved, UsageSync syncStats);
+
+    void loadState();
+    // Shows the view and posts "navigateToLocalTranscription" with its name under "view".
+    void navigateTo(LocalTranscriptionView view);
+    // Makes model the one default local model of the table and hands it to the engine front. Fails with the
+    // database error of storing it, and then changes nothing in memory.
+    QFuture<SaveResult> selectLocalModel(const WhisperModel& model);
+    // Whether the next recording is transcribed on the device.
+    bool shouldUseLocalTranscription() const;
+    // Saves a finished transcription as a history row; on success counts it in the statistics and starts a
+    // usage report. A failed store touches no statistics.
+    QFuture<SaveResult> saveTranscription(const QString& text, const std::optional<QUrl>& audioFile,
+                                          double duration, TranscriptionSource source);
+
+    // Completes when the start-up setup check has run.
+    QFuture<void> setupCheck() const { return setupCheck_; }
+
+Q_SIGNALS:
+    void isLocalModeEnabledChanged();
+    void hasCompletedLocalSetupChanged();
+    void currentLocalModelChanged();
+    void selectedViewChanged();
+
+private:
+    void markSetupCompleted();
+
+    LocalTranscriptionDatabase& database_;
+    WhisperService& whisper_;
+    UserDefaults& defaults_;
+    Clock& clock_;
+    HistoryWriter historyWriter_;
+    TimeSavedRecorder addTimeSaved_;
+    UsageSync syncStats_;
+    UnifiedSelection unifiedSelection_;
+    QThreadPool worker_;
+    QFuture<void> setupCheck_;
+
+    bool isLocalModeEnabled_ = false;
+    bool showMiniRecorder_ = false;
+    bool showModelManagement_ = false;
+    bool hasCompletedLocalSetup_ = false;
+    std::optional<WhisperModel> currentLocalModel_;
+    bool isRecording_ = false;
+    bool isProcessing_ = false;
+    std::optional<QString> recordingError_;
+    LocalTranscriptionView selectedView_ = LocalTranscriptionView::transcriptionHistory;
+};

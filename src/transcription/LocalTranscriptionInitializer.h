@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFuture>
+
+class LocalTranscriptionDatabase;
+
+// Makes the local-transcription side ready at every start: the shared services exist, shipped models are
+// copied into the models folder, the model table holds the built-in catalogue and, while no model is
+// downloaded, the catalogue's default model carries the default mark. The work runs off the GUI thread;
+// nothing waits for it and no failure reaches the user.
+class LocalTranscriptionInitializer {
+public:
+    static LocalTranscriptionInitializer& shared();
+
+    // Returns at once; the future completes when the start-up sequence has ended.
+    QFuture<void> initialize();
+
+    // The start-up sequence itself, blocking: bundle copies, catalogue sync, then the default-model mark.
+    static void runStartupSequence(LocalTranscriptionDatabase& database);
+
+    // Asks the local-transcription screens to show their settings.
+    static void showLocalTranscriptionSettings();
+};

@@ -1,0 +1,233 @@
+// The routing question of the dictation, the saving of history rows and the default local model.
+#include "CatalogueEntries.h"
+#include "support/FakeClock.h"
+#include "support/NotificationRecorder.h"
+#include "support/TestModels.h"
+#include "support/WavBuilder.h"
+
+#include "platform/UserDefaults.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/StoredValue.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/ModelSources.h"
+#include "transcription/TranscriptionHistoryWriter.h"
+#include "transcription/UnifiedModelRegistry.h"
+#include "transcription/WhisperModelCatalog.h"
+#include "transcription/WhisperService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocalTranscriptionCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestModels::limitProcessors(4);
+        ModelSources::shared().setBundleFolders({});
+        models_ = ModelSources::shared().modelsDirectory();
+        ASSERT_TRUE(QDir().mkpath(models_));
+        // Catalogue entries ask the shared engine front whether their files are installed.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !whisper_.availableModels().isEmpty() &&
+                       !WhisperService::shared().availableModels().isEmpty();
+            },
+            5000));
+        coordinator_.setUnifiedSelection([this] { return unifiedSelection_; });
+        coordinator_.setStatisticsHooks(
+            [this](const QString& text, double duration) { counted_ << qMakePair(text, duration); },
+            [this] { ++syncs_; });
+    }
+
+    void installFile(const QString& name) {
+        ASSERT_TRUE(QFile(QDir(models_).filePath(name)).open(QIODevice::WriteOnly));
+    }
+
+    QString models_;
+    FakeClock clock_;
+    WhisperService whisper_{clock_};
+    std::optional<LocalTranscriptionCoordinator::SaveResult> nextSave_;
+    QList<LocalTranscription> written_;
+    LocalTranscriptionCoordinator coordinator_{
+        LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(), clock_,
+        [this](const LocalTranscription& record) {
+            written_.append(record);
+            return nextSave_.value_or(LocalTranscriptionCoordinator::SaveResult{});
+        }};
+    std::optional<UnifiedModel> unifiedSelection_;
+    QList<QPair<QString, double>> counted_;
+    int syncs_ = 0;
+    NotificationRecorder notes_;
+};
+
+TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevice) {
+    installFile("ggml-medium.bin");
+    const struct {
+        const char* name;
+        bool localMode;
+        std::optional<UnifiedModel> selection;
+        const char* whisperSelection;
+        bool expected;
+    } cases[] = {
+        {"local mode off", false, unifiedEntry("ggml-medium"), nullptr, false},
+        {"cloud model chosen", true, unifiedEntry("whisper-1"), nullptr, false},
+        {"local model without its file", true, unifiedEntry("ggml-small"), nullptr, false},
+        {"installed local model", true, unifiedEntry("ggml-medium"), nullptr, true},
+        {"qwen3 files but no recognizer", true, unifiedEntry("qwen3-asr-base"), nullptr, false},
+        {"engine front's downloaded model", true, std::nullopt, "00000000-0000-0000-0000-000000000004", true},
+        {"engine front's missing model", true, std::nullopt, "00000000-0000-0000-0000-000000000001", false},
+    };
+    QDir().mkpath(QDir(models_).filePath("qwen3-asr-base"));
+    installFile("qwen3-asr-base/model.safetensors");
+    EXPECT_FALSE(coordinator_.shouldUseLocalTranscription()); // nothing chosen anywhere
+    for (const auto& c : cases) {
+        coordinator_.setLocalModeEnabled(c.localMode);
+        unifiedSelection_ = c.selection;
+        if (c.whisperSelection) {
+            const WhisperModel chosen = catalogueEntry(c.whisperSelection);
+            whisper_.selectModel(chosen);
+            QTest::qWait(100); // the selection and its preload are queued on this thread
+        }
+        EXPECT_EQ(coordinator_.shouldUseLocalTranscription(), c.expected) << c.name;
+    }
+}
+
+TEST_F(LocalTranscriptionCoordinatorTest, savesHistoryRowsAndCountsThem) {
+    const QDateTime now = clock_.now();
+    ASSERT_TRUE(awaitResult(
+        coordinator_.saveTranscription("from the cloud", std::nullopt, 2.5, TranscriptionSource::remote)));
+    ASSERT_TRUE(awaitResult(coordinator_.saveTranscription("on the device", QUrl::fromLocalFile("/tmp/x.wav"),
+                                                           4.0, TranscriptionSource::local)));
+    ASSERT_EQ(written_.size(), 2);
+    EXPECT_EQ(written_[0].modelUsed, "Remote API");
+    EXPECT_EQ(written_[1].modelUsed, "Unknown"); // no local model chosen yet
+    for (const LocalTranscription& row : written_) {
+        EXPECT_EQ(row.language, "en");
+        EXPECT_EQ(row.createdAt, now);
+        EXPECT_EQ(row.updatedAt, now);
+        EXPECT_FALSE(row.isFavorite);
+        EXPECT_TRUE(row.tags.isEmpty());
+    }
+    EXPECT_EQ(written_[1].audioFileURL, QUrl::fromLocalFile("/tmp/x.wav"));
+    EXPECT_EQ(written_[1].source, TranscriptionSource::local);
+    EXPECT_EQ(counted_, (QList<QPair<QString, double>>{{"from the cloud", 2.5}, {"on the device", 4.0}}));
+    EXPECT_EQ(syncs_, 2);
+
+    // A row that cannot be stored is not counted.
+    nextSave_ = std::unexpected(DatabaseError::insertFailed);
+    const auto failed =
+        awaitResult(coordinator_.saveTranscription("lost", std::nullopt, 1.0, TranscriptionSource::local));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), DatabaseError::insertFailed);
+    EXPECT_EQ(counted_.size(), 2);
+    EXPECT_EQ(syncs_, 2);
+}
+
+TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheTable) {
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
+    WhisperModel base = catalogueEntry("00000000-0000-0000-0000-000000000002");
+    WhisperModel small = catalogueEntry("00000000-0000-0000-0000-000000000003");
+    base.isDefault = true;
+    for (const WhisperModel& row : {tiny, base, small})
+        ASSERT_TRUE(database.saveModel(row));
+    const WhisperModel medium =
+        catalogueEntry("00000000-0000-0000-0000-000000000004"); // not in the table yet
+    installFile("ggml-medium.bin"); // the engine front keeps a selection whose file it finds
+
+    ASSERT_TRUE(awaitResult(coordinator_.selectLocalModel(medium)));
+    const auto rows = database.getAllModels();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4);
+    QStringList defaults;
+    for (const WhisperModel& row : *rows) {
+        if (row.isDefault)
+            defaults << row.name;
+    }
+    EXPECT_EQ(defaults, QStringList{"Medium (Multilingual)"});
+    ASSERT_TRUE(coordinator_.currentLocalModel());
+    EXPECT_EQ(coordinator_.currentLocalModel()->id, medium.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return whisper_.selectedModel().has_value(); }, 5000));
+    ASSERT_TRUE(whisper_.selectedModel());
+    EXPECT_EQ(whisper_.selectedModel()->id, medium.id);
+
+    // A local transcription is now recorded with that model's name.
+    ASSERT_TRUE(
+        awaitResult(coordinator_.saveTranscription("hello", std::nullopt, 1.0, TranscriptionSource::local)));
+    EXPECT_EQ(written_.last().modelUsed, "Medium (Multilingual)");
+}
+
+TEST_F(LocalTranscriptionCoordinatorTest, navigatesByTheViewsName) {
+    coordinator_.navigateTo(LocalTranscriptionView::settings);
+    EXPECT_EQ(coordinator_.selectedView(), LocalTranscriptionView::settings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes_.count("navigateToLocalTranscription") == 1; }, 2000));
+    EXPECT_EQ(notes_.named("navigateToLocalTranscription").first().userInfo.value("view"), "Local Settings");
+
+    EXPECT_EQ(fromRawValue<LocalTranscriptionView>(QStringLiteral("Mini Recorder")),
+              LocalTranscriptionView::miniRecorder);
+    EXPECT_EQ(fromRawValue<LocalTranscriptionView>(QStringLiteral("mini recorder")), std::nullopt);
+    EXPECT_EQ(fromRawValue<LocalTranscriptionView>(QStringLiteral("LOCAL HISTORY")), std::nullopt);
+}
+
+TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesTheSetupAtTheNextStart) {
+    EXPECT_FALSE(coordinator_.hasCompletedLocalSetup());
+    WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
+    tiny.isDownloaded = true;
+    ASSERT_TRUE(LocalTranscriptionDatabase::shared().saveModel(tiny));
+
+    LocalTranscriptionCoordinator next(
+        LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(), clock_,
+        [](const LocalTranscription&) { return LocalTranscriptionCoordinator::SaveResult{}; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.setupCheck().isFinished(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(next.hasCompletedLocalSetup());
+    EXPECT_TRUE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::setupCompletedKey));
+}
+
+// The history writer keeps the recording in the recordings folder, or stores the row without it, never
+// pointing at the recorder's temporary file.
+TEST(TranscriptionHistoryWriterTest, keepsTheRecordingOrStoresTheRowWithoutIt) {
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString recording = temporary.filePath("recording.wav");
+    ASSERT_TRUE(WavBuilder().tone(0.5, 440).writeTo(recording));
+    FakeClock clock;
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    LocalStorageManager storage(database, clock);
+
+    for (bool keepAudio : {true, false}) {
+        SCOPED_TRACE(keepAudio);
+        LocalStorageConfiguration configuration = storage.storageConfiguration();
+        configuration.saveAudioFiles = keepAudio;
+        storage.setStorageConfiguration(configuration);
+        LocalTranscription record;
+        record.id = QUuid::createUuid();
+        record.text = "kept";
+        record.audioFileURL = QUrl::fromLocalFile(recording);
+        record.createdAt = record.updatedAt = clock.now();
+        record.source = TranscriptionSource::local;
+        ASSERT_TRUE(TranscriptionHistoryWriter::save(record, storage, database));
+
+        const auto rows = database.getAllTranscriptions();
+        ASSERT_TRUE(rows);
+        const auto stored = std::find_if(rows->cbegin(), rows->cend(),
+                                         [&](const LocalTranscription& row) { return row.id == record.id; });
+        ASSERT_NE(stored, rows->cend());
+        if (keepAudio) {
+            ASSERT_TRUE(stored->audioFileURL);
+            const QString kept = stored->audioFileURL->toLocalFile();
+            EXPECT_TRUE(kept.startsWith(storage.storageConfiguration().recordingsDirectory.toLocalFile()));
+            EXPECT_TRUE(QFile::exists(kept));
+        } else {
+            EXPECT_EQ(stored->audioFileURL, std::nullopt);
+        }
+    }
+}
+
+} // namespace
