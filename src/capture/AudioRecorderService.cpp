@@ -178,17 +178,12 @@ bool AudioRecorderService::startBatchRecording() {
             .arg(AudioInput::sampleRate)
             .arg(deviceId.isEmpty() ? QStringLiteral("default") : QString::fromUtf8(deviceId)));
 
-    // The input opened by pre-warming serves the first recording, and an input that ended well serves the
-    // next one, so a recording starts without the delay of opening the device. A retry always opens anew.
+    // The input opened by pre-warming serves the first recording, so it starts without the opening delay.
     std::unique_ptr<AudioInput> input = std::move(preWarmedInput_);
-    const bool reuse = !input && inputReusable_ && restartAttempts_ == 1 && input_;
-    inputReusable_ = false;
+    if (!input)
+        input = env_.makeInput();
     if (input_)
         input_->disconnect(this);
-    if (reuse)
-        input = std::move(input_);
-    else if (!input)
-        input = env_.makeInput();
     writer_.close();
     input_ = std::move(input);
     if (!input_ || !writer_.open(tempFilePath_)) {
@@ -262,7 +257,6 @@ void AudioRecorderService::inputStopped(AudioInput* input, bool successfully) {
         QStringLiteral("Audio recorder finished: success=%1, duration=%2s")
             .arg(successfully ? QStringLiteral("true") : QStringLiteral("false"))
             .arg(recordingDuration_));
-    inputReusable_ = successfully;
     if (!successfully)
         setError(AudioRecorderError::recordingFailed);
     if (recordingDuration_ < 0.3) {

@@ -106,7 +106,6 @@ private:
     double recordingDuration_ = 0;
     bool userInitiatedStop_ = false;
     bool isPreWarmingComplete_ = false;
-    bool inputReusable_ = false;
     bool isRecording_ = false;
     bool isStopping_ = false;
     std::optional<AudioRecorderError> recordingError_;

@@ -265,22 +265,6 @@ TEST_F(AudioRecorderServiceTest, PreWarmingOpensTheInputAfterFiveSecondsAndTheFi
     EXPECT_TRUE(recorder->isPreWarmingComplete());
 }
 
-TEST_F(AudioRecorderServiceTest, TheNextRecordingReusesAnInputThatEndedWellButNotOneThatFailed) {
-    auto recorder = makeRecorder();
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(start(*recorder), std::optional(true));
-        recorder->stopRecording();
-        clock.advance(1250);
-    }
-    EXPECT_EQ(inputs.size(), 1);
-    EXPECT_EQ(inputs.first()->startedDevices.size(), 2);
-
-    ASSERT_EQ(start(*recorder), std::optional(true));
-    inputs.last()->fail();
-    ASSERT_EQ(start(*recorder), std::optional(true));
-    EXPECT_EQ(inputs.size(), 2);
-}
-
 TEST_F(AudioRecorderServiceTest, NothingIsPreWarmedWithoutAMicrophone) {
     devices.devices.clear();
     auto recorder = makeRecorder();
