@@ -8,10 +8,11 @@
 #include <cmath>
 
 LocalAudioLevelMonitor& LocalAudioLevelMonitor::shared() {
-    static LocalAudioLevelMonitor monitor([] { return AudioInput::create(); },
-                                          [] { return AudioDeviceManager::shared().recordingDeviceId(); },
-                                          Clock::system());
-    return monitor;
+    // Never destroyed: at exit the sound server connection is gone before static objects are.
+    static auto* monitor = new LocalAudioLevelMonitor(
+        [] { return AudioInput::create(); }, [] { return AudioDeviceManager::shared().recordingDeviceId(); },
+        Clock::system());
+    return *monitor;
 }
 
 LocalAudioLevelMonitor::LocalAudioLevelMonitor(std::function<std::unique_ptr<AudioInput>()> makeInput,

@@ -5,8 +5,9 @@
 #include "platform/Clock.h"
 
 MacAudioLevelMonitor& MacAudioLevelMonitor::shared() {
-    static MacAudioLevelMonitor monitor([] { return AudioInput::create(); },
-                                        [] { return AudioDeviceManager::shared().recordingDeviceId(); },
-                                        Clock::system());
-    return monitor;
+    // Never destroyed: at exit the sound server connection is gone before static objects are.
+    static auto* monitor = new MacAudioLevelMonitor(
+        [] { return AudioInput::create(); }, [] { return AudioDeviceManager::shared().recordingDeviceId(); },
+        Clock::system());
+    return *monitor;
 }

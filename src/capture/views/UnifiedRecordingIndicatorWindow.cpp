@@ -16,10 +16,11 @@
 #include <QVariantAnimation>
 
 UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() {
-    static UnifiedRecordingIndicatorWindow window(
+    // Never destroyed: its widgets cannot outlive the application object.
+    static auto* window = new UnifiedRecordingIndicatorWindow(
         Environment{KeyboardShortcutService::shared(), LocalAudioLevelMonitor::shared(),
                     UserDefaults::shared(), Clock::system(), NotificationCenter::shared()});
-    return window;
+    return *window;
 }
 
 UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(Environment environment, QObject* parent)

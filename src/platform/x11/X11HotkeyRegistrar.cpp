@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <X11/XKBlib.h>
@@ -31,6 +32,9 @@ X11HotkeyRegistrar::X11HotkeyRegistrar(UserDefaults& defaults, QObject* parent)
 }
 
 X11HotkeyRegistrar::~X11HotkeyRegistrar() {
+    // Without the application its X connection is closed, and the server has dropped the grabs with it.
+    if (!qGuiApp)
+        return;
     releaseAllGrabs();
     if (auto* app = QCoreApplication::instance())
         app->removeNativeEventFilter(this);
