@@ -1,5 +1,6 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
+#include "cloud/AnalyticsSyncService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -27,6 +28,8 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
             made->moveToThread(app->thread());
         // Read when asked, so the two shared instances may be made in either order.
         made->setUnifiedSelection([] { return UnifiedModelManager::shared().selectedModel(); });
+        // The usage report runs in the background; nothing waits for it.
+        made->setStatisticsHooks({}, [] { AnalyticsSyncService::shared().syncStats(); });
         return made;
     }();
     return *coordinator;

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "session/DictionaryManager.h"
 #include "storage/StoredValue.h"
 #include "transcription/ModelInstaller.h"
 #include "transcription/ModelSources.h"
@@ -54,6 +55,10 @@ WhisperService& WhisperService::shared() {
         auto* made = new WhisperService(Clock::system());
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
+        // The user's vocabulary biases recognition; made here so it lives on the thread that starts us.
+        DictionaryManager& dictionary = DictionaryManager::shared();
+        made->setRecognitionPromptProvider(
+            [&dictionary]() -> std::optional<QString> { return dictionary.getWhisperPrompt(); });
         return made;
     }();
     return *service;

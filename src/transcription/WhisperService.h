@@ -76,7 +76,7 @@ public:
                                              bool translate);
     void reportTranscriptionFailure(const EngineError& error);
 
-    // The recognition prompt built from the user's vocabulary; installed by the dictation session.
+    // The recognition prompt built from the user's vocabulary (the shared service asks the dictionary).
     void setRecognitionPromptProvider(std::function<std::optional<QString>()> provider);
     std::optional<QString> fetchRecognitionPrompt() const;
 

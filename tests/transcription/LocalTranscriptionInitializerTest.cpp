@@ -3,6 +3,7 @@
 
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/StoredValue.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/LocalTranscriptionInitializer.h"
 #include "transcription/ModelBundleManager.h"
 #include "transcription/ModelSources.h"
@@ -97,6 +98,8 @@ TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDow
 TEST_F(LocalTranscriptionInitializerTest, initializeRunsOffTheCallersThreadAndAsksForTheSettingsScreen) {
     const QFuture<void> started = LocalTranscriptionInitializer::shared().initialize();
     EXPECT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return LocalTranscriptionCoordinator::shared().setupCheck().isFinished(); }, 10000));
     const auto rows = LocalTranscriptionDatabase::shared().getAllModels();
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 17);

@@ -39,6 +39,12 @@ protected:
             QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
     }
 
+    // The shared engine front outlives the test: let its model load end before the process does.
+    void TearDown() override {
+        QTest::qWait(100); // a selection's preload is queued on this thread
+        awaitResult(WhisperService::shared().preloadModel());
+    }
+
     void install(const char* fileName) {
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(models_).filePath(fileName)));
     }

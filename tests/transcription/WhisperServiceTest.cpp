@@ -161,6 +161,20 @@ TEST_F(WhisperServiceTest, unloadsAnIdleModelAfterFiveMinutesAndReloadsOnDemand)
     EXPECT_TRUE(service.hasWhisperBridge());
 }
 
+TEST_F(WhisperServiceTest, cutsTheRecognitionPromptToAThousandCharacters) {
+    WhisperService service(clock_);
+    EXPECT_EQ(service.fetchRecognitionPrompt(), std::nullopt);
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // one character of two code points
+    QString prompt;
+    for (int i = 0; i < 1200; ++i)
+        prompt += thumb;
+    service.setRecognitionPromptProvider([prompt]() -> std::optional<QString> { return prompt; });
+    EXPECT_EQ(service.fetchRecognitionPrompt(), prompt.left(1000 * thumb.size()));
+    service.setRecognitionPromptProvider(
+        []() -> std::optional<QString> { return QStringLiteral("Tolva, Corvellan"); });
+    EXPECT_EQ(service.fetchRecognitionPrompt(), QStringLiteral("Tolva, Corvellan"));
+}
+
 TEST_F(WhisperServiceTest, aRunningDownloadPostponesTheIdleUnload) {
     installWhisper(QStringLiteral("ggml-tiny.bin"));
     WhisperService& service = serviceWith(tinyId);
