@@ -138,7 +138,9 @@ void BM_BareWhisperFull(benchmark::State& state) {
         state.SkipWithError("the model did not load");
         return;
     }
-    const std::vector<float> samples = audioOf(int(state.range(0)));
+    // The samples as the engine front reads them back from the recording's 16-bit file.
+    const std::vector<float> samples =
+        readWAVSamples(wavOf(audioOf(int(state.range(0))))).value_or(std::vector<float>{});
     for (auto _ : state) {
         whisper_reset_timings(context);
         if (whisper_full(context,
