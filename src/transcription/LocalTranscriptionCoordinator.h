@@ -59,6 +59,9 @@ public:
     std::optional<WhisperModel> currentLocalModel() const { return currentLocalModel_; }
     bool isRecording() const { return isRecording_; }
     bool isProcessing() const { return isProcessing_; }
+    // The dictation marks the stages of a local recording.
+    void setRecording(bool recording) { isRecording_ = recording; }
+    void setProcessing(bool processing) { isProcessing_ = processing; }
     std::optional<QString> recordingError() const { return recordingError_; }
     LocalTranscriptionView selectedView() const { return selectedView_; }
     void setSelectedView(LocalTranscriptionView view);
