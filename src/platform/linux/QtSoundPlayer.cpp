@@ -5,6 +5,12 @@
 
 SoundPlayer& SoundPlayer::shared() {
     static QtSoundPlayer player;
+    // The effects must go while the application still exists: destroyed after it, they leave events behind.
+    static const bool releasedAtExit = [] {
+        qAddPostRoutine([] { player.releaseEffects(); });
+        return true;
+    }();
+    Q_UNUSED(releasedAtExit);
     return player;
 }
 
