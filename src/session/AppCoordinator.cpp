@@ -343,7 +343,6 @@ void AppCoordinator::showSmartkeyAlert(DictationShortcut shortcut, bool toolEnab
     services_.feedback.showAlert(alert, [self, hasAPIKey](int button) {
         if (!self || button != 0)
             return;
-        self->services_.feedback.openMainWindow();
         if (!hasAPIKey)
             self->defaults_.setValue("pendingSettingsTab", "providers");
         self->delayed_.after(300, [hasAPIKey] {
@@ -606,14 +605,14 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
     if (isCommand) {
         putClipboardBack();
     } else {
+        // The clipboard service waits 0.2 s itself before Ctrl+V, which lands at 0.2 s; the restore and
+        // Return keep their times of 0.7 s and 0.75 s.
         delivery.copyToClipboard(final, true);
-        delayed_.after(pasteDelayMs, [this, &delivery, putClipboardBack, returnMode] {
-            delivery.pasteAtCursor(false);
-            delayed_.after(restoreDelayMs, [this, &delivery, putClipboardBack, returnMode] {
-                putClipboardBack();
-                if (returnMode)
-                    delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
-            });
+        delivery.pasteAtCursor(false);
+        delayed_.after(pasteDelayMs + restoreDelayMs, [this, putClipboardBack, returnMode, &delivery] {
+            putClipboardBack();
+            if (returnMode)
+                delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
         });
     }
 

@@ -44,7 +44,7 @@ public:
     static constexpr double queuedWatchdogSeconds = 30.0;
     static constexpr int startGuardMs = 200;
     static constexpr int errorResetMs = 3000;
-    static constexpr int pasteDelayMs = 200;
+    static constexpr int pasteDelayMs = 200; // the clipboard service waits this long before Ctrl+V
     static constexpr int restoreDelayMs = 500;
     static constexpr int returnDelayMs = 50;
     static constexpr int languageRestoreDelayMs = 500;

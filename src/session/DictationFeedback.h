@@ -35,6 +35,4 @@ public:
 
     // Shows the alert in front of every window; answered(index of the button chosen) when it closes.
     virtual void showAlert(const DictationAlert& alert, std::function<void(int button)> answered) = 0;
-    // Opens the main window or brings it forward.
-    virtual void openMainWindow() = 0;
 };

@@ -126,7 +126,7 @@ TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
     EXPECT_EQ(engines.saves[0].source, TranscriptionSource::remote);
 
     advance(1000);
-    EXPECT_EQ(delivery.events, (QStringList{"copy(hello world,1)@2000", "paste(0)@2200",
+    EXPECT_EQ(delivery.events, (QStringList{"copy(hello world,1)@2000", "paste(0)@2000",
                                             "scheduleRestore(0.01)@2700", "return@2750"}));
     EXPECT_FALSE(feedback.indicatorVisible);
 }
@@ -356,7 +356,6 @@ TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
 
     feedback.answerAlert(0); // Open Settings
     advance(300);
-    EXPECT_TRUE(feedback.calls.contains("openMainWindow"));
     EXPECT_EQ(defaults.stringValue("pendingSettingsTab"), "providers");
     ASSERT_EQ(postedNamed("NavigateToTab").size(), 1);
     EXPECT_EQ(SidebarTabs::fromObject(postedNamed("NavigateToTab")[0].object),
@@ -466,17 +465,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "Hi there",
                      false,
                      false,
-                     {"copy(Hi there,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}},
+                     {"copy(Hi there,1)@1000", "paste(0)@1000", "scheduleRestore(0.01)@1700"}},
         DeliveryCase{"KeptOnClipboard",
                      "Hi there",
                      true,
                      false,
-                     {"copy(Hi there,1)@1000", "paste(0)@1200", "clearBackup@1700", "clearCapture@1700"}},
+                     {"copy(Hi there,1)@1000", "paste(0)@1000", "clearBackup@1700", "clearCapture@1700"}},
         DeliveryCase{"SelectionCaptured",
                      "Hi there",
                      false,
                      true,
-                     {"copy(Hi there,1)@1000", "paste(0)@1200", "restoreOriginal@1700"}},
+                     {"copy(Hi there,1)@1000", "paste(0)@1000", "restoreOriginal@1700"}},
         DeliveryCase{"Empty", "  ", false, false, {"scheduleRestore(0.01)@1000"}},
         DeliveryCase{"CreateWord", "Create a reminder", false, false, {"scheduleRestore(0.01)@1000"}},
         DeliveryCase{"CreateNote", "Tolva, create note: milk", false, true, {"restoreOriginal@1000"}},
@@ -489,12 +488,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "Created a branch",
                      false,
                      false,
-                     {"copy(Created a branch,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}},
+                     {"copy(Created a branch,1)@1000", "paste(0)@1000", "scheduleRestore(0.01)@1700"}},
         DeliveryCase{"CreativeIsPasted",
                      "creative work",
                      false,
                      false,
-                     {"copy(creative work,1)@1000", "paste(0)@1200", "scheduleRestore(0.01)@1700"}}));
+                     {"copy(creative work,1)@1000", "paste(0)@1000", "scheduleRestore(0.01)@1700"}}));
 
 TEST_F(Dictation, AnEmptyTranscriptIsAnErrorThatStays) {
     defaults.setValue("cleanUpDictation", true);

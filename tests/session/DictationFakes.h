@@ -75,7 +75,6 @@ public:
         alerts << alert;
         answerAlert = std::move(answered);
     }
-    void openMainWindow() override { calls << "openMainWindow"; }
 };
 
 class FakeDelivery : public TextDelivery {

@@ -1,0 +1,83 @@
+#include "session/LiveDictation.h"
+
+#include "capture/AudioRecorderService.h"
+#include "capture/ClipboardService.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/PermissionService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/TranscriptionService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "cloud/CloudTranscriptionService.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "session/AppCoordinator.h"
+#include "session/ClipboardTextDelivery.h"
+#include "session/DesktopDictationFeedback.h"
+#include "session/DictionaryManager.h"
+#include "session/LiveDictationEngines.h"
+#include "session/LiveDictationRecorder.h"
+#include "session/ShortcutDictationHotkeys.h"
+#include "storage/KeychainManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/SettingsManager.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/UnifiedModelManager.h"
+#include "transcription/WhisperService.h"
+
+#include <QTimer>
+
+namespace {
+
+// The services behind one coordinator; they go with it.
+struct Services : QObject {
+    SettingsManager settings{UserDefaults::shared()};
+    AudioRecorderService recorder{settings};
+    ClipboardService clipboard{settings};
+    TranscriptionService selection;
+    LiveDictationRecorder dictationRecorder{recorder};
+    DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
+                                      UnifiedRecordingCoordinator::shared(), SoundEffectService::shared()};
+    ClipboardTextDelivery delivery{clipboard, selection};
+    ShortcutDictationHotkeys hotkeys{KeyboardShortcutService::shared()};
+    LiveDictationEngines engines{
+        {UnifiedModelManager::shared(),
+         LocalTranscriptionCoordinator::shared(),
+         WhisperService::shared(),
+         KeychainManager::shared(),
+         UserDefaults::shared(),
+         {WhisperService::shared(), Qwen3ASRService::shared(), CloudTranscriptionService::shared(),
+          LocalTranscriptionDatabase::shared(), DictionaryManager::shared()}}};
+};
+
+// Asks for what is missing; a refused permission is not reported here.
+void checkPermissions(ClipboardService& clipboard) {
+    PermissionService& permissions = PermissionService::shared();
+    if (!permissions.refreshMicrophonePermission())
+        permissions.requestMicrophonePermission();
+    if (permissions.refreshAccessibilityPermission())
+        return;
+    permissions.requestAccessibilityPermission([&clipboard](bool granted) {
+        if (!granted)
+            clipboard.requestAccessibilityAccess();
+    });
+}
+
+} // namespace
+
+std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
+    auto* owned = new Services;
+    Services& services = *owned;
+    WhisperService::shared().setRecognitionPromptProvider(
+        [] { return std::optional(DictionaryManager::shared().getWhisperPrompt()); });
+    auto coordinator = std::make_unique<AppCoordinator>(
+        AppCoordinator::Services{services.dictationRecorder, services.feedback, services.delivery,
+                                 services.engines, &services.hotkeys},
+        Clock::system(), UserDefaults::shared());
+    owned->setParent(coordinator.get());
+    if (UserDefaults::shared().boolValue(onboardingCompletedKey, false))
+        QTimer::singleShot(permissionCheckDelayMs, coordinator.get(),
+                           [&services] { checkPermissions(services.clipboard); });
+    return coordinator;
+}

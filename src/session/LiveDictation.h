@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+class AppCoordinator;
+
+// The dictation on this desktop: the coordinator wired to the microphone recorder, the clipboard and
+// synthetic keys, the recording indicator and cues, the global hotkeys and the speech engines. The services
+// belong to the coordinator, and the coordinator to the caller (the application shell).
+class LiveDictation {
+public:
+    // Also hands the recognition prompt to the local engines and, once onboarding is complete, checks the
+    // microphone and accessibility permissions half a second later.
+    static std::unique_ptr<AppCoordinator> makeCoordinator();
+
+    static constexpr const char* onboardingCompletedKey = "HasCompletedOnboarding";
+    static constexpr int permissionCheckDelayMs = 500;
+};
