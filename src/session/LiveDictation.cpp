@@ -69,8 +69,6 @@ void checkPermissions(ClipboardService& clipboard) {
 std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
     auto* owned = new Services;
     Services& services = *owned;
-    WhisperService::shared().setRecognitionPromptProvider(
-        [] { return std::optional(DictionaryManager::shared().getWhisperPrompt()); });
     auto coordinator = std::make_unique<AppCoordinator>(
         AppCoordinator::Services{services.dictationRecorder, services.feedback, services.delivery,
                                  services.engines, &services.hotkeys},

@@ -9,8 +9,8 @@ class AppCoordinator;
 // belong to the coordinator, and the coordinator to the caller (the application shell).
 class LiveDictation {
 public:
-    // Also hands the recognition prompt to the local engines and, once onboarding is complete, checks the
-    // microphone and accessibility permissions half a second later.
+    // Once onboarding is complete, it also checks the microphone and accessibility permissions half a second
+    // later.
     static std::unique_ptr<AppCoordinator> makeCoordinator();
 
     static constexpr const char* onboardingCompletedKey = "HasCompletedOnboarding";
