@@ -63,7 +63,8 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
     rows.reserve(records_.size());
     for (qsizetype row = 0; row < records_.size(); ++row) {
         // The cheap filters first: the search reads every text.
-        if (passesFilter(row) && (query.searchText.isEmpty() || matchesSearch(records_[row], query.searchText)))
+        if (passesFilter(row) &&
+            (query.searchText.isEmpty() || matchesSearch(records_[row], query.searchText)))
             rows.push_back(row);
     }
     sort(rows, query.sortOption);
@@ -78,23 +79,27 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
 void HistoryIndex::sort(std::vector<qsizetype>& rows, SortOption option) const {
     switch (option) {
     case SortOption::dateDescending:
-        std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) { return createdMs_[a] > createdMs_[b]; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](qsizetype a, qsizetype b) { return createdMs_[a] > createdMs_[b]; });
         return;
     case SortOption::dateAscending:
-        std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) { return createdMs_[a] < createdMs_[b]; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](qsizetype a, qsizetype b) { return createdMs_[a] < createdMs_[b]; });
         return;
     case SortOption::duration:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return records_[a].duration > records_[b].duration; });
+        std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) {
+            return records_[a].duration > records_[b].duration;
+        });
         return;
     case SortOption::alphabetical: {
-        // Locale-aware and case-insensitive; sort keys make each comparison a plain byte comparison.
+        // Locale-aware and case-insensitive; sort keys make each comparison a plain byte comparison. The
+        // texts are case-folded first because not every collation backend honours the case setting.
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
         keys.reserve(rows.size());
         for (qsizetype row : rows)
-            keys.push_back(collator.sortKey(records_[row].text));
+            keys.push_back(collator.sortKey(records_[row].text.toCaseFolded()));
         std::vector<qsizetype> order(rows.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = qsizetype(i);

@@ -8,14 +8,10 @@
 
 // What the history screen asks to see: a search text and the three view options.
 struct HistoryQuery {
-    QString searchText; // used as typed, not trimmed
+    QString searchText{}; // used as typed, not trimmed
     SortOption sortOption = SortOption::dateDescending;
     FilterOption filterOption = FilterOption::all;
     SourceFilter sourceFilter = SourceFilter::all;
-
-    // Identifies a computed list: the search text and the three raw values joined with "|", then the
-    // number of records it was computed from.
-    QString cacheKey(qsizetype recordCount) const;
 
     bool operator==(const HistoryQuery&) const = default;
 };

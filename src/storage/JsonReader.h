@@ -32,8 +32,7 @@ public:
     QStringList stringList(const char* key);
     QJsonObject object(const char* key);
 
-    template <typename E>
-    E rawValue(const char* key) {
+    template <typename E> E rawValue(const char* key) {
         const auto value = fromJsonRawValue<E>(object_.value(QLatin1String(key)));
         if (!value) {
             ok_ = false;
@@ -42,8 +41,7 @@ public:
         return *value;
     }
 
-    template <typename E>
-    std::optional<E> optionalRawValue(const char* key) {
+    template <typename E> std::optional<E> optionalRawValue(const char* key) {
         if (isAbsent(key))
             return std::nullopt;
         return rawValue<E>(key);

@@ -23,7 +23,8 @@ std::expected<KeychainManager::Vault, QString> decodeVault(const QByteArray& byt
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset));
+        return std::unexpected(error.errorString() + QStringLiteral(" at offset ") +
+                               QString::number(error.offset));
     if (!document.isObject())
         return std::unexpected(QStringLiteral("the vault is not a JSON object"));
     KeychainManager::Vault vault;
@@ -39,7 +40,8 @@ std::expected<KeychainManager::Vault, QString> decodeVault(const QByteArray& byt
 void logFailure(const QString& what, const QString& account, const SecretStoreError& error) {
     qInfo().noquote() << QStringLiteral("[KeychainManager] ❌ %1 %2: %3%4")
                              .arg(what, account, error.description(),
-                                  error.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.detail));
+                                  error.detail.isEmpty() ? QString()
+                                                         : QStringLiteral(" (%1)").arg(error.detail));
 }
 
 QString bucketName(bool synchronizable) {
@@ -53,7 +55,8 @@ KeychainManager& KeychainManager::shared() {
     return manager;
 }
 
-KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults) : store_(store), defaults_(defaults) {
+KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults)
+    : store_(store), defaults_(defaults) {
     pool_.setMaxThreadCount(1);
 }
 
@@ -70,7 +73,7 @@ bool KeychainManager::isICloudSyncEnabled() const {
 }
 
 std::expected<std::optional<QByteArray>, SecretStoreError> KeychainManager::fetch(const QString& account,
-                                                                                   bool synchronizable) {
+                                                                                  bool synchronizable) {
     auto value = store_.read(account, synchronizable);
     if (value)
         return std::optional<QByteArray>(*value);
@@ -86,13 +89,15 @@ std::expected<bool, SecretStoreError> KeychainManager::store(const QByteArray& v
     bool landed = synchronizable;
     auto written = store_.write(account, synchronizable, value);
     if (!written) {
-        logFailure(QStringLiteral("Could not store"), account + u' ' + bucketName(synchronizable), written.error());
+        logFailure(QStringLiteral("Could not store"), account + u' ' + bucketName(synchronizable),
+                   written.error());
         if (!synchronizable)
             return std::unexpected(written.error());
         landed = false;
         written = store_.write(account, false, value);
         if (!written) {
-            logFailure(QStringLiteral("Could not store"), account + u' ' + bucketName(false), written.error());
+            logFailure(QStringLiteral("Could not store"), account + u' ' + bucketName(false),
+                       written.error());
             return std::unexpected(written.error());
         }
     }
@@ -104,7 +109,8 @@ std::expected<bool, SecretStoreError> KeychainManager::store(const QByteArray& v
 std::expected<void, SecretStoreError> KeychainManager::erase(const QString& account, bool synchronizable) {
     auto removed = store_.remove(account, synchronizable);
     if (!removed)
-        logFailure(QStringLiteral("Could not delete"), account + u' ' + bucketName(synchronizable), removed.error());
+        logFailure(QStringLiteral("Could not delete"), account + u' ' + bucketName(synchronizable),
+                   removed.error());
     return removed;
 }
 
@@ -140,7 +146,8 @@ std::expected<KeychainManager::VaultContents, SecretStoreError> KeychainManager:
         if (auto vault = decodeVault(contents.raw)) {
             contents.vault = *vault;
         } else {
-            qInfo().noquote() << QStringLiteral("[KeychainManager] ❌ Failed to decode vault: ") + vault.error();
+            qInfo().noquote() << QStringLiteral("[KeychainManager] ❌ Failed to decode vault: ") +
+                                     vault.error();
             contents.unreadable = true;
         }
         return contents;
@@ -153,8 +160,8 @@ std::expected<void, SecretStoreError> KeychainManager::backUpIfUnreadable(const 
         return {};
     auto written = store_.write(QLatin1String(unreadableVaultAccount), *contents.bucket, contents.raw);
     if (!written)
-        logFailure(QStringLiteral("Could not keep the unreadable vault in"), QLatin1String(unreadableVaultAccount),
-                   written.error());
+        logFailure(QStringLiteral("Could not keep the unreadable vault in"),
+                   QLatin1String(unreadableVaultAccount), written.error());
     return written;
 }
 
@@ -162,8 +169,8 @@ std::expected<void, SecretStoreError> KeychainManager::writeVault(const Vault& v
     QJsonObject object;
     for (auto it = vault.begin(); it != vault.end(); ++it)
         object.insert(it.key(), it.value());
-    const auto stored =
-        store(QJsonDocument(object).toJson(QJsonDocument::Compact), QLatin1String(vaultAccount), isICloudSyncEnabled());
+    const auto stored = store(QJsonDocument(object).toJson(QJsonDocument::Compact),
+                              QLatin1String(vaultAccount), isICloudSyncEnabled());
     if (!stored)
         return std::unexpected(stored.error());
     return {};
@@ -215,7 +222,8 @@ std::optional<QString> KeychainManager::getAPIKey(const QString& provider) {
     return legacy;
 }
 
-std::expected<void, SecretStoreError> KeychainManager::setAPIKey(const QString& provider, const QString& key) {
+std::expected<void, SecretStoreError> KeychainManager::setAPIKey(const QString& provider,
+                                                                 const QString& key) {
     QMutexLocker lock(&mutex_);
     auto contents = readVault();
     if (!contents)

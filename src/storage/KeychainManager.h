@@ -64,8 +64,7 @@ public:
     static QString legacyAccount(const QString& provider);
 
     // Runs work(*this) on the vault's own thread, one call at a time in submission order.
-    template <typename Work>
-    QFuture<std::invoke_result_t<Work, KeychainManager&>> run(Work work) {
+    template <typename Work> QFuture<std::invoke_result_t<Work, KeychainManager&>> run(Work work) {
         return QtConcurrent::run(&pool_, [this, work = std::move(work)]() mutable { return work(*this); });
     }
 
@@ -77,7 +76,8 @@ private:
         QByteArray raw;
     };
 
-    std::expected<std::optional<QByteArray>, SecretStoreError> fetch(const QString& account, bool synchronizable);
+    std::expected<std::optional<QByteArray>, SecretStoreError> fetch(const QString& account,
+                                                                     bool synchronizable);
     std::expected<bool, SecretStoreError> store(const QByteArray& value, const QString& account,
                                                 bool synchronizable); // the bucket it landed in
     std::expected<void, SecretStoreError> erase(const QString& account, bool synchronizable);

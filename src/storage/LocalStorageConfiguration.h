@@ -7,8 +7,8 @@
 
 // Where recordings and models live and how long recordings are kept.
 struct LocalStorageConfiguration {
-    QUrl recordingsDirectory{}; // file URL, by default ~/.corvellan/recordings
-    QUrl modelsDirectory{};     // file URL, by default ~/.corvellan/models
+    QUrl recordingsDirectory{};         // file URL, by default ~/.corvellan/recordings
+    QUrl modelsDirectory{};             // file URL, by default ~/.corvellan/models
     double maxRecordingAge = 2592000.0; // seconds (30 days)
     bool autoCleanup = true;
     bool saveAudioFiles = true;

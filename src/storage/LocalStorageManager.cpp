@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 #include <QtDebug>
 
 namespace {
@@ -66,7 +65,8 @@ LocalStorageManager& LocalStorageManager::shared() {
 }
 
 LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, Clock& clock, QObject* parent)
-    : QObject(parent), database_(database), clock_(clock), configuration_(LocalStorageConfiguration::defaults()) {
+    : QObject(parent), database_(database), clock_(clock),
+      configuration_(LocalStorageConfiguration::defaults()) {
     createDirectories();
 
     const auto stored = database_.getStorageConfiguration();
@@ -75,7 +75,8 @@ LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, C
         if (loaded.recordingsDirectory != configuration_.recordingsDirectory ||
             loaded.modelsDirectory != configuration_.modelsDirectory) {
             qWarning().noquote() << "[LocalStorageManager] Ignoring stored folders outside ~/.corvellan:"
-                                 << loaded.recordingsDirectory.toLocalFile() << loaded.modelsDirectory.toLocalFile();
+                                 << loaded.recordingsDirectory.toLocalFile()
+                                 << loaded.modelsDirectory.toLocalFile();
         }
         loaded.recordingsDirectory = configuration_.recordingsDirectory;
         loaded.modelsDirectory = configuration_.modelsDirectory;
@@ -84,13 +85,14 @@ LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, C
         database_.saveStorageConfiguration(configuration_); // a failure leaves the defaults in force
     }
 
+    cleanupQueue_.setMaxThreadCount(1);
     cleanupTimer_ = clock_.makeTimer([this] { scheduleCleanup(); }, true);
     if (configuration_.autoCleanup)
         cleanupTimer_->start(cleanupIntervalMs);
 }
 
 LocalStorageManager::~LocalStorageManager() {
-    runningCleanup_.waitForFinished();
+    cleanupQueue_.waitForDone();
 }
 
 LocalStorageConfiguration LocalStorageManager::storageConfiguration() const {
@@ -117,10 +119,13 @@ void LocalStorageManager::setStorageConfiguration(const LocalStorageConfiguratio
 }
 
 void LocalStorageManager::scheduleCleanup() {
-    // The hourly tick only starts the work; the walk and the removals run off the GUI thread.
-    if (runningCleanup_.isRunning())
+    // The hourly tick only queues the work; the walk and the removals run off the GUI thread. The time is
+    // taken here, on the clock's own thread.
+    const LocalStorageConfiguration configuration = storageConfiguration();
+    if (!configuration.autoCleanup)
         return;
-    runningCleanup_ = QtConcurrent::run([this] { cleanupOldRecordings(); });
+    const QDateTime cutoff = clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0));
+    cleanupQueue_.start([this, cutoff] { removeRecordingsCreatedBefore(cutoff); });
 }
 
 void LocalStorageManager::createDirectories() {
@@ -128,7 +133,7 @@ void LocalStorageManager::createDirectories() {
     for (const QUrl& folder : {configuration.recordingsDirectory, configuration.modelsDirectory}) {
         if (!QDir().mkpath(folder.toLocalFile())) {
             qWarning().noquote() << "LocalStorageManager: Error creating directories: could not create"
-                              << folder.toLocalFile();
+                                 << folder.toLocalFile();
             return;
         }
     }
@@ -137,11 +142,13 @@ void LocalStorageManager::createDirectories() {
 StorageUsage LocalStorageManager::getStorageUsage() const {
     const LocalStorageConfiguration configuration = storageConfiguration();
     StorageUsage usage;
-    usage.recordingsSize = regularFileBytes(configuration.recordingsDirectory.toLocalFile(), &usage.recordingsCount);
+    usage.recordingsSize =
+        regularFileBytes(configuration.recordingsDirectory.toLocalFile(), &usage.recordingsCount);
     usage.modelsSize = regularFileBytes(configuration.modelsDirectory.toLocalFile(), nullptr);
     const QDir models(configuration.modelsDirectory.toLocalFile());
     if (models.exists())
-        usage.modelsCount = int(models.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+        usage.modelsCount =
+            int(models.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
     usage.totalSize = usage.recordingsSize + usage.modelsSize;
     return usage;
 }
@@ -166,6 +173,11 @@ std::expected<QUrl, StorageError> LocalStorageManager::saveAudioFile(const QUrl&
     if (!QDir().mkpath(folder))
         return std::unexpected(StorageError::fileSystemError("Could not create the folder " + folder));
 
+    // Saving a kept recording again must not remove it to make room for itself.
+    const QString sourcePath = QFileInfo(source.toLocalFile()).canonicalFilePath();
+    if (!sourcePath.isEmpty() && sourcePath == QFileInfo(destination).canonicalFilePath())
+        return QUrl::fromLocalFile(destination);
+
     QFile existing(destination);
     if (existing.exists() && !existing.remove())
         return std::unexpected(StorageError::fileSystemError(existing.errorString()));
@@ -175,7 +187,8 @@ std::expected<QUrl, StorageError> LocalStorageManager::saveAudioFile(const QUrl&
         return std::unexpected(StorageError::fileSystemError(original.errorString()));
 
     QFile copy(destination);
-    if (!copy.open(QIODevice::ReadWrite) || !copy.setFileTime(QDateTime::currentDateTime(), QFile::FileModificationTime))
+    if (!copy.open(QIODevice::ReadWrite) ||
+        !copy.setFileTime(QDateTime::currentDateTime(), QFile::FileModificationTime))
         return std::unexpected(StorageError::fileSystemError(copy.errorString()));
     return QUrl::fromLocalFile(destination);
 }
@@ -187,13 +200,15 @@ void LocalStorageManager::deleteAudioFile(const QUrl& file, const std::optional<
 
     // Stored paths are compared in canonical form (links and ".." resolved) with the recordings folder.
     // The file's own name is kept so a link is removed itself, never what it points to.
-    const QString root = QFileInfo(storageConfiguration().recordingsDirectory.toLocalFile()).canonicalFilePath();
+    const QString root =
+        QFileInfo(storageConfiguration().recordingsDirectory.toLocalFile()).canonicalFilePath();
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
     const QString path = QDir(parent).filePath(info.fileName());
     const QString parentName = QFileInfo(parent).fileName();
-    const bool ownFolder = QFileInfo(parent).absolutePath() == root &&
-                           (recordId ? parentName.compare(StoredValue::uuidText(*recordId), Qt::CaseInsensitive) == 0
-                                     : StoredValue::parseUuid(parentName).has_value());
+    const bool ownFolder =
+        QFileInfo(parent).absolutePath() == root &&
+        (recordId ? parentName.compare(StoredValue::uuidText(*recordId), Qt::CaseInsensitive) == 0
+                  : StoredValue::parseUuid(parentName).has_value());
 
     std::optional<QString> failure;
     if (root.isEmpty() || parent.isEmpty() || !(parent == root || parent.startsWith(root + '/')) ||
@@ -214,8 +229,11 @@ void LocalStorageManager::cleanupOldRecordings() {
     const LocalStorageConfiguration configuration = storageConfiguration();
     if (!configuration.autoCleanup)
         return;
-    const QDateTime cutoff = clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0));
-    const auto entries = topLevelEntries(configuration.recordingsDirectory.toLocalFile());
+    removeRecordingsCreatedBefore(clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0)));
+}
+
+void LocalStorageManager::removeRecordingsCreatedBefore(const QDateTime& cutoff) {
+    const auto entries = topLevelEntries(storageConfiguration().recordingsDirectory.toLocalFile());
     if (!entries)
         return;
     for (const QFileInfo& entry : *entries) {
@@ -223,15 +241,16 @@ void LocalStorageManager::cleanupOldRecordings() {
         if (!created.isValid() || created >= cutoff)
             continue;
         if (const auto failure = removeEntry(entry))
-            qWarning().noquote() << "LocalStorageManager: Error during auto-cleanup of " + entry.fileName() + ": " +
-                                     *failure;
+            qWarning().noquote() << "LocalStorageManager: Error during auto-cleanup of " + entry.fileName() +
+                                        ": " + *failure;
     }
 }
 
 void LocalStorageManager::cleanupAllRecordings() {
     const auto entries = topLevelEntries(storageConfiguration().recordingsDirectory.toLocalFile());
     if (!entries) {
-        qWarning().noquote() << "LocalStorageManager: Error cleaning up recordings: the recordings folder cannot be listed";
+        qWarning().noquote()
+            << "LocalStorageManager: Error cleaning up recordings: the recordings folder cannot be listed";
         return;
     }
     for (const QFileInfo& entry : *entries) {

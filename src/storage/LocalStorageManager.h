@@ -4,9 +4,9 @@
 #include "storage/StorageError.h"
 #include "storage/StorageUsage.h"
 
-#include <QFuture>
 #include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -58,13 +58,13 @@ Q_SIGNALS:
     void storageConfigurationChanged();
 
 private:
-    void publish(const LocalStorageConfiguration& configuration);
     void scheduleCleanup();
+    void removeRecordingsCreatedBefore(const QDateTime& cutoff);
 
     LocalTranscriptionDatabase& database_;
     Clock& clock_;
     mutable QMutex mutex_;
     LocalStorageConfiguration configuration_;
     std::unique_ptr<ClockTimer> cleanupTimer_;
-    QFuture<void> runningCleanup_;
+    QThreadPool cleanupQueue_; // one clean-up at a time, off the GUI thread
 };

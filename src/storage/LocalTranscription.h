@@ -16,7 +16,7 @@ struct LocalTranscription {
     QUuid id{};
     QString text{};
     std::optional<QUrl> audioFileURL{}; // the kept recording, a file URL
-    double duration = 0.0;            // seconds
+    double duration = 0.0;              // seconds
     QString language{};
     QString modelUsed{};
     QDateTime createdAt{};

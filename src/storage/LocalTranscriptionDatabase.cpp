@@ -1,6 +1,7 @@
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include "storage/DatabaseManager.h"
+#include "storage/OldLoggingService.h"
 #include "storage/SqliteStatement.h"
 #include "storage/StoredValue.h"
 
@@ -53,7 +54,8 @@ constexpr const char* createStatements[] = {
 };
 
 constexpr const char* indexStatements[] = {
-    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_created_at ON local_transcriptions(created_at DESC);",
+    "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_created_at ON local_transcriptions(created_at "
+    "DESC);",
     "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_is_favorite ON local_transcriptions(is_favorite);",
     "CREATE INDEX IF NOT EXISTS idx_local_transcriptions_source ON local_transcriptions(source);",
     "CREATE INDEX IF NOT EXISTS idx_local_models_is_downloaded ON local_whisper_models(is_downloaded);",
@@ -70,8 +72,9 @@ constexpr const char* indexStatements[] = {
     "language, model_type, performance_data, is_default, last_used"
 
 QString compactJson(const QJsonValue& value) {
-    return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(value.isArray()
+                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
 QStringList decodeTags(const QString& text) {
@@ -108,7 +111,7 @@ std::optional<std::uint32_t> deviceIdFromColumn(const SqliteStatement& row, int 
 }
 
 void logModeOverride(const char* function, const QString& message) {
-    qInfo().noquote() << QString("[LocalTranscriptionDatabase] [%1] %2").arg(function, message);
+    OldLoggingService::shared().log(message, QStringLiteral("APP"), QString::fromLatin1(function));
 }
 
 constexpr const char* noConnectionForModeOverride = "ERROR: No database connection for mode override";
@@ -136,8 +139,9 @@ void LocalTranscriptionDatabase::executeStatement(const char* sql) {
 void LocalTranscriptionDatabase::createTables() {
     for (const char* sql : createStatements)
         executeStatement(sql);
-    executeStatement("INSERT OR IGNORE INTO model_language_settings (model_id, input_language, translate_to_english)\n"
-                     "VALUES ('ggml-medium', 'en', 0);");
+    executeStatement(
+        "INSERT OR IGNORE INTO model_language_settings (model_id, input_language, translate_to_english)\n"
+        "VALUES ('ggml-medium', 'en', 0);");
     addColumnIfMissing("local_transcriptions", "sync", "INTEGER DEFAULT 0");
     addColumnIfMissing("local_settings", "last_stats_sync", "TEXT");
     addColumnIfMissing("local_settings", "stats_enabled", "INTEGER DEFAULT 1");
@@ -163,12 +167,14 @@ bool LocalTranscriptionDatabase::columnExists(const QString& table, const QStrin
 void LocalTranscriptionDatabase::addColumnIfMissing(const QString& table, const QString& column,
                                                     const QString& definition) {
     if (!columnExists(table, column))
-        executeStatement(QString("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition).toUtf8().constData());
+        executeStatement(
+            QString("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition).toUtf8().constData());
 }
 
 // MARK: History rows
 
-LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& record) {
+LocalTranscriptionDatabase::Result<void>
+LocalTranscriptionDatabase::saveTranscription(const LocalTranscription& record) {
     SqliteStatement insert(db(), "INSERT OR REPLACE INTO local_transcriptions (" TRANSCRIPTION_COLUMNS ")\n"
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
     if (!insert.isPrepared())
@@ -193,8 +199,10 @@ LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::saveTranscr
     return {};
 }
 
-LocalTranscriptionDatabase::Result<QList<LocalTranscription>> LocalTranscriptionDatabase::getAllTranscriptions() {
-    return queryTranscriptions("SELECT " TRANSCRIPTION_COLUMNS " FROM local_transcriptions ORDER BY created_at DESC;");
+LocalTranscriptionDatabase::Result<QList<LocalTranscription>>
+LocalTranscriptionDatabase::getAllTranscriptions() {
+    return queryTranscriptions("SELECT " TRANSCRIPTION_COLUMNS
+                               " FROM local_transcriptions ORDER BY created_at DESC;");
 }
 
 LocalTranscriptionDatabase::Result<QList<LocalTranscription>>
@@ -219,7 +227,8 @@ LocalTranscriptionDatabase::queryTranscriptions(const char* sql) {
     return records;
 }
 
-std::optional<LocalTranscription> LocalTranscriptionDatabase::transcriptionFromRow(const SqliteStatement& row) {
+std::optional<LocalTranscription>
+LocalTranscriptionDatabase::transcriptionFromRow(const SqliteStatement& row) {
     const auto idText = row.text(0);
     const auto id = idText ? StoredValue::parseUuid(*idText) : std::nullopt;
     const auto text = row.text(1);
@@ -245,7 +254,8 @@ std::optional<LocalTranscription> LocalTranscriptionDatabase::transcriptionFromR
         .websiteContext = row.text(11),
         .tags = decodeTags(row.textOr(12, "[]")),
         .isFavorite = row.int64(13) == 1,
-        .source = row.textOr(14, "remote") == u"local" ? TranscriptionSource::local : TranscriptionSource::remote,
+        .source =
+            row.textOr(14, "remote") == u"local" ? TranscriptionSource::local : TranscriptionSource::remote,
     };
 }
 
@@ -259,7 +269,8 @@ LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::deleteTrans
     return {};
 }
 
-LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::markTranscriptionsSynced(const QList<QUuid>& ids) {
+LocalTranscriptionDatabase::Result<void>
+LocalTranscriptionDatabase::markTranscriptionsSynced(const QList<QUuid>& ids) {
     if (ids.isEmpty())
         return {};
     // One statement for the whole list: it is atomic on its own, so no transaction on the shared
@@ -355,7 +366,8 @@ void LocalTranscriptionDatabase::ensureSettingsRow() {
 }
 
 LocalTranscriptionDatabase::Result<void>
-LocalTranscriptionDatabase::saveModelSelection(const char* sql, const QString& modelId, const QString& modelType,
+LocalTranscriptionDatabase::saveModelSelection(const char* sql, const QString& modelId,
+                                               const QString& modelType,
                                                const std::optional<QByteArray>& modelData) {
     if (!db())
         return std::unexpected(DatabaseError::insertFailed);
@@ -401,13 +413,15 @@ LocalTranscriptionDatabase::saveSelectedModel(const QString& modelId, const QStr
                               modelId, modelType, modelData);
 }
 
-LocalTranscriptionDatabase::Result<std::optional<ModelSelection>> LocalTranscriptionDatabase::getSelectedModel() {
-    return readModelSelection(
-        "SELECT selected_model_id, selected_model_type, selected_model_data FROM local_settings WHERE id = 1;");
+LocalTranscriptionDatabase::Result<std::optional<ModelSelection>>
+LocalTranscriptionDatabase::getSelectedModel() {
+    return readModelSelection("SELECT selected_model_id, selected_model_type, selected_model_data FROM "
+                              "local_settings WHERE id = 1;");
 }
 
 LocalTranscriptionDatabase::Result<void>
-LocalTranscriptionDatabase::savePreviousModel(const QString& key, const QString& modelId, const QString& modelType,
+LocalTranscriptionDatabase::savePreviousModel(const QString& key, const QString& modelId,
+                                              const QString& modelType,
                                               const std::optional<QByteArray>& modelData) {
     if (!db())
         return std::unexpected(DatabaseError::insertFailed);
@@ -466,18 +480,21 @@ LocalTranscriptionDatabase::Result<AudioSettings> LocalTranscriptionDatabase::ge
     };
 }
 
-LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::saveAudioSettings(const AudioSettings& settings) {
+LocalTranscriptionDatabase::Result<void>
+LocalTranscriptionDatabase::saveAudioSettings(const AudioSettings& settings) {
     if (!db())
         return std::unexpected(DatabaseError::insertFailed);
     ensureSettingsRow();
-    SqliteStatement update(db(), "UPDATE local_settings SET input_mode = ?, selected_device_id = ?, "
-                                 "sample_rate = ?, channels = ?, format = ?, enable_vad = ?, vad_sensitivity = ?, "
-                                 "noise_suppression_enabled = ?, noise_suppression_strength = ?, input_gain = ?, "
-                                 "use_mono = ?, updated_at = CURRENT_TIMESTAMP WHERE id = 1;");
+    SqliteStatement update(db(),
+                           "UPDATE local_settings SET input_mode = ?, selected_device_id = ?, "
+                           "sample_rate = ?, channels = ?, format = ?, enable_vad = ?, vad_sensitivity = ?, "
+                           "noise_suppression_enabled = ?, noise_suppression_strength = ?, input_gain = ?, "
+                           "use_mono = ?, updated_at = CURRENT_TIMESTAMP WHERE id = 1;");
     if (!update.isPrepared())
         return std::unexpected(DatabaseError::prepareFailed);
     update.bindText(1, settings.inputMode);
-    if (settings.selectedDeviceID && *settings.selectedDeviceID <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+    if (settings.selectedDeviceID &&
+        *settings.selectedDeviceID <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
         update.bindInt(2, *settings.selectedDeviceID);
     else
         update.bindNull(2);
@@ -505,8 +522,8 @@ LocalTranscriptionDatabase::Result<LanguageSettings> LocalTranscriptionDatabase:
     return LanguageSettings{.language = query.textOr(0, "auto"), .translateToEnglish = query.int64(1) != 0};
 }
 
-LocalTranscriptionDatabase::Result<void> LocalTranscriptionDatabase::saveLanguageSettings(const QString& language,
-                                                                                          bool translateToEnglish) {
+LocalTranscriptionDatabase::Result<void>
+LocalTranscriptionDatabase::saveLanguageSettings(const QString& language, bool translateToEnglish) {
     if (!db())
         return std::unexpected(DatabaseError::insertFailed);
     ensureSettingsRow();
@@ -563,13 +580,15 @@ std::optional<QDateTime> LocalTranscriptionDatabase::getLastStatsSync() {
 void LocalTranscriptionDatabase::setLastStatsSync(const QDateTime& time) {
     // The row is made first: without it the time of the last report would silently not be kept.
     ensureSettingsRow();
-    SqliteStatement update(db(), "UPDATE local_settings SET last_stats_sync = ?, updated_at = CURRENT_TIMESTAMP "
-                                 "WHERE id = 1;");
+    SqliteStatement update(db(),
+                           "UPDATE local_settings SET last_stats_sync = ?, updated_at = CURRENT_TIMESTAMP "
+                           "WHERE id = 1;");
     if (!update.isPrepared())
         return;
     update.bindText(1, StoredValue::dateText(time));
     if (update.step() != SQLITE_DONE)
-        qWarning().noquote() << "[LocalTranscriptionDatabase] Could not store the time of the last usage report";
+        qWarning().noquote()
+            << "[LocalTranscriptionDatabase] Could not store the time of the last usage report";
 }
 
 // MARK: Mode override

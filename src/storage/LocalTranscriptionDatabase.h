@@ -29,15 +29,15 @@ public:
 
     // Creates and migrates the schema before returning, so the tables exist for the first operation.
     explicit LocalTranscriptionDatabase(DatabaseManager& manager);
+    virtual ~LocalTranscriptionDatabase() = default;
 
-    template <typename T>
-    using Result = std::expected<T, DatabaseError>;
+    template <typename T> using Result = std::expected<T, DatabaseError>;
 
     // History rows.
-    Result<void> saveTranscription(const LocalTranscription& record); // insert or replace by id
-    Result<QList<LocalTranscription>> getAllTranscriptions();          // newest first
+    virtual Result<void> saveTranscription(const LocalTranscription& record); // insert or replace by id
+    virtual Result<QList<LocalTranscription>> getAllTranscriptions();         // newest first
     Result<QList<LocalTranscription>> getUnsyncedTranscriptions();
-    Result<void> deleteTranscription(const QUuid& id); // a missing id is no error
+    virtual Result<void> deleteTranscription(const QUuid& id); // a missing id is no error
     Result<void> markTranscriptionsSynced(const QList<QUuid>& ids);
 
     // Local model catalogue.

@@ -7,8 +7,8 @@
 
 // A speech model's figures. Its compact JSON is the stored form of local_whisper_models.performance_data.
 struct ModelPerformance {
-    double speed = 1.0;    // relative, higher is faster
-    double accuracy = 0.9; // 0.0 to 1.0
+    double speed = 1.0;     // relative, higher is faster
+    double accuracy = 0.9;  // 0.0 to 1.0
     qint64 memoryUsage = 0; // bytes
     bool supportsCoreML = true;
 

@@ -32,8 +32,8 @@ OldLoggingService::OldLoggingService(const QString& filePath) : logFilePath_(fil
         empty.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         empty.commit();
     }
-    log(QStringLiteral("LoggingService: Initialized - Log file location: ") + logFilePath_, QStringLiteral("APP"),
-        QStringLiteral("init()"));
+    log(QStringLiteral("LoggingService: Initialized - Log file location: ") + logFilePath_,
+        QStringLiteral("APP"), QStringLiteral("init()"));
 }
 
 OldLoggingService::~OldLoggingService() {
@@ -48,8 +48,10 @@ void OldLoggingService::flush() {
     queue_.waitForDone();
 }
 
-void OldLoggingService::write(const QString& message, const QString& category, const QString& function) const {
-    const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+void OldLoggingService::write(const QString& message, const QString& category,
+                              const QString& function) const {
+    const QString timestamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     const QByteArray line =
         QStringLiteral("[%1] [%2] [%3] %4\n").arg(timestamp, category, function, message).toUtf8();
 

@@ -33,8 +33,8 @@ QString ProviderType::toRawValue() const {
 }
 
 const QList<ProviderType>& ProviderType::allCases() {
-    static const QList<ProviderType> cases{openAI, groq, perplexity, deepgram, elevenLabs, mistral, openRouter,
-                                           custom};
+    static const QList<ProviderType> cases{openAI,     groq,    perplexity, deepgram,
+                                           elevenLabs, mistral, openRouter, custom};
     return cases;
 }
 

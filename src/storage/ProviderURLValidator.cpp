@@ -84,7 +84,8 @@ std::optional<QHostAddress> normalizedAddress(QString host) {
         compatible = compatible && bytes[i] == 0;
         nat64 = nat64 && bytes[i] == nat64Prefix[i];
     }
-    const quint32 embedded = quint32(bytes[12]) << 24 | quint32(bytes[13]) << 16 | quint32(bytes[14]) << 8 | bytes[15];
+    const quint32 embedded =
+        quint32(bytes[12]) << 24 | quint32(bytes[13]) << 16 | quint32(bytes[14]) << 8 | bytes[15];
     if ((compatible && embedded > 1) || nat64)
         return QHostAddress(embedded);
     return address;
@@ -92,11 +93,13 @@ std::optional<QHostAddress> normalizedAddress(QString host) {
 
 } // namespace
 
-ProviderURLValidator::ValidationError ProviderURLValidator::ValidationError::invalidScheme(std::optional<QString> scheme) {
+ProviderURLValidator::ValidationError
+ProviderURLValidator::ValidationError::invalidScheme(std::optional<QString> scheme) {
     return {Kind::invalidScheme, std::move(scheme)};
 }
 
-ProviderURLValidator::ValidationError ProviderURLValidator::ValidationError::metadataEndpointBlocked(const QString& host) {
+ProviderURLValidator::ValidationError
+ProviderURLValidator::ValidationError::metadataEndpointBlocked(const QString& host) {
     return {Kind::metadataEndpointBlocked, host};
 }
 
@@ -117,21 +120,24 @@ QString ProviderURLValidator::ValidationError::description() const {
     const QString payload = payload_.value_or(QStringLiteral("nil"));
     switch (kind_) {
     case Kind::invalidScheme:
-        return QStringLiteral("The base URL uses an unsupported scheme '%1'. Only http:// and https:// are allowed.")
+        return QStringLiteral(
+                   "The base URL uses an unsupported scheme '%1'. Only http:// and https:// are allowed.")
             .arg(payload);
     case Kind::metadataEndpointBlocked:
-        return QStringLiteral(
-                   "The base URL points at a cloud metadata endpoint (%1). This is blocked to prevent credential theft.")
+        return QStringLiteral("The base URL points at a cloud metadata endpoint (%1). This is blocked to "
+                              "prevent credential theft.")
             .arg(payload);
     case Kind::remoteCleartextWithoutKey:
-        return QStringLiteral("Custom provider '%1' is remote and has no API key. For security, only loopback "
-                              "(localhost / 127.0.0.1) and private-network IPs are allowed without a key.")
+        return QStringLiteral(
+                   "Custom provider '%1' is remote and has no API key. For security, only loopback "
+                   "(localhost / 127.0.0.1) and private-network IPs are allowed without a key.")
             .arg(payload);
     case Kind::malformedURL:
         return QStringLiteral("The base URL could not be parsed. Expected something like ") +
                QLatin1String(exampleURL);
     case Kind::missingHost:
-        return QStringLiteral("The base URL has no host. Expected something like ") + QLatin1String(exampleURL);
+        return QStringLiteral("The base URL has no host. Expected something like ") +
+               QLatin1String(exampleURL);
     }
     return {};
 }
@@ -173,8 +179,8 @@ bool ProviderURLValidator::isMetadataHost(const QString& host) {
 }
 
 bool ProviderURLValidator::isLocalOrPrivateHost(const QString& host) {
-    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
-        host == QLatin1String("[::1]"))
+    if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
+        host == QLatin1String("::1") || host == QLatin1String("[::1]"))
         return true;
 
     const QStringList labels = host.split(QLatin1Char('.'));

@@ -13,7 +13,13 @@ class ProviderURLValidator {
 public:
     class ValidationError {
     public:
-        enum class Kind { invalidScheme, metadataEndpointBlocked, remoteCleartextWithoutKey, malformedURL, missingHost };
+        enum class Kind {
+            invalidScheme,
+            metadataEndpointBlocked,
+            remoteCleartextWithoutKey,
+            malformedURL,
+            missingHost
+        };
 
         static ValidationError invalidScheme(std::optional<QString> scheme);
         static ValidationError metadataEndpointBlocked(const QString& host);
@@ -29,7 +35,8 @@ public:
         bool operator==(const ValidationError&) const = default;
 
     private:
-        ValidationError(Kind kind, std::optional<QString> payload) : kind_(kind), payload_(std::move(payload)) {}
+        ValidationError(Kind kind, std::optional<QString> payload)
+            : kind_(kind), payload_(std::move(payload)) {}
 
         Kind kind_;
         std::optional<QString> payload_;
@@ -37,7 +44,8 @@ public:
 
     static constexpr auto exampleURL = "https://api.example.com/v1";
 
-    static std::expected<QUrl, ValidationError> chatCompletionsURL(const QString& baseURL, bool withoutAPIKey);
+    static std::expected<QUrl, ValidationError> chatCompletionsURL(const QString& baseURL,
+                                                                   bool withoutAPIKey);
 
     // True for loopback, multicast-DNS ".local" names and the private IPv4 ranges; host must be lowercase.
     static bool isLocalOrPrivateHost(const QString& host);

@@ -6,7 +6,8 @@
 
 SettingsManager::SettingsManager(QObject* parent) : SettingsManager(UserDefaults::shared(), parent) {}
 
-SettingsManager::SettingsManager(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
+SettingsManager::SettingsManager(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults) {
     defaults_.registerDefaults(QVariantMap{
         {autoStartKey, true},
         {autoReturnKey, true},

@@ -64,8 +64,7 @@ Q_SIGNALS:
     void minimumRecordingDurationChanged(double seconds);
 
 private:
-    template <typename T, typename Signal>
-    void assign(T& field, T value, const char* key, Signal changed);
+    template <typename T, typename Signal> void assign(T& field, T value, const char* key, Signal changed);
 
     UserDefaults& defaults_;
     bool autoStart_ = true;

@@ -10,8 +10,7 @@
 // all or nothing: a value that does not decode as a whole reads as an empty list.
 namespace StoredJsonList {
 
-template <typename T>
-QList<T> decode(const QByteArray& data) {
+template <typename T> QList<T> decode(const QByteArray& data) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
@@ -26,21 +25,18 @@ QList<T> decode(const QByteArray& data) {
     return list;
 }
 
-template <typename T>
-QByteArray encode(const QList<T>& list) {
+template <typename T> QByteArray encode(const QList<T>& list) {
     QJsonArray array;
     for (const T& record : list)
         array.append(record.toJson());
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-template <typename T>
-QList<T> read(const UserDefaults& defaults, const QString& key) {
+template <typename T> QList<T> read(const UserDefaults& defaults, const QString& key) {
     return decode<T>(defaults.dataValue(key));
 }
 
-template <typename T>
-void write(UserDefaults& defaults, const QString& key, const QList<T>& list) {
+template <typename T> void write(UserDefaults& defaults, const QString& key, const QList<T>& list) {
     defaults.setValue(key, encode(list));
 }
 

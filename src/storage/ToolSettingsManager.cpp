@@ -5,7 +5,7 @@
 
 namespace {
 
-#define TOOL_SETTING_QUERY \
+#define TOOL_SETTING_QUERY                                                                                   \
     "SELECT id, tool_id, voice_key, is_enabled, include_sources, created_at, updated_at FROM tool_settings"
 
 ToolSetting toolSettingFromRow(const SqliteStatement& row) {

@@ -5,8 +5,7 @@
 // Where a history entry's text was recognised.
 enum class TranscriptionSource { local, remote };
 
-template <>
-struct RawValues<TranscriptionSource> {
+template <> struct RawValues<TranscriptionSource> {
     static constexpr std::array table{
         std::pair{TranscriptionSource::local, "local"},
         std::pair{TranscriptionSource::remote, "remote"},

@@ -20,6 +20,7 @@ QList<VocabularyReplacement> VocabularyReplacement::loadAll(const UserDefaults& 
     return StoredJsonList::read<VocabularyReplacement>(defaults, storageKey);
 }
 
-void VocabularyReplacement::saveAll(UserDefaults& defaults, const QList<VocabularyReplacement>& replacements) {
+void VocabularyReplacement::saveAll(UserDefaults& defaults,
+                                    const QList<VocabularyReplacement>& replacements) {
     StoredJsonList::write(defaults, storageKey, replacements);
 }

@@ -22,7 +22,7 @@ struct WhisperModel {
     QString downloadURL{};
     std::optional<QString> coreMLURL{};
     bool isDownloaded = false;
-    double downloadProgress = 0.0; // 0.0 to 1.0
+    double downloadProgress = 0.0;   // 0.0 to 1.0
     std::optional<QUrl> localPath{}; // file URL of the installed model
     QString language{};              // "multilingual" or the one language code
     WhisperModelType modelType = WhisperModelType::base;

@@ -12,7 +12,8 @@
 namespace {
 
 QStringList toolRows(SqlProbe& sql) {
-    return sql.rows("SELECT tool_id, voice_key, is_enabled, include_sources FROM tool_settings ORDER BY rowid");
+    return sql.rows(
+        "SELECT tool_id, voice_key, is_enabled, include_sources FROM tool_settings ORDER BY rowid");
 }
 
 } // namespace

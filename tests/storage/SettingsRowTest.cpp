@@ -31,7 +31,8 @@ TEST_F(SettingsRow, AudioSettingsDefaultWithoutARowAndRoundTripWithTheSensitivit
                                 .useMono = false};
     ASSERT_TRUE(database.saveAudioSettings(changed).has_value());
     EXPECT_EQ(*database.getAudioSettings(), changed);
-    EXPECT_EQ(sql.value("SELECT vad_sensitivity, channels, format FROM local_settings WHERE id = 1"), "0.75|2|wav");
+    EXPECT_EQ(sql.value("SELECT vad_sensitivity, channels, format FROM local_settings WHERE id = 1"),
+              "0.75|2|wav");
     // The row now exists with its column defaults.
     EXPECT_EQ(*database.getLanguageSettings(), (LanguageSettings{"auto", false}));
 
@@ -65,8 +66,10 @@ TEST_F(SettingsRow, ModelSelectionAndPreviousModelsRoundTripByKey) {
 
     ASSERT_TRUE(database.savePreviousModel("previousLocalModel", "tiny", "local", std::nullopt).has_value());
     ASSERT_TRUE(database.savePreviousModel("previousCloudModel", "whisper-1", "cloud", json).has_value());
-    EXPECT_EQ(**database.getPreviousModel("previousLocalModel"), (ModelSelection{"tiny", "local", std::nullopt}));
-    EXPECT_EQ(**database.getPreviousModel("previousCloudModel"), (ModelSelection{"whisper-1", "cloud", json}));
+    EXPECT_EQ(**database.getPreviousModel("previousLocalModel"),
+              (ModelSelection{"tiny", "local", std::nullopt}));
+    EXPECT_EQ(**database.getPreviousModel("previousCloudModel"),
+              (ModelSelection{"whisper-1", "cloud", json}));
 
     const QString before = sql.value("SELECT * FROM local_settings");
     EXPECT_EQ(database.savePreviousModel("previousModel", "a", "b", std::nullopt).error(),

@@ -54,9 +54,12 @@ public:
 
     QStringList tables() { return rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"); }
     QStringList indexes() {
-        return rows("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
+        return rows(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
     }
-    QStringList columns(const QString& table) { return rows("SELECT name FROM pragma_table_info('" + table + "')"); }
+    QStringList columns(const QString& table) {
+        return rows("SELECT name FROM pragma_table_info('" + table + "')");
+    }
 
 private:
     sqlite3* db_ = nullptr;
