@@ -245,8 +245,11 @@ TEST_F(HistoryManager, OptionsApplyAtOnceAndTheSearchOnceTheTextHasRested) {
     LocalTranscription favourite = manager->transcriptions().last();
     favourite.isFavorite = true;
     ASSERT_TRUE(await(manager->saveTranscription(favourite)).has_value());
-    ASSERT_TRUE(
-        waitUntil([&] { return !manager->isLoading() && manager->filteredTranscriptions().size() == 3; }));
+    const auto shows = [&](const QStringList& expected) {
+        return waitUntil(
+            [&] { return !manager->isLoading() && texts(manager->filteredTranscriptions()) == expected; });
+    };
+    ASSERT_TRUE(shows({"Banana bread", "apple pie", "Hello world"}));
 
     manager->setSearchText("HELLO");
     clock.advance(LocalTranscriptionManager::searchDebounceMs - 1);
@@ -255,21 +258,17 @@ TEST_F(HistoryManager, OptionsApplyAtOnceAndTheSearchOnceTheTextHasRested) {
     QCoreApplication::processEvents();
     EXPECT_EQ(manager->filteredTranscriptions().size(), 3);
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return manager->filteredTranscriptions().size() == 1; }));
-    EXPECT_EQ(texts(manager->filteredTranscriptions()), QStringList{"Banana bread"});
+    EXPECT_TRUE(shows({"Banana bread"}));
 
     manager->setSearchText("");
     clock.advance(LocalTranscriptionManager::searchDebounceMs);
     manager->setFilterOption(FilterOption::favorites);
-    ASSERT_TRUE(waitUntil([&] { return manager->filteredTranscriptions().size() == 1; }));
-    EXPECT_EQ(texts(manager->filteredTranscriptions()), QStringList{"Hello world"});
+    EXPECT_TRUE(shows({"Hello world"}));
 
     manager->setFilterOption(FilterOption::all);
     manager->setSortOption(SortOption::alphabetical);
-    ASSERT_TRUE(waitUntil([&] { return manager->filteredTranscriptions().size() == 3; }));
-    EXPECT_EQ(texts(manager->filteredTranscriptions()),
-              (QStringList{"apple pie", "Banana bread", "Hello world"}));
+    EXPECT_TRUE(shows({"apple pie", "Banana bread", "Hello world"}));
 
     manager->setSourceFilter(SourceFilter::local);
-    ASSERT_TRUE(waitUntil([&] { return manager->filteredTranscriptions().isEmpty(); }));
+    EXPECT_TRUE(shows({}));
 }
