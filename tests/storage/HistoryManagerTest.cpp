@@ -101,10 +101,21 @@ class HistoryManager : public ::testing::Test {
 protected:
     void SetUp() override {
         server.setDefaultReply(FakeHttpReply::json(200, "{}"));
+        QObject::connect(&reporter, &DeviceUsageReporter::reportFinished, [this] { ++finishedReports; });
         manager.emplace(database, storage, reporter, clock);
         ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     }
-    void TearDown() override { manager.reset(); }
+    void TearDown() override {
+        // A reporter must not go away while one of its reports is under way.
+        EXPECT_TRUE(waitUntil([&] { return finishedReports == savedRows; }));
+        manager.reset();
+    }
+
+    LocalTranscriptionManager::Result save(const LocalTranscription& record) {
+        const auto saved = await(manager->saveTranscription(record));
+        savedRows += saved.has_value() ? 1 : 0;
+        return saved;
+    }
 
     QStringList texts(const QList<LocalTranscription>& list) const {
         QStringList result;
@@ -134,6 +145,8 @@ protected:
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};
     DeviceUsageReporter reporter{identity, defaults, server.url()};
     std::optional<LocalTranscriptionManager> manager;
+    int savedRows = 0;
+    int finishedReports = 0;
     QDir recordings{QDir::home().filePath(".corvellan/recordings")};
 };
 
@@ -141,11 +154,11 @@ protected:
 
 TEST_F(HistoryManager, SavingKeepsATemporaryRecordingPutsTheEntryFirstAndReportsUsage) {
     LocalTranscription older = entry("older", 60);
-    ASSERT_TRUE(await(manager->saveTranscription(older)).has_value());
+    ASSERT_TRUE(save(older).has_value());
 
     LocalTranscription dictated = entry("dictated");
     dictated.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
-    ASSERT_TRUE(await(manager->saveTranscription(dictated)).has_value());
+    ASSERT_TRUE(save(dictated).has_value());
 
     const QString kept =
         recordings.filePath(dictated.id.toString(QUuid::WithoutBraces).toUpper() + "/audio.wav");
@@ -161,7 +174,7 @@ TEST_F(HistoryManager, SavingKeepsATemporaryRecordingPutsTheEntryFirstAndReports
 
     // Saving a listed entry again replaces it where it stands.
     older.text = "older, edited";
-    ASSERT_TRUE(await(manager->saveTranscription(older)).has_value());
+    ASSERT_TRUE(save(older).has_value());
     EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
     ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
@@ -175,7 +188,7 @@ TEST_F(HistoryManager, AnEntryNeverPointsAtTheTemporaryRecordingWhenItCannotBeKe
     LocalTranscription dictated = entry("dictated", 10);
     dictated.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(await(manager->saveTranscription(dictated)).has_value());
+    ASSERT_TRUE(save(dictated).has_value());
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_NE(
         console.find("LocalTranscriptionManager: Failed to save audio file: Audio file saving is disabled in "
@@ -188,19 +201,19 @@ TEST_F(HistoryManager, AnEntryNeverPointsAtTheTemporaryRecordingWhenItCannotBeKe
     // A recording that lies elsewhere is the caller's and is stored as it is, untouched.
     LocalTranscription imported = entry("imported");
     imported.audioFileURL = QUrl::fromLocalFile("/srv/audio/interview.wav");
-    ASSERT_TRUE(await(manager->saveTranscription(imported)).has_value());
+    ASSERT_TRUE(save(imported).has_value());
     EXPECT_EQ(manager->transcriptions().first().audioFileURL, imported.audioFileURL);
 }
 
 TEST_F(HistoryManager, FailedStatementsLeaveListFilesAndReportsAlone) {
     LocalTranscription kept = entry("kept");
     kept.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
-    ASSERT_TRUE(await(manager->saveTranscription(kept)).has_value());
+    ASSERT_TRUE(save(kept).has_value());
     kept = manager->transcriptions().first();
     ASSERT_TRUE(server.waitForRequests(1));
 
     database.failInserts = true;
-    const auto saved = await(manager->saveTranscription(entry("refused")));
+    const auto saved = save(entry("refused"));
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error(), DatabaseError::insertFailed);
     EXPECT_EQ(texts(manager->transcriptions()), QStringList{"kept"});
@@ -221,13 +234,13 @@ TEST_F(HistoryManager, FailedStatementsLeaveListFilesAndReportsAlone) {
 }
 
 TEST_F(HistoryManager, ALoadThatFinishesLateNeverReplacesANewerList) {
-    ASSERT_TRUE(await(manager->saveTranscription(entry("first", 60))).has_value());
+    ASSERT_TRUE(save(entry("first", 60)).has_value());
     ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
 
     database.loadsToHold = 1;
     manager->loadTranscriptions(); // reads ["first"], then waits
     ASSERT_TRUE(database.heldLoadRead.tryAcquire(1, 5000));
-    ASSERT_TRUE(await(manager->saveTranscription(entry("second"))).has_value());
+    ASSERT_TRUE(save(entry("second")).has_value());
     ASSERT_TRUE(waitUntil([&] { return manager->transcriptions().size() == 2; }));
 
     database.releaseHeldLoad.release();
@@ -239,12 +252,12 @@ TEST_F(HistoryManager, OptionsApplyAtOnceAndTheSearchOnceTheTextHasRested) {
     // Oldest first, so the list reads Banana, apple, Hello.
     qint64 age = 30;
     for (const char* text : {"Hello world", "apple pie", "Banana bread"}) {
-        ASSERT_TRUE(await(manager->saveTranscription(entry(text, age))).has_value());
+        ASSERT_TRUE(save(entry(text, age)).has_value());
         age -= 10;
     }
     LocalTranscription favourite = manager->transcriptions().last();
     favourite.isFavorite = true;
-    ASSERT_TRUE(await(manager->saveTranscription(favourite)).has_value());
+    ASSERT_TRUE(save(favourite).has_value());
     const auto shows = [&](const QStringList& expected) {
         return waitUntil(
             [&] { return !manager->isLoading() && texts(manager->filteredTranscriptions()) == expected; });
