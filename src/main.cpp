@@ -1,9 +1,41 @@
+#include "app/CorvellanApp.h"
+#include "platform/Clock.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/Pasteboard.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/UserDefaults.h"
+#include "storage/DataFolder.h"
+#include "ui/TransparentTextViews.h"
+
+#include "platform/Icons.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
+    QApplication::setApplicationVersion(CORVELLAN_VERSION);
+    QApplication::setDesktopFileName("corvellan");
+    // The program lives in the tray: closing the window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    return app.exec();
+
+    // One instance per user. A second one leaves before it touches the preferences, the database or a
+    // model, and says nothing.
+    auto instance = SingleInstanceLock::acquire();
+    if (!instance && instance.error() == SingleInstanceLock::Failure::heldByAnotherInstance)
+        return 0;
+
+    QApplication::setWindowIcon(Icons::applicationIcon());
+    TransparentTextViews::install(app);
+
+    // The dictation session hands its coordinator factory in here; without one the main window stays on
+    // its launch page and the tray offers what works without dictation.
+    CorvellanApp corvellan(AppDelegate::Dependencies{
+        UserDefaults::shared(), Clock::system(), HotkeyRegistrar::shared(), Pasteboard::shared(),
+        DictationCoordinator::Factory{}, nullptr, QDir(DataFolder::path()).filePath("recordings")});
+    corvellan.launch();
+    return QApplication::exec();
 }

@@ -25,8 +25,8 @@ void present(const Updater::Result& result, bool userInitiated, Workspace& works
     } else if (!newer) {
         box->setIcon(QMessageBox::Information);
         box->setText(QStringLiteral("You're up to date!"));
-        box->setInformativeText(
-            QStringLiteral("Corvellan %1 is currently the newest version available.").arg(QStringLiteral(CORVELLAN_VERSION)));
+        box->setInformativeText(QStringLiteral("Corvellan %1 is currently the newest version available.")
+                                    .arg(QStringLiteral(CORVELLAN_VERSION)));
         box->setStandardButtons(QMessageBox::Ok);
     } else {
         const AvailableUpdate update = **result;
@@ -36,7 +36,8 @@ void present(const Updater::Result& result, bool userInitiated, Workspace& works
                                     .arg(update.version, QStringLiteral(CORVELLAN_VERSION)));
         QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
         box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-        QObject::connect(open, &QPushButton::clicked, box, [&workspace, link = update.link] { workspace.openUrl(link); });
+        QObject::connect(open, &QPushButton::clicked, box,
+                         [&workspace, link = update.link] { workspace.openUrl(link); });
     }
     box->open();
 }

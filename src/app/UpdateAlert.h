@@ -9,6 +9,7 @@ class Workspace;
 // check speaks only when a newer version exists. The download page opens only when the user asks.
 namespace UpdateAlert {
 
-void present(const Updater::Result& result, bool userInitiated, Workspace& workspace, QWidget* parent = nullptr);
+void present(const Updater::Result& result, bool userInitiated, Workspace& workspace,
+             QWidget* parent = nullptr);
 
 } // namespace UpdateAlert

@@ -87,7 +87,11 @@ QRect centeredFrame(const QSize& size, const Screens& screens) {
 }
 
 QString frameToString(const QRect& frame) {
-    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height());
 }
 
 QRect frameFromString(const QString& text) {

@@ -17,11 +17,15 @@ QString resourcePath(const QString& symbolName) {
     return QStringLiteral(":/icons/%1.svg").arg(symbolName);
 }
 
+void ensureResources() {
+    static const bool registered = (registerIconResources(), true);
+    Q_UNUSED(registered);
+}
+
 } // namespace
 
 bool contains(const QString& symbolName) {
-    static const bool registered = (registerIconResources(), true);
-    Q_UNUSED(registered);
+    ensureResources();
     return !symbolName.isEmpty() && QFile::exists(resourcePath(symbolName));
 }
 
@@ -58,3 +62,8 @@ QIcon icon(const QString& symbolName, const QColor& color) {
 }
 
 } // namespace Icons
+
+QIcon Icons::applicationIcon() {
+    ensureResources();
+    return QIcon(QStringLiteral(":/corvellan.svg"));
+}

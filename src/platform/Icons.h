@@ -18,4 +18,7 @@ QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal
 // The symbol in one colour at the usual icon sizes; a null icon for an unknown name.
 QIcon icon(const QString& symbolName, const QColor& color);
 
+// The program's own icon, in full colour.
+QIcon applicationIcon();
+
 } // namespace Icons

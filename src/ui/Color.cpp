@@ -72,6 +72,12 @@ QColor fromHex(QStringView text) {
     return QColor::fromRgb(r, g, b, a);
 }
 
+QColor fromHex(QStringView text, double opacity) {
+    QColor color = fromHex(text);
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
 } // namespace Color
 
 const QColor& processingStateColor() {

@@ -10,6 +10,9 @@ namespace Color {
 // cannot be read count as zero from the first such character on.
 QColor fromHex(QStringView text);
 
+// The colour of fromHex with its opacity multiplied by opacity, as the palette names its colours.
+QColor fromHex(QStringView text, double opacity);
+
 } // namespace Color
 
 // The colour of everything the recording indicators draw while a recording is processed (66CDAA).

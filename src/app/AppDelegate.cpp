@@ -1,0 +1,201 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainView.h"
+#include "app/MainWindow.h"
+#include "app/OpenMainWindowHandler.h"
+#include "app/RecordingsCleanup.h"
+#include "app/StatusBarController.h"
+#include "app/UpdateManager.h"
+#include "app/WindowPlacement.h"
+#include "platform/Clock.h"
+#include "platform/TaskbarEntry.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int dockPolicyAfterCloseMs = 100;
+constexpr int dockPolicyAfterShowMs = 300;
+constexpr int moveIntoScreenMs = 250;
+
+} // namespace
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)) {}
+
+AppDelegate::~AppDelegate() {
+    applicationWillTerminate();
+}
+
+MainWindow* AppDelegate::mainWindow() const {
+    return window_;
+}
+
+void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
+    window_ = &window;
+    // Queued in this order: the window first, then the coordinator and the tray.
+    QTimer::singleShot(0, this, &AppDelegate::setupMainWindow);
+    QTimer::singleShot(0, this, &AppDelegate::createCoordinatorAndStatusBar);
+
+    // Open the database now, before any screen needs it.
+    DatabaseManager::shared();
+
+    // Deleting runs off the GUI thread; only the settings and the folder's existence are checked here.
+    RecordingsCleanup::start(deps_.defaults, deps_.clock.now(), deps_.recordingsFolder);
+
+    applyDockIconVisibility();
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+    connect(window_, &MainWindow::moved, this, &AppDelegate::saveWindowFrame);
+    connect(window_, &MainWindow::closed, this, [this] {
+        QTimer::singleShot(dockPolicyAfterCloseMs, this, &AppDelegate::applyDockIconVisibility);
+    });
+    watchScreens();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::watchScreens() {
+    const auto queueCheck = [this] { QTimer::singleShot(0, this, &AppDelegate::ensureWindowOnScreen); };
+    const auto watch = [this, queueCheck](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, queueCheck);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [watch, queueCheck](QScreen* screen) {
+        watch(screen);
+        queueCheck();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, queueCheck);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, queueCheck);
+}
+
+void AppDelegate::setupMainWindow() {
+    if (!window_)
+        return;
+    restoreWindowFrame();
+    window_->show();
+    window_->raise();
+}
+
+void AppDelegate::createCoordinatorAndStatusBar() {
+    if (deps_.makeCoordinator && !coordinator_)
+        coordinator_ = deps_.makeCoordinator();
+    // The tray icon is the program's presence on the desktop; it is there whether or not a coordinator
+    // exists yet, and its popover shows the coordinator's state once there is one.
+    statusBarController_ = std::make_unique<StatusBarController>(StatusBarController::Dependencies{
+        deps_.defaults, deps_.pasteboard, deps_.clock, [this] { return makeMainView(); },
+        [this] { return coordinator_.get(); }});
+    if (coordinator_)
+        Q_EMIT coordinatorReady();
+}
+
+MainView* AppDelegate::makeMainView() {
+    auto* view = new MainView(MainView::Services{deps_.hotkeys, deps_.pasteboard, deps_.modeOverride,
+                                                 [this] { showMainWindow(); }});
+    view->setCoordinator(coordinator_.get());
+    return view;
+}
+
+void AppDelegate::applyDockIconVisibility() {
+    if (window_)
+        TaskbarEntry::setShown(window_,
+                               !deps_.defaults.boolValue(QString::fromLatin1(hideDockIconKey), false));
+}
+
+void AppDelegate::checkForUpdates() {
+    UpdateManager::shared().checkForUpdates();
+}
+
+void AppDelegate::showPreferences() {
+    if (!window_)
+        return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void AppDelegate::hideApplication() {
+    if (window_)
+        window_->hide();
+    if (statusBarController_ && statusBarController_->popover())
+        statusBarController_->popover()->hide();
+}
+
+void AppDelegate::showMainWindow() {
+    QTimer::singleShot(0, this, [this] {
+        if (window_)
+            TaskbarEntry::setShown(window_, true);
+        if (!window_) {
+            if (const auto& handler = openMainWindowHandler())
+                handler();
+            return;
+        }
+        if (window_->isMinimized())
+            window_->showNormal();
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        QTimer::singleShot(dockPolicyAfterShowMs, this, &AppDelegate::applyDockIconVisibility);
+    });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    if (coordinator_)
+        coordinator_->reregisterHotkeys();
+    ensureWindowOnScreen();
+}
+
+void AppDelegate::restoreWindowFrame() {
+    if (!window_)
+        return;
+    const WindowPlacement::Screens screens = WindowPlacement::Screens::current();
+    const QString saved = deps_.defaults.stringValue(QString::fromLatin1(windowFrameKey));
+    const QRect frame = WindowPlacement::frameFromString(saved);
+    const QSize size = window_->size();
+    if (!saved.isEmpty() && WindowPlacement::isFrameVisible(frame, screens)) {
+        const QRect adjusted = WindowPlacement::adjustFrameToVisibleScreen(frame, screens);
+        window_->move(adjusted.topLeft());
+        return;
+    }
+    window_->move(WindowPlacement::centeredFrame(size, screens).topLeft());
+}
+
+void AppDelegate::ensureWindowOnScreen() {
+    if (!window_ || !window_->isVisible())
+        return;
+    const WindowPlacement::Screens screens = WindowPlacement::Screens::current();
+    const QRect frame = window_->frameGeometry();
+    if (WindowPlacement::isFrameVisible(frame, screens))
+        return;
+    auto* move = new QPropertyAnimation(window_, "pos", window_);
+    move->setDuration(moveIntoScreenMs);
+    move->setEndValue(WindowPlacement::adjustFrameToVisibleScreen(frame, screens).topLeft());
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppDelegate::saveWindowFrame() {
+    // A window that never came on screen has no place of its own to remember.
+    if (!window_ || !window_->windowHandle())
+        return;
+    // The frame the window manager draws is part of what the user placed.
+    const QRect frame = window_->frameGeometry();
+    deps_.defaults.setValue(QString::fromLatin1(windowFrameKey), WindowPlacement::frameToString(frame));
+    deps_.defaults.setValue(QString::fromLatin1(windowPositionKey),
+                            WindowPlacement::pointToString(frame.topLeft()));
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    saveWindowFrame();
+    deps_.defaults.sync();
+}

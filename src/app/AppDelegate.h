@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/DictationCoordinator.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Clock;
+class HotkeyRegistrar;
+class MainView;
+class MainWindow;
+class ModeOverrideModel;
+class Pasteboard;
+class StatusBarController;
+class UserDefaults;
+
+// Runs the launch sequence once the single running instance is settled, keeps the dictation coordinator
+// and the tray icon for the life of the process, places and remembers the main window, and answers the
+// main menu's actions.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* windowFrameKey = "MainWindowFrame";
+    static constexpr const char* windowPositionKey = "MainWindowPosition";
+    static constexpr const char* hideDockIconKey = "hideDockIcon";
+
+    struct Dependencies {
+        UserDefaults& defaults;
+        Clock& clock;
+        HotkeyRegistrar& hotkeys;
+        Pasteboard& pasteboard;
+        // Makes the one dictation coordinator; empty while the dictation session does not provide one.
+        DictationCoordinator::Factory makeCoordinator;
+        ModeOverrideModel* modeOverride = nullptr;
+        QString recordingsFolder;
+    };
+
+    explicit AppDelegate(Dependencies dependencies, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence for the window the application built. The caller has made sure that no other
+    // instance runs. Opens the database and starts the recordings clean-up now; the window set-up, the
+    // coordinator and the tray follow from the event loop, in that order.
+    void applicationDidFinishLaunching(MainWindow& window);
+
+    DictationCoordinator* coordinator() const { return coordinator_.get(); }
+    StatusBarController* statusBarController() const { return statusBarController_.get(); }
+    MainWindow* mainWindow() const;
+
+    // The taskbar entry follows "hideDockIcon": none when true.
+    void applyDockIconVisibility();
+
+    // Main menu actions.
+    void checkForUpdates();
+    void showPreferences();
+    void hideApplication();
+
+    // Brings the main window forward, restoring it when minimised or closed.
+    void showMainWindow();
+
+    // Window placement.
+    void restoreWindowFrame();
+    void ensureWindowOnScreen();
+    void saveWindowFrame();
+
+Q_SIGNALS:
+    // The coordinator exists from now on.
+    void coordinatorReady();
+
+private:
+    void setupMainWindow();
+    void createCoordinatorAndStatusBar();
+    MainView* makeMainView();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+    void watchScreens();
+
+    Dependencies deps_;
+    QPointer<MainWindow> window_;
+    std::unique_ptr<DictationCoordinator> coordinator_;
+    std::unique_ptr<StatusBarController> statusBarController_;
+    bool terminated_ = false;
+};

@@ -1,0 +1,247 @@
+#include "app/MainView.h"
+
+#include "app/DictationCoordinator.h"
+#include "app/ModeOverrideView.h"
+#include "app/OpenMainWindowHandler.h"
+#include "app/SmartkeyRecorder.h"
+#include "platform/DesktopSettings.h"
+#include "platform/Icons.h"
+#include "platform/Pasteboard.h"
+#include "ui/FormText.h"
+#include "ui/ThemedBackground.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* headline(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Fonts::shared().headlineFont);
+    FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, parent));
+    return label;
+}
+
+// The transcript's card: the card background, rounded.
+class TranscriptCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::card, Theme::schemeOf(this), 8);
+    }
+};
+
+// The accent "Open Corvellan" button.
+class OpenButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, Theme::color(NamedColor::AppAccentColor, this));
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+MainView::MainView(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setFixedSize(panelSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(20);
+    column->addStretch(1);
+    transcriptSection_ = buildTranscriptSection();
+    column->addWidget(transcriptSection_);
+    column->addWidget(buildSettingsSection());
+    column->addStretch(1);
+    showState(AppState::idle());
+}
+
+QList<std::pair<QString, QString>> MainView::smartkeyRows() {
+    return {
+        {QStringLiteral("Recording Smartkey  "), QStringLiteral("holdToRecord")},
+        {QStringLiteral("Tolva Edit Smartkey  "), QStringLiteral("triggerTolvaEdit")},
+        {QStringLiteral("Tolva Assistant Smartkey  "), QStringLiteral("triggerTolvaAssistant")},
+        {QStringLiteral("Tolva Perplexity Smartkey  "), QStringLiteral("triggerTolvaPerplexity")},
+        {QStringLiteral("Secondary Language Smartkey  "), QStringLiteral("holdToRecordSecondaryLanguage")},
+    };
+}
+
+void MainView::setCoordinator(DictationCoordinator* coordinator) {
+    if (coordinator_)
+        disconnect(coordinator_, nullptr, this, nullptr);
+    coordinator_ = coordinator;
+    if (coordinator_) {
+        connect(coordinator_, &DictationCoordinator::appStateChanged, this, &MainView::showState);
+        showState(coordinator_->appState());
+    } else {
+        showState(AppState::idle());
+    }
+}
+
+QWidget* MainView::buildTranscriptSection() {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(headline(QStringLiteral("Transcription"), section));
+    header->addStretch(1);
+    copy_ = new QPushButton(QStringLiteral("Copy"), section);
+    copy_->setFlat(true);
+    copy_->setFont(Fonts::shared().captionFont);
+    copy_->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), Theme::color(NamedColor::AppTextPrimary, this)));
+    copy_->setCursor(Qt::PointingHandCursor);
+    connect(copy_, &QPushButton::clicked, this, &MainView::copyTranscript);
+    header->addWidget(copy_);
+    column->addLayout(header);
+
+    transcriptScroll_ = new QScrollArea(section);
+    transcriptScroll_->setFrameShape(QFrame::NoFrame);
+    transcriptScroll_->setWidgetResizable(true);
+    transcriptScroll_->setMaximumHeight(200);
+    transcriptScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transcriptScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* card = new TranscriptCard(transcriptScroll_);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 12, 12, 12);
+    transcript_ = new QLabel(card);
+    transcript_->setTextFormat(Qt::PlainText);
+    transcript_->setWordWrap(true);
+    transcript_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    transcript_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FormText::setTextColor(transcript_, Theme::color(NamedColor::AppTextPrimary, this));
+    cardLayout->addWidget(transcript_);
+    transcriptScroll_->setWidget(card);
+    column->addWidget(transcriptScroll_);
+    return section;
+}
+
+QPushButton* MainView::permissionRow(const QString& symbol, const QString& text) {
+    auto* button = new QPushButton(this);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    const QColor color = Theme::color(NamedColor::AppTextPrimary, this);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 4, 0, 4);
+    auto* icon = new QLabel(button);
+    icon->setPixmap(Icons::pixmap(symbol, QSize(14, 14), color, devicePixelRatioF()));
+    auto* label = new QLabel(text, button);
+    label->setFont(Fonts::shared().captionFont);
+    FormText::setTextColor(label, color);
+    auto* chevron = new QLabel(button);
+    chevron->setPixmap(
+        Icons::pixmap(QStringLiteral("chevron.right"), QSize(10, 10), color, devicePixelRatioF()));
+    for (QLabel* part : {icon, label, chevron})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(chevron);
+    button->setAccessibleName(text);
+    button->setMinimumHeight(24);
+    return button;
+}
+
+QWidget* MainView::buildSettingsSection() {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(headline(QStringLiteral("Keyboard Shortcut"), section));
+    auto* note = new QLabel(QStringLiteral("Only unused OS shortcuts are available"), section);
+    note->setFont(Theme::systemFont(11));
+    note->setContentsMargins(0, 4, 0, 0);
+    FormText::setTextColor(note, Theme::color(NamedColor::AppTextSecondary, this));
+    column->addWidget(note);
+    for (const auto& [text, name] : smartkeyRows()) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(text, section);
+        label->setFont(Fonts::shared().captionFont);
+        FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, this));
+        row->addWidget(label);
+        row->addStretch(1);
+        row->addWidget(new SmartkeyRecorder(services_.hotkeys, name, section));
+        column->addLayout(row);
+    }
+    if (services_.modeOverride) {
+        auto* heading = headline(QStringLiteral("Mode Override"), section);
+        heading->setContentsMargins(0, 8, 0, 0);
+        column->addWidget(heading);
+        column->addWidget(new ModeOverrideView(*services_.modeOverride, {}, section));
+    }
+    auto* permissions = headline(QStringLiteral("Permissions"), section);
+    permissions->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(permissions);
+    microphone_ = permissionRow(QStringLiteral("mic.fill"), QStringLiteral("Microphone Permissions"));
+    connect(microphone_, &QPushButton::clicked, this,
+            [] { DesktopSettings::open(DesktopSettings::Pane::microphone); });
+    column->addWidget(microphone_);
+    accessibility_ =
+        permissionRow(QStringLiteral("accessibility"), QStringLiteral("Accessibility Permissions"));
+    connect(accessibility_, &QPushButton::clicked, this,
+            [] { DesktopSettings::open(DesktopSettings::Pane::accessibility); });
+    column->addWidget(accessibility_);
+    auto* divider = new QFrame(section);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setContentsMargins(0, 8, 0, 0);
+    column->addSpacing(8);
+    column->addWidget(divider);
+    open_ = new OpenButton(QStringLiteral("Open Corvellan"), section);
+    open_->setFont(Theme::systemFont(13, QFont::Medium));
+    open_->setMinimumHeight(32);
+    open_->setCursor(Qt::PointingHandCursor);
+    connect(open_, &QPushButton::clicked, this, &MainView::openMainWindow);
+    column->addSpacing(4);
+    column->addWidget(open_);
+    return section;
+}
+
+void MainView::showState(const AppState& state) {
+    const bool success = state.kind() == AppState::Kind::success;
+    transcriptSection_->setVisible(success);
+    transcript_->setText(success ? state.text() : QString());
+}
+
+void MainView::copyTranscript() {
+    if (!coordinator_)
+        return;
+    const AppState state = coordinator_->appState();
+    if (state.kind() != AppState::Kind::success)
+        return;
+    services_.pasteboard.clear();
+    services_.pasteboard.setText(state.text());
+}
+
+void MainView::openMainWindow() {
+    if (const auto& handler = openMainWindowHandler()) {
+        handler();
+        return;
+    }
+    if (services_.showMainWindow)
+        services_.showMainWindow();
+}
+
+void MainView::paintEvent(QPaintEvent*) {
+    // The translucent backing of the whole panel.
+    QPainter painter(this);
+    painter.fillRect(rect(), ContentVisualEffectView::tint(ContentVisualEffectView::Material::hudWindow,
+                                                           Theme::schemeOf(this)));
+}

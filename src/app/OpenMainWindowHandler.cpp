@@ -1,0 +1,6 @@
+#include "app/OpenMainWindowHandler.h"
+
+std::function<void()>& openMainWindowHandler() {
+    static std::function<void()> handler;
+    return handler;
+}

@@ -1,0 +1,45 @@
+#include "ui/FormText.h"
+
+#include <QLayout>
+
+namespace FormText {
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+QLabel* label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Fonts::shared().bodyFont);
+    label->setContentsMargins(0, 0, 0, 2);
+    setTextColor(label, Theme::color(NamedColor::AppTextPrimary, parent));
+    return label;
+}
+
+QLabel* help(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Fonts::shared().captionFont);
+    label->setContentsMargins(3, 2, 0, 0);
+    setTextColor(label, Theme::color(NamedColor::AppTextSecondary, parent));
+    return label;
+}
+
+void applyHeadline(QLabel* label, std::optional<QColor> color) {
+    label->setFont(Fonts::shared().title3Font);
+    setTextColor(label, color ? *color : Theme::primaryText(Theme::schemeOf(label)));
+}
+
+void applySection(QWidget* section) {
+    QMargins margins = section->contentsMargins();
+    margins.setTop(12);
+    margins.setBottom(12);
+    section->setContentsMargins(margins);
+}
+
+} // namespace FormText

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+// The shared look: a dark and a light variant of every colour, the fixed palette, the named colours that
+// follow the scheme they are drawn in, and the shared fonts. Screens of every subsystem use these by name.
+enum class ColorScheme { dark, light };
+
+// The fixed colours, made once on first use and kept for the life of the process.
+struct Palette {
+    QColor cardBackgroundDark, cardBackgroundLight;
+    QColor pageBackgroundDark, pageBackgroundLight;
+    QColor cardBorderDark, cardBorderLight;
+    QColor tabBackgroundDark, tabBackgroundLight;
+    QColor rowHighlightActiveDark, rowHighlightActiveLight;
+    QColor rowHighlightDark, rowHighlightLight;
+    QColor groupBackgroundDark, groupBackgroundLight;
+    QColor subtleFill;
+    QColor themeBorderDark, themeBorderLight;
+    QColor textPrimaryDark, textPrimaryLight;
+    QColor textSecondaryDark, textSecondaryLight;
+    QColor disabledText;
+    QColor placeholderText;
+    QColor backdropDark, backdropLight;
+    QColor accentDark, accentLight;
+    QColor dangerRed;
+    QColor disabledFill;
+    QColor indicatorGreen;
+    QColor windowBackgroundDark, windowBackgroundLight;
+
+    static const Palette& shared();
+};
+
+// The colours that resolve against the scheme they are drawn in.
+enum class NamedColor {
+    AppCardBackground,
+    AppCardBorder,
+    AppTabBackground,
+    AppGroupBackground,
+    AppThemeBorder,
+    AppTextPrimary,
+    AppTextSecondary,
+    AppAccentColor,
+    AppFormBackground,
+};
+
+// Shared text sizes (pixels, read from the desktop's fonts once) and fonts.
+struct Fonts {
+    int captionFontSize = 0;
+    int bodyFontSize = 0;
+    QFont captionFont, captionMediumFont;
+    QFont bodyFont, bodyBoldFont, bodyMediumFont;
+    QFont headlineFont;
+    QFont title3Font, title3BoldFont;
+    QFont title2Font, title2BoldFont;
+
+    static const Fonts& shared();
+};
+
+// Font weights as the screens name them; any other value counts as regular when converted.
+namespace FontWeight {
+inline constexpr double ultraLight = -0.8, thin = -0.6, light = -0.4, regular = 0.0, medium = 0.23,
+                        semibold = 0.3, bold = 0.4, heavy = 0.56, black = 0.62;
+} // namespace FontWeight
+
+namespace Theme {
+
+QString name(NamedColor color);
+QColor color(NamedColor color, ColorScheme scheme);
+// Resolved for the scheme the widget is drawn in.
+QColor color(NamedColor color, const QWidget* widget);
+
+// The scheme a widget is drawn in: the one its window content forces, else the user's theme choice.
+ColorScheme schemeOf(const QWidget* widget);
+void setScheme(QWidget* widget, ColorScheme scheme);
+
+// The user's theme choice, "selectedTheme" (true, the default, is dark). The desktop's own colour scheme
+// cannot be read, so this is the program's appearance everywhere.
+inline constexpr const char* selectedThemeKey = "selectedTheme";
+ColorScheme selectedScheme();
+
+// The fill of a list row, by whether it is the marked row.
+QColor rowHighlightColor(bool highlighted, ColorScheme scheme);
+
+// Primary and secondary text by scheme (the values of "AppTextPrimary" and "AppTextSecondary").
+QColor primaryText(ColorScheme scheme);
+
+// A weight of the list in FontWeight as Qt's weight; any other value gives QFont::Normal.
+QFont::Weight qtFontWeight(double weight);
+
+// The system font at a pixel size and weight.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+} // namespace Theme

@@ -1,0 +1,121 @@
+#include "app/ContentView.h"
+#include "ShellDoubles.h"
+#include "app/Sidebar.h"
+#include "app/SidebarRow.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ContentFixture : ::testing::Test {
+    FakeCoordinator coordinator;
+    // Screens for some tabs only; the others are not built.
+    ContentView view{
+        coordinator,
+        ScreenFactories{
+            {SidebarTab::activity, [](QWidget* p) { return new QLabel("activity", p); }},
+            {SidebarTab::localTranscription, [](QWidget* p) { return new QLabel("settings", p); }},
+            {SidebarTab::help, [](QWidget* p) { return new QLabel("hub", p); }},
+        }};
+    int refreshes = 0;
+    QObject receiver;
+
+    void SetUp() override {
+        NotificationCenter::shared().addObserver(QString::fromLatin1(refreshHelpViewNotification), &receiver,
+                                                 [this](const Notification&) { ++refreshes; });
+    }
+
+    QString screenText() const {
+        auto* label = qobject_cast<QLabel*>(view.currentScreen());
+        return label ? label->text() : QString();
+    }
+
+    static void navigate(QObject* object) {
+        NotificationCenter::shared().post(QString::fromLatin1(navigateToTabNotification), object);
+    }
+};
+
+TEST_F(ContentFixture, AllEightTabsAreListedInOrderAndOnlyThoseWithAScreenCanBeChosen) {
+    QStringList titles;
+    for (SidebarTab tab : SidebarTabs::allCases()) {
+        titles << view.sidebar()->row(tab)->text();
+        EXPECT_EQ(view.sidebar()->row(tab)->isEnabled(), view.hasScreen(tab)) << titles.last().toStdString();
+    }
+    EXPECT_EQ(titles,
+              QStringList({"Activity", "Notes", "Tasks", "Tools", "Import", "History", "Settings", "Hub"}));
+    EXPECT_EQ(view.selectedTab(), SidebarTab::activity);
+    EXPECT_EQ(screenText(), "activity");
+}
+
+TEST_F(ContentFixture, ClickingARowShowsItsScreenAndADisabledRowDoesNothing) {
+    view.show();
+    QTest::mouseClick(view.sidebar()->row(SidebarTab::localTranscription), Qt::LeftButton);
+    EXPECT_EQ(view.selectedTab(), SidebarTab::localTranscription);
+    EXPECT_EQ(screenText(), "settings");
+    EXPECT_TRUE(view.sidebar()->row(SidebarTab::localTranscription)->isSelected());
+    EXPECT_FALSE(view.sidebar()->row(SidebarTab::activity)->isSelected());
+
+    QTest::mouseClick(view.sidebar()->row(SidebarTab::tasks), Qt::LeftButton);
+    EXPECT_EQ(view.selectedTab(), SidebarTab::localTranscription);
+}
+
+TEST_F(ContentFixture, NavigateToTabWorksOnceTheContentIsOnScreenAndIgnoresAnyOtherObject) {
+    navigate(SidebarTabs::object(SidebarTab::localTranscription));
+    EXPECT_EQ(view.selectedTab(), SidebarTab::activity); // not on screen yet
+
+    view.show();
+    navigate(SidebarTabs::object(SidebarTab::localTranscription));
+    EXPECT_EQ(view.selectedTab(), SidebarTab::localTranscription);
+    EXPECT_EQ(screenText(), "settings");
+
+    QObject stranger;
+    stranger.setObjectName("settings");
+    navigate(&stranger);
+    navigate(nullptr);
+    navigate(SidebarTabs::object(SidebarTab::notesV4)); // no screen yet
+    EXPECT_EQ(view.selectedTab(), SidebarTab::localTranscription);
+
+    SidebarTabs::navigate(SidebarTab::activity);
+    EXPECT_EQ(view.selectedTab(), SidebarTab::activity);
+}
+
+TEST_F(ContentFixture, ClickingHubAlwaysAsksTheHelpScreenToReloadNavigatingThereDoesNot) {
+    view.show();
+    navigate(SidebarTabs::object(SidebarTab::help));
+    EXPECT_EQ(view.selectedTab(), SidebarTab::help);
+    EXPECT_EQ(refreshes, 0);
+    QTest::mouseClick(view.sidebar()->row(SidebarTab::help), Qt::LeftButton);
+    QTest::mouseClick(view.sidebar()->row(SidebarTab::help), Qt::LeftButton);
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(ContentFixture, TheThemeButtonNamesTheThemeAndStoresTheOtherOneWhenClicked) {
+    view.show();
+    const auto buttonText = [this] {
+        QStringList texts;
+        for (QLabel* label : view.sidebar()->themeButton()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join("");
+    };
+    EXPECT_EQ(view.colorScheme(), ColorScheme::dark);
+    EXPECT_EQ(buttonText(), "Dark Theme");
+    QTest::mouseClick(view.sidebar()->themeButton(), Qt::LeftButton);
+    EXPECT_FALSE(UserDefaults::shared().boolValue("selectedTheme", true));
+    EXPECT_EQ(Theme::schemeOf(view.sidebar()), ColorScheme::light);
+    EXPECT_EQ(buttonText(), "Light Theme");
+}
+
+TEST_F(ContentFixture, TheSelectedRowIsAccentAndUnselectedRowsFollowTheScheme) {
+    EXPECT_EQ(SidebarRow::foreground(true, ColorScheme::dark),
+              Theme::color(NamedColor::AppAccentColor, ColorScheme::dark));
+    EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::dark), QColor::fromRgbF(1, 1, 1, 0.8f));
+    EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::light), QColor::fromRgbF(0, 0, 0, 0.6f));
+}
+
+} // namespace

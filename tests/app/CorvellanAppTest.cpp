@@ -1,0 +1,104 @@
+#include "app/CorvellanApp.h"
+#include "ShellDoubles.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/OpenMainWindowHandler.h"
+#include "app/StatusBarController.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeClock.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AppFixture : ::testing::Test {
+    UserDefaults& defaults = UserDefaults::shared();
+    InertHotkeyRegistrar hotkeys{defaults};
+    MemoryPasteboard pasteboard;
+    FakeClock clock;
+    FakeCoordinator* made = nullptr;
+
+    std::unique_ptr<CorvellanApp> launch(bool withCoordinator) {
+        DictationCoordinator::Factory factory;
+        if (withCoordinator) {
+            factory = [this] {
+                auto coordinator = std::make_unique<FakeCoordinator>();
+                made = coordinator.get();
+                return coordinator;
+            };
+        }
+        auto app = std::make_unique<CorvellanApp>(
+            AppDelegate::Dependencies{defaults, clock, hotkeys, pasteboard, factory, nullptr,
+                                      QDir::home().filePath(".corvellan/recordings")});
+        app->launch();
+        QCoreApplication::processEvents(); // the queued window set-up and coordinator task
+        QCoreApplication::processEvents();
+        return app;
+    }
+};
+
+TEST_F(AppFixture, WithoutACoordinatorTheWindowNeverLeavesItsLaunchPage) {
+    auto app = launch(false);
+    EXPECT_TRUE(app->window().isVisible());
+    EXPECT_NE(app->delegate().statusBarController(), nullptr); // the tray is there all the same
+    clock.advance(60000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->isCoordinatorReady());
+    EXPECT_EQ(app->contentView(), nullptr);
+    // Marking ready by hand changes nothing either.
+    app->markCoordinatorReady();
+    EXPECT_EQ(app->contentView(), nullptr);
+}
+
+TEST_F(AppFixture, WithACoordinatorTheMainContentTakesOverAtTheNextCheck) {
+    auto app = launch(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(app->isCoordinatorReady());
+    clock.advance(100);
+    EXPECT_TRUE(app->isCoordinatorReady());
+    ASSERT_NE(app->contentView(), nullptr);
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
+    EXPECT_EQ(app->contentView()->selectedTab(), SidebarTab::activity);
+}
+
+TEST_F(AppFixture, TheMenuBarHoldsTheProgramsMenuFileAndView) {
+    auto app = launch(false);
+    QStringList menus;
+    for (QAction* action : app->window().menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, QStringList({"Corvellan", "File", "View"}));
+    QStringList items;
+    for (QAction* action : app->window().menuBar()->actions().first()->menu()->actions())
+        items << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(items, QStringList({"About Corvellan", "-", "Check for Updates...", "-", "Preferences...", "-",
+                                  "Hide Corvellan", "-", "Quit Corvellan"}));
+}
+
+TEST_F(AppFixture, ClosingTheWindowKeepsTheProgramAndOpeningBringsItBack) {
+    auto app = launch(false);
+    app->window().close();
+    EXPECT_FALSE(app->window().isVisible());
+    ASSERT_TRUE(openMainWindowHandler());
+    openMainWindowHandler()();
+    EXPECT_TRUE(app->window().isVisible());
+}
+
+TEST_F(AppFixture, TheWindowComesBackWhereItWasMoved) {
+    {
+        auto app = launch(false);
+        // Three quarters of it fit on the offscreen screen, so the place is kept.
+        app->window().move(10, 20);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(defaults.stringValue("MainWindowFrame").isEmpty());
+    EXPECT_EQ(defaults.stringValue("MainWindowPosition"), "{10, 20}");
+    auto app = launch(false);
+    EXPECT_EQ(app->window().pos(), QPoint(10, 20));
+}
+
+} // namespace

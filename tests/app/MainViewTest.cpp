@@ -1,0 +1,117 @@
+#include "app/MainView.h"
+#include "ShellDoubles.h"
+#include "app/OpenMainWindowHandler.h"
+#include "app/SmartkeyRecorder.h"
+#include "platform/UserDefaults.h"
+
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MainViewFixture : ::testing::Test {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("defaults.conf")};
+    InertHotkeyRegistrar hotkeys{defaults};
+    MemoryPasteboard pasteboard;
+    FakeCoordinator coordinator;
+    FakeModeOverrideModel modes;
+    int fallbackCalls = 0;
+    MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
+
+    void SetUp() override { view.setCoordinator(&coordinator); }
+    void TearDown() override { openMainWindowHandler() = nullptr; }
+};
+
+TEST_F(MainViewFixture, TheTranscriptShowsOnlyWhileTheDictationSucceeded) {
+    view.show();
+    const QList<AppState> others{AppState::idle(), AppState::recording(), AppState::processing(),
+                                 AppState::queued(2), AppState::error("No speech")};
+    for (const AppState& state : others) {
+        coordinator.setState(state);
+        EXPECT_FALSE(view.transcriptSection()->isVisible()) << int(state.kind());
+    }
+    coordinator.setState(AppState::success("Hello there"));
+    EXPECT_TRUE(view.transcriptSection()->isVisible());
+    EXPECT_EQ(view.transcriptLabel()->text(), "Hello there");
+
+    coordinator.setState(AppState::recording());
+    EXPECT_FALSE(view.transcriptSection()->isVisible());
+    coordinator.setState(AppState::success("Second"));
+    EXPECT_EQ(view.transcriptLabel()->text(), "Second");
+}
+
+TEST_F(MainViewFixture, WithoutACoordinatorNoTranscriptIsShown) {
+    coordinator.setState(AppState::success("Hello"));
+    view.setCoordinator(nullptr);
+    view.show();
+    EXPECT_FALSE(view.transcriptSection()->isVisible());
+}
+
+TEST_F(MainViewFixture, CopyReplacesTheClipboardWithTheTranscriptEvenWhenEmpty) {
+    pasteboard.setText("older");
+    coordinator.setState(AppState::success("Dictated words"));
+    view.show();
+    QTest::mouseClick(view.copyButton(), Qt::LeftButton);
+    EXPECT_EQ(pasteboard.text(), "Dictated words");
+
+    coordinator.setState(AppState::success(""));
+    view.copyTranscript();
+    EXPECT_EQ(pasteboard.text(), "");
+}
+
+TEST_F(MainViewFixture, TheOpenButtonUsesTheInstalledHandlerElseShowsTheMainWindowItself) {
+    view.show();
+    QTest::mouseClick(view.openButton(), Qt::LeftButton);
+    EXPECT_EQ(fallbackCalls, 1);
+
+    int handlerCalls = 0;
+    openMainWindowHandler() = [&] { ++handlerCalls; };
+    QTest::mouseClick(view.openButton(), Qt::LeftButton);
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(fallbackCalls, 1);
+}
+
+TEST_F(MainViewFixture, OneRecorderPerSmartkeyStoresUnderItsName) {
+    QStringList names;
+    for (SmartkeyRecorder* recorder : view.findChildren<SmartkeyRecorder*>())
+        names << recorder->name();
+    EXPECT_EQ(names, QStringList({"holdToRecord", "triggerTolvaEdit", "triggerTolvaAssistant",
+                                  "triggerTolvaPerplexity", "holdToRecordSecondaryLanguage"}));
+    QStringList labels;
+    for (const auto& [label, name] : MainView::smartkeyRows())
+        labels << label;
+    EXPECT_EQ(labels.first(), "Recording Smartkey  ");
+
+    SmartkeyRecorder* edit = view.findChildren<SmartkeyRecorder*>().at(1);
+    view.show();
+    edit->field()->setFocus();
+    edit->field()->setKeySequence(QKeySequence(Qt::META | Qt::Key_E));
+    Q_EMIT edit->field()->editingFinished();
+    ASSERT_TRUE(hotkeys.shortcut("triggerTolvaEdit").has_value());
+    EXPECT_EQ(hotkeys.shortcut("triggerTolvaEdit")->key, Qt::Key_E);
+    QTest::mouseClick(edit->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(hotkeys.shortcut("triggerTolvaEdit").has_value());
+    EXPECT_TRUE(edit->field()->keySequence().isEmpty());
+}
+
+TEST_F(MainViewFixture, WithoutAModeSelectionThereIsNoModeOverrideSection) {
+    MainView bare(MainView::Services{hotkeys, pasteboard, nullptr, {}});
+    QStringList texts;
+    for (QLabel* label : bare.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_FALSE(texts.contains("Mode Override"));
+    EXPECT_TRUE(texts.contains("Permissions"));
+    texts.clear();
+    for (QLabel* label : view.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Mode Override"));
+}
+
+} // namespace

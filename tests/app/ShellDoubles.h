@@ -1,0 +1,71 @@
+#pragma once
+// Test doubles for the shell's collaborators: a coordinator whose state a test sets, a clipboard in
+// memory, a hotkey registrar that binds nothing and a mode list with a switchable store.
+
+#include "app/DictationCoordinator.h"
+#include "app/ModeOverrideModel.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/Pasteboard.h"
+
+class FakeCoordinator final : public DictationCoordinator {
+public:
+    AppState appState() const override { return state_; }
+    void reregisterHotkeys() override { ++reregistrations; }
+    void setState(const AppState& state) {
+        state_ = state;
+        Q_EMIT appStateChanged(state_);
+    }
+    int reregistrations = 0;
+
+private:
+    AppState state_;
+};
+
+class MemoryPasteboard final : public Pasteboard {
+public:
+    std::optional<QString> text() const override { return text_; }
+    void setText(const QString& text) override { text_ = text; }
+    void clear() override { text_.reset(); }
+    std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+
+private:
+    std::optional<QString> text_;
+};
+
+class InertHotkeyRegistrar final : public HotkeyRegistrar {
+public:
+    using HotkeyRegistrar::HotkeyRegistrar;
+    ~InertHotkeyRegistrar() override { releaseAllGrabs(); }
+
+protected:
+    std::expected<void, HotkeyError> grab(const KeyCombination&) override { return {}; }
+    void ungrab(const KeyCombination&) override {}
+};
+
+class FakeModeOverrideModel final : public ModeOverrideModel {
+public:
+    std::optional<QUuid> selectedModeOverride() const override { return selected; }
+    void setSelectedModeOverride(std::optional<QUuid> id) override {
+        selected = id;
+        Q_EMIT changed();
+    }
+    QString activeModeName() override {
+        if (selected) {
+            for (const ModeChoice& mode : list) {
+                if (mode.id == *selected)
+                    return mode.name;
+            }
+        }
+        return matchedName;
+    }
+    QList<ModeChoice> modes() const override { return list; }
+    void setModeOverride(const ModeChoice& mode) override {
+        stored.append(mode.id);
+        setSelectedModeOverride(mode.id);
+    }
+
+    std::optional<QUuid> selected;
+    QList<ModeChoice> list;
+    QString matchedName = QStringLiteral("Mode OFF");
+    QList<QUuid> stored;
+};

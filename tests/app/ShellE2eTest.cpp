@@ -1,0 +1,130 @@
+// The program itself in the desktop session, with trayer as the tray host: it shows its tray icon and
+// its main window, a second start leaves at once, and "Quit" in the tray menu ends it.
+#include "support/DesktopHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct WindowInfo {
+    QString id;
+    QSize size;
+    bool viewable = false;
+    bool embedded = false; // its parent is not the root window: a tray took it in
+};
+
+QList<WindowInfo> windowsOf(qint64 pid) {
+    QList<WindowInfo> windows;
+    const ProgramResult found = runProgram("xdotool", {"search", "--pid", QString::number(pid)});
+    for (const QString& id : QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts)) {
+        const ProgramResult info = runProgram("xwininfo", {"-tree", "-stats", "-id", id.trimmed()});
+        const QString text = QString::fromUtf8(info.output);
+        WindowInfo window;
+        window.id = id.trimmed();
+        const auto width = QRegularExpression(R"(Width:\s+(\d+))").match(text);
+        const auto height = QRegularExpression(R"(Height:\s+(\d+))").match(text);
+        window.size = QSize(width.captured(1).toInt(), height.captured(1).toInt());
+        window.viewable = text.contains("Map State: IsViewable");
+        const auto root = QRegularExpression(R"(Root window id:\s+(0x[0-9a-f]+))").match(text);
+        const auto parent = QRegularExpression(R"(Parent window id:\s+(0x[0-9a-f]+))").match(text);
+        window.embedded = root.hasMatch() && parent.hasMatch() && root.captured(1) != parent.captured(1);
+        if (window.size.isValid())
+            windows.append(window);
+    }
+    return windows;
+}
+
+std::optional<WindowInfo> waitForWindow(qint64 pid, const std::function<bool(const WindowInfo&)>& match) {
+    std::optional<WindowInfo> result;
+    QTest::qWaitFor(
+        [&] {
+            for (const WindowInfo& window : windowsOf(pid)) {
+                if (match(window)) {
+                    result = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000);
+    return result;
+}
+
+class TrayHost {
+public:
+    bool start() {
+        process_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                  "24", "--expand", "false", "--SetDockType", "true"});
+        if (!process_.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor(
+            [] {
+                return runProgram("xdotool", {"search", "--class", "trayer"}).succeeded();
+            },
+            10000);
+    }
+    ~TrayHost() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTrayMenu) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.start());
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(CORVELLAN_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const qint64 pid = program.processId();
+
+    const auto mainWindow =
+        waitForWindow(pid, [](const WindowInfo& w) { return w.viewable && w.size.width() == 1020; });
+    ASSERT_TRUE(mainWindow.has_value()) << "no main window";
+    EXPECT_GE(mainWindow->size.height(), 640);
+    const auto icon = waitForWindow(pid, [](const WindowInfo& w) {
+        return w.viewable && w.embedded && w.size.width() <= 64 && w.size.height() <= 64;
+    });
+    ASSERT_TRUE(icon.has_value()) << "no tray icon taken in by the tray";
+
+    // A second start leaves at once, quietly, and the first goes on.
+    const ProgramResult second = runProgram(CORVELLAN_PROGRAM, {}, 20s);
+    EXPECT_TRUE(second.succeeded()) << second.errorOutput.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    // Right click on the icon, then the menu's last item, "Quit".
+    ASSERT_TRUE(
+        runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded());
+    const auto menu = waitForWindow(pid, [&](const WindowInfo& w) {
+        return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded;
+    });
+    ASSERT_TRUE(menu.has_value()) << "no tray menu";
+    // The menu takes the keyboard once it is on screen; Up from no selection picks the last item.
+    QTest::qWait(500);
+    ASSERT_TRUE(runProgram("xdotool", {"key", "Up"}).succeeded());
+    QTest::qWait(300);
+    ASSERT_TRUE(runProgram("xdotool", {"key", "Return"}).succeeded());
+    ASSERT_TRUE(program.waitForFinished(15000)) << "still running after Quit";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // Quitting went the normal way: the window's place was saved.
+    QFile preferences(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("corvellan/corvellan.conf"));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(preferences.readAll().contains("MainWindowFrame"));
+}
+
+} // namespace
