@@ -4,6 +4,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UserDefaults.h"
+#include "session/ModeSelectionCoordinator.h"
 #include "storage/DataFolder.h"
 #include "ui/TransparentTextViews.h"
 
@@ -31,8 +32,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
 
-    // The dictation session hands its coordinator factory in here; without one the main window stays on
-    // its launch page and the tray offers what works without dictation.
+    // The dictation's coordinator comes in here, wrapped in AppCoordinatorLink, once its recorder, delivery
+    // and engines exist on this desktop; without one the main window stays on its launch page and the tray
+    // offers what works without dictation.
     CorvellanApp corvellan(AppDelegate::Dependencies{
         UserDefaults::shared(), Clock::system(), HotkeyRegistrar::shared(), Pasteboard::shared(),
         DictationCoordinator::Factory{}, nullptr, QDir(DataFolder::path()).filePath("recordings")});

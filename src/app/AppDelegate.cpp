@@ -98,7 +98,7 @@ void AppDelegate::createCoordinatorAndStatusBar() {
 }
 
 MainView* AppDelegate::makeMainView() {
-    auto* view = new MainView(MainView::Services{deps_.hotkeys, deps_.pasteboard, deps_.modeOverride,
+    auto* view = new MainView(MainView::Services{deps_.hotkeys, deps_.pasteboard, deps_.modeSelection,
                                                  [this] { showMainWindow(); }});
     view->setCoordinator(coordinator_.get());
     return view;

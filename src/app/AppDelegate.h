@@ -12,7 +12,7 @@ class Clock;
 class HotkeyRegistrar;
 class MainView;
 class MainWindow;
-class ModeOverrideModel;
+class ModeSelectionCoordinator;
 class Pasteboard;
 class StatusBarController;
 class UserDefaults;
@@ -34,7 +34,7 @@ public:
         Pasteboard& pasteboard;
         // Makes the one dictation coordinator; empty while the dictation session does not provide one.
         DictationCoordinator::Factory makeCoordinator;
-        ModeOverrideModel* modeOverride = nullptr;
+        ModeSelectionCoordinator* modeSelection = nullptr;
         QString recordingsFolder;
     };
 

@@ -181,11 +181,11 @@ QWidget* MainView::buildSettingsSection() {
         row->addWidget(new SmartkeyRecorder(services_.hotkeys, name, section));
         column->addLayout(row);
     }
-    if (services_.modeOverride) {
+    if (services_.modeSelection) {
         auto* heading = headline(QStringLiteral("Mode Override"), section);
         heading->setContentsMargins(0, 8, 0, 0);
         column->addWidget(heading);
-        column->addWidget(new ModeOverrideView(*services_.modeOverride, {}, section));
+        column->addWidget(new ModeOverrideView(*services_.modeSelection, section));
     }
     auto* permissions = headline(QStringLiteral("Permissions"), section);
     permissions->setContentsMargins(0, 8, 0, 0);

@@ -10,7 +10,7 @@
 
 class DictationCoordinator;
 class HotkeyRegistrar;
-class ModeOverrideModel;
+class ModeSelectionCoordinator;
 class Pasteboard;
 class QLabel;
 class QPushButton;
@@ -27,8 +27,8 @@ public:
     struct Services {
         HotkeyRegistrar& hotkeys;
         Pasteboard& pasteboard;
-        ModeOverrideModel* modeOverride = nullptr; // no picker while the mode selection does not exist
-        std::function<void()> showMainWindow;      // used when no open-main-window handler is installed
+        ModeSelectionCoordinator* modeSelection = nullptr; // none: no mode override picker
+        std::function<void()> showMainWindow; // used when no open-main-window handler is installed
     };
 
     explicit MainView(Services services, QWidget* parent = nullptr);

@@ -1,9 +1,7 @@
 #include "app/ModeOverrideView.h"
 
-#include "app/ModeOverrideModel.h"
 #include "platform/Icons.h"
-#include "platform/NotificationCenter.h"
-#include "storage/LocalTranscriptionDatabase.h"
+#include "session/ModeSelectionCoordinator.h"
 #include "ui/FormText.h"
 #include "ui/Theme.h"
 
@@ -13,13 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ModeOverrideView::ModeOverrideView(ModeOverrideModel& model, std::function<bool()> clearStoredOverride,
-                                   QWidget* parent)
-    : QWidget(parent), model_(model), clearStoredOverride_(std::move(clearStoredOverride)) {
-    if (!clearStoredOverride_)
-        clearStoredOverride_ = [] {
-            return LocalTranscriptionDatabase::shared().clearSelectedModeOverride();
-        };
+ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidget* parent)
+    : QWidget(parent), coordinator_(coordinator) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -59,39 +52,38 @@ ModeOverrideView::ModeOverrideView(ModeOverrideModel& model, std::function<bool(
     FormText::setTextColor(note, Theme::color(NamedColor::AppTextSecondary, this));
     column->addWidget(note);
 
-    connect(&model_, &ModeOverrideModel::changed, this, &ModeOverrideView::refresh);
+    connect(&coordinator_, &ModeSelectionCoordinator::selectedModeOverrideChanged, this,
+            &ModeOverrideView::refresh);
+    connect(&coordinator_, &ModeSelectionCoordinator::availableModesChanged, this,
+            &ModeOverrideView::refresh);
     refresh();
     rebuildMenu();
 }
 
 void ModeOverrideView::refresh() {
-    current_->setText(model_.activeModeName());
-    const QColor color = model_.selectedModeOverride() ? QColor(0x00, 0x7A, 0xFF)
-                                                       : Theme::color(NamedColor::AppTextSecondary, this);
+    current_->setText(coordinator_.activeModeName());
+    const QColor color = coordinator_.selectedModeOverride()
+                             ? QColor(0x00, 0x7A, 0xFF)
+                             : Theme::color(NamedColor::AppTextSecondary, this);
     FormText::setTextColor(current_, color);
 }
 
 void ModeOverrideView::rebuildMenu() {
     menu_->clear();
-    const std::optional<QUuid> selected = model_.selectedModeOverride();
-    QAction* off = menu_->addAction(QStringLiteral("Mode Off"), this, &ModeOverrideView::chooseModeOff);
+    const std::optional<QUuid> selected = coordinator_.selectedModeOverride();
+    // Switching off deletes the stored override first; a failed delete keeps it and tells nobody.
+    QAction* off = menu_->addAction(QStringLiteral("Mode Off"), &coordinator_,
+                                    &ModeSelectionCoordinator::clearModeOverride);
     off->setCheckable(true);
     off->setChecked(!selected);
-    const QList<ModeChoice> modes = model_.modes();
+    const QList<Mode> modes = coordinator_.availableModes();
     if (modes.isEmpty())
         return;
     menu_->addSeparator();
-    for (const ModeChoice& mode : modes) {
-        QAction* item = menu_->addAction(mode.name, this, [this, mode] { model_.setModeOverride(mode); });
+    for (const Mode& mode : modes) {
+        QAction* item =
+            menu_->addAction(mode.name, this, [this, mode] { coordinator_.setModeOverride(mode); });
         item->setCheckable(true);
         item->setChecked(selected && *selected == mode.id);
     }
-}
-
-void ModeOverrideView::chooseModeOff() {
-    // A failed delete keeps the override in memory and tells nobody.
-    if (!clearStoredOverride_())
-        return;
-    model_.setSelectedModeOverride(std::nullopt);
-    NotificationCenter::shared().post(QString::fromLatin1(modeOverrideDidChangeNotification));
 }

@@ -2,9 +2,7 @@
 
 #include <QWidget>
 
-#include <functional>
-
-class ModeOverrideModel;
+class ModeSelectionCoordinator;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -14,24 +12,19 @@ class QToolButton;
 class ModeOverrideView : public QWidget {
     Q_OBJECT
 public:
-    // clearStoredOverride deletes the stored override and answers whether that worked; by default the
-    // history database's.
-    explicit ModeOverrideView(ModeOverrideModel& model, std::function<bool()> clearStoredOverride = {},
-                              QWidget* parent = nullptr);
+    explicit ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidget* parent = nullptr);
 
     QLabel* currentModeLabel() const { return current_; }
     QToolButton* menuButton() const { return button_; }
     QMenu* menu() const { return menu_; }
 
-    // Redraws from the model; the menu is rebuilt each time it opens.
+    // Redraws from the coordinator; the menu is rebuilt each time it opens.
     void refresh();
-    void chooseModeOff();
 
 private:
     void rebuildMenu();
 
-    ModeOverrideModel& model_;
-    std::function<bool()> clearStoredOverride_;
+    ModeSelectionCoordinator& coordinator_;
     QLabel* current_;
     QToolButton* button_;
     QMenu* menu_;

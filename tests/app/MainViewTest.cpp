@@ -3,6 +3,8 @@
 #include "app/OpenMainWindowHandler.h"
 #include "app/SmartkeyRecorder.h"
 #include "platform/UserDefaults.h"
+#include "session/ModeSelectionCoordinator.h"
+#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -21,7 +23,8 @@ struct MainViewFixture : ::testing::Test {
     InertHotkeyRegistrar hotkeys{defaults};
     MemoryPasteboard pasteboard;
     FakeCoordinator coordinator;
-    FakeModeOverrideModel modes;
+    FixedModeCatalog catalog;
+    ModeSelectionCoordinator modes{LocalTranscriptionDatabase::shared(), &catalog};
     int fallbackCalls = 0;
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
 

@@ -1,34 +1,30 @@
 #include "app/ModeOverrideView.h"
 #include "ShellDoubles.h"
 #include "platform/NotificationCenter.h"
+#include "session/ModeSelectionCoordinator.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
 struct PickerFixture : ::testing::Test {
-    FakeModeOverrideModel model;
-    bool clearSucceeds = true;
-    int clears = 0;
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    FixedModeCatalog catalog;
     int posts = 0;
     QObject receiver;
-    const ModeChoice email{QUuid::createUuid(), "Email"};
-    const ModeChoice notes{QUuid::createUuid(), "Meeting notes"};
+    const Mode email{.name = "Email"};
+    const Mode notes{.name = "Meeting notes"};
 
     void SetUp() override {
         NotificationCenter::shared().addObserver("ModeOverrideDidChange", &receiver,
                                                  [this](const Notification&) { ++posts; });
-    }
-
-    std::unique_ptr<ModeOverrideView> makeView() {
-        return std::make_unique<ModeOverrideView>(model, [this] {
-            ++clears;
-            return clearSucceeds;
-        });
     }
 
     // The menu as it is when it opens: "text" or "text ✓" per item, "-" for a separator.
@@ -41,75 +37,84 @@ struct PickerFixture : ::testing::Test {
         return out;
     }
 
-    static QAction* item(ModeOverrideView& view, const QString& text) {
+    static void choose(ModeOverrideView& view, const QString& text) {
         Q_EMIT view.menu()->aboutToShow();
         for (QAction* action : view.menu()->actions()) {
-            if (action->text() == text)
-                return action;
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
         }
-        return nullptr;
+        ADD_FAILURE() << "no item " << text.toStdString();
+    }
+
+    static QColor nameColor(ModeOverrideView& view) {
+        return view.currentModeLabel()->palette().color(QPalette::WindowText);
     }
 };
 
 TEST_F(PickerFixture, WithoutModesTheMenuHoldsOnlyModeOffChecked) {
-    auto view = makeView();
-    EXPECT_EQ(items(*view), QStringList({"Mode Off ✓"}));
-    EXPECT_EQ(view->currentModeLabel()->text(), "Mode OFF");
-    EXPECT_EQ(view->menuButton()->text(), "Select Mode Override");
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeOverrideView view(coordinator);
+    EXPECT_EQ(items(view), QStringList({"Mode Off ✓"}));
+    EXPECT_EQ(view.currentModeLabel()->text(), "Mode OFF");
+    EXPECT_EQ(view.menuButton()->text(), "Select Mode Override");
 }
 
-TEST_F(PickerFixture, TheOverridingModeIsCheckedAndItsNameDrawnInBlue) {
-    model.list = {email, notes};
-    model.matchedName = "Email";
-    auto view = makeView();
-    EXPECT_EQ(items(*view), QStringList({"Mode Off ✓", "-", "Email", "Meeting notes"}));
-    const QColor unset = view->currentModeLabel()->palette().color(QPalette::WindowText);
+TEST_F(PickerFixture, ChoosingAModeStoresItChecksItAndDrawsItsNameInBlue) {
+    catalog.list = {email, notes};
+    catalog.matched = email;
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeOverrideView view(coordinator);
+    EXPECT_EQ(items(view), QStringList({"Mode Off ✓", "-", "Email", "Meeting notes"}));
+    EXPECT_EQ(view.currentModeLabel()->text(), "Email"); // matched for the front application
+    EXPECT_NE(nameColor(view), QColor(0x00, 0x7A, 0xFF));
 
-    item(*view, "Meeting notes")->trigger();
-    EXPECT_EQ(model.stored, QList<QUuid>{notes.id});
-    EXPECT_EQ(items(*view), QStringList({"Mode Off", "-", "Email", "Meeting notes ✓"}));
-    EXPECT_EQ(view->currentModeLabel()->text(), "Meeting notes");
-    const QColor set = view->currentModeLabel()->palette().color(QPalette::WindowText);
-    EXPECT_NE(set, unset);
-    EXPECT_EQ(set, QColor(0x00, 0x7A, 0xFF));
-
-    // Choosing it again stores it again.
-    item(*view, "Meeting notes")->trigger();
-    EXPECT_EQ(model.stored.size(), 2);
-}
-
-TEST_F(PickerFixture, AnOverrideOfAVanishedModeChecksNothingAndStaysBlue) {
-    model.list = {email};
-    model.selected = QUuid::createUuid();
-    auto view = makeView();
-    EXPECT_EQ(items(*view), QStringList({"Mode Off", "-", "Email"}));
-    EXPECT_EQ(view->currentModeLabel()->text(), "Mode OFF");
-    EXPECT_EQ(view->currentModeLabel()->palette().color(QPalette::WindowText), QColor(0x00, 0x7A, 0xFF));
-}
-
-TEST_F(PickerFixture, ModeOffClearsTheStoredOverrideThenThePublishedOneAndPosts) {
-    model.list = {email};
-    model.selected = email.id;
-    auto view = makeView();
-    item(*view, "Mode Off")->trigger();
-    EXPECT_EQ(clears, 1);
-    EXPECT_EQ(model.selected, std::nullopt);
+    choose(view, "Meeting notes");
+    EXPECT_EQ(database.getSelectedModeOverride(), notes.id);
     EXPECT_EQ(posts, 1);
-    // Choosing it again deletes and posts again.
-    item(*view, "Mode Off")->trigger();
-    EXPECT_EQ(clears, 2);
+    EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email", "Meeting notes ✓"}));
+    EXPECT_EQ(view.currentModeLabel()->text(), "Meeting notes");
+    EXPECT_EQ(nameColor(view), QColor(0x00, 0x7A, 0xFF));
+
+    choose(view, "Meeting notes"); // again: stored and announced again
     EXPECT_EQ(posts, 2);
 }
 
-TEST_F(PickerFixture, AFailedDeleteKeepsTheOverrideAndPostsNothing) {
-    model.list = {email};
-    model.selected = email.id;
-    clearSucceeds = false;
-    auto view = makeView();
-    item(*view, "Mode Off")->trigger();
-    EXPECT_EQ(model.selected, email.id);
-    EXPECT_EQ(posts, 0);
-    EXPECT_EQ(items(*view), QStringList({"Mode Off", "-", "Email ✓"}));
+TEST_F(PickerFixture, AnOverrideOfAVanishedModeChecksNothingAndStaysBlue) {
+    ASSERT_TRUE(database.saveSelectedModeOverride(QUuid::createUuid()));
+    catalog.list = {email};
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeOverrideView view(coordinator);
+    EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email"}));
+    EXPECT_EQ(view.currentModeLabel()->text(), "Mode OFF");
+    EXPECT_EQ(nameColor(view), QColor(0x00, 0x7A, 0xFF));
+}
+
+TEST_F(PickerFixture, ModeOffDeletesTheStoredOverrideAndAnnouncesIt) {
+    catalog.list = {email};
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeOverrideView view(coordinator);
+    choose(view, "Email");
+    choose(view, "Mode Off");
+    EXPECT_EQ(database.getSelectedModeOverride(), std::nullopt);
+    EXPECT_EQ(coordinator.selectedModeOverride(), std::nullopt);
+    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(items(view), QStringList({"Mode Off ✓", "-", "Email"}));
+}
+
+TEST_F(PickerFixture, AFailedDeleteKeepsTheOverrideAndAnnouncesNothing) {
+    catalog.list = {email};
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeOverrideView view(coordinator);
+    choose(view, "Email");
+    ASSERT_EQ(sqlite3_exec(DatabaseManager::shared().db(), "DROP TABLE selected_mode_override", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    choose(view, "Mode Off");
+    EXPECT_EQ(coordinator.selectedModeOverride(), email.id);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email ✓"}));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
 // Test doubles for the shell's collaborators: a coordinator whose state a test sets, a clipboard in
-// memory, a hotkey registrar that binds nothing and a mode list with a switchable store.
+// memory, a hotkey registrar that binds nothing and a fixed list of modes.
 
 #include "app/DictationCoordinator.h"
-#include "app/ModeOverrideModel.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
+#include "session/ModeCatalog.h"
 
 class FakeCoordinator final : public DictationCoordinator {
 public:
@@ -42,30 +42,11 @@ protected:
     void ungrab(const KeyCombination&) override {}
 };
 
-class FakeModeOverrideModel final : public ModeOverrideModel {
+class FixedModeCatalog final : public ModeCatalog {
 public:
-    std::optional<QUuid> selectedModeOverride() const override { return selected; }
-    void setSelectedModeOverride(std::optional<QUuid> id) override {
-        selected = id;
-        Q_EMIT changed();
-    }
-    QString activeModeName() override {
-        if (selected) {
-            for (const ModeChoice& mode : list) {
-                if (mode.id == *selected)
-                    return mode.name;
-            }
-        }
-        return matchedName;
-    }
-    QList<ModeChoice> modes() const override { return list; }
-    void setModeOverride(const ModeChoice& mode) override {
-        stored.append(mode.id);
-        setSelectedModeOverride(mode.id);
-    }
+    QList<Mode> list;
+    std::optional<Mode> matched;
 
-    std::optional<QUuid> selected;
-    QList<ModeChoice> list;
-    QString matchedName = QStringLiteral("Mode OFF");
-    QList<QUuid> stored;
+    QList<Mode> modes() const override { return list; }
+    std::optional<Mode> matchingModeForCurrentContext() override { return matched; }
 };

@@ -44,7 +44,8 @@ QList<WindowInfo> windowsOf(qint64 pid) {
 
 std::optional<WindowInfo> waitForWindow(qint64 pid, const std::function<bool(const WindowInfo&)>& match) {
     std::optional<WindowInfo> result;
-    QTest::qWaitFor(
+    // The caller judges by the result: none when the time ran out.
+    (void)QTest::qWaitFor(
         [&] {
             for (const WindowInfo& window : windowsOf(pid)) {
                 if (match(window)) {
@@ -109,14 +110,18 @@ TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTr
     ASSERT_TRUE(
         runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded());
     const auto menu = waitForWindow(pid, [&](const WindowInfo& w) {
-        return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded;
+        // Six rows: taller than the icon's tooltip, which may show as well.
+        return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded &&
+               w.size.height() >= 60;
     });
     ASSERT_TRUE(menu.has_value()) << "no tray menu";
-    // The menu takes the keyboard once it is on screen; Up from no selection picks the last item.
-    QTest::qWait(500);
-    ASSERT_TRUE(runProgram("xdotool", {"key", "Up"}).succeeded());
+    // "Quit" is the menu's last row, at its foot.
     QTest::qWait(300);
-    ASSERT_TRUE(runProgram("xdotool", {"key", "Return"}).succeeded());
+    const QStringList onQuit{"mousemove", "--window", menu->id, QString::number(menu->size.width() / 2),
+                             QString::number(menu->size.height() - 12)};
+    ASSERT_TRUE(runProgram("xdotool", onQuit).succeeded());
+    QTest::qWait(200);
+    ASSERT_TRUE(runProgram("xdotool", {"click", "1"}).succeeded());
     ASSERT_TRUE(program.waitForFinished(15000)) << "still running after Quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
