@@ -26,6 +26,7 @@ public:
     std::optional<QString> text() const override { return text_; }
     void setText(const QString& text) override { text_ = text; }
     void clear() override { text_.reset(); }
+    bool textWasFetched() const override { return true; }
     std::optional<QString> primarySelectionText() const override { return std::nullopt; }
 
 private:

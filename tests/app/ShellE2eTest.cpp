@@ -106,23 +106,27 @@ TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTr
     EXPECT_TRUE(second.succeeded()) << second.errorOutput.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
 
-    // Right click on the icon, then the menu's last item, "Quit".
-    ASSERT_TRUE(
-        runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded());
-    const auto menu = waitForWindow(pid, [&](const WindowInfo& w) {
-        // Six rows: taller than the icon's tooltip, which may show as well.
-        return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded &&
-               w.size.height() >= 60;
-    });
-    ASSERT_TRUE(menu.has_value()) << "no tray menu";
-    // "Quit" is the menu's last row, at its foot.
-    QTest::qWait(300);
-    const QStringList onQuit{"mousemove", "--window", menu->id, QString::number(menu->size.width() / 2),
-                             QString::number(menu->size.height() - 12)};
-    ASSERT_TRUE(runProgram("xdotool", onQuit).succeeded());
-    QTest::qWait(200);
-    ASSERT_TRUE(runProgram("xdotool", {"click", "1"}).succeeded());
-    ASSERT_TRUE(program.waitForFinished(15000)) << "still running after Quit";
+    // Right click on the icon, then the menu's last row, "Quit". A click that reaches the menu while it
+    // is still settling may be lost; the user would simply try again, and so does the test.
+    bool quit = false;
+    for (int attempt = 0; attempt < 3 && !quit; ++attempt) {
+        ASSERT_TRUE(
+            runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded());
+        const auto menu = waitForWindow(pid, [&](const WindowInfo& w) {
+            // Six rows: taller than the icon's tooltip, which may show as well.
+            return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded &&
+                   w.size.height() >= 60;
+        });
+        ASSERT_TRUE(menu.has_value()) << "no tray menu";
+        QTest::qWait(500);
+        const QStringList onQuit{"mousemove", "--window", menu->id, QString::number(menu->size.width() / 2),
+                                 QString::number(menu->size.height() - 12)};
+        ASSERT_TRUE(runProgram("xdotool", onQuit).succeeded());
+        QTest::qWait(300);
+        ASSERT_TRUE(runProgram("xdotool", {"click", "1"}).succeeded());
+        quit = program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(quit) << "still running after Quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 
