@@ -52,6 +52,10 @@ TEST(KeychainVaultE2e, AKeyIsStoredReadMigratedMovedAndDeletedInTheRealKeyring) 
     const QString vaultSynced = QtKeychainSecretStore::itemKey(KeychainManager::vaultAccount, true);
     const QString vaultLocal = QtKeychainSecretStore::itemKey(KeychainManager::vaultAccount, false);
 
+    // Other end-to-end tests of the session share this keyring: start from an empty vault.
+    for (const bool synchronizable : {true, false})
+        offGuiThread([&] { return store.remove(KeychainManager::vaultAccount, synchronizable).has_value(); });
+
     // An earlier version's single item for one provider.
     ASSERT_TRUE(
         offGuiThread([&] { return store.write(legacyAccount, false, openAIKey.toUtf8()).has_value(); }));
