@@ -4,10 +4,9 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "storage/LocalTranscriptionManager.h"
 #include "storage/StoredValue.h"
-#include "transcription/TranscriptionHistoryWriter.h"
 #include "transcription/TranscriptionLog.h"
 #include "transcription/UnifiedModelManager.h"
 #include "transcription/WhisperService.h"
@@ -21,8 +20,7 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
         auto* made = new LocalTranscriptionCoordinator(
             LocalTranscriptionDatabase::shared(), WhisperService::shared(), UserDefaults::shared(),
             Clock::system(), [](const LocalTranscription& record) {
-                return TranscriptionHistoryWriter::save(record, LocalStorageManager::shared(),
-                                                        LocalTranscriptionDatabase::shared());
+                return LocalTranscriptionManager::shared().saveTranscription(record);
             });
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
@@ -162,17 +160,16 @@ LocalTranscriptionCoordinator::saveTranscription(const QString& text, const std:
     record.updatedAt = now;
     record.source = source;
 
-    return QtConcurrent::run(&worker_, [writer = historyWriter_, record] { return writer(record); })
-        .then(this, [this, text, duration](const SaveResult& saved) {
-            if (!saved) {
-                qCDebug(lcTranscription) << "[LocalTranscriptionCoordinator] History row not saved:"
-                                         << saved.error().description();
-                return saved;
-            }
-            if (addTimeSaved_)
-                addTimeSaved_(text, duration);
-            if (syncStats_)
-                syncStats_();
+    return historyWriter_(record).then(this, [this, text, duration](const SaveResult& saved) {
+        if (!saved) {
+            qCDebug(lcTranscription) << "[LocalTranscriptionCoordinator] History row not saved:"
+                                     << saved.error().description();
             return saved;
-        });
+        }
+        if (addTimeSaved_)
+            addTimeSaved_(text, duration);
+        if (syncStats_)
+            syncStats_();
+        return saved;
+    });
 }

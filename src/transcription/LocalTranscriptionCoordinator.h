@@ -31,8 +31,8 @@ class LocalTranscriptionCoordinator : public QObject {
     Q_OBJECT
 public:
     using SaveResult = std::expected<void, DatabaseError>;
-    // Stores one history row; runs on the coordinator's worker.
-    using HistoryWriter = std::function<SaveResult(const LocalTranscription&)>;
+    // Stores one history row; called on the main thread, finishes in the background.
+    using HistoryWriter = std::function<QFuture<SaveResult>(const LocalTranscription&)>;
     // Counts a saved transcript in the statistics (text, seconds of audio); main thread.
     using TimeSavedRecorder = std::function<void(const QString& text, double duration)>;
     // Starts a usage report; must not block.

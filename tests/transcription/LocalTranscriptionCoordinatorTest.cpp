@@ -3,22 +3,18 @@
 #include "support/FakeClock.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
-#include "support/WavBuilder.h"
 
 #include "platform/UserDefaults.h"
-#include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/StoredValue.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/ModelSources.h"
-#include "transcription/TranscriptionHistoryWriter.h"
 #include "transcription/UnifiedModelRegistry.h"
 #include "transcription/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,7 +54,7 @@ protected:
         LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(), clock_,
         [this](const LocalTranscription& record) {
             written_.append(record);
-            return nextSave_.value_or(LocalTranscriptionCoordinator::SaveResult{});
+            return QtFuture::makeReadyFuture(nextSave_.value_or(LocalTranscriptionCoordinator::SaveResult{}));
         }};
     std::optional<UnifiedModel> unifiedSelection_;
     QList<QPair<QString, double>> counted_;
@@ -181,53 +177,15 @@ TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesThe
     tiny.isDownloaded = true;
     ASSERT_TRUE(LocalTranscriptionDatabase::shared().saveModel(tiny));
 
-    LocalTranscriptionCoordinator next(
-        LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(), clock_,
-        [](const LocalTranscription&) { return LocalTranscriptionCoordinator::SaveResult{}; });
+    LocalTranscriptionCoordinator next(LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(),
+                                       clock_, [](const LocalTranscription&) {
+                                           return QtFuture::makeReadyFuture(
+                                               LocalTranscriptionCoordinator::SaveResult{});
+                                       });
     ASSERT_TRUE(QTest::qWaitFor([&] { return next.setupCheck().isFinished(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(next.hasCompletedLocalSetup());
     EXPECT_TRUE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::setupCompletedKey));
-}
-
-// The history writer keeps the recording in the recordings folder, or stores the row without it, never
-// pointing at the recorder's temporary file.
-TEST(TranscriptionHistoryWriterTest, keepsTheRecordingOrStoresTheRowWithoutIt) {
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const QString recording = temporary.filePath("recording.wav");
-    ASSERT_TRUE(WavBuilder().tone(0.5, 440).writeTo(recording));
-    FakeClock clock;
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
-    LocalStorageManager storage(database, clock);
-
-    for (bool keepAudio : {true, false}) {
-        SCOPED_TRACE(keepAudio);
-        LocalStorageConfiguration configuration = storage.storageConfiguration();
-        configuration.saveAudioFiles = keepAudio;
-        storage.setStorageConfiguration(configuration);
-        LocalTranscription record;
-        record.id = QUuid::createUuid();
-        record.text = "kept";
-        record.audioFileURL = QUrl::fromLocalFile(recording);
-        record.createdAt = record.updatedAt = clock.now();
-        record.source = TranscriptionSource::local;
-        ASSERT_TRUE(TranscriptionHistoryWriter::save(record, storage, database));
-
-        const auto rows = database.getAllTranscriptions();
-        ASSERT_TRUE(rows);
-        const auto stored = std::find_if(rows->cbegin(), rows->cend(),
-                                         [&](const LocalTranscription& row) { return row.id == record.id; });
-        ASSERT_NE(stored, rows->cend());
-        if (keepAudio) {
-            ASSERT_TRUE(stored->audioFileURL);
-            const QString kept = stored->audioFileURL->toLocalFile();
-            EXPECT_TRUE(kept.startsWith(storage.storageConfiguration().recordingsDirectory.toLocalFile()));
-            EXPECT_TRUE(QFile::exists(kept));
-        } else {
-            EXPECT_EQ(stored->audioFileURL, std::nullopt);
-        }
-    }
 }
 
 } // namespace

@@ -82,9 +82,11 @@ protected:
     InMemorySecretStore store_;
     KeychainManager keychain_{store_, UserDefaults::shared()};
     FakeClock clock_;
-    LocalTranscriptionCoordinator coordinator_{
-        LocalTranscriptionDatabase::shared(), WhisperService::shared(), UserDefaults::shared(), clock_,
-        [](const LocalTranscription&) { return LocalTranscriptionCoordinator::SaveResult{}; }};
+    LocalTranscriptionCoordinator coordinator_{LocalTranscriptionDatabase::shared(), WhisperService::shared(),
+                                               UserDefaults::shared(), clock_, [](const LocalTranscription&) {
+                                                   return QtFuture::makeReadyFuture(
+                                                       LocalTranscriptionCoordinator::SaveResult{});
+                                               }};
     std::unique_ptr<UnifiedModelManager> manager_;
     NotificationRecorder notes_;
 };
