@@ -3,7 +3,7 @@
 #include "app/DictationCoordinator.h"
 #include "app/ModeOverrideView.h"
 #include "app/OpenMainWindowHandler.h"
-#include "app/SmartkeyRecorder.h"
+#include "capture/ShortcutRecorderView.h"
 #include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"
@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,7 +179,9 @@ QWidget* MainView::buildSettingsSection() {
         FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, this));
         row->addWidget(label);
         row->addStretch(1);
-        row->addWidget(new SmartkeyRecorder(services_.hotkeys, name, section));
+        auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);
+        recorder->editor()->setFixedWidth(120);
+        row->addWidget(recorder);
         column->addLayout(row);
     }
     if (services_.modeSelection) {

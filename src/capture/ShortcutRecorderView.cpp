@@ -1,6 +1,7 @@
 #include "capture/ShortcutRecorderView.h"
 
 #include "platform/HotkeyRegistrar.h"
+#include "platform/KeyCombination.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,6 +29,11 @@ ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QSt
         if (changed == name_ && !edit_->hasFocus())
             showStored();
     });
+    connect(&registrar_, &HotkeyRegistrar::registrationFailed, this,
+            [this](const QString& failed, const QString& description) {
+                if (failed == name_)
+                    edit_->setToolTip(description);
+            });
     showStored();
 }
 
@@ -56,6 +62,7 @@ void ShortcutRecorderView::showStored() {
     const auto stored = registrar_.shortcut(name_);
     edit_->setKeySequence(stored ? QKeySequence::fromString(stored->toString(), QKeySequence::PortableText)
                                  : QKeySequence());
+    edit_->setToolTip(QString());
 }
 
 void ShortcutRecorderView::store() {

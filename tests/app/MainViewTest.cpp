@@ -1,7 +1,7 @@
 #include "app/MainView.h"
 #include "ShellDoubles.h"
 #include "app/OpenMainWindowHandler.h"
-#include "app/SmartkeyRecorder.h"
+#include "capture/ShortcutRecorderView.h"
 #include "platform/UserDefaults.h"
 #include "session/ModeSelectionCoordinator.h"
 #include "storage/LocalTranscriptionDatabase.h"
@@ -83,7 +83,7 @@ TEST_F(MainViewFixture, TheOpenButtonUsesTheInstalledHandlerElseShowsTheMainWind
 
 TEST_F(MainViewFixture, OneRecorderPerSmartkeyStoresUnderItsName) {
     QStringList names;
-    for (SmartkeyRecorder* recorder : view.findChildren<SmartkeyRecorder*>())
+    for (ShortcutRecorderView* recorder : view.findChildren<ShortcutRecorderView*>())
         names << recorder->name();
     EXPECT_EQ(names, QStringList({"holdToRecord", "triggerTolvaEdit", "triggerTolvaAssistant",
                                   "triggerTolvaPerplexity", "holdToRecordSecondaryLanguage"}));
@@ -92,16 +92,16 @@ TEST_F(MainViewFixture, OneRecorderPerSmartkeyStoresUnderItsName) {
         labels << label;
     EXPECT_EQ(labels.first(), "Recording Smartkey  ");
 
-    SmartkeyRecorder* edit = view.findChildren<SmartkeyRecorder*>().at(1);
+    ShortcutRecorderView* edit = view.findChildren<ShortcutRecorderView*>().at(1);
     view.show();
-    edit->field()->setFocus();
-    edit->field()->setKeySequence(QKeySequence(Qt::META | Qt::Key_E));
-    Q_EMIT edit->field()->editingFinished();
+    edit->editor()->setFocus();
+    edit->editor()->setKeySequence(QKeySequence(Qt::META | Qt::Key_E));
+    Q_EMIT edit->editor()->editingFinished();
     ASSERT_TRUE(hotkeys.shortcut("triggerTolvaEdit").has_value());
     EXPECT_EQ(hotkeys.shortcut("triggerTolvaEdit")->key, Qt::Key_E);
     QTest::mouseClick(edit->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(hotkeys.shortcut("triggerTolvaEdit").has_value());
-    EXPECT_TRUE(edit->field()->keySequence().isEmpty());
+    EXPECT_TRUE(edit->editor()->keySequence().isEmpty());
 }
 
 TEST_F(MainViewFixture, WithoutAModeSelectionThereIsNoModeOverrideSection) {
