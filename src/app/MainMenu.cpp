@@ -29,7 +29,10 @@ void build(MainWindow& window, AppDelegate& delegate) {
         application->addAction(QStringLiteral("Hide ") + name, &delegate, &AppDelegate::hideApplication);
     hide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     application->addSeparator();
-    QAction* quit = application->addAction(QStringLiteral("Quit ") + name, qApp, &QCoreApplication::quit);
+    // exit, not quit: quit asks every window to close first, and the main window refuses (it hides to the
+    // tray).
+    QAction* quit =
+        application->addAction(QStringLiteral("Quit ") + name, qApp, [] { QCoreApplication::exit(0); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));

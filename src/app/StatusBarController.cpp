@@ -189,7 +189,9 @@ void StatusBarController::toggleRecording() {
 }
 
 void StatusBarController::quitApp() {
-    QCoreApplication::quit();
+    // exit, not quit: quit asks every window to close first, and the main window refuses (it hides to the
+    // tray).
+    QCoreApplication::exit(0);
 }
 
 void StatusBarController::copyTranscription() {

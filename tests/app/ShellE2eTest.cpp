@@ -96,35 +96,42 @@ TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTr
         waitForWindow(pid, [](const WindowInfo& w) { return w.viewable && w.size.width() == 1020; });
     ASSERT_TRUE(mainWindow.has_value()) << "no main window";
     EXPECT_GE(mainWindow->size.height(), 640);
-    const auto icon = waitForWindow(pid, [](const WindowInfo& w) {
+    const auto isTrayIcon = [](const WindowInfo& w) {
         return w.viewable && w.embedded && w.size.width() <= 64 && w.size.height() <= 64;
-    });
-    ASSERT_TRUE(icon.has_value()) << "no tray icon taken in by the tray";
+    };
+    ASSERT_TRUE(waitForWindow(pid, isTrayIcon).has_value()) << "no tray icon taken in by the tray";
 
     // A second start leaves at once, quietly, and the first goes on.
     const ProgramResult second = runProgram(CORVELLAN_PROGRAM, {}, 20s);
     EXPECT_TRUE(second.succeeded()) << second.errorOutput.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
 
-    // Right click on the icon, then the menu's last row, "Quit". A click that reaches the menu while it
-    // is still settling may be lost; the user would simply try again, and so does the test.
+    // Right click on the icon, then the menu's last row, "Quit". The tray host may still be re-embedding
+    // the icon (its window changes), and a click that reaches the menu while it is still settling may be
+    // lost; the user would simply try again, and so does the test.
     bool quit = false;
-    for (int attempt = 0; attempt < 3 && !quit; ++attempt) {
-        ASSERT_TRUE(
-            runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded());
+    for (int attempt = 0; attempt < 4 && !quit; ++attempt) {
+        const auto icon = waitForWindow(pid, isTrayIcon);
+        if (!icon ||
+            !runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "3"}).succeeded()) {
+            QTest::qWait(500);
+            continue;
+        }
         const auto menu = waitForWindow(pid, [&](const WindowInfo& w) {
             // Six rows: taller than the icon's tooltip, which may show as well.
             return w.viewable && w.id != icon->id && w.id != mainWindow->id && !w.embedded &&
                    w.size.height() >= 60;
         });
-        ASSERT_TRUE(menu.has_value()) << "no tray menu";
+        if (!menu)
+            continue;
         QTest::qWait(500);
         const QStringList onQuit{"mousemove", "--window", menu->id, QString::number(menu->size.width() / 2),
                                  QString::number(menu->size.height() - 12)};
         ASSERT_TRUE(runProgram("xdotool", onQuit).succeeded());
         QTest::qWait(300);
         ASSERT_TRUE(runProgram("xdotool", {"click", "1"}).succeeded());
-        quit = program.waitForFinished(5000);
+        // The program may already be gone while the click is being sent; waitForFinished says false then.
+        quit = program.waitForFinished(5000) || program.state() == QProcess::NotRunning;
     }
     ASSERT_TRUE(quit) << "still running after Quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
