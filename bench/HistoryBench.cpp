@@ -1,0 +1,155 @@
+// The history at 100,000 entries: reading every row from the database, preparing the search snapshot, and
+// searching, filtering and sorting it as the history screen does.
+#include "storage/DatabaseManager.h"
+#include "storage/HistoryIndex.h"
+#include "storage/LocalTranscriptionDatabase.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int historySize = 100000;
+
+const QStringList vocabulary = [] {
+    QStringList words;
+    for (const char* w :
+         {"meeting",  "budget",   "review", "send",   "email",    "tomorrow", "project", "draft",
+          "call",     "client",   "notes",  "please", "update",   "the",      "a",       "and",
+          "for",      "with",     "about",  "report", "Monday",   "invoice",  "design",  "team",
+          "schedule", "deadline", "quick",  "idea",   "question", "answer",   "release", "build"})
+        words << QString::fromLatin1(w);
+    return words;
+}();
+
+QString sentence(QRandomGenerator& random) {
+    const int count = 8 + int(random.bounded(40));
+    QStringList words;
+    words.reserve(count);
+    for (int i = 0; i < count; ++i)
+        words << vocabulary[int(random.bounded(vocabulary.size()))];
+    return words.join(u' ');
+}
+
+// One database with the whole history, made once for every benchmark of the run.
+struct History {
+    QTemporaryDir folder;
+    std::unique_ptr<DatabaseManager> manager;
+    std::unique_ptr<LocalTranscriptionDatabase> database;
+    QList<LocalTranscription> records;
+
+    History() {
+        manager = std::make_unique<DatabaseManager>(folder.path());
+        database = std::make_unique<LocalTranscriptionDatabase>(*manager);
+        QRandomGenerator random(42);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        sqlite3_exec(manager->db(), "BEGIN;", nullptr, nullptr, nullptr);
+        for (int i = 0; i < historySize; ++i) {
+            const QDateTime created = now.addSecs(-qint64(i) * 600);
+            LocalTranscription record{.id = QUuid::createUuid(),
+                                      .text = sentence(random),
+                                      .duration = 1.0 + random.bounded(60.0),
+                                      .language = "en",
+                                      .modelUsed = "Small Q5",
+                                      .createdAt = created,
+                                      .updatedAt = created,
+                                      .tags = i % 7 == 0 ? QStringList{"work"} : QStringList{},
+                                      .isFavorite = i % 11 == 0,
+                                      .source =
+                                          i % 2 ? TranscriptionSource::local : TranscriptionSource::remote};
+            if (i % 3 == 0)
+                record.enhancedText = sentence(random);
+            if (!database->saveTranscription(record))
+                qFatal("could not fill the history");
+        }
+        sqlite3_exec(manager->db(), "COMMIT;", nullptr, nullptr, nullptr);
+        records = *database->getAllTranscriptions();
+    }
+
+    static History& shared() {
+        static History history;
+        return history;
+    }
+};
+
+void BM_LoadAllRows(benchmark::State& state) {
+    History& history = History::shared();
+    for (auto _ : state) {
+        auto rows = history.database->getAllTranscriptions();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * historySize);
+}
+BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSearchSnapshot(benchmark::State& state) {
+    const QList<LocalTranscription>& records = History::shared().records;
+    for (auto _ : state) {
+        HistoryIndex index(records);
+        benchmark::DoNotOptimize(index);
+    }
+}
+BENCHMARK(BM_BuildSearchSnapshot)->Unit(benchmark::kMillisecond);
+
+void runQuery(benchmark::State& state, const HistoryQuery& query) {
+    const HistoryIndex index(History::shared().records);
+    const QDateTime now = QDateTime::currentDateTime();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<LocalTranscription> result = index.apply(query, now);
+        shown = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["shown"] = double(shown);
+}
+
+void BM_SearchAndFilter(benchmark::State& state) {
+    runQuery(state, {.searchText = "Invoice",
+                     .filterOption = FilterOption::lastWeek,
+                     .sourceFilter = SourceFilter::local});
+}
+BENCHMARK(BM_SearchAndFilter)->Unit(benchmark::kMillisecond);
+
+void BM_SearchEverything(benchmark::State& state) {
+    runQuery(state, {.searchText = "deadline"});
+}
+BENCHMARK(BM_SearchEverything)->Unit(benchmark::kMillisecond);
+
+void BM_SearchNoMatch(benchmark::State& state) {
+    runQuery(state, {.searchText = "quince"});
+}
+BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond);
+
+void BM_FilterFavourites(benchmark::State& state) {
+    runQuery(state, {.filterOption = FilterOption::favorites});
+}
+BENCHMARK(BM_FilterFavourites)->Unit(benchmark::kMillisecond);
+
+void BM_SortByDuration(benchmark::State& state) {
+    runQuery(state, {.sortOption = SortOption::duration});
+}
+BENCHMARK(BM_SortByDuration)->Unit(benchmark::kMillisecond);
+
+void BM_SortAlphabetically(benchmark::State& state) {
+    runQuery(state, {.sortOption = SortOption::alphabetical});
+}
+BENCHMARK(BM_SortAlphabetically)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
