@@ -10,6 +10,7 @@
 #include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
 #include "cloud/DeviceUsageReporter.h"
+#include "onboarding/OnboardingManager.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/Workspace.h"
 
@@ -81,6 +82,8 @@ void CorvellanApp::startReadinessPoll() {
 
 void CorvellanApp::handleContentAppear() {
     openMainWindowHandler() = [this] { openMainWindow(); };
+    // A permission or model that went missing takes completion back; the dictation reads the flag.
+    OnboardingManager::shared().refreshOnboardingState();
     if (appeared_)
         return;
     appeared_ = true;

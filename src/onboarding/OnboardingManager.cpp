@@ -21,11 +21,13 @@ const QString transducerFolder = QStringLiteral("parakeet-tdt-0.6b-v3-coreml");
 OnboardingManager& OnboardingManager::shared() {
     static OnboardingManager manager(
         UserDefaults::shared(),
-        Checks{[] { return PermissionService::shared().checkMicrophonePermission(); },
-               [] { return PermissionService::shared().checkAccessibilityPermission(); },
+        // Live answers every time: a permission withdrawn a moment ago must count as missing.
+        Checks{[] { return PermissionService::shared().refreshMicrophonePermission(); },
+               [] { return PermissionService::shared().refreshAccessibilityPermission(); },
                [] {
                    const QUrl folder = LocalStorageManager::shared().storageConfiguration().modelsDirectory;
-                   return isRequiredModelAvailable(folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
+                   return isRequiredModelAvailable(folder.toLocalFile(),
+                                                   QDir(DataFolder::path()).filePath("models"));
                },
                [] { return UnifiedModelManager::shared().switchToLocalMode(); }});
     return manager;
@@ -66,13 +68,15 @@ bool OnboardingManager::checkAllComponents() const {
     return !(microphone && accessibility && model);
 }
 
-bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder) {
+bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
+                                                 const QString& homeModelsFolder) {
     const QDir models(modelsFolder);
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
         if (const auto shipped = ModelSources::shared().bundledModelPath(model.fileName);
             shipped && QFileInfo::exists(*shipped))
             return true;
-        if (!modelsFolder.isEmpty() && !model.fileName.isEmpty() && QFileInfo::exists(models.filePath(model.fileName)))
+        if (!modelsFolder.isEmpty() && !model.fileName.isEmpty() &&
+            QFileInfo::exists(models.filePath(model.fileName)))
             return true;
     }
     if (!modelsFolder.isEmpty() && QFileInfo::exists(models.filePath(transducerFolder)))
@@ -91,7 +95,6 @@ void OnboardingManager::completeOnboarding(std::function<void()> done) {
     defaults_.setValue(QString::fromLatin1(userForcedCompletionKey), true);
     defaults_.sync();
     const bool switched = checks_.switchToLocalMode && checks_.switchToLocalMode();
-    // The demo content of the first run follows once the onboarding subsystem provides it.
     if (!done)
         return;
     if (switched)

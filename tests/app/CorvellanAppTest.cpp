@@ -6,6 +6,7 @@
 #include "app/StatusBarController.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "transcription/ModelSources.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -99,6 +100,16 @@ TEST_F(AppFixture, TheWindowComesBackWhereItWasMoved) {
     EXPECT_EQ(defaults.stringValue("MainWindowPosition"), "{10, 20}");
     auto app = launch(false);
     EXPECT_EQ(app->window().pos(), QPoint(10, 20));
+}
+
+TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
+    ModelSources::shared().setBundleFolders({});
+    defaults.setValue("HasCompletedOnboarding", true);
+    defaults.setValue("UserForcedOnboardingCompletion", true);
+    auto app = launch(false);
+    ASSERT_TRUE(app->window().isVisible());
+    EXPECT_FALSE(defaults.boolValue("HasCompletedOnboarding", true));
+    EXPECT_FALSE(defaults.boolValue("UserForcedOnboardingCompletion", true));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
+#include "app/UpdateAlert.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/linux/FeedUpdater.h"
@@ -30,7 +30,9 @@ struct UpdateFixture : ::testing::Test {
 
     void record(UpdateManager& manager) {
         QObject::connect(&manager, &UpdateManager::checkFinished,
-                         [this](const Updater::Result& result, bool user) { finished.append({result, user}); });
+                         [this](const Updater::Result& result, bool user) {
+                             finished.append({result, user});
+                         });
     }
     bool waitForCheck() {
         return QTest::qWaitFor([this] { return !finished.isEmpty(); }, 5000);

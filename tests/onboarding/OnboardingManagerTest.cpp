@@ -21,8 +21,8 @@ struct OnboardingFixture : ::testing::Test {
 
     std::unique_ptr<OnboardingManager> make() {
         return std::make_unique<OnboardingManager>(
-            defaults, OnboardingManager::Checks{[this] { return microphone; }, [this] { return accessibility; },
-                                                [this] { return model; },
+            defaults, OnboardingManager::Checks{[this] { return microphone; },
+                                                [this] { return accessibility; }, [this] { return model; },
                                                 [this] {
                                                     ++switches;
                                                     return localModel;
