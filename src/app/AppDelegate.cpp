@@ -11,6 +11,7 @@
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "transcription/WhisperService.h"
 
 #include <QGuiApplication>
 #include <QPropertyAnimation>
@@ -44,6 +45,9 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
 
     // Open the database now, before any screen needs it.
     DatabaseManager::shared();
+    // The selected model loads on the service's own worker, ready for the first dictation.
+    whisper_ = &WhisperService::shared();
+    whisper_->preloadModel();
 
     // Deleting runs off the GUI thread; only the settings and the folder's existence are checked here.
     RecordingsCleanup::start(deps_.defaults, deps_.clock.now(), deps_.recordingsFolder);
@@ -198,4 +202,7 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     saveWindowFrame();
     deps_.defaults.sync();
+    // A model still loading would otherwise run on into the teardown of what it uses.
+    if (whisper_)
+        whisper_->finishPendingWork();
 }

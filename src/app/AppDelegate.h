@@ -16,6 +16,7 @@ class ModeSelectionCoordinator;
 class Pasteboard;
 class StatusBarController;
 class UserDefaults;
+class WhisperService;
 
 // Runs the launch sequence once the single running instance is settled, keeps the dictation coordinator
 // and the tray icon for the life of the process, places and remembers the main window, and answers the
@@ -42,8 +43,8 @@ public:
     ~AppDelegate() override;
 
     // The launch sequence for the window the application built. The caller has made sure that no other
-    // instance runs. Opens the database and starts the recordings clean-up now; the window set-up, the
-    // coordinator and the tray follow from the event loop, in that order.
+    // instance runs. Opens the database, starts the model preload and the recordings clean-up now; the
+    // window set-up, the coordinator and the tray follow from the event loop, in that order.
     void applicationDidFinishLaunching(MainWindow& window);
 
     DictationCoordinator* coordinator() const { return coordinator_.get(); }
@@ -82,5 +83,6 @@ private:
     QPointer<MainWindow> window_;
     std::unique_ptr<DictationCoordinator> coordinator_;
     std::unique_ptr<StatusBarController> statusBarController_;
+    WhisperService* whisper_ = nullptr; // from launch on
     bool terminated_ = false;
 };

@@ -9,10 +9,12 @@
 #include "app/ReadinessPoll.h"
 #include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
+#include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/Workspace.h"
+#include "transcription/LocalTranscriptionInitializer.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -22,7 +24,7 @@
 
 namespace {
 
-// Reports the first time a widget comes on screen.
+// Reports each time a widget is shown by the program (not when the window manager restores it).
 class ShowWatcher final : public QObject {
 public:
     ShowWatcher(QWidget* watched, std::function<void()> onShow)
@@ -31,7 +33,7 @@ public:
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show && onShow_)
+        if (event->type() == QEvent::Show && !event->spontaneous() && onShow_)
             onShow_();
         return false;
     }
@@ -84,10 +86,11 @@ void CorvellanApp::handleContentAppear() {
     openMainWindowHandler() = [this] { openMainWindow(); };
     // A permission or model that went missing takes completion back; the dictation reads the flag.
     OnboardingManager::shared().refreshOnboardingState();
-    if (appeared_)
-        return;
-    appeared_ = true;
     DeviceUsageReporter::shared().ping();
+    // Brings the account session up; the token itself is not needed here.
+    AuthService::shared().getAuthToken();
+    if (isCoordinatorReady_)
+        LocalTranscriptionInitializer::shared().initialize();
 }
 
 void CorvellanApp::markCoordinatorReady() {
@@ -96,6 +99,8 @@ void CorvellanApp::markCoordinatorReady() {
     if (isCoordinatorReady_ || !coordinator)
         return;
     isCoordinatorReady_ = true;
+    // The model catalogue is brought up to date whenever the main content comes on screen.
+    LocalTranscriptionInitializer::shared().initialize();
     content_ = new ContentView(*coordinator, MainScreens::factories(*coordinator), window_->pages());
     window_->pages()->addWidget(content_);
     auto* effect = new QGraphicsOpacityEffect(content_);

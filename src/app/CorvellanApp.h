@@ -47,5 +47,4 @@ private:
     ReadinessPoll* poll_ = nullptr;
     Clock& clock_;
     bool isCoordinatorReady_ = false;
-    bool appeared_ = false;
 };

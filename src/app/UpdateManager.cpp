@@ -1,19 +1,24 @@
 #include "app/UpdateManager.h"
 
+#include "cloud/AnalyticsSyncService.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
 
 UpdateManager& UpdateManager::shared() {
-    static UpdateManager manager(Updater::shared(), UserDefaults::shared());
+    static UpdateManager manager(Updater::shared(), UserDefaults::shared(),
+                                 [] { AnalyticsSyncService::shared().syncStats(); });
     return manager;
 }
 
-UpdateManager::UpdateManager(Updater& updater, UserDefaults& defaults, QObject* parent)
-    : QObject(parent), updater_(updater), defaults_(defaults) {
+UpdateManager::UpdateManager(Updater& updater, UserDefaults& defaults, std::function<void()> syncStats,
+                             QObject* parent)
+    : QObject(parent), updater_(updater), defaults_(defaults), syncStats_(std::move(syncStats)) {
     if (!defaults_.contains(automaticChecksKey))
         setAutomaticallyChecksForUpdates(true);
     checkForUpdatesInBackground();
+    if (syncStats_)
+        syncStats_();
 }
 
 bool UpdateManager::automaticallyChecksForUpdates() const {
@@ -26,6 +31,9 @@ void UpdateManager::setAutomaticallyChecksForUpdates(bool on) {
 
 void UpdateManager::checkForUpdates() {
     check(true);
+    // Whatever the check finds.
+    if (syncStats_)
+        syncStats_();
 }
 
 void UpdateManager::checkForUpdatesInBackground() {

@@ -4,10 +4,13 @@
 
 #include <QObject>
 
+#include <functional>
+
 class UserDefaults;
 
 // The program's one update checker. Built at start-up: switches automatic checks on at the first start and
-// runs one background check per launch while they are on.
+// runs one background check per launch while they are on. The usage statistics go along: once per launch
+// and after every check the user asks for.
 class UpdateManager : public QObject {
     Q_OBJECT
 public:
@@ -15,7 +18,8 @@ public:
 
     static UpdateManager& shared();
 
-    UpdateManager(Updater& updater, UserDefaults& defaults, QObject* parent = nullptr);
+    UpdateManager(Updater& updater, UserDefaults& defaults, std::function<void()> syncStats = {},
+                  QObject* parent = nullptr);
 
     Updater& updater() { return updater_; }
 
@@ -33,4 +37,5 @@ private:
 
     Updater& updater_;
     UserDefaults& defaults_;
+    std::function<void()> syncStats_;
 };

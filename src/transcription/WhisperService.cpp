@@ -73,6 +73,11 @@ WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent),
 }
 
 WhisperService::~WhisperService() {
+    finishPendingWork();
+}
+
+void WhisperService::finishPendingWork() {
+    // Transcriptions first: one may start a load of its own.
     transcriptionPool_.waitForDone();
     loadPool_.waitForDone();
 }

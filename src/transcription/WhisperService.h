@@ -87,6 +87,10 @@ public:
     void cancelIdleTimer();
     void unloadModel();
 
+    // Blocks until the transcriptions and model loads under way have ended. For the end of the process:
+    // the shared service outlives it, but the engines and settings its workers use do not.
+    void finishPendingWork();
+
 Q_SIGNALS:
     void availableModelsChanged();
     void selectedModelChanged();

@@ -75,6 +75,16 @@ TEST_F(UpdateFixture, WithoutAFeedACheckSaysUpdatesComeThroughThePackageManager)
     box->close();
 }
 
+TEST_F(UpdateFixture, TheStatisticsAreSentAtStartAndAfterEveryCheckTheUserAsksFor) {
+    FeedUpdater unconfigured(QUrl(), "1.0.0");
+    int syncs = 0;
+    UpdateManager manager(unconfigured, defaults, [&] { ++syncs; });
+    EXPECT_EQ(syncs, 1);
+    manager.checkForUpdates(); // fails for want of a feed; the statistics go all the same
+    manager.checkForUpdates();
+    EXPECT_EQ(syncs, 3);
+}
+
 TEST_F(UpdateFixture, ANewerVersionOnTheFeedIsAnnouncedWithItsPageAndNeverDownloaded) {
     FakeHttpServer server;
     server.enqueue(FakeHttpReply::json(200, R"({"version": "1.2.0", "url": "https://example.org/get"})"));

@@ -219,6 +219,15 @@ TEST_F(WhisperServiceTest, changingTheSelectionLoadsTheNewModelForTheNextDictati
     EXPECT_EQ(modelLoads.load(), 2);
 }
 
+TEST_F(WhisperServiceTest, finishingPendingWorkWaitsForALoadUnderWay) {
+    installWhisper(QStringLiteral("ggml-tiny.bin"));
+    WhisperService& service = serviceWith(tinyId);
+    service.preloadModel();
+    service.finishPendingWork();
+    EXPECT_FALSE(service.isPreloading());
+    EXPECT_EQ(service.currentModelPath(), QDir(models_).filePath("ggml-tiny.bin"));
+}
+
 TEST_F(WhisperServiceTest, restoresTheStoredSelectionOnlyWhenItIsListed) {
     installWhisper(QStringLiteral("ggml-tiny.bin"));
     UserDefaults::shared().setValue("selectedWhisperModel", tinyId);
