@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -22,13 +23,31 @@ SidebarRow::SidebarRow(SidebarTab tab, QWidget* parent) : QAbstractButton(parent
     setFixedHeight(labelHeight + 2 * outerVertical);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    hoverFade_ = new QVariantAnimation(this);
+    hoverFade_->setDuration(hoverFadeMs);
+    hoverFade_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(hoverFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverLevel_ = value.toReal();
+        update();
+    });
+}
+
+void SidebarRow::fadeHover(bool on) {
+    hovering_ = on;
+    hoverFade_->stop();
+    hoverFade_->setStartValue(hoverLevel_);
+    hoverFade_->setEndValue(on ? 1.0 : 0.0);
+    hoverFade_->start();
 }
 
 void SidebarRow::setSelected(bool selected) {
     if (selected == selected_)
         return;
     selected_ = selected;
-    hovering_ = false; // a row that becomes unselected starts without hover
+    // A row that becomes unselected starts without hover; a selected one has none.
+    hoverFade_->stop();
+    hovering_ = false;
+    hoverLevel_ = 0;
     setCursor(selected_ || !isEnabled() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setAccessibleDescription(selected_ ? QStringLiteral("selected") : QString());
     update();
@@ -44,16 +63,15 @@ void SidebarRow::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     if (selected_ || !isEnabled())
         return;
-    hovering_ = true;
     setCursor(Qt::PointingHandCursor);
-    update();
+    fadeHover(true);
 }
 
 void SidebarRow::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
-    hovering_ = false;
     unsetCursor();
-    update();
+    if (hovering_ || hoverLevel_ > 0)
+        fadeHover(false);
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
@@ -67,10 +85,10 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         QPainterPath shape;
         shape.addRoundedRect(label, 6, 6);
         painter.fillPath(shape, fill);
-    } else if (hovering_) {
+    } else if (hoverLevel_ > 0) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(hoverInset, outerVertical, width() - 2 * hoverInset, labelHeight), 6, 6);
-        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.05f));
+        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.05f * hoverLevel_));
     }
     QColor color = foreground(selected_, scheme);
     if (!isEnabled())

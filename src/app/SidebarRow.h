@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 
+class QVariantAnimation;
+
 // One tab of the sidebar: its symbol and title, accent on a tinted background when selected, a faint
 // highlight and a pointing hand under the pointer otherwise.
 class SidebarRow : public QAbstractButton {
@@ -16,6 +18,10 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     bool isHovering() const { return hovering_; }
+    // How far the hover highlight has faded in: 0 none, 1 full. Changes ease in and out.
+    qreal hoverLevel() const { return hoverLevel_; }
+
+    static constexpr int hoverFadeMs = 100;
 
     // The colour of symbol and title in a state.
     static QColor foreground(bool selected, ColorScheme scheme);
@@ -28,7 +34,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void fadeHover(bool on);
+
     SidebarTab tab_;
     bool selected_ = false;
     bool hovering_ = false;
+    qreal hoverLevel_ = 0;
+    QVariantAnimation* hoverFade_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -116,6 +117,30 @@ TEST_F(ContentFixture, TheSelectedRowIsAccentAndUnselectedRowsFollowTheScheme) {
               Theme::color(NamedColor::AppAccentColor, ColorScheme::dark));
     EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::dark), QColor::fromRgbF(1, 1, 1, 0.8f));
     EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::light), QColor::fromRgbF(0, 0, 0, 0.6f));
+}
+
+TEST(SidebarRowHover, TheHighlightFadesInAndOutAndASelectedRowHasNone) {
+    SidebarRow row(SidebarTab::history);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.isHovering());
+    EXPECT_LT(row.hoverLevel(), 1.0); // fades, does not jump
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.hoverLevel() == 1.0; }, 2000));
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.isHovering());
+    EXPECT_GT(row.hoverLevel(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.hoverLevel() == 0.0; }, 2000));
+
+    QCoreApplication::sendEvent(&row, &enter);
+    row.setSelected(true); // selected under the pointer: the highlight goes at once
+    EXPECT_EQ(row.hoverLevel(), 0.0);
+    QCoreApplication::sendEvent(&row, &leave);
+    QCoreApplication::sendEvent(&row, &enter);
+    QTest::qWait(SidebarRow::hoverFadeMs * 2);
+    EXPECT_FALSE(row.isHovering());
+    EXPECT_EQ(row.hoverLevel(), 0.0);
 }
 
 } // namespace
