@@ -98,9 +98,11 @@ void BM_BuildSearchSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSearchSnapshot)->Unit(benchmark::kMillisecond);
 
+// The snapshot is reused while the list is unchanged, so each query runs on one that has served before.
 void runQuery(benchmark::State& state, const HistoryQuery& query) {
     const HistoryIndex index(History::shared().records);
     const QDateTime now = QDateTime::currentDateTime();
+    benchmark::DoNotOptimize(index.apply(query, now));
     qsizetype shown = 0;
     for (auto _ : state) {
         const QList<LocalTranscription> result = index.apply(query, now);
@@ -141,6 +143,22 @@ void BM_SortAlphabetically(benchmark::State& state) {
     runQuery(state, {.sortOption = SortOption::alphabetical});
 }
 BENCHMARK(BM_SortAlphabetically)->Unit(benchmark::kMillisecond);
+
+// The first alphabetical order after the list changed, which makes the collation keys.
+void BM_SortAlphabeticallyFirstTime(benchmark::State& state) {
+    const QList<LocalTranscription>& records = History::shared().records;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto index = std::make_unique<HistoryIndex>(records);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(index->apply({.sortOption = SortOption::alphabetical}, now));
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortAlphabeticallyFirstTime)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,24 +1,61 @@
 #include "storage/HistoryIndex.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
-
 #include <algorithm>
+#include <utility>
+
+#include <string.h>
+#include <string_view>
 
 HistoryIndex::HistoryIndex(QList<LocalTranscription> records) : records_(std::move(records)) {
-    createdMs_.reserve(records_.size());
-    for (const LocalTranscription& record : records_)
-        createdMs_.push_back(record.createdAt.toMSecsSinceEpoch());
+    rows_.reserve(records_.size());
+    fields_.reserve(records_.size());
+    collationKeys_.resize(records_.size());
+    std::size_t textSize = 0;
+    for (const LocalTranscription& record : std::as_const(records_)) {
+        textSize += std::size_t(record.text.size() + (record.enhancedText ? record.enhancedText->size() : 0));
+        for (const QString& tag : record.tags)
+            textSize += std::size_t(tag.size());
+    }
+    folded_.reserve(textSize);
+    for (const LocalTranscription& record : std::as_const(records_)) {
+        rows_.push_back({.createdMs = record.createdAt.toMSecsSinceEpoch(),
+                         .duration = record.duration,
+                         .firstField = qsizetype(fields_.size()),
+                         .fieldCount = 0,
+                         .source = record.source,
+                         .favorite = record.isFavorite,
+                         .enhanced = record.enhancedText.has_value(),
+                         .withAudio = record.audioFileURL.has_value()});
+        // Only the text, the rewritten text and the tags are searched.
+        addField(record.text);
+        if (record.enhancedText)
+            addField(*record.enhancedText);
+        for (const QString& tag : record.tags)
+            addField(tag);
+        rows_.back().fieldCount = qsizetype(fields_.size()) - rows_.back().firstField;
+    }
 }
 
-bool HistoryIndex::matchesSearch(const LocalTranscription& record, const QString& text) const {
-    // Case-insensitive by Unicode case folding; only the text, the rewritten text and the tags count.
-    if (record.text.contains(text, Qt::CaseInsensitive))
-        return true;
-    if (record.enhancedText && record.enhancedText->contains(text, Qt::CaseInsensitive))
-        return true;
-    return std::any_of(record.tags.cbegin(), record.tags.cend(),
-                       [&](const QString& tag) { return tag.contains(text, Qt::CaseInsensitive); });
+void HistoryIndex::addField(QStringView text) {
+    // Folded once here, a case-insensitive search becomes a plain byte search on every keystroke. Simple case
+    // folding maps one code point to one, and UTF-8 only matches at code point boundaries, so the folded
+    // bytes match exactly where the original text matches case-insensitively.
+    const std::size_t begin = folded_.size();
+    const std::u16string_view units(text.utf16(), std::size_t(text.size()));
+    char16_t any = 0;
+    for (const char16_t unit : units)
+        any |= unit;
+    if (any < 0x80) {
+        // Plain ASCII, the usual case, folds by lowering A to Z.
+        folded_.resize(begin + units.size());
+        char* out = folded_.data() + begin;
+        for (const char16_t unit : units)
+            *out++ = char(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    } else {
+        const QByteArray folded = text.toString().toCaseFolded().toUtf8();
+        folded_.insert(folded_.end(), folded.cbegin(), folded.cend());
+    }
+    fields_.push_back({begin, folded_.size() - begin});
 }
 
 QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const QDateTime& now) const {
@@ -28,17 +65,16 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
     const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
     const qint64 weekAgo = nowMs - 604800LL * 1000;
 
-    auto passesFilter = [&](qsizetype row) {
-        const LocalTranscription& record = records_[row];
+    auto passesFilter = [&](const Row& row) {
         switch (query.sourceFilter) {
         case SourceFilter::all:
             break;
         case SourceFilter::local:
-            if (record.source != TranscriptionSource::local)
+            if (row.source != TranscriptionSource::local)
                 return false;
             break;
         case SourceFilter::remote:
-            if (record.source != TranscriptionSource::remote)
+            if (row.source != TranscriptionSource::remote)
                 return false;
             break;
         }
@@ -46,32 +82,48 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
         case FilterOption::all:
             return true;
         case FilterOption::favorites:
-            return record.isFavorite;
+            return row.favorite;
         case FilterOption::enhanced:
-            return record.enhancedText.has_value();
+            return row.enhanced;
         case FilterOption::withAudio:
-            return record.audioFileURL.has_value();
+            return row.withAudio;
         case FilterOption::today:
-            return createdMs_[row] >= todayStart && createdMs_[row] < tomorrowStart;
+            return row.createdMs >= todayStart && row.createdMs < tomorrowStart;
         case FilterOption::lastWeek:
-            return createdMs_[row] >= weekAgo;
+            return row.createdMs >= weekAgo;
         }
         return true;
     };
 
-    std::vector<qsizetype> rows;
-    rows.reserve(records_.size());
-    for (qsizetype row = 0; row < records_.size(); ++row) {
+    const QByteArray needle = query.searchText.toCaseFolded().toUtf8();
+    auto matchesSearch = [&](const Row& row) {
+        for (qsizetype f = row.firstField; f < row.firstField + row.fieldCount; ++f) {
+            if (memmem(folded_.data() + fields_[f].begin, fields_[f].size, needle.constData(),
+                       std::size_t(needle.size())))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<qsizetype> shown;
+    shown.reserve(rows_.size());
+    for (qsizetype row = 0; row < qsizetype(rows_.size()); ++row) {
         // The cheap filters first: the search reads every text.
-        if (passesFilter(row) &&
-            (query.searchText.isEmpty() || matchesSearch(records_[row], query.searchText)))
-            rows.push_back(row);
+        if (passesFilter(rows_[row]) && (needle.isEmpty() || matchesSearch(rows_[row])))
+            shown.push_back(row);
     }
-    sort(rows, query.sortOption);
+    sort(shown, query.sortOption);
+
+    // The whole history in its own order, as the screen first shows it, needs no copy.
+    bool everythingInOrder = shown.size() == rows_.size();
+    for (std::size_t i = 0; everythingInOrder && i < shown.size(); ++i)
+        everythingInOrder = shown[i] == qsizetype(i);
+    if (everythingInOrder)
+        return records_;
 
     QList<LocalTranscription> result;
-    result.reserve(qsizetype(rows.size()));
-    for (qsizetype row : rows)
+    result.reserve(qsizetype(shown.size()));
+    for (qsizetype row : shown)
         result.append(records_[row]);
     return result;
 }
@@ -80,37 +132,50 @@ void HistoryIndex::sort(std::vector<qsizetype>& rows, SortOption option) const {
     switch (option) {
     case SortOption::dateDescending:
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return createdMs_[a] > createdMs_[b]; });
+                         [&](qsizetype a, qsizetype b) { return rows_[a].createdMs > rows_[b].createdMs; });
         return;
     case SortOption::dateAscending:
         std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return createdMs_[a] < createdMs_[b]; });
+                         [&](qsizetype a, qsizetype b) { return rows_[a].createdMs < rows_[b].createdMs; });
         return;
     case SortOption::duration:
-        std::stable_sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) {
-            return records_[a].duration > records_[b].duration;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](qsizetype a, qsizetype b) { return rows_[a].duration > rows_[b].duration; });
         return;
-    case SortOption::alphabetical: {
-        // Locale-aware and case-insensitive; sort keys make each comparison a plain byte comparison. The
-        // texts are case-folded first because not every collation backend honours the case setting.
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(rows.size());
-        for (qsizetype row : rows)
-            keys.push_back(collator.sortKey(records_[row].text.toCaseFolded()));
-        std::vector<qsizetype> order(rows.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = qsizetype(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<qsizetype> sorted;
-        sorted.reserve(rows.size());
-        for (qsizetype i : order)
-            sorted.push_back(rows[i]);
-        rows.swap(sorted);
+    case SortOption::alphabetical:
+        sortAlphabetically(rows);
         return;
     }
+}
+
+void HistoryIndex::sortAlphabetically(std::vector<qsizetype>& rows) const {
+    // Locale-aware and case-insensitive; sort keys make each comparison a plain byte comparison. The keys
+    // are made from the case-folded texts because not every collation backend honours the case setting.
+    std::vector<const QCollatorSortKey*> keys;
+    keys.reserve(rows.size());
+    {
+        const std::lock_guard lock(collationMutex_);
+        if (!collator_) {
+            collator_.emplace();
+            collator_->setCaseSensitivity(Qt::CaseInsensitive);
+        }
+        for (qsizetype row : rows) {
+            std::optional<QCollatorSortKey>& key = collationKeys_[row];
+            if (!key) {
+                key = collator_->sortKey(records_[row].text.toCaseFolded());
+            }
+            // Keys are never replaced once made, so the pointer stays good after the lock is released.
+            keys.push_back(&*key);
+        }
     }
+    std::vector<qsizetype> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keys[a]->compare(*keys[b]) < 0; });
+    std::vector<qsizetype> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype i : order)
+        sorted.push_back(rows[i]);
+    rows.swap(sorted);
 }

@@ -3,13 +3,18 @@
 #include "storage/HistoryQuery.h"
 #include "storage/LocalTranscription.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
+#include <mutex>
+#include <optional>
 #include <vector>
 
-// A snapshot of the history prepared for repeated searching, filtering and sorting. Immutable once
-// built, so worker threads can share it.
+// A snapshot of the history prepared for repeated searching, filtering and sorting. Its content is fixed
+// once built, so worker threads can share it.
 class HistoryIndex {
 public:
     explicit HistoryIndex(QList<LocalTranscription> records);
@@ -21,9 +26,34 @@ public:
     QList<LocalTranscription> apply(const HistoryQuery& query, const QDateTime& now) const;
 
 private:
-    bool matchesSearch(const LocalTranscription& record, const QString& text) const;
+    // What the filters and sorts read of one record, kept small so a pass over every row stays in cache.
+    struct Row {
+        qint64 createdMs; // createdAt in milliseconds since the epoch
+        double duration;
+        qsizetype firstField; // the row's searched texts are fields_[firstField, firstField + fieldCount)
+        qsizetype fieldCount;
+        TranscriptionSource source;
+        bool favorite;
+        bool enhanced;
+        bool withAudio;
+    };
+    // One searched text, case-folded, as a byte range of folded_.
+    struct Field {
+        std::size_t begin;
+        std::size_t size;
+    };
+
+    void addField(QStringView text);
     void sort(std::vector<qsizetype>& rows, SortOption option) const;
+    void sortAlphabetically(std::vector<qsizetype>& rows) const;
 
     QList<LocalTranscription> records_;
-    std::vector<qint64> createdMs_; // createdAt in milliseconds since the epoch, per record
+    std::vector<Row> rows_;
+    std::vector<Field> fields_;
+    std::vector<char> folded_; // every searched text case-folded in UTF-8, end to end
+
+    // Collation keys are costly, so each is made the first time a sort needs it and then kept.
+    mutable std::mutex collationMutex_;
+    mutable std::optional<QCollator> collator_;
+    mutable std::vector<std::optional<QCollatorSortKey>> collationKeys_;
 };

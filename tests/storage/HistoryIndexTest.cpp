@@ -106,6 +106,68 @@ TEST_P(HistoryView, ShowsTheRightEntriesInTheRightOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryView, ::testing::ValuesIn(queryCases));
 
+namespace {
+
+struct SearchCase {
+    const char* name;
+    const char* text;
+    const char* enhancedText; // null for none
+    const char* tag;          // null for none
+    const char* search;
+    bool found;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HistorySearch : public ::testing::TestWithParam<SearchCase> {};
+
+const SearchCase searchCases[] = {
+    {"capitals fold to a final sigma", "λόγος", nullptr, nullptr, "ΛΌΓΟΣ", true},
+    {"one character folds too", "Kelvin 5 \u212A", nullptr, nullptr, "k", true},
+    {"accented capitals", "ÉTÉ", nullptr, nullptr, "été", true},
+    {"letters outside the basic plane", "note \U00010400", nullptr, nullptr, "\U00010428", true},
+    {"within the rewritten text", "abc", "dEf", nullptr, "DE", true},
+    {"within a tag", "abc", nullptr, "Work", "wORk", true},
+    {"never across the text and the rewrite", "abc", "def", nullptr, "cd", false},
+    {"never across the rewrite and a tag", "abc", "def", "ghi", "fg", false},
+    {"never across the text and a tag", "ab", nullptr, "cd", "bc", false},
+};
+
+} // namespace
+
+// The search must find exactly what a case-insensitive containment test on each searched text finds.
+TEST_P(HistorySearch, MatchesEachTextIgnoringCase) {
+    const SearchCase& c = GetParam();
+    LocalTranscription entry = record(QString::fromUtf8(c.text), now, 1);
+    if (c.enhancedText)
+        entry.enhancedText = QString::fromUtf8(c.enhancedText);
+    if (c.tag)
+        entry.tags = {QString::fromUtf8(c.tag)};
+    const HistoryIndex index({entry});
+    EXPECT_EQ(index.apply({.searchText = QString::fromUtf8(c.search)}, now).size(), c.found ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HistorySearch, ::testing::ValuesIn(searchCases));
+
+// Sort keys kept from an earlier, narrower sort must give the same order as a fresh snapshot.
+TEST(HistoryViewOptions, AlphabeticalOrderStaysTheSameOnALaterSort) {
+    const HistoryIndex index(fixture());
+    const auto texts = [](const QList<LocalTranscription>& records) {
+        QStringList result;
+        for (const LocalTranscription& r : records)
+            result << r.text;
+        return result;
+    };
+    const HistoryQuery narrow{.searchText = "a", .sortOption = SortOption::alphabetical};
+    const HistoryQuery everything{.sortOption = SortOption::alphabetical};
+    EXPECT_EQ(texts(index.apply(narrow, now)),
+              (QStringList{"apple pie", "Banana bread", "spaced out", "zebra"}));
+    EXPECT_EQ(texts(index.apply(everything, now)),
+              (QStringList{"apple pie", "Banana bread", "Hello world", "spaced out", "zebra"}));
+}
+
 TEST(HistoryViewOptions, RawValues) {
     EXPECT_EQ(toRawValue(SortOption::dateDescending), "Date (Newest)");
     EXPECT_EQ(toRawValue(FilterOption::lastWeek), "Last 7 Days");
