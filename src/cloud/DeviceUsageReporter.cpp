@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -103,15 +104,24 @@ void DeviceUsageReporter::send(const QString& path, const QJsonObject& body) {
     request.headers = {{"Content-Type", "application/json"}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeoutMs = requestTimeoutMs;
-    session_.send(request).then(this, [this, path](const HttpSession::Result& reply) {
-        const bool isPing = path == QLatin1String(pingPath);
-        if (!reply) {
-            qInfo().noquote() << (isPing ? "[DeviceUsageReporter] ❌ Device ping failed:"
-                                         : "[DeviceUsageReporter] ❌ Usage report failed:")
-                              << reply.error().description();
-        } else if (isPing && reply->status != 200) {
-            qInfo().noquote() << "[DeviceUsageReporter] ❌ Device ping failed with status" << reply->status;
-        }
-        Q_EMIT reportFinished(path, reply ? reply->status : 0);
+    // A watcher the reporter owns waits for the reply, so one that arrives after the reporter is gone is
+    // dropped. It has to live on the reporter's thread: a caller on another thread hands over first.
+    QMetaObject::invokeMethod(this, [this, request, path] {
+        auto* watcher = new QFutureWatcher<HttpSession::Result>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+            watcher->deleteLater();
+            const HttpSession::Result reply = watcher->result();
+            const bool isPing = path == QLatin1String(pingPath);
+            if (!reply) {
+                qInfo().noquote() << (isPing ? "[DeviceUsageReporter] ❌ Device ping failed:"
+                                             : "[DeviceUsageReporter] ❌ Usage report failed:")
+                                  << reply.error().description();
+            } else if (isPing && reply->status != 200) {
+                qInfo().noquote() << "[DeviceUsageReporter] ❌ Device ping failed with status"
+                                  << reply->status;
+            }
+            Q_EMIT reportFinished(path, reply ? reply->status : 0);
+        });
+        watcher->setFuture(session_.send(request));
     });
 }

@@ -126,3 +126,22 @@ TEST_F(Reporter, NameAndVersionFallBack) {
     EXPECT_EQ(DeviceUsageReporter::appVersionString("1.2", ""), "v1.2.1");
     EXPECT_EQ(DeviceUsageReporter::appVersionString("", ""), "v1.0.1");
 }
+
+TEST_F(Reporter, AReplyArrivingAfterTheReporterIsGoneIsDropped) {
+    FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+    slow.delayMs = 200;
+    server.setDefaultReply(slow);
+    {
+        DeviceUsageReporter gone(identity, defaults, server.url("/"));
+        ASSERT_TRUE(gone.reportUsage(1));
+        ASSERT_TRUE(server.waitForRequests(1));
+    }
+    // The late reply must not reach the destroyed reporter; a new one still hears its own.
+    DeviceUsageReporter reporter(identity, defaults, server.url("/"));
+    QSignalSpy finished(&reporter, &DeviceUsageReporter::reportFinished);
+    QTest::qWait(400);
+    ASSERT_TRUE(reporter.reportUsage(1));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.takeFirst(), (QVariantList{"/api/device/usage", 200}));
+    EXPECT_FALSE(finished.wait(300));
+}
