@@ -1,9 +1,12 @@
+#include "app/AppCoordinatorLink.h"
 #include "app/CorvellanApp.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UserDefaults.h"
+#include "session/AppCoordinator.h"
+#include "session/LiveDictation.h"
 #include "session/ModeSelectionCoordinator.h"
 #include "storage/DataFolder.h"
 #include "ui/TransparentTextViews.h"
@@ -32,12 +35,12 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
 
-    // The dictation's coordinator comes in here, wrapped in AppCoordinatorLink, once its recorder, delivery
-    // and engines exist on this desktop; without one the main window stays on its launch page and the tray
-    // offers what works without dictation.
+    // The shell makes the one dictation coordinator once its window is set up.
     CorvellanApp corvellan(AppDelegate::Dependencies{
         UserDefaults::shared(), Clock::system(), HotkeyRegistrar::shared(), Pasteboard::shared(),
-        DictationCoordinator::Factory{}, nullptr, QDir(DataFolder::path()).filePath("recordings")});
+        DictationCoordinator::Factory{
+            [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
+        nullptr, QDir(DataFolder::path()).filePath("recordings")});
     corvellan.launch();
     return QApplication::exec();
 }
