@@ -140,7 +140,7 @@ void ClipboardService::postKeys(bool terminal, bool shouldRestore,
             if (done)
                 done({});
         };
-        if (!env_.defaults.boolValue(returnModeKey)) {
+        if (!pressesReturnAfterPaste()) {
             finish();
             return;
         }
@@ -192,6 +192,10 @@ void ClipboardService::restoreGlobalClipboard() {
     globalClipboardContent.reset();
     isRestoringClipboard_ = false;
     delays_.after(restoreSettleMs, [] { isGlobalRestoreScheduled = false; });
+}
+
+bool ClipboardService::pressesReturnAfterPaste() const {
+    return env_.defaults.boolValue(returnModeKey);
 }
 
 void ClipboardService::simulateReturnKey() {

@@ -57,6 +57,8 @@ public:
                        std::function<void(std::expected<void, QString>)> done = {});
     void scheduleClipboardRestore(double delaySeconds);
     void simulateReturnKey();
+    // The user's switch for Return after every paste; the paste presses it itself.
+    bool pressesReturnAfterPaste() const;
     void requestAccessibilityAccess();
 
     void preserveClipboard();

@@ -1,5 +1,6 @@
 #include "session/AppCoordinator.h"
 
+#include "app/OpenMainWindowHandler.h"
 #include "app/SidebarTab.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -343,6 +344,8 @@ void AppCoordinator::showSmartkeyAlert(DictationShortcut shortcut, bool toolEnab
     services_.feedback.showAlert(alert, [self, hasAPIKey](int button) {
         if (!self || button != 0)
             return;
+        if (const auto& openMainWindow = openMainWindowHandler())
+            openMainWindow();
         if (!hasAPIKey)
             self->defaults_.setValue("pendingSettingsTab", "providers");
         self->delayed_.after(300, [hasAPIKey] {
@@ -611,7 +614,8 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
         delivery.pasteAtCursor(false);
         delayed_.after(pasteDelayMs + restoreDelayMs, [this, putClipboardBack, returnMode, &delivery] {
             putClipboardBack();
-            if (returnMode)
+            // One Return per dictation: when the paste has pressed it already, return mode adds none.
+            if (returnMode && !delivery.pastePressesReturn())
                 delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
         });
     }

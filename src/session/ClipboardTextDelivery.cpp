@@ -32,6 +32,10 @@ void ClipboardTextDelivery::simulateReturnKey() {
     clipboard_.simulateReturnKey();
 }
 
+bool ClipboardTextDelivery::pastePressesReturn() const {
+    return clipboard_.pressesReturnAfterPaste();
+}
+
 void ClipboardTextDelivery::captureSelectedText() {
     selection_.getSelectedText();
 }

@@ -16,6 +16,7 @@ public:
     void pasteAtCursor(bool shouldRestoreClipboard) override;
     void scheduleClipboardRestore(double delaySeconds) override;
     void simulateReturnKey() override;
+    bool pastePressesReturn() const override;
     void captureSelectedText() override;
     SelectionCapture selectionCapture() const override;
     void clearSelectionCapture() override;

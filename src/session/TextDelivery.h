@@ -31,6 +31,8 @@ public:
     virtual void pasteAtCursor(bool shouldRestoreClipboard) = 0;
     virtual void scheduleClipboardRestore(double delaySeconds) = 0;
     virtual void simulateReturnKey() = 0;
+    // Whether a paste is followed by a Return of the delivery's own.
+    virtual bool pastePressesReturn() const = 0;
 
     // Captures the front application's selection now (may block for about a quarter of a second).
     virtual void captureSelectedText() = 0;

@@ -1,5 +1,6 @@
 #include "DictationFakes.h"
 
+#include "app/OpenMainWindowHandler.h"
 #include "app/SidebarTab.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -129,6 +130,14 @@ TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
     EXPECT_EQ(delivery.events, (QStringList{"copy(hello world,1)@2000", "paste(0)@2000",
                                             "scheduleRestore(0.01)@2700", "return@2750"}));
     EXPECT_FALSE(feedback.indicatorVisible);
+}
+
+TEST_F(Dictation, ReturnModeAddsNoSecondReturnWhenThePastePressesOne) {
+    setTool("return_mode", true);
+    delivery.returnAfterPaste = true;
+    dictate("send it");
+    advance(1000);
+    EXPECT_EQ(delivery.events.filter("return"), QStringList{"paste(0)+return@2000"});
 }
 
 TEST_F(Dictation, AReleaseBeforeTheMinimumIsIgnoredAndTheRecordingGoesOn) {
@@ -354,7 +363,19 @@ TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "Tolva Assistant Not Configured");
 
+    int mainWindowOpened = 0;
+    openMainWindowHandler() = [&] { ++mainWindowOpened; };
+    feedback.answerAlert(1); // Cancel
+    advance(300);
+    EXPECT_EQ(mainWindowOpened, 0);
+    EXPECT_TRUE(postedNamed("NavigateToTab").isEmpty());
+
+    hotkey(DictationShortcut::tolvaAssistant, true);
+    hotkey(DictationShortcut::tolvaAssistant, false);
+    ASSERT_EQ(feedback.alerts.size(), 2);
     feedback.answerAlert(0); // Open Settings
+    EXPECT_EQ(mainWindowOpened, 1);
+    openMainWindowHandler() = nullptr;
     advance(300);
     EXPECT_EQ(defaults.stringValue("pendingSettingsTab"), "providers");
     ASSERT_EQ(postedNamed("NavigateToTab").size(), 1);

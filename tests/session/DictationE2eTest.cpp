@@ -7,11 +7,13 @@
 #include "session/LiveDictation.h"
 #include "storage/KeychainManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "storage/SettingsManager.h"
 #include "storage/StoredValue.h"
 #include "transcription/ModelSources.h"
 #include "transcription/ProviderVerification.h"
 #include "transcription/UnifiedModelManager.h"
 #include "transcription/UnifiedModelRegistry.h"
+#include "transcription/WhisperService.h"
 
 #include "support/DesktopHelpers.h"
 #include "support/FakeHttpServer.h"
@@ -25,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -44,6 +48,53 @@ protected:
         ASSERT_FALSE(speech.isEmpty());
     }
 
+    // The X server keeps keys that a finished process pressed and never let go: a test that ends between
+    // the paste's Ctrl down and up would leave Ctrl held and turn the next test's hotkey into another one.
+    void TearDown() override { runProgram("xdotool", {"keyup", "ctrl", "shift", "super", "period", "v"}); }
+
+    // The delivery is over once the clipboard from before the dictation is back, after the paste keys.
+    static bool waitForDeliveryEnd() {
+        return QTest::qWaitFor([] { return Pasteboard::shared().text() == QStringLiteral("old clipboard"); },
+                               5000);
+    }
+
+    // A custom provider on the fake server, its key in the session keyring, its model selected.
+    void useCloudProvider() {
+        server.setDefaultReply(FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})"));
+        UserDefaults::shared().setValue("customProvider.baseURL", server.url("/v1").toString());
+        ASSERT_TRUE(waitFor(KeychainManager::shared().run([](KeychainManager& vault) {
+            return vault.setAPIKey("custom", "k-e2e").has_value();
+        }),
+                            30000));
+        UserDefaults::shared().setValue(ProviderVerification::verifiedKey("custom"), true);
+        UnifiedModel model;
+        model.modelId = "e2e-model";
+        model.name = "E2E";
+        model.type = UnifiedModelType::cloud;
+        model.cloudConnection = UnifiedCloudConnection{.providerId = "custom", .endpoint = std::nullopt};
+        select(model);
+    }
+
+    // The generated tiny whisper model under the file name of a catalogue entry, selected.
+    void useTinyLocalModel() {
+        const QString folder = ModelSources::shared().modelsDirectory();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
+        WhisperService::shared().loadAvailableModels(false);
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 10000));
+        const auto local = UnifiedModelRegistry::localModels();
+        const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
+        ASSERT_NE(entry, local.end());
+        select(*entry);
+    }
+
+    void select(const UnifiedModel& model) {
+        waitFor(UnifiedModelManager::shared().startup(), 30000);
+        waitFor(UnifiedModelManager::shared().selectModel(model), 30000);
+        ASSERT_EQ(UnifiedModelManager::shared().selectedModel(), model);
+    }
+
     void makeCoordinator() {
         UserDefaults::shared().setValue("recording.soundEnabled", false);
         coordinator = LiveDictation::makeCoordinator();
@@ -52,11 +103,17 @@ protected:
 
     static bool key(const char* action) { return runProgram("xdotool", {action, hotkey}).succeeded(); }
 
+    ::testing::AssertionResult waitForState(AppState::Kind kind, int timeoutMs = 5000) {
+        if (QTest::qWaitFor([&] { return coordinator->appState().is(kind); }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the state is " << coordinator->appState().debugName().toStdString();
+    }
+
     // Holds the hotkey while the speech plays into the microphone; answers the time of the release.
     qint64 dictate(QElapsedTimer& clock) {
         EXPECT_TRUE(key("keydown"));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return coordinator->appState().is(AppState::Kind::recording); }, 5000));
+        EXPECT_TRUE(waitForState(AppState::Kind::recording));
         const ProgramResult played =
             runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
         EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
@@ -67,6 +124,7 @@ protected:
 
     TextTarget target;
     QString speech;
+    FakeHttpServer server;
     std::unique_ptr<AppCoordinator> coordinator;
 };
 
@@ -77,22 +135,7 @@ QList<LocalTranscription> history() {
 } // namespace
 
 TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsTheRecording) {
-    FakeHttpServer server;
-    server.setDefaultReply(FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})"));
-    UserDefaults::shared().setValue("customProvider.baseURL", server.url("/v1").toString());
-    ASSERT_TRUE(waitFor(KeychainManager::shared().run([](KeychainManager& vault) {
-        return vault.setAPIKey("custom", "k-e2e").has_value();
-    }),
-                        30000));
-    UserDefaults::shared().setValue(ProviderVerification::verifiedKey("custom"), true);
-    UnifiedModel model;
-    model.modelId = "e2e-model";
-    model.name = "E2E";
-    model.type = UnifiedModelType::cloud;
-    model.cloudConnection = UnifiedCloudConnection{.providerId = "custom", .endpoint = std::nullopt};
-    waitFor(UnifiedModelManager::shared().startup(), 30000);
-    waitFor(UnifiedModelManager::shared().selectModel(model), 30000);
-    ASSERT_EQ(UnifiedModelManager::shared().selectedModel(), model);
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
     makeCoordinator();
 
     QElapsedTimer clock;
@@ -115,8 +158,7 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
               << landed - released - recordingTailMs << " ms" << std::endl;
 
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(
-        QTest::qWaitFor([] { return Pasteboard::shared().text() == QStringLiteral("old clipboard"); }, 5000));
+    EXPECT_TRUE(waitForDeliveryEnd());
     ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
     const LocalTranscription row = history().first();
     EXPECT_EQ(row.text, "Hello from the cloud");
@@ -124,4 +166,77 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
     ASSERT_TRUE(row.audioFileURL.has_value());
     EXPECT_EQ(QFileInfo(row.audioFileURL->toLocalFile()).fileName(), "audio.wav");
     EXPECT_GT(QFileInfo(row.audioFileURL->toLocalFile()).size(), 16000);
+}
+
+TEST_F(Dictation, LocalRoadEndsInAHistoryRowWithTheEnginesTextOrInTheNoSpeechMessage) {
+    TestModels::limitProcessors(4);
+    ASSERT_NO_FATAL_FAILURE(useTinyLocalModel());
+    makeCoordinator();
+
+    QElapsedTimer clock;
+    clock.start();
+    dictate(clock);
+    // The run ends one way or the other, never stuck in processing.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return coordinator->appState().is(AppState::Kind::idle) ||
+                   coordinator->appState().is(AppState::Kind::error);
+        },
+        30000))
+        << coordinator->appState().debugName().toStdString();
+
+    if (coordinator->appState().is(AppState::Kind::error)) {
+        EXPECT_EQ(coordinator->appState().text(),
+                  "No speech detected in recording. Please try again with audible speech.");
+        EXPECT_TRUE(history().isEmpty());
+        EXPECT_TRUE(target.text().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    const LocalTranscription row = history().first();
+    EXPECT_EQ(row.source, TranscriptionSource::local);
+    // The scripted decoder says one word of its script per second of audio.
+    EXPECT_TRUE(row.text.startsWith("The quick")) << row.text.toStdString();
+    ASSERT_TRUE(row.audioFileURL.has_value());
+    EXPECT_EQ(QFileInfo(row.audioFileURL->toLocalFile()).fileName(), "audio.wav");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.text().trimmed() == row.text.trimmed(); }, 10000))
+        << target.text().toStdString();
+    EXPECT_TRUE(waitForDeliveryEnd());
+}
+
+TEST_F(Dictation, AReleaseBeforeTheMinimumDurationPastesNothingAndTheRecordingGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
+    // The recorder counts from its own start and the key travels through xdotool and the X server; a
+    // minimum far above that round trip keeps the first release short on a busy machine too.
+    constexpr double minimumSeconds = 4.0;
+    UserDefaults::shared().setValue(SettingsManager::minimumRecordingDurationKey, minimumSeconds);
+    makeCoordinator();
+
+    ASSERT_TRUE(key("keydown"));
+    ASSERT_TRUE(waitForState(AppState::Kind::recording));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(key("keyup"));
+    // Every release that reaches the coordinator while it records leaves its time, also an ignored one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->recordingStopTime() > 0; }, 5000));
+    ASSERT_LT(sinceStart.elapsed(), qint64(minimumSeconds * 1000));
+
+    // Longer than the recorder's tail: a stopped recording would have reached the provider by now.
+    QTest::qWait(2000);
+    EXPECT_TRUE(coordinator->appState().is(AppState::Kind::recording))
+        << coordinator->appState().debugName().toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(target.text().isEmpty()) << target.text().toStdString();
+    EXPECT_EQ(Pasteboard::shared().text(), "old clipboard");
+
+    // Once the minimum has passed, the next release ends the same recording, which ran all along.
+    QTest::qWait(std::max<qint64>(0, qint64(minimumSeconds * 1000) + 300 - sinceStart.elapsed()));
+    const qint64 heldMs = sinceStart.elapsed();
+    ASSERT_TRUE(key("keydown"));
+    ASSERT_TRUE(key("keyup"));
+    ASSERT_TRUE(target.waitForText("Hello from the cloud ", 15s)) << target.text().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    EXPECT_GE(history().first().duration, heldMs / 1000.0);
+    EXPECT_TRUE(waitForDeliveryEnd());
 }

@@ -83,17 +83,21 @@ public:
 
     QStringList events; // "what@ms"
     SelectionCapture capture;
+    bool returnAfterPaste = false;
 
     void preserveGlobalClipboard() override { log("preserve"); }
     void clearGlobalClipboardBackup() override { log("clearBackup"); }
     void copyToClipboard(const QString& text, bool skip) override {
         log(QStringLiteral("copy(%1,%2)").arg(text).arg(skip));
     }
-    void pasteAtCursor(bool restore) override { log(QStringLiteral("paste(%1)").arg(restore)); }
+    void pasteAtCursor(bool restore) override {
+        log(QStringLiteral("paste(%1)%2").arg(restore).arg(returnAfterPaste ? "+return" : ""));
+    }
     void scheduleClipboardRestore(double delay) override {
         log(QStringLiteral("scheduleRestore(%1)").arg(delay));
     }
     void simulateReturnKey() override { log("return"); }
+    bool pastePressesReturn() const override { return returnAfterPaste; }
     void captureSelectedText() override { log("captureSelection"); }
     SelectionCapture selectionCapture() const override { return capture; }
     void clearSelectionCapture() override {
