@@ -96,21 +96,24 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
     };
 
     const QByteArray needle = query.searchText.toCaseFolded().toUtf8();
-    auto matchesSearch = [&](const Row& row) {
-        for (qsizetype f = row.firstField; f < row.firstField + row.fieldCount; ++f) {
-            if (memmem(folded_.data() + fields_[f].begin, fields_[f].size, needle.constData(),
-                       std::size_t(needle.size())))
-                return true;
-        }
-        return false;
-    };
-
     std::vector<qsizetype> shown;
     shown.reserve(rows_.size());
-    for (qsizetype row = 0; row < qsizetype(rows_.size()); ++row) {
-        // The cheap filters first: the search reads every text.
-        if (passesFilter(rows_[row]) && (needle.isEmpty() || matchesSearch(rows_[row])))
-            shown.push_back(row);
+    // The cheap filters first; each run of rows that passes them is then searched in one sweep.
+    for (qsizetype row = 0; row < qsizetype(rows_.size());) {
+        if (!passesFilter(rows_[row])) {
+            ++row;
+            continue;
+        }
+        qsizetype end = row + 1;
+        while (end < qsizetype(rows_.size()) && passesFilter(rows_[end]))
+            ++end;
+        if (needle.isEmpty()) {
+            for (; row < end; ++row)
+                shown.push_back(row);
+        } else {
+            search(needle, row, end, shown);
+        }
+        row = end;
     }
     sort(shown, query.sortOption);
 
@@ -128,19 +131,54 @@ QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const Q
     return result;
 }
 
+void HistoryIndex::search(const QByteArray& needle, qsizetype first, qsizetype end,
+                          std::vector<qsizetype>& found) const {
+    // The rows' texts lie end to end, so one search covers the whole run; a hit that spans two texts is no
+    // match, and after a hit the rest of its row is skipped.
+    const char* base = folded_.data();
+    const auto fieldsBegin = fields_.begin() + rows_[first].firstField;
+    const auto fieldsEnd = fields_.begin() + rows_[end - 1].firstField + rows_[end - 1].fieldCount;
+    std::size_t from = fieldsBegin->begin;
+    const std::size_t to = (fieldsEnd - 1)->begin + (fieldsEnd - 1)->size;
+    qsizetype row = first;
+    while (from < to) {
+        const void* hit = memmem(base + from, to - from, needle.constData(), std::size_t(needle.size()));
+        if (!hit)
+            return;
+        const std::size_t at = std::size_t(static_cast<const char*>(hit) - base);
+        const auto field =
+            std::upper_bound(fieldsBegin, fieldsEnd, at,
+                             [](std::size_t offset, const Field& f) { return offset < f.begin; }) -
+            1;
+        if (at + std::size_t(needle.size()) > field->begin + field->size) {
+            from = at + 1;
+            continue;
+        }
+        const qsizetype fieldIndex = field - fields_.begin();
+        while (rows_[row].firstField + rows_[row].fieldCount <= fieldIndex)
+            ++row;
+        found.push_back(row);
+        const Field& lastOfRow = fields_[rows_[row].firstField + rows_[row].fieldCount - 1];
+        from = lastOfRow.begin + lastOfRow.size;
+        ++row;
+    }
+}
+
 void HistoryIndex::sort(std::vector<qsizetype>& rows, SortOption option) const {
+    // The history is loaded newest first, so the date orders usually find the rows in order already.
+    const auto stableSort = [&](auto before) {
+        if (!std::is_sorted(rows.begin(), rows.end(), before))
+            std::stable_sort(rows.begin(), rows.end(), before);
+    };
     switch (option) {
     case SortOption::dateDescending:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return rows_[a].createdMs > rows_[b].createdMs; });
+        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].createdMs > rows_[b].createdMs; });
         return;
     case SortOption::dateAscending:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return rows_[a].createdMs < rows_[b].createdMs; });
+        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].createdMs < rows_[b].createdMs; });
         return;
     case SortOption::duration:
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](qsizetype a, qsizetype b) { return rows_[a].duration > rows_[b].duration; });
+        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].duration > rows_[b].duration; });
         return;
     case SortOption::alphabetical:
         sortAlphabetically(rows);

@@ -44,6 +44,9 @@ private:
     };
 
     void addField(QStringView text);
+    // Adds to found the rows of [first, end) whose searched texts contain needle (folded, UTF-8).
+    void search(const QByteArray& needle, qsizetype first, qsizetype end,
+                std::vector<qsizetype>& found) const;
     void sort(std::vector<qsizetype>& rows, SortOption option) const;
     void sortAlphabetically(std::vector<qsizetype>& rows) const;
 

@@ -218,8 +218,21 @@ LocalTranscriptionDatabase::queryTranscriptions(const char* sql) {
     QList<LocalTranscription> records;
     int result = SQLITE_ROW;
     while ((result = query.step()) == SQLITE_ROW) {
-        if (auto record = transcriptionFromRow(query))
-            records.append(std::move(*record));
+        auto record = transcriptionFromRow(query);
+        if (!record)
+            continue;
+        // Neighbouring rows mostly repeat these; sharing one copy saves memory and makes copies of the
+        // records cheaper.
+        if (!records.isEmpty()) {
+            const LocalTranscription& previous = records.constLast();
+            if (record->language == previous.language)
+                record->language = previous.language;
+            if (record->modelUsed == previous.modelUsed)
+                record->modelUsed = previous.modelUsed;
+            if (record->tags == previous.tags)
+                record->tags = previous.tags;
+        }
+        records.append(std::move(*record));
     }
     // A read that stops half-way (a corrupt page, an I/O error) must not pass for the whole history.
     if (result != SQLITE_DONE)

@@ -133,6 +133,7 @@ const SearchCase searchCases[] = {
     {"never across the text and the rewrite", "abc", "def", nullptr, "cd", false},
     {"never across the rewrite and a tag", "abc", "def", "ghi", "fg", false},
     {"never across the text and a tag", "ab", nullptr, "cd", "bc", false},
+    {"a match after one across two texts", "abc", "dxcd", nullptr, "cd", true},
 };
 
 } // namespace
@@ -150,6 +151,16 @@ TEST_P(HistorySearch, MatchesEachTextIgnoringCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HistorySearch, ::testing::ValuesIn(searchCases));
+
+// Neighbouring entries are searched together; their texts must not run into each other.
+TEST(HistorySearchAcrossEntries, NeverJoinsTwoEntries) {
+    const QList<LocalTranscription> records = {record("pre ab", now, 1), record("cd post", now, 1),
+                                               record("x", now, 1), record("an abcd here", now, 1)};
+    QStringList texts;
+    for (const LocalTranscription& r : HistoryIndex(records).apply({.searchText = "bC"}, now))
+        texts << r.text;
+    EXPECT_EQ(texts, QStringList{"an abcd here"});
+}
 
 // Sort keys kept from an earlier, narrower sort must give the same order as a fresh snapshot.
 TEST(HistoryViewOptions, AlphabeticalOrderStaysTheSameOnALaterSort) {
