@@ -13,6 +13,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 // The folder path with a trailing separator, in the form paths are compared in; empty when unknown.
@@ -119,9 +121,11 @@ void LocalTranscriptionManager::refilter() {
             if (listVersion == listVersion_ && !index_)
                 index_ = computed.first;
             // A newer run was started meanwhile: its list, not this one, is the current one.
-            if (run != filterRuns_)
+            if (run != filterRuns_) {
+                releaseElsewhere(std::move(computed.second), std::move(computed.first));
                 return;
-            filtered_ = std::move(computed.second);
+            }
+            releaseElsewhere(std::exchange(filtered_, std::move(computed.second)), std::move(computed.first));
             Q_EMIT filteredTranscriptionsChanged();
         });
 }
@@ -135,10 +139,19 @@ void LocalTranscriptionManager::setPendingLoads(int count) {
         Q_EMIT isLoadingChanged(isLoading());
 }
 
+void LocalTranscriptionManager::releaseElsewhere(QList<LocalTranscription> list,
+                                                 std::shared_ptr<const HistoryIndex> index) {
+    // Letting go of the last hold on a long history frees every entry in it, which takes milliseconds: the
+    // workers do that instead of the GUI thread.
+    pool_.start([list = std::move(list), index = std::move(index)]() mutable {
+        list = {};
+        index.reset();
+    });
+}
+
 void LocalTranscriptionManager::setTranscriptions(QList<LocalTranscription> records) {
-    transcriptions_ = std::move(records);
+    releaseElsewhere(std::exchange(transcriptions_, std::move(records)), std::exchange(index_, nullptr));
     ++listVersion_;
-    index_.reset();
     Q_EMIT transcriptionsChanged();
     refilter();
 }

@@ -89,6 +89,7 @@ private:
     void listChangedHere(); // a save or delete changed the list: loads started before it are stale
     void refilter();
     void setPendingLoads(int count);
+    void releaseElsewhere(QList<LocalTranscription> list, std::shared_ptr<const HistoryIndex> index);
 
     LocalTranscriptionDatabase& database_;
     LocalStorageManager& storageManager_;
