@@ -9,6 +9,7 @@
 #include "capture/UnifiedRecordingCoordinator.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/CloudTranscriptionService.h"
+#include "onboarding/OnboardingManager.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -74,7 +75,8 @@ std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
                                  services.engines, &services.hotkeys},
         Clock::system(), UserDefaults::shared());
     owned->setParent(coordinator.get());
-    if (UserDefaults::shared().boolValue(onboardingCompletedKey, false))
+    // The welcome flow asks for the permissions itself.
+    if (OnboardingManager::shared().hasCompletedOnboarding())
         QTimer::singleShot(permissionCheckDelayMs, coordinator.get(),
                            [&services] { checkPermissions(services.clipboard); });
     return coordinator;

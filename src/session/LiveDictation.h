@@ -13,6 +13,5 @@ public:
     // later.
     static std::unique_ptr<AppCoordinator> makeCoordinator();
 
-    static constexpr const char* onboardingCompletedKey = "HasCompletedOnboarding";
     static constexpr int permissionCheckDelayMs = 500;
 };

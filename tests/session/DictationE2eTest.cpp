@@ -1,6 +1,7 @@
 // One dictation through the real coordinator on the test desktop: a hotkey pressed with xdotool, speech
 // played into the microphone, the text pasted into another process's window and kept in the history.
 #include "cloud/FutureWait.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -110,16 +111,14 @@ protected:
                << "the state is " << coordinator->appState().debugName().toStdString();
     }
 
-    // Holds the hotkey while the speech plays into the microphone; answers the time of the release.
-    qint64 dictate(QElapsedTimer& clock) {
+    // Holds the hotkey while the speech plays into the microphone.
+    void dictate() {
         EXPECT_TRUE(key("keydown"));
         EXPECT_TRUE(waitForState(AppState::Kind::recording));
         const ProgramResult played =
             runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
         EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
-        const qint64 released = clock.elapsed();
         EXPECT_TRUE(key("keyup"));
-        return released;
     }
 
     TextTarget target;
@@ -145,17 +144,24 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
                      [&](const AppState& s) { states << qMakePair(s.debugName(), clock.elapsed()); });
     qint64 requestAt = 0;
     QObject::connect(&server, &FakeHttpServer::requestReceived, [&] { requestAt = clock.elapsed(); });
-    const qint64 released = dictate(clock);
+    // The moment the program gets the key release from the X server (xdotool's own start-up comes before).
+    qint64 releaseSeen = 0;
+    QObject receiver;
+    NotificationCenter::shared().addObserver("HoldToRecordReleased", &receiver,
+                                             [&](const Notification&) { releaseSeen = clock.elapsed(); });
+    dictate();
     // The clipboard service separates the pasted text with a trailing space.
     ASSERT_TRUE(QTest::qWaitFor([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
         << target.text().toStdString();
     const qint64 landed = clock.elapsed();
-    // The program's own share: everything but the recorder's tail and the (instant) fake provider.
+    ASSERT_GT(releaseSeen, 0);
+    // The program's own share: everything but the recorder's tail and the fake provider, which answers at
+    // once.
     for (const auto& [name, at] : states)
-        std::cout << "[ MEASURE  ] " << at - released << " ms " << name.toStdString() << std::endl;
-    std::cout << "[ MEASURE  ] request at " << requestAt - released << " ms" << std::endl;
-    std::cout << "[ MEASURE  ] release to text " << landed - released << " ms, program overhead "
-              << landed - released - recordingTailMs << " ms" << std::endl;
+        std::cout << "[ MEASURE  ] " << at - releaseSeen << " ms " << name.toStdString() << std::endl;
+    std::cout << "[ MEASURE  ] request at " << requestAt - releaseSeen << " ms" << std::endl;
+    std::cout << "[ MEASURE  ] release to text " << landed - releaseSeen << " ms, program overhead "
+              << landed - releaseSeen - recordingTailMs << " ms" << std::endl;
 
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(waitForDeliveryEnd());
@@ -173,9 +179,7 @@ TEST_F(Dictation, LocalRoadEndsInAHistoryRowWithTheEnginesTextOrInTheNoSpeechMes
     ASSERT_NO_FATAL_FAILURE(useTinyLocalModel());
     makeCoordinator();
 
-    QElapsedTimer clock;
-    clock.start();
-    dictate(clock);
+    dictate();
     // The run ends one way or the other, never stuck in processing.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
