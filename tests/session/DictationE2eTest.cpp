@@ -24,8 +24,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,10 @@ protected:
 
     // The X server keeps keys that a finished process pressed and never let go: a test that ends between
     // the paste's Ctrl down and up would leave Ctrl held and turn the next test's hotkey into another one.
-    void TearDown() override { runProgram("xdotool", {"keyup", "ctrl", "shift", "super", "period", "v"}); }
+    void TearDown() override {
+        keyRelease.waitForFinished(5000);
+        runProgram("xdotool", {"keyup", "ctrl", "shift", "super", "period", "v"});
+    }
 
     // The delivery is over once the clipboard from before the dictation is back, after the paste keys.
     static bool waitForDeliveryEnd() {
@@ -111,18 +117,35 @@ protected:
                << "the state is " << coordinator->appState().debugName().toStdString();
     }
 
-    // Holds the hotkey while the speech plays into the microphone.
+    // Holds the hotkey while the speech plays into the microphone, then lets it go; the release goes out
+    // while the caller waits.
     void dictate() {
         EXPECT_TRUE(key("keydown"));
         EXPECT_TRUE(waitForState(AppState::Kind::recording));
         const ProgramResult played =
             runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
         EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
-        EXPECT_TRUE(key("keyup"));
+        keyRelease.start("xdotool", {"keyup", hotkey});
+    }
+
+    // Runs the event loop itself rather than polling with sleeps in between, so the program's timers,
+    // replies and clipboard requests are served on time, as in the running program.
+    static bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        poll.start(1);
+        loop.exec();
+        return done();
     }
 
     TextTarget target;
     QString speech;
+    QProcess keyRelease;
     FakeHttpServer server;
     std::unique_ptr<AppCoordinator> coordinator;
 };
@@ -151,7 +174,7 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
                                              [&](const Notification&) { releaseSeen = clock.elapsed(); });
     dictate();
     // The clipboard service separates the pasted text with a trailing space.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
+    ASSERT_TRUE(runUntil([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
         << target.text().toStdString();
     const qint64 landed = clock.elapsed();
     ASSERT_GT(releaseSeen, 0);
