@@ -1,9 +1,12 @@
 #include "cloud/AuthService.h"
 
+#include "platform/WhenReady.h"
+
 #include "cloud/APIService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WhenReady.h"
 #include "storage/KeychainManager.h"
 
 #include <QGuiApplication>
@@ -34,7 +37,7 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
     QMetaObject::invokeMethod(
         this,
         [this] {
-            getAuthToken().then(this, [this](const std::optional<QString>& token) {
+            whenReady(this, getAuthToken(), [this](const std::optional<QString>& token) {
                 setLoggedIn(token.has_value());
                 if (isLoggedIn_) {
                     fetchUserProfile();
@@ -98,7 +101,7 @@ void AuthService::fetchUserProfile() {
     if (fetching_)
         return;
     fetching_ = true;
-    getAuthToken().then(this, [this](const std::optional<QString>& token) {
+    whenReady(this, getAuthToken(), [this](const std::optional<QString>& token) {
         if (!token) {
             fetching_ = false;
             setError(QLatin1String(noTokenError));
@@ -109,7 +112,7 @@ void AuthService::fetchUserProfile() {
             return;
         }
         setLoading(true);
-        api_.getUserProfile().then(this, [this](const APIService::ProfileResult& profile) {
+        whenReady(this, api_.getUserProfile(), [this](const APIService::ProfileResult& profile) {
             fetching_ = false;
             setLoading(false);
             if (profile) {
@@ -135,7 +138,7 @@ void AuthService::refreshIfNeeded() {
     if (!isLoggedIn_)
         return;
     const quint64 session = session_;
-    getAuthToken().then(this, [this, session](const std::optional<QString>& token) {
+    whenReady(this, getAuthToken(), [this, session](const std::optional<QString>& token) {
         // A sign-out while the token was looked up ends this refresh.
         if (session != session_)
             return;
@@ -148,13 +151,14 @@ QFuture<void> AuthService::refreshProfile() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    getAuthToken().then(this, [this, promise](const std::optional<QString>& token) {
+    whenReady(this, getAuthToken(), [this, promise](const std::optional<QString>& token) {
         if (!token || isLocalModeEnabled_()) {
             promise->finish();
             return;
         }
         // A failure here is swallowed: the screen keeps what it shows and nobody is signed out.
-        api_.getUserProfile().then(this, [promise](const APIService::ProfileResult&) { promise->finish(); });
+        whenReady(this, api_.getUserProfile(),
+                  [promise](const APIService::ProfileResult&) { promise->finish(); });
     });
     return future;
 }

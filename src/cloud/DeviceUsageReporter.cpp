@@ -3,10 +3,10 @@
 #include "cloud/MakerServer.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
+#include "platform/WhenReady.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -104,13 +104,10 @@ void DeviceUsageReporter::send(const QString& path, const QJsonObject& body) {
     request.headers = {{"Content-Type", "application/json"}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeoutMs = requestTimeoutMs;
-    // A watcher the reporter owns waits for the reply, so one that arrives after the reporter is gone is
-    // dropped. It has to live on the reporter's thread: a caller on another thread hands over first.
+    // The reply is awaited on the reporter's thread, and dropped if the reporter is gone by then: a caller on
+    // another thread hands over first.
     QMetaObject::invokeMethod(this, [this, request, path] {
-        auto* watcher = new QFutureWatcher<HttpSession::Result>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
-            watcher->deleteLater();
-            const HttpSession::Result reply = watcher->result();
+        whenReady(this, session_.send(request), [this, path](const HttpSession::Result& reply) {
             const bool isPing = path == QLatin1String(pingPath);
             if (!reply) {
                 qInfo().noquote() << (isPing ? "[DeviceUsageReporter] ❌ Device ping failed:"
@@ -122,6 +119,5 @@ void DeviceUsageReporter::send(const QString& path, const QJsonObject& body) {
             }
             Q_EMIT reportFinished(path, reply ? reply->status : 0);
         });
-        watcher->setFuture(session_.send(request));
     });
 }
