@@ -51,7 +51,16 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
                         [this](const Notification&) { startProfileRefresh(); });
 }
 
-AuthService::~AuthService() = default;
+AuthService::~AuthService() {
+    // A lookup reads this object on the keyring's workers, so it has to end before the object does.
+    QList<QFuture<std::optional<QString>>> pending;
+    {
+        QMutexLocker lock(&lookupsMutex_);
+        pending = lookups_;
+    }
+    for (QFuture<std::optional<QString>>& lookup : pending)
+        lookup.waitForFinished();
+}
 
 std::optional<QString> AuthService::lookUpToken(KeychainManager& keychain) {
     const bool synchronizable = keychain.isICloudSyncEnabled();
@@ -75,7 +84,12 @@ std::optional<QString> AuthService::lookUpToken(KeychainManager& keychain) {
 }
 
 QFuture<std::optional<QString>> AuthService::getAuthToken() {
-    return keychain_.run([this](KeychainManager& keychain) { return lookUpToken(keychain); });
+    QFuture<std::optional<QString>> lookup =
+        keychain_.run([this](KeychainManager& keychain) { return lookUpToken(keychain); });
+    QMutexLocker lock(&lookupsMutex_);
+    lookups_.removeIf([](const QFuture<std::optional<QString>>& done) { return done.isFinished(); });
+    lookups_.append(lookup);
+    return lookup;
 }
 
 void AuthService::logout() {

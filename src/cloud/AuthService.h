@@ -3,6 +3,8 @@
 #include "cloud/UserProfile.h"
 
 #include <QFuture>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -93,4 +95,6 @@ private:
     quint64 session_ = 0; // counts sign-outs
     std::unique_ptr<ClockTimer> refreshTimer_;
     std::unique_ptr<QWindow> anchor_;
+    QMutex lookupsMutex_;
+    QList<QFuture<std::optional<QString>>> lookups_; // token lookups under way on the keyring's workers
 };
