@@ -7,7 +7,7 @@
 #include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
 #include "platform/HotkeyRegistrar.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,12 +3,12 @@
 // nothing worth measuring, and a dictation after a preload should load no model.
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "storage/StoredValue.h"
-#include "transcription/ModelSources.h"
+#include "core/StoredValue.h"
+#include "models/ModelSources.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
 #include "transcription/WhisperCppBridge.h"
-#include "transcription/WhisperModelCatalog.h"
+#include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
 #include <benchmark/benchmark.h>

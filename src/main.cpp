@@ -7,7 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
-#include "session/ModeSelectionCoordinator.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "storage/DataFolder.h"
 #include "ui/TransparentTextViews.h"
 

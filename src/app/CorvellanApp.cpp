@@ -14,7 +14,7 @@
 #include "onboarding/OnboardingManager.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/Workspace.h"
-#include "transcription/LocalTranscriptionInitializer.h"
+#include "models/LocalTranscriptionInitializer.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

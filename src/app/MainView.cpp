@@ -1,7 +1,7 @@
 #include "app/MainView.h"
 
 #include "app/DictationCoordinator.h"
-#include "app/ModeOverrideView.h"
+#include "modes/ModeOverrideView.h"
 #include "app/OpenMainWindowHandler.h"
 #include "capture/ShortcutRecorderView.h"
 #include "platform/DesktopSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/RawValue.h"
+#include "core/RawValue.h"
 
 // How the input device for recordings is chosen.
 enum class AudioInputMode { systemDefault, custom, prioritized };

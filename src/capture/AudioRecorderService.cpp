@@ -6,8 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/SystemWakeNotifier.h"
-#include "storage/OldLoggingService.h"
-#include "storage/SettingsManager.h"
+#include "core/OldLoggingService.h"
+#include "settings/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
-#include "storage/OldLoggingService.h"
+#include "core/OldLoggingService.h"
 
 #include <QPointer>
 

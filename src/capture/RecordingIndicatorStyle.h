@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/RawValue.h"
+#include "core/RawValue.h"
 
 // The look of the recording indicator's level visual, stored under "localRecording.indicatorStyle";
 // a stored text that is no raw value shows the waveform.

@@ -1,13 +1,13 @@
 #include "cloud/AuthService.h"
 
-#include "platform/WhenReady.h"
+#include "core/WhenReady.h"
 
 #include "cloud/APIService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/WhenReady.h"
-#include "storage/KeychainManager.h"
+#include "core/WhenReady.h"
+#include "providers/KeychainManager.h"
 
 #include <QGuiApplication>
 #include <QPromise>

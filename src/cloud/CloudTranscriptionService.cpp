@@ -3,7 +3,7 @@
 #include "cloud/MultipartFormBuilder.h"
 #include "cloud/ProviderResponses.h"
 #include "platform/UserDefaults.h"
-#include "storage/KeychainManager.h"
+#include "providers/KeychainManager.h"
 
 #include <QFile>
 #include <QFileInfo>

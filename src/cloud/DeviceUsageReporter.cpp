@@ -3,7 +3,7 @@
 #include "cloud/MakerServer.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
-#include "platform/WhenReady.h"
+#include "core/WhenReady.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,8 +3,8 @@
 #include "cloud/LanguageModelSettings.h"
 #include "cloud/ProviderResponses.h"
 #include "platform/UserDefaults.h"
-#include "storage/KeychainManager.h"
-#include "storage/ProviderURLValidator.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderURLValidator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "cloud/PerplexityService.h"
 
 #include "cloud/ProviderResponses.h"
-#include "storage/KeychainManager.h"
+#include "providers/KeychainManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "cloud/ProviderCall.h"
 
-#include "storage/KeychainManager.h"
-#include "storage/ProviderURLValidator.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderURLValidator.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>

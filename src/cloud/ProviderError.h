@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/TransportError.h"
-#include "storage/ProviderType.h"
+#include "providers/ProviderType.h"
 
 #include <QString>
 

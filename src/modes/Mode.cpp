@@ -1,6 +1,6 @@
 #include "modes/Mode.h"
 
-#include "storage/JsonReader.h"
+#include "core/JsonReader.h"
 
 #include <QJsonArray>
 

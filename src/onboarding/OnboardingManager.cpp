@@ -4,9 +4,9 @@
 #include "platform/UserDefaults.h"
 #include "storage/DataFolder.h"
 #include "storage/LocalStorageManager.h"
-#include "transcription/ModelSources.h"
-#include "transcription/UnifiedModelManager.h"
-#include "transcription/WhisperModelCatalog.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelManager.h"
+#include "models/WhisperModelCatalog.h"
 
 #include <QDir>
 #include <QFileInfo>

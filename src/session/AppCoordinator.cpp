@@ -9,11 +9,11 @@
 #include "session/DictationAlerts.h"
 #include "session/DictationEngines.h"
 #include "session/DictationFeedback.h"
-#include "session/DictionaryManager.h"
+#include "tools/DictionaryManager.h"
 #include "session/TextDelivery.h"
 #include "session/TranscriptCleanup.h"
-#include "storage/SettingsManager.h"
-#include "storage/ToolSettingsManager.h"
+#include "settings/SettingsManager.h"
+#include "tools/ToolSettingsManager.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "session/Transcript.h"
 #include "session/TranscriptionMode.h"
-#include "storage/TranscriptionSource.h"
+#include "history/TranscriptionSource.h"
 
 #include <QString>
 #include <QStringList>

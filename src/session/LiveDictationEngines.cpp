@@ -1,10 +1,10 @@
 #include "session/LiveDictationEngines.h"
 
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/ProviderVerification.h"
+#include "providers/ProviderVerification.h"
 #include "transcription/Qwen3ASRService.h"
-#include "transcription/UnifiedModelManager.h"
+#include "models/UnifiedModelManager.h"
 #include "transcription/WhisperService.h"
 
 #include <QFutureWatcher>

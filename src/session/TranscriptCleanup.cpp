@@ -1,6 +1,6 @@
 #include "session/TranscriptCleanup.h"
 
-#include "session/Graphemes.h"
+#include "core/Graphemes.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "session/TranscriptionRoad.h"
 
 #include "cloud/CloudTranscriptionService.h"
-#include "session/DictionaryManager.h"
+#include "tools/DictionaryManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperService.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "session/Transcript.h"
-#include "storage/ProviderType.h"
+#include "providers/ProviderType.h"
 #include "transcription/EngineError.h"
-#include "transcription/UnifiedModel.h"
+#include "models/UnifiedModel.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "storage/DataFolder.h"
 #include "storage/SqliteStatement.h"
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "storage/LocalStorageConfiguration.h"
 
 #include "storage/DataFolder.h"
-#include "storage/JsonReader.h"
+#include "core/JsonReader.h"
 
 #include <QDir>
 

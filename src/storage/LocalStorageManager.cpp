@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 
 #include <QDir>
 #include <QDirIterator>

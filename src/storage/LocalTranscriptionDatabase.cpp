@@ -1,9 +1,9 @@
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include "storage/DatabaseManager.h"
-#include "storage/OldLoggingService.h"
+#include "core/OldLoggingService.h"
 #include "storage/SqliteStatement.h"
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,9 +4,9 @@
 #include "storage/DatabaseError.h"
 #include "storage/LanguageSettings.h"
 #include "storage/LocalStorageConfiguration.h"
-#include "storage/LocalTranscription.h"
-#include "storage/ModelSelection.h"
-#include "storage/WhisperModel.h"
+#include "history/LocalTranscription.h"
+#include "models/ModelSelection.h"
+#include "models/WhisperModel.h"
 
 #include <QDateTime>
 #include <QList>

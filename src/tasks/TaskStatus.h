@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/RawValue.h"
+#include "core/RawValue.h"
 
 #include <array>
 #include <utility>

@@ -5,10 +5,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/LocalTranscriptionManager.h"
-#include "storage/StoredValue.h"
+#include "history/LocalTranscriptionManager.h"
+#include "core/StoredValue.h"
 #include "transcription/TranscriptionLog.h"
-#include "transcription/UnifiedModelManager.h"
+#include "models/UnifiedModelManager.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "storage/DatabaseError.h"
-#include "storage/LocalTranscription.h"
-#include "storage/TranscriptionSource.h"
-#include "storage/WhisperModel.h"
+#include "history/LocalTranscription.h"
+#include "history/TranscriptionSource.h"
+#include "models/WhisperModel.h"
 #include "transcription/LocalTranscriptionView.h"
-#include "transcription/UnifiedModel.h"
+#include "models/UnifiedModel.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/RawValue.h"
+#include "core/RawValue.h"
 
 // The local-transcription screen to show.
 enum class LocalTranscriptionView { transcriptionHistory, modelManagement, settings, miniRecorder };

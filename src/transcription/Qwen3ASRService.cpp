@@ -1,12 +1,12 @@
 #include "transcription/Qwen3ASRService.h"
 
 #include "platform/Clock.h"
-#include "transcription/ArchiveExtractor.h"
-#include "transcription/FileDownload.h"
-#include "transcription/ModelInstaller.h"
-#include "transcription/ModelSources.h"
+#include "models/ArchiveExtractor.h"
+#include "models/FileDownload.h"
+#include "models/ModelInstaller.h"
+#include "models/ModelSources.h"
 #include "transcription/TranscriptionLog.h"
-#include "transcription/UnifiedModelRegistry.h"
+#include "models/UnifiedModelRegistry.h"
 #include "transcription/WavReader.h"
 
 #include <QCoreApplication>

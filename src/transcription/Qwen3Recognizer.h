@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transcription/DomainError.h"
+#include "core/DomainError.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/WhisperModel.h"
+#include "models/WhisperModel.h"
 #include "transcription/EngineError.h"
 #include "transcription/TranscriptionResult.h"
 #include "transcription/WhisperCppBridge.h"

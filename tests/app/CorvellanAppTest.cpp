@@ -6,7 +6,7 @@
 #include "app/StatusBarController.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
-#include "transcription/ModelSources.h"
+#include "models/ModelSources.h"
 
 #include <QDir>
 #include <QMenuBar>

@@ -3,7 +3,7 @@
 #include "app/OpenMainWindowHandler.h"
 #include "capture/ShortcutRecorderView.h"
 #include "platform/UserDefaults.h"
-#include "session/ModeSelectionCoordinator.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QKeySequenceEdit>

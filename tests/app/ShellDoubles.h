@@ -5,7 +5,7 @@
 #include "app/DictationCoordinator.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
-#include "session/ModeCatalog.h"
+#include "modes/ModeCatalog.h"
 
 class FakeCoordinator final : public DictationCoordinator {
 public:

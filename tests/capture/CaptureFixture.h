@@ -3,7 +3,7 @@
 
 #include "capture/PermissionService.h"
 #include "platform/UserDefaults.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeAudioDeviceList.h"
 #include "support/FakeClock.h"

@@ -3,7 +3,7 @@
 #include "capture/TranscriptionService.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "support/DesktopHelpers.h"
 #include "support/TextTarget.h"
 

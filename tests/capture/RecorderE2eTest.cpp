@@ -5,7 +5,7 @@
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 #include "support/DesktopHelpers.h"
 #include "support/RecordingLoggingService.h"
 #include "support/TestSpeech.h"

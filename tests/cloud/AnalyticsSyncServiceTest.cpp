@@ -5,7 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/SqlProbe.h"
+#include "support/SqlProbe.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 

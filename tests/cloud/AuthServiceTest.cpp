@@ -3,7 +3,7 @@
 #include "cloud/APIService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "storage/KeychainManager.h"
+#include "providers/KeychainManager.h"
 #include "support/FakeClock.h"
 #include "support/InMemorySecretStore.h"
 

@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/QtKeychainSecretStore.h"
-#include "storage/KeychainManager.h"
+#include "providers/KeychainManager.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/WavBuilder.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/UserDefaults.h"
-#include "storage/KeychainManager.h"
-#include "storage/ProviderType.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderType.h"
 #include "support/FakeHttpServer.h"
 #include "support/InMemorySecretStore.h"
 

@@ -6,9 +6,9 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "storage/DatabaseManager.h"
-#include "storage/SettingsManager.h"
+#include "settings/SettingsManager.h"
 
-#include "storage/SqlProbe.h"
+#include "support/SqlProbe.h"
 
 #include <QCoreApplication>
 

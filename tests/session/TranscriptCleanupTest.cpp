@@ -1,6 +1,6 @@
 #include "session/TranscriptCleanup.h"
 #include "platform/UserDefaults.h"
-#include "session/DictionaryManager.h"
+#include "tools/DictionaryManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

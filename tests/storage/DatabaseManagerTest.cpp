@@ -1,7 +1,7 @@
 #include "storage/DatabaseManager.h"
-#include "storage/ToolSettingsManager.h"
+#include "tools/ToolSettingsManager.h"
 
-#include "SqlProbe.h"
+#include "support/SqlProbe.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/DatabaseManager.h"
 
-#include "SqlProbe.h"
+#include "support/SqlProbe.h"
 
 #include <QDateTime>
 

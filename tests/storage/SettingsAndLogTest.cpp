@@ -1,8 +1,8 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/OldLoggingService.h"
-#include "storage/SettingsManager.h"
+#include "core/OldLoggingService.h"
+#include "settings/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>

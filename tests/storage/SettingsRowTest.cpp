@@ -1,7 +1,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
-#include "SqlProbe.h"
+#include "support/SqlProbe.h"
 
 #include <gtest/gtest.h>
 

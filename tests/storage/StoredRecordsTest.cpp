@@ -1,9 +1,9 @@
 #include "platform/UserDefaults.h"
-#include "storage/DictionaryWord.h"
+#include "tools/DictionaryWord.h"
 #include "storage/LocalStorageConfiguration.h"
-#include "storage/LocalTranscription.h"
-#include "storage/VocabularyReplacement.h"
-#include "storage/WhisperModel.h"
+#include "history/LocalTranscription.h"
+#include "tools/VocabularyReplacement.h"
+#include "models/WhisperModel.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/OldLoggingService.h"
+#include "core/OldLoggingService.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

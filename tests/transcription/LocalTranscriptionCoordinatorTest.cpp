@@ -1,16 +1,16 @@
 // The routing question of the dictation, the saving of history rows and the default local model.
-#include "CatalogueEntries.h"
+#include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 
 #include "platform/UserDefaults.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "storage/StoredValue.h"
+#include "core/StoredValue.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/ModelSources.h"
-#include "transcription/UnifiedModelRegistry.h"
-#include "transcription/WhisperModelCatalog.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelRegistry.h"
+#include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>

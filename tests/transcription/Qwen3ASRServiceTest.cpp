@@ -1,11 +1,11 @@
 // The Qwen3 engine around its recognizer layer: this system has none, so a test recognizer stands in where
 // the engine's own work (shared loads, progress, audio, results) is under test.
-#include "CatalogueEntries.h"
+#include "models/CatalogueEntries.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestSpeech.h"
 #include "support/ZipBuilder.h"
 
-#include "transcription/ModelSources.h"
+#include "models/ModelSources.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/Qwen3Recognizer.h"
 

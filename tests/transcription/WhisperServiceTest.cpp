@@ -1,6 +1,6 @@
 // The engine front on generated tiny models: selection, preloading, transcription through the real
 // whisper.cpp and transducer engines, failures, and the idle unload on a fake clock.
-#include "CatalogueEntries.h"
+#include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/NotificationRecorder.h"
@@ -8,10 +8,10 @@
 #include "support/TestSpeech.h"
 
 #include "platform/UserDefaults.h"
-#include "storage/StoredValue.h"
-#include "transcription/ModelDownloader.h"
-#include "transcription/ModelSources.h"
-#include "transcription/WhisperModelCatalog.h"
+#include "core/StoredValue.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "storage/DatabaseError.h"
+#include "history/HistoryIndex.h"
+#include "history/HistoryQuery.h"
+#include "history/LocalTranscription.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <expected>
+#include <memory>
+
+class Clock;
+class ClockTimer;
+class DeviceUsageReporter;
+class LocalStorageManager;
+class LocalTranscriptionDatabase;
+
+// The history in memory: every row of local_transcriptions, newest first, and the list the history screen
+// shows, narrowed by a search text and two filters and put in order. Saving and deleting go through here so
+// the recording, the row and the list stay together. Belongs to the main thread; the database reads, the
+// file work and the searching run on worker threads and come back queued.
+class LocalTranscriptionManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int searchDebounceMs = 300;
+
+    static LocalTranscriptionManager& shared();
+
+    // Starts the first load at once.
+    LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager,
+                              DeviceUsageReporter& usageReporter, Clock& clock, QObject* parent = nullptr);
+    ~LocalTranscriptionManager() override;
+
+    const QList<LocalTranscription>& transcriptions() const { return transcriptions_; }
+    bool isLoading() const { return pendingLoads_ > 0; }
+
+    // The visible history for the current options. It follows option changes at once and search changes
+    // once the text has rested for searchDebounceMs; filteredTranscriptionsChanged() says when it moved.
+    const QList<LocalTranscription>& filteredTranscriptions() const { return filtered_; }
+
+    QString searchText() const { return query_.searchText; }
+    SortOption sortOption() const { return query_.sortOption; }
+    FilterOption filterOption() const { return query_.filterOption; }
+    SourceFilter sourceFilter() const { return query_.sourceFilter; }
+    void setSearchText(const QString& text);
+    void setSortOption(SortOption option);
+    void setFilterOption(FilterOption option);
+    void setSourceFilter(SourceFilter filter);
+
+    using Result = std::expected<void, DatabaseError>;
+
+    // Keeps a recording that lies in a temporary folder in the recordings folder, then inserts or replaces
+    // the row. When the recording cannot be kept the row is stored without audio. The future finishes
+    // after the list was updated; a failed insert leaves the list and the usage reports alone.
+    QFuture<Result> saveTranscription(const LocalTranscription& record);
+
+    // Deletes the row, then its kept recording. A failed delete leaves recording and list alone.
+    QFuture<Result> deleteTranscription(const LocalTranscription& record);
+
+    // Rereads the whole table off the GUI thread.
+    void loadTranscriptions();
+
+    // Whether path lies in one of the folders where finished recordings wait before they are kept (and not
+    // already in the recordings folder).
+    bool isTemporaryRecording(const QString& path) const;
+
+Q_SIGNALS:
+    void transcriptionsChanged();
+    void isLoadingChanged(bool loading);
+    void filteredTranscriptionsChanged();
+    void searchTextChanged(const QString& text);
+    void sortOptionChanged(SortOption option);
+    void filterOptionChanged(FilterOption option);
+    void sourceFilterChanged(SourceFilter filter);
+
+private:
+    struct Saved {
+        LocalTranscription record;
+        Result result;
+    };
+
+    Saved keepAndStore(LocalTranscription record);
+    void setTranscriptions(QList<LocalTranscription> records);
+    void listChangedHere(); // a save or delete changed the list: loads started before it are stale
+    void refilter();
+    void setPendingLoads(int count);
+    void releaseElsewhere(QList<LocalTranscription> list, std::shared_ptr<const HistoryIndex> index);
+
+    LocalTranscriptionDatabase& database_;
+    LocalStorageManager& storageManager_;
+    DeviceUsageReporter& usageReporter_;
+    Clock& clock_;
+    std::unique_ptr<ClockTimer> searchDebounce_;
+
+    QList<LocalTranscription> transcriptions_;
+    std::shared_ptr<const HistoryIndex> index_;
+    HistoryQuery query_;
+    QList<LocalTranscription> filtered_;
+
+    QThreadPool pool_;
+    quint64 listVersion_ = 0; // counts replacements of transcriptions_
+    int pendingLoads_ = 0;
+    quint64 loadsStarted_ = 0;
+    quint64 newestAcceptedLoad_ = 0; // loads with a smaller number finished too late to count
+    quint64 filterRuns_ = 0;
+};

@@ -1,0 +1,68 @@
+#include "models/LocalTranscriptionInitializer.h"
+
+#include "platform/NotificationCenter.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "models/ModelBundleManager.h"
+#include "transcription/TranscriptionLog.h"
+#include "models/WhisperModelCatalog.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+void checkDefaultModel(LocalTranscriptionDatabase& database) {
+    const auto rows = database.getAllModels();
+    if (!rows) {
+        qCDebug(lcTranscription) << "✗ Failed to check/download default model:" << rows.error().description();
+        return;
+    }
+    const auto downloaded =
+        std::count_if(rows->cbegin(), rows->cend(), [](const WhisperModel& row) { return row.isDownloaded; });
+    if (downloaded > 0) {
+        qCDebug(lcTranscription) << "✓ Found" << downloaded << "downloaded model(s)";
+        return;
+    }
+    auto model = WhisperModelCatalog::defaultModel();
+    if (!model)
+        return;
+    model->isDefault = true;
+    if (const auto saved = database.saveModel(*model); !saved)
+        qCDebug(lcTranscription) << "✗ Failed to check/download default model:"
+                                 << saved.error().description();
+}
+
+} // namespace
+
+LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
+    static LocalTranscriptionInitializer initializer;
+    return initializer;
+}
+
+QFuture<void> LocalTranscriptionInitializer::initialize() {
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    LocalStorageManager::shared();
+    LocalTranscriptionCoordinator::shared();
+    return QtConcurrent::run([&database] { runStartupSequence(database); });
+}
+
+void LocalTranscriptionInitializer::runStartupSequence(LocalTranscriptionDatabase& database) {
+    WhisperModelCatalog::logDownloadSources();
+    ModelBundleManager::shared().copyBundledModelsIfNeeded();
+    // A short pause, off the GUI thread, so start-up work of the first frames goes first.
+    QThread::msleep(200);
+    if (const auto synced = WhisperModelCatalog::syncDatabase(database); !synced) {
+        qCDebug(lcTranscription) << "✗ Failed to initialize model catalog:" << synced.error().description();
+        return;
+    }
+    checkDefaultModel(database);
+}
+
+void LocalTranscriptionInitializer::showLocalTranscriptionSettings() {
+    NotificationCenter::shared().post(QStringLiteral("navigateToLocalTranscription"), nullptr,
+                                      {{QStringLiteral("view"), QStringLiteral("settings")}});
+}

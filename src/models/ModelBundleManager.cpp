@@ -1,0 +1,46 @@
+#include "models/ModelBundleManager.h"
+
+#include "platform/NotificationCenter.h"
+#include "core/StoredValue.h"
+#include "models/ModelInstaller.h"
+#include "models/ModelSources.h"
+#include "transcription/TranscriptionLog.h"
+#include "models/WhisperModelCatalog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+ModelBundleManager& ModelBundleManager::shared() {
+    static ModelBundleManager manager;
+    return manager;
+}
+
+void ModelBundleManager::copyBundledModelsIfNeeded() {
+    const QString folder = ModelSources::shared().modelsDirectory();
+    if (!QDir().mkpath(folder)) {
+        qCDebug(lcTranscription) << "[ModelBundleManager] Could not create the models folder" << folder;
+        return;
+    }
+    for (const WhisperModel& model : WhisperModelCatalog::models())
+        copyBundledModelIfNeeded(model);
+}
+
+void ModelBundleManager::copyBundledModelIfNeeded(const WhisperModel& model) {
+    if (!ModelInstaller::isPlainFileName(model.fileName))
+        return;
+    const QString destination = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+    if (QFileInfo::exists(destination))
+        return;
+    const auto source = ModelSources::shared().bundledModelPath(model.fileName);
+    if (!source)
+        return;
+    if (!ModelInstaller::copyIntoPlace(*source, destination)) {
+        qCDebug(lcTranscription) << "[ModelBundleManager] Copy failed:" << *source << "->" << destination;
+        return;
+    }
+    qCDebug(lcTranscription) << "[ModelBundleManager] Copied" << model.fileName
+                             << QFileInfo(destination).size() << "bytes";
+    NotificationCenter::shared().post(QStringLiteral("modelBecameAvailable"), nullptr,
+                                      {{QStringLiteral("modelId"), StoredValue::uuidText(model.id)},
+                                       {QStringLiteral("source"), QStringLiteral("bundled")}});
+}

@@ -1,0 +1,293 @@
+#include "models/ModelDownloader.h"
+
+#include "platform/NotificationCenter.h"
+#include "core/StoredValue.h"
+#include "models/ModelInstaller.h"
+#include "models/ModelSources.h"
+#include "transcription/Qwen3Recognizer.h"
+#include "transcription/TranscriptionLog.h"
+#include "models/UnifiedModelRegistry.h"
+#include "transcription/WhisperService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+QString idText(const WhisperModel& model) {
+    return StoredValue::uuidText(model.id);
+}
+
+DomainError downloaderError(int code, const QString& message) {
+    return DomainError{QString::fromLatin1(ModelDownloader::errorDomain), code, message};
+}
+
+void post(const char* name, const QVariantMap& userInfo) {
+    NotificationCenter::shared().post(QString::fromLatin1(name), nullptr, userInfo);
+}
+
+} // namespace
+
+ModelDownloader& ModelDownloader::shared() {
+    static ModelDownloader* downloader = [] {
+        auto* made = new ModelDownloader(WhisperService::shared());
+        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *downloader;
+}
+
+ModelDownloader::ModelDownloader(WhisperService& service, QObject* parent)
+    : QObject(parent), service_(service) {
+    // Called on the main thread by the engine front's idle timer, like everything else here.
+    service_.setDownloadsInProgress([this] { return !activeDownloads_.isEmpty(); });
+}
+
+ModelDownloader::~ModelDownloader() {
+    service_.setDownloadsInProgress({});
+    for (const Task& task : std::as_const(downloadTasks_)) {
+        if (task.download)
+            task.download->cancel();
+    }
+}
+
+QNetworkAccessManager& ModelDownloader::network() {
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
+}
+
+void ModelDownloader::setState(const QString& modelId, DownloadState state) {
+    downloadStates_.insert(modelId, std::move(state));
+    Q_EMIT downloadStatesChanged();
+}
+
+void ModelDownloader::setActive(const QString& modelId, bool active) {
+    if (active ? !activeDownloads_.contains(modelId) : activeDownloads_.remove(modelId)) {
+        if (active)
+            activeDownloads_.insert(modelId);
+        Q_EMIT activeDownloadsChanged();
+    }
+}
+
+void ModelDownloader::forget(const QString& modelId) {
+    if (auto task = downloadTasks_.take(modelId); task.download)
+        task.download->deleteLater();
+    setActive(modelId, false);
+}
+
+QString ModelDownloader::modelIdFor(const FileDownload* download) const {
+    for (auto it = downloadTasks_.cbegin(); it != downloadTasks_.cend(); ++it) {
+        if (it.value().download == download)
+            return it.key();
+    }
+    return {};
+}
+
+std::optional<WhisperModel> ModelDownloader::listedModel(const QString& modelId) const {
+    for (const WhisperModel& model : service_.availableModels()) {
+        if (idText(model) == modelId)
+            return model;
+    }
+    return std::nullopt;
+}
+
+QString ModelDownloader::destinationOf(const WhisperModel& model) const {
+    return QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+}
+
+void ModelDownloader::downloadModel(const WhisperModel& model) {
+    const QString id = idText(model);
+    if (activeDownloads_.contains(id))
+        return;
+    if (model.architecture == UnifiedModelArchitecture::qwenASR &&
+        !Qwen3Recognizer::isSupportedOnThisSystem()) {
+        // A model this system cannot run is not worth its download.
+        setState(id, DownloadState::failed(Qwen3Recognizer::notAvailableError()));
+        return;
+    }
+    if (service_.isModelDownloaded(id)) {
+        setState(id, DownloadState::of(DownloadState::Kind::completed));
+        return;
+    }
+    if (ModelSources::shared().bundledModelPath(model.fileName))
+        copyBundledModel(model);
+    else
+        startDownload(model, true);
+}
+
+void ModelDownloader::copyBundledModel(const WhisperModel& model) {
+    const QString id = idText(model);
+    const auto source = ModelSources::shared().bundledModelPath(model.fileName);
+    if (!source || !ModelInstaller::isPlainFileName(model.fileName)) {
+        startDownload(model, true);
+        return;
+    }
+    setActive(id, true);
+    setState(id, DownloadState::of(DownloadState::Kind::processing));
+    const QString destination = destinationOf(model);
+    QtConcurrent::run([source = *source, destination] {
+        return QDir().mkpath(QFileInfo(destination).path()) &&
+               ModelInstaller::copyIntoPlace(source, destination);
+    }).then(this, [this, id, model](bool copied) {
+        setActive(id, false);
+        if (!copied) {
+            qCDebug(lcTranscription) << "[ModelDownloader] Copy from the bundle failed; downloading"
+                                     << model.name;
+            startDownload(model, true);
+            return;
+        }
+        setState(id, DownloadState::of(DownloadState::Kind::completed));
+        post("modelDownloadCompleted", {{QStringLiteral("modelId"), id}});
+    });
+}
+
+void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) {
+    const QString id = idText(model);
+    setActive(id, true);
+    setState(id, DownloadState::downloading(0.0));
+
+    const ModelSources& sources = ModelSources::shared();
+    const QString address =
+        usePrimary ? model.downloadURL
+                   : sources.fallbackURL(model.fileName,
+                                         model.architecture.value_or(UnifiedModelArchitecture::whisper));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!FileDownload::isAllowedURL(url) || !ModelInstaller::isPlainFileName(model.fileName)) {
+        setState(id, DownloadState::failed(
+                         downloaderError(-1, QStringLiteral("Invalid download URL: ") + address)));
+        setActive(id, false);
+        return;
+    }
+
+    if (auto previous = downloadTasks_.take(id); previous.download) {
+        previous.download->cancel();
+        previous.download->deleteLater();
+    }
+    auto* download = new FileDownload(network(), url, sources.modelsDirectory(),
+                                      UnifiedModelRegistry::sha256For(model.id), this);
+    connect(download, &FileDownload::progress, this,
+            [this, download](qint64 received, qint64 total) { onProgress(download, received, total); });
+    connect(download, &FileDownload::finished, this,
+            [this, download](const FileDownload::Result& result) { onFinished(download, result); });
+    downloadTasks_.insert(id, Task{download, usePrimary});
+
+    const QString source = usePrimary ? QStringLiteral("primary") : QStringLiteral("fallback");
+    const QString sourceName =
+        usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
+    qCDebug(lcTranscription) << "[ModelDownloader] Starting" << model.name << "from" << sourceName << address;
+    post("modelDownloadStarted", {{QStringLiteral("modelId"), id},
+                                  {QStringLiteral("model"), QVariant::fromValue(model)},
+                                  {QStringLiteral("source"), source},
+                                  {QStringLiteral("sourceName"), sourceName},
+                                  {QStringLiteral("url"), address}});
+    download->start();
+}
+
+void ModelDownloader::onProgress(FileDownload* download, qint64 received, qint64 total) {
+    const QString id = modelIdFor(download);
+    if (id.isEmpty())
+        return;
+    // A server that sends no length gives no meaningful fraction; show none rather than a negative one.
+    const double progress = total > 0 ? double(received) / double(total) : 0.0;
+    setState(id, DownloadState::downloading(progress));
+    service_.setDownloadProgress(id, progress);
+    post("modelDownloadProgress", {{QStringLiteral("modelId"), id},
+                                   {QStringLiteral("progress"), progress},
+                                   {QStringLiteral("bytesWritten"), received},
+                                   {QStringLiteral("totalBytes"), total}});
+}
+
+void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Result& result) {
+    const QString id = modelIdFor(download);
+    if (id.isEmpty())
+        return;
+
+    if (!result) {
+        const bool primary = downloadTasks_.value(id).primary;
+        if (primary) {
+            if (auto task = downloadTasks_.take(id); task.download)
+                task.download->deleteLater();
+            if (const auto model = listedModel(id)) {
+                qCDebug(lcTranscription)
+                    << "[ModelDownloader] Primary failed:" << result.error().description();
+                startDownload(*model, false);
+                return;
+            }
+        }
+        failDownload(id, result.error(), true);
+        return;
+    }
+
+    const auto model = listedModel(id);
+    if (!model) {
+        QFile::remove(*result);
+        failDownload(id, downloaderError(-4, QStringLiteral("The model is no longer in the catalogue.")),
+                     false);
+        return;
+    }
+    install(id, *result, *model);
+}
+
+void ModelDownloader::install(const QString& modelId, const QString& file, const WhisperModel& model) {
+    setState(modelId, DownloadState::of(DownloadState::Kind::processing));
+    const QString destination = destinationOf(model);
+    QtConcurrent::run([file, destination, model] {
+        return ModelInstaller::processDownloadedFile(file, destination, model);
+    }).then(this, [this, modelId](const std::expected<void, DomainError>& installed) {
+        if (installed)
+            completeDownload(modelId);
+        else
+            failDownload(modelId, installed.error(), false);
+    });
+}
+
+void ModelDownloader::completeDownload(const QString& modelId) {
+    setState(modelId, DownloadState::of(DownloadState::Kind::completed));
+    forget(modelId);
+    post("modelDownloadCompleted", {{QStringLiteral("modelId"), modelId}});
+}
+
+void ModelDownloader::failDownload(const QString& modelId, const DomainError& error, bool announce) {
+    qCDebug(lcTranscription) << "[ModelDownloader] Failed:" << error.description();
+    setState(modelId, DownloadState::failed(error));
+    forget(modelId);
+    if (announce)
+        post("modelDownloadFailed",
+             {{QStringLiteral("modelId"), modelId}, {QStringLiteral("error"), QVariant::fromValue(error)}});
+}
+
+void ModelDownloader::cancelDownload(const QString& modelId) {
+    if (auto task = downloadTasks_.take(modelId); task.download) {
+        task.download->cancel();
+        task.download->deleteLater();
+    }
+    setActive(modelId, false);
+    setState(modelId, DownloadState::of(DownloadState::Kind::idle));
+    post("modelDownloadCancelled", {{QStringLiteral("modelId"), modelId}});
+}
+
+std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel& model) {
+    if (!ModelInstaller::isPlainFileName(model.fileName))
+        return std::unexpected(downloaderError(-1, QStringLiteral("Invalid model file name.")));
+    const QString path = destinationOf(model);
+    if (!ModelInstaller::removePath(path))
+        return std::unexpected(DomainError{QStringLiteral("FileSystem"), -1,
+                                           QStringLiteral("Could not remove “%1”.").arg(model.fileName)});
+    setState(idText(model), DownloadState::of(DownloadState::Kind::idle));
+
+    ModelInstaller::removePath(path + QStringLiteral(".zip"));
+    if (model.coreMLURL) {
+        const QUrl companion(*model.coreMLURL);
+        const QString name = companion.fileName();
+        if (companion.isValid() && ModelInstaller::isPlainFileName(name))
+            ModelInstaller::removePath(QDir(ModelSources::shared().modelsDirectory()).filePath(name));
+    }
+    return {};
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "models/WhisperModel.h"
+#include "models/DownloadState.h"
+#include "models/FileDownload.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <expected>
+#include <memory>
+
+class QNetworkAccessManager;
+class WhisperService;
+
+// Brings local model files into the models folder: nothing when the model is there, a copy when it ships
+// with the program, else a transfer from the record's address and, after a failed transfer, once more from
+// the public hub. Lives on the main thread; installation runs on a worker.
+//
+// Notifications: "modelDownloadStarted" (modelId, model, source, sourceName, url), "modelDownloadProgress"
+// (modelId, progress, bytesWritten, totalBytes), "modelDownloadCompleted" (modelId), "modelDownloadFailed"
+// (modelId, error), "modelDownloadCancelled" (modelId).
+class ModelDownloader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* errorDomain = "ModelDownloader";
+
+    static ModelDownloader& shared();
+
+    explicit ModelDownloader(WhisperService& service, QObject* parent = nullptr);
+    ~ModelDownloader() override;
+
+    QHash<QString, DownloadState> downloadStates() const { return downloadStates_; }
+    DownloadState downloadState(const QString& modelId) const { return downloadStates_.value(modelId); }
+    QSet<QString> activeDownloads() const { return activeDownloads_; }
+
+    void downloadModel(const WhisperModel& model);
+    void copyBundledModel(const WhisperModel& model);
+    void startDownload(const WhisperModel& model, bool usePrimary);
+    void cancelDownload(const QString& modelId);
+    // Removes the installed files; the file system's error when the model itself cannot be removed.
+    std::expected<void, DomainError> deleteModel(const WhisperModel& model);
+
+Q_SIGNALS:
+    void downloadStatesChanged();
+    void activeDownloadsChanged();
+
+private:
+    struct Task {
+        QPointer<FileDownload> download;
+        bool primary = true;
+    };
+
+    QNetworkAccessManager& network();
+    void setState(const QString& modelId, DownloadState state);
+    void setActive(const QString& modelId, bool active);
+    void forget(const QString& modelId);
+    QString modelIdFor(const FileDownload* download) const;
+    std::optional<WhisperModel> listedModel(const QString& modelId) const;
+    QString destinationOf(const WhisperModel& model) const;
+
+    void onProgress(FileDownload* download, qint64 received, qint64 total);
+    void onFinished(FileDownload* download, const FileDownload::Result& result);
+    void install(const QString& modelId, const QString& file, const WhisperModel& model);
+    void completeDownload(const QString& modelId);
+    void failDownload(const QString& modelId, const DomainError& error, bool announce);
+
+    WhisperService& service_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QHash<QString, DownloadState> downloadStates_;
+    QSet<QString> activeDownloads_;
+    QHash<QString, Task> downloadTasks_;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "storage/DatabaseError.h"
+#include "models/WhisperModel.h"
+
+#include <QList>
+
+#include <expected>
+#include <optional>
+
+class LocalTranscriptionDatabase;
+
+// The local models in the engine front's own record: sixteen ggml files and the Parakeet model.
+namespace WhisperModelCatalog {
+
+// Built once per run, on first use; download addresses follow ModelSources at that moment.
+const QList<WhisperModel>& models();
+
+// A copy of "Medium (Multilingual)", the default local model (its isDefault stays false here).
+std::optional<WhisperModel> defaultModel();
+
+// First start (empty table): saves every entry, then the default model marked default (and downloaded
+// when shipped with the program). Later starts: marks rows whose files are shipped as downloaded. Stops at
+// the first database failure. Blocks; run it off the GUI thread.
+std::expected<void, DatabaseError> syncDatabase(LocalTranscriptionDatabase& database);
+
+// Debug lines naming the first entries' sources.
+void logDownloadSources();
+
+} // namespace WhisperModelCatalog

@@ -1,0 +1,89 @@
+#include "modes/ModeOverrideView.h"
+
+#include "platform/Icons.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "ui/FormText.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidget* parent)
+    : QWidget(parent), coordinator_(coordinator) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    const Fonts& fonts = Fonts::shared();
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("Current Mode:"), this);
+    caption->setFont(fonts.captionFont);
+    FormText::setTextColor(caption, Theme::color(NamedColor::AppTextSecondary, this));
+    current_ = new QLabel(this);
+    current_->setTextFormat(Qt::PlainText);
+    current_->setFont(fonts.captionMediumFont);
+    row->addWidget(caption);
+    row->addStretch(1);
+    row->addWidget(current_);
+    column->addLayout(row);
+
+    button_ = new QToolButton(this);
+    button_->setAutoRaise(true);
+    button_->setPopupMode(QToolButton::InstantPopup);
+    button_->setFont(fonts.captionFont);
+    button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button_->setIcon(Icons::icon(QStringLiteral("square.2.layers.3d.top.filled"),
+                                 Theme::primaryText(Theme::schemeOf(this))));
+    button_->setText(QStringLiteral("Select Mode Override"));
+    button_->setStyleSheet(QStringLiteral("QToolButton { padding: 4px 0; } QToolButton::menu-indicator { "
+                                          "subcontrol-position: right center; }"));
+    button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    menu_ = new QMenu(button_);
+    button_->setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &ModeOverrideView::rebuildMenu);
+    column->addWidget(button_);
+
+    auto* note = new QLabel(QStringLiteral("Override mode selection for all transcriptions"), this);
+    note->setFont(Theme::systemFont(qMax(fonts.captionFontSize - 1, 8)));
+    note->setContentsMargins(0, 2, 0, 0);
+    FormText::setTextColor(note, Theme::color(NamedColor::AppTextSecondary, this));
+    column->addWidget(note);
+
+    connect(&coordinator_, &ModeSelectionCoordinator::selectedModeOverrideChanged, this,
+            &ModeOverrideView::refresh);
+    connect(&coordinator_, &ModeSelectionCoordinator::availableModesChanged, this,
+            &ModeOverrideView::refresh);
+    refresh();
+    rebuildMenu();
+}
+
+void ModeOverrideView::refresh() {
+    current_->setText(coordinator_.activeModeName());
+    const QColor color = coordinator_.selectedModeOverride()
+                             ? QColor(0x00, 0x7A, 0xFF)
+                             : Theme::color(NamedColor::AppTextSecondary, this);
+    FormText::setTextColor(current_, color);
+}
+
+void ModeOverrideView::rebuildMenu() {
+    menu_->clear();
+    const std::optional<QUuid> selected = coordinator_.selectedModeOverride();
+    // Switching off deletes the stored override first; a failed delete keeps it and tells nobody.
+    QAction* off = menu_->addAction(QStringLiteral("Mode Off"), &coordinator_,
+                                    &ModeSelectionCoordinator::clearModeOverride);
+    off->setCheckable(true);
+    off->setChecked(!selected);
+    const QList<Mode> modes = coordinator_.availableModes();
+    if (modes.isEmpty())
+        return;
+    menu_->addSeparator();
+    for (const Mode& mode : modes) {
+        QAction* item =
+            menu_->addAction(mode.name, this, [this, mode] { coordinator_.setModeOverride(mode); });
+        item->setCheckable(true);
+        item->setChecked(selected && *selected == mode.id);
+    }
+}

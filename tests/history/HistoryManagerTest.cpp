@@ -1,0 +1,287 @@
+#include "cloud/DeviceUsageReporter.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/PrivateTemporaryFolder.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalStorageManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "history/LocalTranscriptionManager.h"
+#include "support/FakeClock.h"
+#include "support/FakeHttpServer.h"
+
+#include "support/SqlProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+// Runs the event loop until condition holds; false when it never did.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+template <typename T> T await(const QFuture<T>& future) {
+    if (!waitUntil([&] { return future.isFinished(); }))
+        throw std::runtime_error("the future did not finish");
+    return future.result();
+}
+
+// The real table, with statements that can be made to fail and loads that can be held back after they
+// have read the table, to see what the manager does with late results.
+class ControlledDatabase : public LocalTranscriptionDatabase {
+public:
+    ControlledDatabase() : LocalTranscriptionDatabase(DatabaseManager::shared()) {}
+
+    std::atomic<bool> failInserts = false;
+    std::atomic<bool> failDeletes = false;
+    std::atomic<int> loadsToHold = 0;
+    QSemaphore heldLoadRead;
+    QSemaphore releaseHeldLoad;
+
+    Result<void> saveTranscription(const LocalTranscription& record) override {
+        if (failInserts)
+            return std::unexpected(DatabaseError::insertFailed);
+        return LocalTranscriptionDatabase::saveTranscription(record);
+    }
+    Result<void> deleteTranscription(const QUuid& id) override {
+        if (failDeletes)
+            return std::unexpected(DatabaseError::deleteFailed);
+        return LocalTranscriptionDatabase::deleteTranscription(id);
+    }
+    Result<QList<LocalTranscription>> getAllTranscriptions() override {
+        auto rows = LocalTranscriptionDatabase::getAllTranscriptions();
+        if (loadsToHold.fetch_sub(1) > 0) {
+            heldLoadRead.release();
+            releaseHeldLoad.acquire();
+        }
+        return rows;
+    }
+};
+
+class FixedIdentity final : public DeviceIdentity {
+public:
+    std::optional<QString> machineIdentifier() const override {
+        return "0F0E0D0C-0B0A-4908-8706-050403020100";
+    }
+    QString deviceName() const override { return "test-pc"; }
+};
+
+const QDateTime now0 = QDateTime::currentDateTime();
+
+LocalTranscription entry(const QString& text, qint64 ageSeconds = 0) {
+    const QDateTime created = now0.addSecs(-ageSeconds);
+    return {.id = QUuid::createUuid(),
+            .text = text,
+            .duration = 1.0,
+            .language = "en",
+            .modelUsed = "Remote API",
+            .createdAt = created,
+            .updatedAt = created,
+            .source = TranscriptionSource::remote};
+}
+
+class HistoryManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.setDefaultReply(FakeHttpReply::json(200, "{}"));
+        QObject::connect(&reporter, &DeviceUsageReporter::reportFinished, [this] { ++finishedReports; });
+        manager.emplace(database, storage, reporter, clock);
+        ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    }
+    void TearDown() override {
+        // A reporter must not go away while one of its reports is under way.
+        EXPECT_TRUE(waitUntil([&] { return finishedReports == savedRows; }));
+        manager.reset();
+    }
+
+    LocalTranscriptionManager::Result save(const LocalTranscription& record) {
+        const auto saved = await(manager->saveTranscription(record));
+        savedRows += saved.has_value() ? 1 : 0;
+        return saved;
+    }
+
+    QStringList texts(const QList<LocalTranscription>& list) const {
+        QStringList result;
+        for (const LocalTranscription& r : list)
+            result << r.text;
+        return result;
+    }
+    int usageReports() const {
+        int count = 0;
+        for (const FakeHttpRequest& request : server.requests())
+            count += request.path() == DeviceUsageReporter::usagePath ? 1 : 0;
+        return count;
+    }
+    QString temporaryRecording() const {
+        const QString path = *PrivateTemporaryFolder::filePath("recording.wav");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("RIFF....WAVEfmt ");
+        return path;
+    }
+
+    FakeClock clock{now0};
+    ControlledDatabase database;
+    LocalStorageManager storage{database, clock};
+    FakeHttpServer server;
+    FixedIdentity identity;
+    UserDefaults defaults{QDir::home().filePath("reporter.conf")};
+    DeviceUsageReporter reporter{identity, defaults, server.url()};
+    std::optional<LocalTranscriptionManager> manager;
+    int savedRows = 0;
+    int finishedReports = 0;
+    QDir recordings{QDir::home().filePath(".corvellan/recordings")};
+};
+
+} // namespace
+
+TEST_F(HistoryManager, SavingKeepsATemporaryRecordingPutsTheEntryFirstAndReportsUsage) {
+    LocalTranscription older = entry("older", 60);
+    ASSERT_TRUE(save(older).has_value());
+
+    LocalTranscription dictated = entry("dictated");
+    dictated.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
+    ASSERT_TRUE(save(dictated).has_value());
+
+    const QString kept =
+        recordings.filePath(dictated.id.toString(QUuid::WithoutBraces).toUpper() + "/audio.wav");
+    ASSERT_EQ(manager->transcriptions().size(), 2);
+    EXPECT_EQ(manager->transcriptions()[0].id, dictated.id);
+    EXPECT_EQ(manager->transcriptions()[0].audioFileURL, QUrl::fromLocalFile(kept));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(database.getAllTranscriptions()->first().audioFileURL, QUrl::fromLocalFile(kept));
+
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(usageReports(), 2);
+    EXPECT_NE(server.requests().last().body.indexOf(R"("amount":1)"), -1);
+
+    // Saving a listed entry again replaces it where it stands.
+    older.text = "older, edited";
+    ASSERT_TRUE(save(older).has_value());
+    EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
+}
+
+TEST_F(HistoryManager, AnEntryNeverPointsAtTheTemporaryRecordingWhenItCannotBeKept) {
+    LocalStorageConfiguration noAudio = storage.storageConfiguration();
+    noAudio.saveAudioFiles = false;
+    storage.setStorageConfiguration(noAudio);
+
+    LocalTranscription dictated = entry("dictated", 10);
+    dictated.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save(dictated).has_value());
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        console.find("LocalTranscriptionManager: Failed to save audio file: Audio file saving is disabled in "
+                     "settings"),
+        std::string::npos)
+        << console;
+    EXPECT_EQ(manager->transcriptions().first().audioFileURL, std::nullopt);
+    EXPECT_EQ(database.getAllTranscriptions()->first().audioFileURL, std::nullopt);
+
+    // A recording that lies elsewhere is the caller's and is stored as it is, untouched.
+    LocalTranscription imported = entry("imported");
+    imported.audioFileURL = QUrl::fromLocalFile("/srv/audio/interview.wav");
+    ASSERT_TRUE(save(imported).has_value());
+    EXPECT_EQ(manager->transcriptions().first().audioFileURL, imported.audioFileURL);
+}
+
+TEST_F(HistoryManager, FailedStatementsLeaveListFilesAndReportsAlone) {
+    LocalTranscription kept = entry("kept");
+    kept.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
+    ASSERT_TRUE(save(kept).has_value());
+    kept = manager->transcriptions().first();
+    ASSERT_TRUE(server.waitForRequests(1));
+
+    database.failInserts = true;
+    const auto saved = save(entry("refused"));
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), DatabaseError::insertFailed);
+    EXPECT_EQ(texts(manager->transcriptions()), QStringList{"kept"});
+
+    database.failDeletes = true;
+    EXPECT_EQ(await(manager->deleteTranscription(kept)).error(), DatabaseError::deleteFailed);
+    EXPECT_TRUE(QFile::exists(kept.audioFileURL->toLocalFile()));
+    EXPECT_EQ(texts(manager->transcriptions()), QStringList{"kept"});
+
+    database.failDeletes = false;
+    ASSERT_TRUE(await(manager->deleteTranscription(kept)).has_value());
+    EXPECT_TRUE(manager->transcriptions().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(kept.audioFileURL->toLocalFile()).absolutePath()));
+    EXPECT_TRUE(database.getAllTranscriptions()->isEmpty());
+
+    EXPECT_FALSE(server.waitForRequests(2, 500)); // no report for what was not saved
+    EXPECT_EQ(usageReports(), 1);
+}
+
+TEST_F(HistoryManager, ALoadThatFinishesLateNeverReplacesANewerList) {
+    ASSERT_TRUE(save(entry("first", 60)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+
+    database.loadsToHold = 1;
+    manager->loadTranscriptions(); // reads ["first"], then waits
+    ASSERT_TRUE(database.heldLoadRead.tryAcquire(1, 5000));
+    ASSERT_TRUE(save(entry("second")).has_value());
+    ASSERT_TRUE(waitUntil([&] { return manager->transcriptions().size() == 2; }));
+
+    database.releaseHeldLoad.release();
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"second", "first"}));
+}
+
+TEST_F(HistoryManager, OptionsApplyAtOnceAndTheSearchOnceTheTextHasRested) {
+    // Oldest first, so the list reads Banana, apple, Hello.
+    qint64 age = 30;
+    for (const char* text : {"Hello world", "apple pie", "Banana bread"}) {
+        ASSERT_TRUE(save(entry(text, age)).has_value());
+        age -= 10;
+    }
+    LocalTranscription favourite = manager->transcriptions().last();
+    favourite.isFavorite = true;
+    ASSERT_TRUE(save(favourite).has_value());
+    const auto shows = [&](const QStringList& expected) {
+        return waitUntil(
+            [&] { return !manager->isLoading() && texts(manager->filteredTranscriptions()) == expected; });
+    };
+    ASSERT_TRUE(shows({"Banana bread", "apple pie", "Hello world"}));
+
+    manager->setSearchText("HELLO");
+    clock.advance(LocalTranscriptionManager::searchDebounceMs - 1);
+    manager->setSearchText("BREAD"); // typing on restarts the wait
+    clock.advance(LocalTranscriptionManager::searchDebounceMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager->filteredTranscriptions().size(), 3);
+    clock.advance(1);
+    EXPECT_TRUE(shows({"Banana bread"}));
+
+    manager->setSearchText("");
+    clock.advance(LocalTranscriptionManager::searchDebounceMs);
+    manager->setFilterOption(FilterOption::favorites);
+    EXPECT_TRUE(shows({"Hello world"}));
+
+    manager->setFilterOption(FilterOption::all);
+    manager->setSortOption(SortOption::alphabetical);
+    EXPECT_TRUE(shows({"apple pie", "Banana bread", "Hello world"}));
+
+    manager->setSourceFilter(SourceFilter::local);
+    EXPECT_TRUE(shows({}));
+}

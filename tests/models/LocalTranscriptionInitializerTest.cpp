@@ -1,0 +1,112 @@
+// Start-up seeding of the model table and copies of the models shipped with the program.
+#include "support/NotificationRecorder.h"
+
+#include "storage/LocalTranscriptionDatabase.h"
+#include "core/StoredValue.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "models/LocalTranscriptionInitializer.h"
+#include "models/ModelBundleManager.h"
+#include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocalTranscriptionInitializerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        bundle_ = dir_.filePath("bundle");
+        models_ = dir_.filePath("models");
+        ASSERT_TRUE(QDir().mkpath(bundle_));
+        ModelSources::shared().setBundleFolders({bundle_});
+        ModelSources::shared().setModelsDirectory(models_);
+    }
+
+    void ship(const QString& name, const QByteArray& content) {
+        QFile file(QDir(bundle_).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QByteArray installed(const QString& name) const {
+        QFile file(QDir(models_).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir_;
+    QString bundle_;
+    QString models_;
+    NotificationRecorder notes_;
+};
+
+TEST_F(LocalTranscriptionInitializerTest, aFirstStartSeedsTheCatalogueWithTheDefaultMarked) {
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    LocalTranscriptionInitializer::runStartupSequence(database);
+
+    const auto rows = database.getAllModels();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 17);
+    QStringList defaults;
+    for (const WhisperModel& row : *rows) {
+        EXPECT_FALSE(row.isDownloaded) << qPrintable(row.name);
+        if (row.isDefault)
+            defaults << StoredValue::uuidText(row.id);
+    }
+    EXPECT_EQ(defaults, QStringList{"00000000-0000-0000-0000-000000000004"});
+}
+
+TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDownloadedAtTheNextStart) {
+    ship("ggml-tiny.bin", "shipped tiny");
+    ship("ggml-base.en.bin", "shipped base.en");
+    ASSERT_TRUE(QDir().mkpath(models_));
+    QFile installedBase(QDir(models_).filePath("ggml-base.en.bin"));
+    ASSERT_TRUE(installedBase.open(QIODevice::WriteOnly));
+    installedBase.write("the user's own");
+    installedBase.close();
+
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    LocalTranscriptionInitializer::runStartupSequence(database);
+    LocalTranscriptionInitializer::runStartupSequence(database);
+    QTest::qWait(50); // notifications from the worker arrive on this thread
+
+    EXPECT_EQ(installed("ggml-tiny.bin"), "shipped tiny");
+    EXPECT_EQ(installed("ggml-base.en.bin"), "the user's own"); // never overwritten
+    ASSERT_EQ(notes_.count("modelBecameAvailable"), 1);
+    EXPECT_EQ(notes_.named("modelBecameAvailable").first().userInfo.value("modelId"),
+              "00000000-0000-0000-0000-000000000001");
+    EXPECT_EQ(notes_.named("modelBecameAvailable").first().userInfo.value("source"), "bundled");
+
+    // The second start found the shipped files and marked their rows.
+    const auto rows = database.getAllModels();
+    ASSERT_TRUE(rows);
+    QStringList downloaded;
+    for (const WhisperModel& row : *rows) {
+        if (row.isDownloaded)
+            downloaded << row.fileName;
+    }
+    downloaded.sort();
+    EXPECT_EQ(downloaded, (QStringList{"ggml-base.en.bin", "ggml-tiny.bin"}));
+}
+
+TEST_F(LocalTranscriptionInitializerTest, initializeRunsOffTheCallersThreadAndAsksForTheSettingsScreen) {
+    const QFuture<void> started = LocalTranscriptionInitializer::shared().initialize();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return LocalTranscriptionCoordinator::shared().setupCheck().isFinished(); }, 10000));
+    const auto rows = LocalTranscriptionDatabase::shared().getAllModels();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->size(), 17);
+
+    LocalTranscriptionInitializer::showLocalTranscriptionSettings();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notes_.count("navigateToLocalTranscription") == 1; }, 2000));
+    EXPECT_EQ(notes_.named("navigateToLocalTranscription").first().userInfo.value("view"), "settings");
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// Downloads against a local HTTP server: what ends up in the models folder, the states and the notifications.
+#include "models/CatalogueEntries.h"
+#include "support/FakeClock.h"
+#include "support/FakeHttpServer.h"
+#include "support/NotificationRecorder.h"
+#include "support/ZipBuilder.h"
+
+#include "core/StoredValue.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
+#include "transcription/WhisperService.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* tinyId = "00000000-0000-0000-0000-000000000001";     // ggml-tiny.bin, no checksum
+constexpr const char* smallQ5Id = "00000000-0000-0000-0000-000000000050";  // ggml-small-q5_1.bin, checksum
+constexpr const char* parakeetId = "00000000-0000-0000-0000-000000000020"; // an archive folder
+
+class ModelDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(models_.isValid());
+        ModelSources::shared().setModelsDirectory(models_.path());
+        ModelSources::shared().setBundleFolders({});
+        ModelSources::shared().setHubBaseURL(server_.url(QStringLiteral("/hub")).toString());
+        // The list of models fills on the next turn of the event loop.
+        QTRY_VERIFY(!service_.availableModels().isEmpty());
+    }
+
+    // The catalogue entry, served from this test's server.
+    WhisperModel model(const char* id) const {
+        WhisperModel m = catalogueEntry(id);
+        m.downloadURL = server_.url(QStringLiteral("/models/") + m.fileName).toString();
+        return m;
+    }
+
+    DownloadState::Kind waitForEnd(const WhisperModel& m) {
+        const QString id = StoredValue::uuidText(m.id);
+        const auto ended = [&] {
+            const auto kind = downloader_.downloadState(id).kind;
+            return kind == DownloadState::Kind::completed || kind == DownloadState::Kind::failed;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(ended, 20000));
+        EXPECT_FALSE(downloader_.activeDownloads().contains(id));
+        return downloader_.downloadState(id).kind;
+    }
+
+    QStringList requestPaths() const {
+        QStringList paths;
+        for (const FakeHttpRequest& request : server_.requests())
+            paths << QString::fromUtf8(request.path());
+        return paths;
+    }
+
+    // Everything in the models folder, hidden entries included, relative to it.
+    QStringList modelsFolderContent() const {
+        QStringList found;
+        QDirIterator it(models_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(models_.path()).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
+
+    QByteArray installed(const QString& relative) const {
+        QFile file(QDir(models_.path()).filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir models_;
+    FakeHttpServer server_;
+    FakeClock clock_;
+    WhisperService service_{clock_};
+    ModelDownloader downloader_{service_};
+    NotificationRecorder notes_;
+};
+
+TEST_F(ModelDownloaderTest, installsAWholeFileFromThePrimarySource) {
+    server_.enqueue(FakeHttpReply::text(200, "ggml tiny weights"));
+    const WhisperModel tiny = model(tinyId);
+    downloader_.downloadModel(tiny);
+    downloader_.downloadModel(tiny); // a second request while it runs changes nothing
+
+    EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::completed);
+    EXPECT_EQ(requestPaths(), QStringList{"/models/ggml-tiny.bin"});
+    EXPECT_EQ(modelsFolderContent(), QStringList{"ggml-tiny.bin"}); // no partial file is left
+    EXPECT_EQ(installed("ggml-tiny.bin"), "ggml tiny weights");
+    ASSERT_EQ(notes_.count("modelDownloadStarted"), 1);
+    EXPECT_EQ(notes_.named("modelDownloadStarted").first().userInfo.value("source"), "primary");
+    ASSERT_EQ(notes_.count("modelDownloadCompleted"), 1);
+    EXPECT_EQ(notes_.named("modelDownloadCompleted").first().userInfo.value("modelId"), tinyId);
+    EXPECT_GE(notes_.count("modelDownloadProgress"), 1);
+    EXPECT_DOUBLE_EQ(service_.downloadProgress().value(tinyId), 1.0);
+    EXPECT_TRUE(service_.isModelDownloaded(tinyId));
+
+    // Installed: a new request completes without a transfer and without an announcement.
+    notes_.clear();
+    downloader_.downloadModel(tiny);
+    EXPECT_EQ(downloader_.downloadState(tinyId).kind, DownloadState::Kind::completed);
+    EXPECT_EQ(server_.requests().size(), 1);
+    EXPECT_TRUE(notes_.all().isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, aDroppedConnectionFallsBackToTheHubOnce) {
+    // Every connection to the primary source drops (the network layer itself retries a dropped GET once).
+    server_.setHandler([](const FakeHttpRequest& request) {
+        return request.path().startsWith("/models/") ? FakeHttpReply::drop()
+                                                     : FakeHttpReply::text(200, "from the hub");
+    });
+    const WhisperModel tiny = model(tinyId);
+    downloader_.downloadModel(tiny);
+
+    EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::completed);
+    EXPECT_EQ(requestPaths().last(), "/hub/whisper.cpp/resolve/main/ggml-tiny.bin");
+    EXPECT_EQ(requestPaths().count("/hub/whisper.cpp/resolve/main/ggml-tiny.bin"), 1);
+    EXPECT_EQ(installed("ggml-tiny.bin"), "from the hub");
+    const auto started = notes_.named("modelDownloadStarted");
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[1].userInfo.value("source"), "fallback");
+    EXPECT_EQ(started[1].userInfo.value("sourceName"), "HuggingFace Fallback");
+    EXPECT_EQ(notes_.count("modelDownloadFailed"), 0);
+}
+
+// An error page is a failed transfer: the fallback is tried, then the download fails; nothing is installed.
+TEST_F(ModelDownloaderTest, anErrorStatusIsAFailedTransferNotAModel) {
+    server_.setDefaultReply(FakeHttpReply::text(404, "<html>Not Found</html>"));
+    const WhisperModel tiny = model(tinyId);
+    downloader_.downloadModel(tiny);
+
+    EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::failed);
+    EXPECT_EQ(server_.requests().size(), 2);
+    EXPECT_TRUE(modelsFolderContent().isEmpty());
+    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
+    ASSERT_EQ(notes_.count("modelDownloadFailed"), 1);
+    const DownloadState state = downloader_.downloadState(tinyId);
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.error->code, 404);
+    EXPECT_FALSE(service_.isModelDownloaded(tinyId));
+}
+
+TEST_F(ModelDownloaderTest, aFileThatDoesNotMatchItsChecksumIsDeletedAndFails) {
+    server_.setDefaultReply(FakeHttpReply::text(200, "not the published model"));
+    const WhisperModel small = model(smallQ5Id);
+    downloader_.downloadModel(small);
+
+    EXPECT_EQ(waitForEnd(small), DownloadState::Kind::failed);
+    EXPECT_TRUE(modelsFolderContent().isEmpty());
+    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
+    const DownloadState state = downloader_.downloadState(smallQ5Id);
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.error->message, "The downloaded file does not match its checksum.");
+}
+
+TEST_F(ModelDownloaderTest, cancelStopsTheTransferWithoutFallbackOrLeftovers) {
+    FakeHttpReply slow = FakeHttpReply::text(200, QByteArray(64 * 1024, 'x'));
+    slow.delayMs = 3000;
+    server_.setDefaultReply(slow);
+    const WhisperModel tiny = model(tinyId);
+    downloader_.downloadModel(tiny);
+    ASSERT_TRUE(server_.waitForRequests(1));
+
+    downloader_.cancelDownload(tinyId);
+    EXPECT_EQ(downloader_.downloadState(tinyId).kind, DownloadState::Kind::idle);
+    EXPECT_TRUE(downloader_.activeDownloads().isEmpty());
+    EXPECT_EQ(notes_.count("modelDownloadCancelled"), 1);
+
+    QTest::qWait(500);
+    EXPECT_EQ(server_.requests().size(), 1);
+    EXPECT_EQ(notes_.count("modelDownloadFailed"), 0);
+    EXPECT_TRUE(modelsFolderContent().isEmpty());
+
+    // A new request after a cancel starts again from the primary source.
+    server_.setDefaultReply(FakeHttpReply::text(200, "second try"));
+    downloader_.downloadModel(tiny);
+    EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::completed);
+    EXPECT_EQ(requestPaths().last(), "/models/ggml-tiny.bin");
+}
+
+struct ArchiveCase {
+    const char* name;
+    QByteArray body;
+    bool installs;
+    QStringList content; // of the models folder afterwards
+    friend void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ModelArchiveTest : public ModelDownloaderTest, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(ModelArchiveTest, installsTheParakeetModelAsItsFolder) {
+    server_.setDefaultReply(FakeHttpReply::text(200, GetParam().body));
+    const WhisperModel parakeet = model(parakeetId);
+    downloader_.downloadModel(parakeet);
+
+    EXPECT_EQ(waitForEnd(parakeet),
+              GetParam().installs ? DownloadState::Kind::completed : DownloadState::Kind::failed);
+    EXPECT_EQ(modelsFolderContent(), GetParam().content);
+    EXPECT_EQ(notes_.count("modelDownloadCompleted"), GetParam().installs ? 1 : 0);
+    if (!GetParam().installs) {
+        ASSERT_TRUE(downloader_.downloadState(parakeetId).error);
+        EXPECT_TRUE(
+            downloader_.downloadState(parakeetId).error->message.startsWith("Unzip failed with status "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModelArchiveTest,
+    ::testing::Values(
+        ArchiveCase{"oneFolderTakesTheModelsName",
+                    ZipBuilder().folder("whatever").file("whatever/model.bin", "weights").bytes(),
+                    true,
+                    {"parakeet-tdt-0.6b-v3-coreml", "parakeet-tdt-0.6b-v3-coreml/model.bin"}},
+        ArchiveCase{"hiddenEntriesDoNotCount",
+                    ZipBuilder().folder("inner").file("inner/model.bin", "w").file(".DS_Store", "x").bytes(),
+                    true,
+                    {"parakeet-tdt-0.6b-v3-coreml", "parakeet-tdt-0.6b-v3-coreml/model.bin"}},
+        ArchiveCase{"looseFilesAreGathered",
+                    ZipBuilder().file("model.bin", "weights").file("vocab.txt", "a b c").bytes(),
+                    true,
+                    {"parakeet-tdt-0.6b-v3-coreml", "parakeet-tdt-0.6b-v3-coreml/model.bin",
+                     "parakeet-tdt-0.6b-v3-coreml/vocab.txt"}},
+        ArchiveCase{"aPlainModelFileBecomesTheFoldersFile",
+                    "ggml parakeet weights",
+                    true,
+                    {"parakeet-tdt-0.6b-v3-coreml", "parakeet-tdt-0.6b-v3-coreml/model.bin"}},
+        ArchiveCase{"aCorruptZipFails", QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x7f'), false, {}}));
+
+TEST_F(ModelDownloaderTest, aModelNoLongerListedEndsFailedWithoutItsFile) {
+    WhisperModel unlisted = model(tinyId);
+    unlisted.id = QUuid::createUuid();
+    unlisted.fileName = QStringLiteral("ggml-unlisted.bin");
+    server_.setDefaultReply(FakeHttpReply::text(200, "weights"));
+    downloader_.downloadModel(unlisted);
+
+    EXPECT_EQ(waitForEnd(unlisted), DownloadState::Kind::failed);
+    EXPECT_TRUE(modelsFolderContent().isEmpty());
+    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
+}
+
+TEST_F(ModelDownloaderTest, anAddressThatIsNotUsableFailsAtOnce) {
+    WhisperModel tiny = model(tinyId);
+    tiny.downloadURL = QStringLiteral("ftp://example.com/ggml-tiny.bin");
+    downloader_.downloadModel(tiny);
+
+    const DownloadState state = downloader_.downloadState(tinyId);
+    EXPECT_EQ(state.kind, DownloadState::Kind::failed);
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.error->message, "Invalid download URL: ftp://example.com/ggml-tiny.bin");
+    EXPECT_TRUE(downloader_.activeDownloads().isEmpty());
+    EXPECT_TRUE(notes_.all().isEmpty());
+    EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, deleteRemovesTheModelAndItsLegacyCompanions) {
+    WhisperModel tiny = model(tinyId);
+    tiny.coreMLURL = QStringLiteral("https://example.com/models/ggml-tiny-encoder.mlmodelc.zip");
+    const QDir folder(models_.path());
+    for (const char* name :
+         {"ggml-tiny.bin", "ggml-tiny.bin.zip", "ggml-tiny-encoder.mlmodelc.zip", "keep.bin"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(downloader_.deleteModel(tiny));
+    EXPECT_EQ(modelsFolderContent(), QStringList{"keep.bin"});
+    EXPECT_EQ(downloader_.downloadState(tinyId).kind, DownloadState::Kind::idle);
+    EXPECT_TRUE(downloader_.deleteModel(tiny)); // nothing installed is no error
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// The choice of speech model: which choices are accepted, what follows them, and how they come back after a
+// restart.
+#include "models/CatalogueEntries.h"
+#include "support/FakeClock.h"
+#include "support/InMemorySecretStore.h"
+#include "support/NotificationRecorder.h"
+#include "support/TestModels.h"
+
+#include "platform/UserDefaults.h"
+#include "providers/KeychainManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "core/StoredValue.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelManager.h"
+#include "models/UnifiedModelRegistry.h"
+#include "transcription/WhisperService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* mediumId = "00000000-0000-0000-0000-000000000004";
+
+class UnifiedModelManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestModels::limitProcessors(4);
+        ModelSources::shared().setBundleFolders({});
+        models_ = ModelSources::shared().modelsDirectory();
+        ASSERT_TRUE(QDir().mkpath(models_));
+        // The engine front's list fills on the next turn of the event loop.
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
+    }
+
+    // The shared engine front outlives the test: let its model load end before the process does.
+    void TearDown() override {
+        QTest::qWait(100); // a selection's preload is queued on this thread
+        awaitResult(WhisperService::shared().preloadModel());
+    }
+
+    void install(const char* fileName) {
+        ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(models_).filePath(fileName)));
+    }
+    void installParakeet() {
+        const QString folder = QDir(models_).filePath("parakeet-tdt-0.6b-v3-coreml");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(TestModels::parakeetModelPath(), QDir(folder).filePath("model.bin")));
+    }
+    void installQwen3Files() {
+        const QString folder = QDir(models_).filePath("qwen3-asr-base");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile(QDir(folder).filePath("model.safetensors")).open(QIODevice::WriteOnly));
+    }
+    void verify(const QString& provider, bool withKey = true) {
+        UserDefaults::shared().setValue("corvellan_provider_verified_" + provider, true);
+        if (withKey) {
+            ASSERT_TRUE(keychain_.setAPIKey(provider, "sk-test-" + provider));
+        }
+    }
+
+    UnifiedModelManager& start() {
+        manager_ = std::make_unique<UnifiedModelManager>(LocalTranscriptionDatabase::shared(), keychain_,
+                                                         UserDefaults::shared(), WhisperService::shared(),
+                                                         coordinator_);
+        coordinator_.setUnifiedSelection([this] { return manager_->selectedModel(); });
+        awaitResult(manager_->startup());
+        return *manager_;
+    }
+    void restart() {
+        manager_.reset(); // waits for its database writes
+        start();
+    }
+
+    QString models_;
+    InMemorySecretStore store_;
+    KeychainManager keychain_{store_, UserDefaults::shared()};
+    FakeClock clock_;
+    LocalTranscriptionCoordinator coordinator_{LocalTranscriptionDatabase::shared(), WhisperService::shared(),
+                                               UserDefaults::shared(), clock_, [](const LocalTranscription&) {
+                                                   return QtFuture::makeReadyFuture(
+                                                       LocalTranscriptionCoordinator::SaveResult{});
+                                               }};
+    std::unique_ptr<UnifiedModelManager> manager_;
+    NotificationRecorder notes_;
+};
+
+struct SelectionCase {
+    const char* name;
+    const char* modelId;
+    std::function<void(UnifiedModelManagerTest&)> prepare;
+    const char* refusal; // none: accepted
+    friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnifiedModelSelectionTest : public UnifiedModelManagerTest,
+                                  public ::testing::WithParamInterface<SelectionCase> {
+public:
+    using UnifiedModelManagerTest::install;
+    using UnifiedModelManagerTest::installParakeet;
+    using UnifiedModelManagerTest::installQwen3Files;
+    using UnifiedModelManagerTest::verify;
+};
+
+TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
+    const SelectionCase& c = GetParam();
+    c.prepare(*this);
+    UserDefaults::shared().setValue(LocalTranscriptionCoordinator::enabledKey, true);
+    UnifiedModelManager& manager = start();
+    awaitResult(manager.selectModel(std::nullopt)); // start from no choice
+    manager.setModelSelectionError(std::nullopt);   // a screen dismissed the start-up refusal
+    notes_.clear();
+
+    const UnifiedModel model = unifiedEntry(c.modelId);
+    awaitResult(manager.selectModel(model));
+
+    if (c.refusal) {
+        EXPECT_EQ(manager.selectedModel(), std::nullopt);
+        EXPECT_EQ(manager.modelSelectionError(), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(manager.previousLocalModel(), std::nullopt);
+        EXPECT_EQ(manager.previousCloudModel(), std::nullopt);
+        EXPECT_TRUE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
+        EXPECT_EQ(notes_.count("transcriptionModelChanged"), 0);
+        return;
+    }
+    const bool local = model.type == UnifiedModelType::local;
+    EXPECT_EQ(manager.selectedModel(), model);
+    EXPECT_EQ(manager.modelSelectionError(), std::nullopt);
+    EXPECT_EQ(local ? manager.previousLocalModel() : manager.previousCloudModel(), model);
+    EXPECT_EQ(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey), local);
+    EXPECT_EQ(coordinator_.isLocalModeEnabled(), local);
+    EXPECT_EQ(manager.isLocalModelReady(), local);
+    ASSERT_EQ(notes_.count("transcriptionModelChanged"), 1);
+    EXPECT_EQ(notes_.named("transcriptionModelChanged")
+                  .first()
+                  .userInfo.value("unifiedModel")
+                  .value<UnifiedModel>(),
+              model);
+    if (local) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return WhisperService::shared().selectedModel().has_value(); }, 5000));
+        EXPECT_EQ(WhisperService::shared().selectedModel()->id, model.id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator_.currentLocalModel().has_value(); }, 5000));
+        EXPECT_TRUE(coordinator_.currentLocalModel()->isDefault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnifiedModelSelectionTest,
+    ::testing::Values(
+        SelectionCase{"installedWhisperModel", "ggml-medium",
+                      [](UnifiedModelManagerTest& t) {
+                          static_cast<UnifiedModelSelectionTest&>(t).install("ggml-medium.bin");
+                      },
+                      nullptr},
+        SelectionCase{
+            "installedTransducerModel", "parakeet-tdt-0.6b-v3-coreml",
+            [](UnifiedModelManagerTest& t) { static_cast<UnifiedModelSelectionTest&>(t).installParakeet(); },
+            nullptr},
+        SelectionCase{"missingWhisperModel", "ggml-small", [](UnifiedModelManagerTest&) {},
+                      "Please download this model before selecting it"},
+        SelectionCase{"qwen3WithoutARecognizer", "qwen3-asr-base",
+                      [](UnifiedModelManagerTest& t) {
+                          static_cast<UnifiedModelSelectionTest&>(t).installQwen3Files();
+                      },
+                      "This model is not available on this system."},
+        SelectionCase{"cloudWithoutVerification", "whisper-large-v3-turbo", [](UnifiedModelManagerTest&) {},
+                      "API Key required for Whisper Turbo. Please configure in Settings > Providers."},
+        SelectionCase{"cloudVerifiedButKeyGone", "nova-3",
+                      [](UnifiedModelManagerTest& t) {
+                          static_cast<UnifiedModelSelectionTest&>(t).verify("deepgram", false);
+                      },
+                      "API Key required for Deepgram Nova V3. Please configure in Settings > Providers."},
+        SelectionCase{
+            "cloudWithVerifiedKey", "whisper-1",
+            [](UnifiedModelManagerTest& t) { static_cast<UnifiedModelSelectionTest&>(t).verify("openai"); },
+            nullptr}));
+
+TEST_F(UnifiedModelManagerTest, aFirstStartWithoutKeysRefusesTheCloudDefault) {
+    UnifiedModelManager& manager = start();
+    EXPECT_EQ(manager.availableModels().size(), 15);
+    EXPECT_EQ(manager.selectedModel(), std::nullopt);
+    EXPECT_EQ(manager.modelSelectionError(),
+              "API Key required for Whisper Turbo. Please configure in Settings > Providers.");
+}
+
+TEST_F(UnifiedModelManagerTest, aFirstStartInLocalModeChoosesTheInstalledDefault) {
+    install("ggml-medium.bin");
+    UserDefaults::shared().setValue(LocalTranscriptionCoordinator::enabledKey, true);
+    UnifiedModelManager& manager = start();
+    ASSERT_TRUE(manager.selectedModel());
+    EXPECT_EQ(StoredValue::uuidText(manager.selectedModel()->id), mediumId);
+    EXPECT_EQ(notes_.count("transcriptionModelChanged"), 1);
+}
+
+TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
+    install("ggml-small.bin");
+    verify("openai");
+    UnifiedModelManager& manager = start();
+    awaitResult(manager.selectModel(unifiedEntry("ggml-small")));
+    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
+
+    restart();
+    notes_.clear();
+    ASSERT_TRUE(manager_->selectedModel());
+    EXPECT_EQ(manager_->selectedModel()->modelId, "whisper-1");
+    EXPECT_EQ(manager_->previousLocalModel(), unifiedEntry("ggml-small"));
+    EXPECT_EQ(manager_->previousCloudModel(), unifiedEntry("whisper-1"));
+    EXPECT_FALSE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
+    EXPECT_EQ(notes_.count("transcriptionModelChanged"), 0); // restored, not chosen anew
+
+    // Back to local mode brings the earlier local choice, and that too survives a restart.
+    EXPECT_TRUE(manager_->switchToLocalMode());
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("ggml-small"));
+    restart();
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("ggml-small"));
+    EXPECT_TRUE(coordinator_.isLocalModeEnabled());
+    // The restored local model is handed to the engine front and loaded ahead of the first dictation.
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return WhisperService::shared().currentModelPath().has_value(); }, 30000));
+}
+
+// Four cloud entries get new identifiers in every run; a stored one is found again by its model name.
+TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName) {
+    verify("groq");
+    UnifiedModel earlier = unifiedEntry("whisper-large-v3-turbo");
+    earlier.id = QUuid::createUuid();
+    const QByteArray json = QJsonDocument(earlier.toJson()).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(LocalTranscriptionDatabase::shared().saveSelectedModel(StoredValue::uuidText(earlier.id),
+                                                                       "cloud", json));
+    ASSERT_TRUE(LocalTranscriptionDatabase::shared().savePreviousModel(
+        LocalTranscriptionDatabase::previousCloudModelKey, StoredValue::uuidText(earlier.id), "cloud", json));
+
+    UnifiedModelManager& manager = start();
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+    EXPECT_EQ(manager.previousCloudModel(), std::nullopt); // previous models match by identifier only
+}
+
+TEST_F(UnifiedModelManagerTest, clearingTheChoiceMakesTheNextStartUseTheDefaults) {
+    verify("groq");
+    UnifiedModelManager& manager = start();
+    ASSERT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+    awaitResult(manager.selectModel(std::nullopt));
+    EXPECT_EQ(manager.selectedModel(), std::nullopt);
+    EXPECT_EQ(manager.previousCloudModel(), unifiedEntry("whisper-large-v3-turbo"));
+    restart();
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+}
+
+TEST_F(UnifiedModelManagerTest, aDeletedProviderKeyMovesToALocalModelWhenThereIsOne) {
+    verify("openai");
+    UnifiedModelManager& manager = start();
+    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
+    ASSERT_TRUE(keychain_.deleteAPIKey("openai"));
+
+    // Nothing local to move to: the cloud choice stays.
+    awaitResult(manager.refreshSelection());
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-1"));
+    EXPECT_FALSE(manager.switchToLocalMode());
+
+    install("ggml-medium.bin");
+    awaitResult(manager.refreshSelection());
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry("ggml-medium"));
+    EXPECT_TRUE(coordinator_.isLocalModeEnabled());
+}
+
+} // namespace

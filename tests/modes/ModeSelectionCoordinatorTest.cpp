@@ -1,0 +1,137 @@
+#include "modes/ModeSelectionCoordinator.h"
+#include "platform/NotificationCenter.h"
+#include "modes/ModeCatalog.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+
+#include "support/SqlProbe.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FixedModeCatalog : public ModeCatalog {
+public:
+    QList<Mode> list;
+    std::optional<Mode> matched;
+    int contextReads = 0;
+
+    QList<Mode> modes() const override { return list; }
+    std::optional<Mode> matchingModeForCurrentContext() override {
+        ++contextReads;
+        return matched;
+    }
+    void change(const QList<Mode>& modes) {
+        list = modes;
+        Q_EMIT modesChanged(list);
+    }
+};
+
+class ModeChoice : public ::testing::Test {
+protected:
+    ModeChoice() {
+        catalog.list = {a, b, c};
+        NotificationCenter::shared().addObserver("", &receiver,
+                                                 [this](const Notification& n) { posted << n.name; });
+    }
+
+    QStringList drainPosted() {
+        QCoreApplication::processEvents();
+        return std::exchange(posted, {});
+    }
+
+    Mode a{.name = "A"};
+    Mode b{.name = "B"};
+    Mode c{.name = "C"};
+    FixedModeCatalog catalog;
+    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    QObject receiver;
+    QStringList posted;
+};
+
+} // namespace
+
+TEST_F(ModeChoice, MovesWrapAroundTheOffRowAndTheModes) {
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    coordinator.moveSelectionUp();
+    EXPECT_EQ(coordinator.selectedIndex(), 3);
+    coordinator.moveSelectionDown();
+    EXPECT_EQ(coordinator.selectedIndex(), 0);
+    coordinator.moveSelectionDown();
+    EXPECT_EQ(coordinator.selectedIndex(), 1);
+
+    for (int outOfRange : {-1, 4}) {
+        coordinator.setSelectedIndex(outOfRange);
+        EXPECT_EQ(coordinator.selectedIndex(), 1);
+    }
+    coordinator.setSelectedIndex(3);
+    EXPECT_EQ(coordinator.selectedIndex(), 3);
+
+    catalog.change({});
+    EXPECT_TRUE(coordinator.availableModes().isEmpty());
+    coordinator.moveSelectionDown();
+    EXPECT_EQ(coordinator.selectedIndex(), 0);
+    coordinator.moveSelectionUp();
+    EXPECT_EQ(coordinator.selectedIndex(), 0);
+}
+
+TEST_F(ModeChoice, ReturnOnARowSetsPersistsAndAnnouncesTheOverrideThenClosesTheMenu) {
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    coordinator.setSelectedIndex(2);
+    drainPosted();
+    EXPECT_TRUE(coordinator.handleMenuKey(Qt::Key_Return));
+
+    EXPECT_EQ(coordinator.selectedModeOverride(), b.id);
+    EXPECT_EQ(database.getSelectedModeOverride(), b.id);
+    EXPECT_EQ(drainPosted(), (QStringList{"ModeOverrideDidChange", "ModeMenuVisibilityChanged"}));
+    EXPECT_FALSE(coordinator.isShowingModeMenu());
+    EXPECT_EQ(coordinator.activeModeName(), "B");
+    EXPECT_EQ(catalog.contextReads, 0);
+
+    // A new coordinator (the next start) reads the persisted choice.
+    ModeSelectionCoordinator restarted(database, &catalog);
+    EXPECT_EQ(restarted.selectedModeOverride(), b.id);
+
+    restarted.setSelectedIndex(0);
+    restarted.selectHighlightedMode();
+    EXPECT_FALSE(restarted.selectedModeOverride().has_value());
+    EXPECT_FALSE(database.getSelectedModeOverride().has_value());
+}
+
+TEST_F(ModeChoice, WithoutAUsableOverrideTheModeMatchedToTheContextIsActive) {
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    EXPECT_EQ(coordinator.activeModeName(), "Mode OFF");
+
+    catalog.matched = c;
+    EXPECT_EQ(coordinator.activeModeName(), "C");
+
+    coordinator.setModeOverride(a);
+    catalog.change({b, c}); // A was deleted: its override counts as none
+    EXPECT_EQ(coordinator.activeMode(), c);
+    catalog.matched.reset();
+    EXPECT_EQ(coordinator.activeModeName(), "Mode OFF");
+}
+
+TEST_F(ModeChoice, AFailedWriteKeepsThePreviousOverrideAndPostsNothing) {
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    coordinator.setModeOverride(a);
+    drainPosted();
+    SqlProbe(DatabaseManager::shared().db()).exec("DROP TABLE selected_mode_override");
+
+    coordinator.setModeOverride(b);
+    coordinator.clearModeOverride();
+    EXPECT_EQ(coordinator.selectedModeOverride(), a.id);
+    EXPECT_TRUE(drainPosted().isEmpty());
+}
+
+TEST_F(ModeChoice, EscapeClosesTheMenuAndOtherKeysAreNotTaken) {
+    ModeSelectionCoordinator coordinator(database, &catalog);
+    coordinator.setSelectedIndex(1);
+    EXPECT_FALSE(coordinator.handleMenuKey(Qt::Key_A));
+    drainPosted();
+    EXPECT_TRUE(coordinator.handleMenuKey(Qt::Key_Escape));
+    EXPECT_EQ(drainPosted(), QStringList{"ModeMenuVisibilityChanged"});
+    EXPECT_FALSE(coordinator.selectedModeOverride().has_value());
+}

@@ -1,0 +1,136 @@
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "tools/DictionaryManager.h"
+#include "core/Graphemes.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString mainKeys = "tolva insert note, tolva create note, tolva copy note, tolva create task, "
+                         "tolva insert task, tolva filemap, tolva perplexity, tolva assistant, tolva edit";
+const QString sampleKeys = "tolva insert note this is a test message, tolva insert note Yrdyrt, "
+                           "tolva insert note pro prompt, tolva insert note note 2374, "
+                           "tolva insert note note 9304, tolva insert note cup";
+
+class DictionaryPrompt : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("defaults.conf")};
+    DictionaryManager manager{defaults};
+
+    void storeWords(const QStringList& words) {
+        QJsonArray array;
+        for (const QString& word : words)
+            array.append(
+                QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"word", word}});
+        defaults.setValue("localDictionaryWords", QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
+    void storeSnippets(const QStringList& inputs) {
+        QJsonArray array;
+        for (const QString& input : inputs)
+            array.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                     {"input", input},
+                                     {"replacement", "REPLACED"}});
+        defaults.setValue("localVocabularyReplacements", QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
+    // Observers are called on the main thread; a post from the main thread is delivered at once or queued.
+    static void post(const QString& name, const QVariantMap& userInfo = {}) {
+        NotificationCenter::shared().post(name, nullptr, userInfo);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(DictionaryPrompt, WithNothingStoredItIsTheMainKeysThenTheSampleNoteKeys) {
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", " + sampleKeys);
+}
+
+TEST_F(DictionaryPrompt, SourcesComeInOrderTrimmedAndDeduplicatedIgnoringCase) {
+    storeWords({"  Kubernetes ", "kubectl\n", "   ", "TOLVA EDIT"});
+    storeSnippets({"kubernetes", "a", "ok", "The", "like", " grafana "});
+    defaults.setValue("localNotes",
+                      QByteArray(R"([{"voiceKey":"","voice_key":"groceries"},{"voiceKey":"work"}])"));
+
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", Kubernetes, kubectl, tolva insert note groceries, "
+                                                    "tolva insert note work, ok, grafana");
+}
+
+TEST_F(DictionaryPrompt, SnippetsMissingAnIdStillGiveTheirInputThroughTheLooseReading) {
+    defaults.setValue("localVocabularyReplacements",
+                      QByteArray(R"([{"input":"deploy"},{"replacement":"x"}])"));
+    EXPECT_EQ(manager.getSnippetKeywords(), QStringList{"deploy"});
+    // A non-string value spoils both readings: nothing, and no error.
+    defaults.setValue("localVocabularyReplacements", QByteArray(R"([{"input":"deploy","n":1}])"));
+    EXPECT_TRUE(manager.getSnippetKeywords().isEmpty());
+}
+
+TEST_F(DictionaryPrompt, BrokenStoredDataContributesNothing) {
+    defaults.setValue("localDictionaryWords", QByteArray(R"({"word":"Kubernetes"})"));
+    defaults.setValue("localNotes", QByteArray("not json"));
+    defaults.setValue("localVocabularyReplacements", QByteArray("[1,2]"));
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", " + sampleKeys);
+}
+
+TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
+    QStringList words;
+    for (int i = 0; i < 150; ++i)
+        words << QStringLiteral("wörd%1🇩🇪").arg(i); // a flag is one character of two code points
+    storeWords(words);
+    const QString prompt = manager.getCachedPrompt();
+    const QString full = mainKeys + ", " + words.join(", ") + ", " + sampleKeys;
+    EXPECT_EQ(Graphemes::count(prompt), 1000);
+    EXPECT_GT(prompt.size(), 1000); // more code units than characters: the cut counts characters
+    EXPECT_EQ(prompt, Graphemes::left(full, 1000));
+    EXPECT_TRUE(full.startsWith(prompt));
+}
+
+TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
+    int round = 0;
+    for (const char* name : {"DictionaryChanged", "SnippetsChanged", "NotesChanged", "ActiveTaskListChanged",
+                             "ToolsChanged", "NotesListSelectionChanged", "TaskListSelectionChanged"}) {
+        SCOPED_TRACE(name);
+        const QString before = QStringLiteral("before%1").arg(round);
+        const QString after = QStringLiteral("after%1").arg(round++);
+        storeWords({before});
+        post(name);
+        EXPECT_TRUE(manager.getCachedPrompt().contains(before));
+
+        storeWords({after});
+        const qint64 misses = manager.cacheMisses();
+        EXPECT_TRUE(manager.getCachedPrompt().contains(before)); // stale until told
+        post("SomethingElseChanged");
+        EXPECT_TRUE(manager.getCachedPrompt().contains(before));
+        EXPECT_EQ(manager.cacheMisses(), misses);
+
+        post(name);
+        EXPECT_TRUE(manager.getCachedPrompt().contains(after));
+        EXPECT_EQ(manager.cacheMisses(), misses + 1);
+    }
+    EXPECT_EQ(manager.buildTimes().size(), manager.cacheMisses());
+    EXPECT_EQ(manager.cacheHits(), 14);
+}
+
+TEST_F(DictionaryPrompt, ListSelectionNotificationsRecordTheListNameOnly) {
+    const QString before = manager.getCachedPrompt();
+    post("NotesListSelectionChanged", {{"listName", "Work"}});
+    post("TaskListSelectionChanged", {{"listName", 7}});
+    EXPECT_EQ(manager.currentNotesListName(), "Work");
+    EXPECT_FALSE(manager.currentTaskListName().has_value());
+    EXPECT_EQ(manager.getCachedPrompt(), before);
+    EXPECT_EQ(manager.cacheMisses(), 2);
+}
+
+TEST_F(DictionaryPrompt, WhisperPromptIsTheCachedPrompt) {
+    storeWords({"Corvellan"});
+    EXPECT_EQ(manager.getWhisperPrompt(), manager.getCachedPrompt());
+    EXPECT_EQ(manager.cacheMisses(), 1);
+}
