@@ -1,7 +1,7 @@
 // The history at 100,000 entries: reading every row from the database, preparing the search snapshot, and
 // searching, filtering and sorting it as the history screen does.
-#include "storage/DatabaseManager.h"
 #include "history/HistoryIndex.h"
+#include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,14 @@
 // The engine front against a bare whisper_full call on a random model of whisper "base" dimensions:
 // loading, and transcribing the same spoken samples with the same parameters. The front should add
 // nothing worth measuring, and a dictation after a preload should load no model.
-#include "platform/Clock.h"
-#include "platform/UserDefaults.h"
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
 #include "transcription/WhisperCppBridge.h"
-#include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "app/AppCoordinatorLink.h"
 #include "app/CorvellanApp.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
@@ -7,7 +8,6 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
-#include "modes/ModeSelectionCoordinator.h"
 #include "storage/DataFolder.h"
 #include "ui/TransparentTextViews.h"
 

@@ -11,10 +11,10 @@
 #include "app/UpdateManager.h"
 #include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
+#include "models/LocalTranscriptionInitializer.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/Workspace.h"
-#include "models/LocalTranscriptionInitializer.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

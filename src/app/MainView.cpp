@@ -1,9 +1,9 @@
 #include "app/MainView.h"
 
 #include "app/DictationCoordinator.h"
-#include "modes/ModeOverrideView.h"
 #include "app/OpenMainWindowHandler.h"
 #include "capture/ShortcutRecorderView.h"
+#include "modes/ModeOverrideView.h"
 #include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"

@@ -2,11 +2,11 @@
 
 #include "capture/AudioDeviceManager.h"
 #include "capture/PermissionService.h"
+#include "core/OldLoggingService.h"
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/SystemWakeNotifier.h"
-#include "core/OldLoggingService.h"
 #include "settings/SettingsManager.h"
 
 #include <QDir>

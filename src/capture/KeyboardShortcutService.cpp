@@ -1,9 +1,9 @@
 #include "capture/KeyboardShortcutService.h"
 
+#include "core/OldLoggingService.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
-#include "core/OldLoggingService.h"
 
 #include <QPointer>
 

@@ -3,10 +3,10 @@
 #include "core/WhenReady.h"
 
 #include "cloud/APIService.h"
+#include "core/WhenReady.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "core/WhenReady.h"
 #include "providers/KeychainManager.h"
 
 #include <QGuiApplication>

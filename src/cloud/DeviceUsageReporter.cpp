@@ -1,9 +1,9 @@
 #include "cloud/DeviceUsageReporter.h"
 
 #include "cloud/MakerServer.h"
+#include "core/WhenReady.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
-#include "core/WhenReady.h"
 
 #include <QCoreApplication>
 #include <QDebug>

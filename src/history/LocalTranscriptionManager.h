@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/DatabaseError.h"
 #include "history/HistoryIndex.h"
 #include "history/HistoryQuery.h"
 #include "history/LocalTranscription.h"
+#include "storage/DatabaseError.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "models/LocalTranscriptionInitializer.h"
 
+#include "models/ModelBundleManager.h"
+#include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "models/ModelBundleManager.h"
 #include "transcription/TranscriptionLog.h"
-#include "models/WhisperModelCatalog.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>

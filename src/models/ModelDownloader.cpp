@@ -1,12 +1,12 @@
 #include "models/ModelDownloader.h"
 
-#include "platform/NotificationCenter.h"
 #include "core/StoredValue.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
+#include "models/UnifiedModelRegistry.h"
+#include "platform/NotificationCenter.h"
 #include "transcription/Qwen3Recognizer.h"
 #include "transcription/TranscriptionLog.h"
-#include "models/UnifiedModelRegistry.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>

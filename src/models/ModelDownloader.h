@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/WhisperModel.h"
 #include "models/DownloadState.h"
 #include "models/FileDownload.h"
+#include "models/WhisperModel.h"
 
 #include <QHash>
 #include <QObject>

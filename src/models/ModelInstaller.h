@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/WhisperModel.h"
 #include "core/DomainError.h"
+#include "models/WhisperModel.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "models/UnifiedModel.h"
 
 #include "core/OptionalJsonFields.h"
+#include "core/RecordHash.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/Qwen3Recognizer.h"
-#include "core/RecordHash.h"
 #include "transcription/WhisperService.h"
 
 #include "core/StoredValue.h"

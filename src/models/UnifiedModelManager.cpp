@@ -1,14 +1,14 @@
 #include "models/UnifiedModelManager.h"
 
+#include "core/StoredValue.h"
+#include "models/UnifiedModelRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
-#include "core/StoredValue.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "providers/ProviderVerification.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/TranscriptionLog.h"
-#include "models/UnifiedModelRegistry.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>

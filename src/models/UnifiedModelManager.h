@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/WhisperModel.h"
 #include "models/UnifiedModel.h"
+#include "models/WhisperModel.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "providers/ProviderType.h"
 #include "models/LLMModelDefinition.h"
 #include "models/UnifiedModel.h"
+#include "providers/ProviderType.h"
 
 #include <QHash>
 #include <QList>

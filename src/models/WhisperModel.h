@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/ModelPerformance.h"
-#include "models/WhisperModelType.h"
 #include "models/UnifiedModelArchitecture.h"
+#include "models/WhisperModelType.h"
 
 #include <QDateTime>
 #include <QJsonObject>

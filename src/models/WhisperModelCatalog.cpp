@@ -1,8 +1,8 @@
 #include "models/WhisperModelCatalog.h"
 
-#include "storage/LocalTranscriptionDatabase.h"
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
+#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/TranscriptionLog.h"
 
 namespace WhisperModelCatalog {

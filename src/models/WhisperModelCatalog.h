@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/DatabaseError.h"
 #include "models/WhisperModel.h"
+#include "storage/DatabaseError.h"
 
 #include <QList>
 

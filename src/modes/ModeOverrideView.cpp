@@ -1,7 +1,7 @@
 #include "modes/ModeOverrideView.h"
 
-#include "platform/Icons.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "platform/Icons.h"
 #include "ui/FormText.h"
 #include "ui/Theme.h"
 

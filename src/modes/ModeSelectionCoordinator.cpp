@@ -1,7 +1,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 
-#include "platform/NotificationCenter.h"
 #include "modes/ModeCatalog.h"
+#include "platform/NotificationCenter.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/VoiceActivityDetector.h"
 

@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingManager.h"
 
 #include "capture/PermissionService.h"
-#include "platform/UserDefaults.h"
-#include "storage/DataFolder.h"
-#include "storage/LocalStorageManager.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/UserDefaults.h"
+#include "storage/DataFolder.h"
+#include "storage/LocalStorageManager.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,10 +9,10 @@
 #include "session/DictationAlerts.h"
 #include "session/DictationEngines.h"
 #include "session/DictationFeedback.h"
-#include "tools/DictionaryManager.h"
 #include "session/TextDelivery.h"
 #include "session/TranscriptCleanup.h"
 #include "settings/SettingsManager.h"
+#include "tools/DictionaryManager.h"
 #include "tools/ToolSettingsManager.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "history/TranscriptionSource.h"
 #include "session/Transcript.h"
 #include "session/TranscriptionMode.h"
-#include "history/TranscriptionSource.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "session/LiveDictationEngines.h"
 
 #include "core/StoredValue.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
-#include "providers/ProviderVerification.h"
-#include "transcription/Qwen3ASRService.h"
 #include "models/UnifiedModelManager.h"
+#include "providers/ProviderVerification.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QFutureWatcher>

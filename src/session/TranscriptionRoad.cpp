@@ -1,9 +1,9 @@
 #include "session/TranscriptionRoad.h"
 
 #include "cloud/CloudTranscriptionService.h"
-#include "tools/DictionaryManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "core/StoredValue.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "tools/DictionaryManager.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperService.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/Transcript.h"
-#include "providers/ProviderType.h"
-#include "transcription/EngineError.h"
 #include "models/UnifiedModel.h"
+#include "providers/ProviderType.h"
+#include "session/Transcript.h"
+#include "transcription/EngineError.h"
 
 #include <QObject>
 #include <QString>

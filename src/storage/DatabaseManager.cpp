@@ -1,8 +1,8 @@
 #include "storage/DatabaseManager.h"
 
+#include "core/StoredValue.h"
 #include "storage/DataFolder.h"
 #include "storage/SqliteStatement.h"
-#include "core/StoredValue.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "storage/LocalStorageConfiguration.h"
 
-#include "storage/DataFolder.h"
 #include "core/JsonReader.h"
+#include "storage/DataFolder.h"
 
 #include <QDir>
 

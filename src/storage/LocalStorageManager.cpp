@@ -1,8 +1,8 @@
 #include "storage/LocalStorageManager.h"
 
+#include "core/StoredValue.h"
 #include "platform/Clock.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "core/StoredValue.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #include "storage/LocalTranscriptionDatabase.h"
 
-#include "storage/DatabaseManager.h"
 #include "core/OldLoggingService.h"
-#include "storage/SqliteStatement.h"
 #include "core/StoredValue.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqliteStatement.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

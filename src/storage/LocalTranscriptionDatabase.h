@@ -1,12 +1,12 @@
 #pragma once
 
+#include "history/LocalTranscription.h"
+#include "models/ModelSelection.h"
+#include "models/WhisperModel.h"
 #include "storage/AudioSettings.h"
 #include "storage/DatabaseError.h"
 #include "storage/LanguageSettings.h"
 #include "storage/LocalStorageConfiguration.h"
-#include "history/LocalTranscription.h"
-#include "models/ModelSelection.h"
-#include "models/WhisperModel.h"
 
 #include <QDateTime>
 #include <QList>

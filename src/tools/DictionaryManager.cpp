@@ -1,8 +1,8 @@
 #include "tools/DictionaryManager.h"
 
+#include "core/Graphemes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "core/Graphemes.h"
 #include "tools/DictionaryWord.h"
 #include "tools/VocabularyReplacement.h"
 

@@ -1,14 +1,14 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
 #include "cloud/AnalyticsSyncService.h"
+#include "core/StoredValue.h"
+#include "history/LocalTranscriptionManager.h"
+#include "models/UnifiedModelManager.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "history/LocalTranscriptionManager.h"
-#include "core/StoredValue.h"
 #include "transcription/TranscriptionLog.h"
-#include "models/UnifiedModelManager.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "storage/DatabaseError.h"
 #include "history/LocalTranscription.h"
 #include "history/TranscriptionSource.h"
-#include "models/WhisperModel.h"
-#include "transcription/LocalTranscriptionView.h"
 #include "models/UnifiedModel.h"
+#include "models/WhisperModel.h"
+#include "storage/DatabaseError.h"
+#include "transcription/LocalTranscriptionView.h"
 
 #include <QFuture>
 #include <QObject>

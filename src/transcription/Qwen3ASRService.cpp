@@ -1,12 +1,12 @@
 #include "transcription/Qwen3ASRService.h"
 
-#include "platform/Clock.h"
 #include "models/ArchiveExtractor.h"
 #include "models/FileDownload.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
-#include "transcription/TranscriptionLog.h"
 #include "models/UnifiedModelRegistry.h"
+#include "platform/Clock.h"
+#include "transcription/TranscriptionLog.h"
 #include "transcription/WavReader.h"
 
 #include <QCoreApplication>

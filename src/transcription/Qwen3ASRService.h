@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/DomainError.h"
-#include "transcription/EngineError.h"
 #include "models/Qwen3ModelVariant.h"
+#include "transcription/EngineError.h"
 #include "transcription/Qwen3Recognizer.h"
 #include "transcription/TranscriptionResult.h"
 

@@ -1,17 +1,17 @@
 #include "transcription/WhisperService.h"
 
+#include "core/StoredValue.h"
+#include "models/ModelInstaller.h"
+#include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryManager.h"
-#include "core/StoredValue.h"
-#include "models/ModelInstaller.h"
-#include "models/ModelSources.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/TranscriptionLog.h"
 #include "transcription/WavReader.h"
-#include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperOutputCleanup.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "app/MainWindow.h"
 #include "app/OpenMainWindowHandler.h"
 #include "app/StatusBarController.h"
+#include "models/ModelSources.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
-#include "models/ModelSources.h"
 
 #include <QDir>
 #include <QMenuBar>

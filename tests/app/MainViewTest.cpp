@@ -2,8 +2,8 @@
 #include "ShellDoubles.h"
 #include "app/OpenMainWindowHandler.h"
 #include "capture/ShortcutRecorderView.h"
-#include "platform/UserDefaults.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "platform/UserDefaults.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QKeySequenceEdit>

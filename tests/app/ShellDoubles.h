@@ -3,9 +3,9 @@
 // memory, a hotkey registrar that binds nothing and a fixed list of modes.
 
 #include "app/DictationCoordinator.h"
+#include "modes/ModeCatalog.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
-#include "modes/ModeCatalog.h"
 
 class FakeCoordinator final : public DictationCoordinator {
 public:

@@ -5,9 +5,9 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "support/SqlProbe.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
+#include "support/SqlProbe.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "cloud/DeviceUsageReporter.h"
+#include "history/LocalTranscriptionManager.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "history/LocalTranscriptionManager.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 

@@ -1,13 +1,13 @@
 // Start-up seeding of the model table and copies of the models shipped with the program.
 #include "support/NotificationRecorder.h"
 
-#include "storage/LocalTranscriptionDatabase.h"
 #include "core/StoredValue.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,14 +6,14 @@
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 
-#include "platform/UserDefaults.h"
-#include "providers/KeychainManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "core/StoredValue.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "platform/UserDefaults.h"
+#include "providers/KeychainManager.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "modes/ModeOverrideView.h"
 #include "app/ShellDoubles.h"
-#include "platform/NotificationCenter.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "modes/ModeSelectionCoordinator.h"
-#include "platform/NotificationCenter.h"
 #include "modes/ModeCatalog.h"
+#include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 

@@ -5,8 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
-#include "storage/DatabaseManager.h"
 #include "settings/SettingsManager.h"
+#include "storage/DatabaseManager.h"
 
 #include "support/SqlProbe.h"
 

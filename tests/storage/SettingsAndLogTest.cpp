@@ -1,8 +1,8 @@
+#include "core/OldLoggingService.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsManager.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "core/OldLoggingService.h"
-#include "settings/SettingsManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "platform/UserDefaults.h"
-#include "tools/DictionaryWord.h"
-#include "storage/LocalStorageConfiguration.h"
 #include "history/LocalTranscription.h"
-#include "tools/VocabularyReplacement.h"
 #include "models/WhisperModel.h"
+#include "platform/UserDefaults.h"
+#include "storage/LocalStorageConfiguration.h"
+#include "tools/DictionaryWord.h"
+#include "tools/VocabularyReplacement.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
+#include "core/Graphemes.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryManager.h"
-#include "core/Graphemes.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

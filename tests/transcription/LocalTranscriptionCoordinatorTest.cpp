@@ -4,13 +4,13 @@
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 
-#include "platform/UserDefaults.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "core/StoredValue.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/UserDefaults.h"
+#include "storage/LocalTranscriptionDatabase.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>

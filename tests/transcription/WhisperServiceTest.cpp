@@ -7,11 +7,11 @@
 #include "support/TestModels.h"
 #include "support/TestSpeech.h"
 
-#include "platform/UserDefaults.h"
 #include "core/StoredValue.h"
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/UserDefaults.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>
