@@ -1,0 +1,134 @@
+// The include lines of src/ against the table of allowed directions in ARCHITECTURE.md.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString sourceRoot = QStringLiteral(CORVELLAN_SOURCE_DIR);
+
+// The "## Layers" table: the folder in the first column may include the folders listed in the second.
+QMap<QString, QSet<QString>> readLayerTable(QString* error) {
+    QFile file(sourceRoot + QStringLiteral("/ARCHITECTURE.md"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("ARCHITECTURE.md cannot be read");
+        return {};
+    }
+    QMap<QString, QSet<QString>> table;
+    bool inLayers = false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QStringLiteral("## "))) {
+            inLayers = line == QStringLiteral("## Layers");
+            continue;
+        }
+        if (!inLayers || !line.startsWith(QLatin1Char('|')))
+            continue;
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() < 4)
+            continue;
+        const QString folder = cells[1].trimmed().remove(QLatin1Char('`'));
+        if (folder.isEmpty() || folder == QStringLiteral("folder") || folder.startsWith(QLatin1Char('-')))
+            continue;
+        QSet<QString> allowed;
+        for (const QString& name : cells[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString trimmed = name.trimmed().remove(QLatin1Char('`'));
+            if (!trimmed.isEmpty() && trimmed != QStringLiteral("—"))
+                allowed.insert(trimmed);
+        }
+        table.insert(folder, allowed);
+    }
+    if (table.isEmpty())
+        *error = QStringLiteral("ARCHITECTURE.md has no \"## Layers\" table");
+    return table;
+}
+
+// The top folder of a path under src/; files directly in src/ belong to "main".
+QString folderOf(const QString& relativePath) {
+    const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral("main") : relativePath.left(slash);
+}
+
+struct SourceFile {
+    QString path; // relative to src/
+    QStringList lines;
+};
+
+QList<SourceFile> sourceFiles() {
+    QList<SourceFile> files;
+    const QDir src(sourceRoot + QStringLiteral("/src"));
+    QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        files.append(
+            {src.relativeFilePath(path), QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))});
+    }
+    return files;
+}
+
+TEST(Layering, EveryFolderUnderSrcIsNamedInTheTable) {
+    QString error;
+    const auto table = readLayerTable(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QDir src(sourceRoot + QStringLiteral("/src"));
+    for (const QString& folder : src.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(table.contains(folder)) << "src/" << folder.toStdString() << " is not in ARCHITECTURE.md";
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        for (const QString& allowed : it.value())
+            EXPECT_TRUE(table.contains(allowed)) << it.key().toStdString() << " may include "
+                                                 << allowed.toStdString() << ", which is no folder";
+}
+
+TEST(Layering, NoIncludeRunsAgainstTheTable) {
+    QString error;
+    const auto table = readLayerTable(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([^"]+)\")"));
+    QStringList violations;
+    for (const SourceFile& file : sourceFiles()) {
+        const QString from = folderOf(file.path);
+        const QSet<QString> allowed = table.value(from);
+        for (qsizetype i = 0; i < file.lines.size(); ++i) {
+            const auto match = include.match(file.lines[i]);
+            if (!match.hasMatch() || !match.captured(1).contains(QLatin1Char('/')))
+                continue;
+            const QString to = folderOf(match.captured(1));
+            if (to != from && !allowed.contains(to))
+                violations << QStringLiteral("src/%1:%2 includes %3")
+                                  .arg(file.path)
+                                  .arg(i + 1)
+                                  .arg(match.captured(1));
+        }
+    }
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(QLatin1Char('\n')).toStdString();
+}
+
+// Operating-system headers stay behind the platform layer.
+TEST(Layering, OnlyThePlatformLayerIncludesSystemDesktopHeaders) {
+    static const QRegularExpression systemInclude(
+        QStringLiteral(R"(^\s*#\s*include\s+<(X11/|xcb/|atspi/|qt6keychain/|keychain\.h|glib|gio/))"));
+    QStringList violations;
+    for (const SourceFile& file : sourceFiles()) {
+        if (folderOf(file.path) == QStringLiteral("platform"))
+            continue;
+        for (qsizetype i = 0; i < file.lines.size(); ++i)
+            if (systemInclude.match(file.lines[i]).hasMatch())
+                violations
+                    << QStringLiteral("src/%1:%2 %3").arg(file.path).arg(i + 1).arg(file.lines[i].trimmed());
+    }
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
