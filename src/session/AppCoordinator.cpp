@@ -1,7 +1,5 @@
 #include "session/AppCoordinator.h"
 
-#include "app/OpenMainWindowHandler.h"
-#include "app/SidebarTab.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -36,10 +34,6 @@ const QStringList chatProviders = {"openai", "openrouter", "custom"};
 
 void post(const QString& name, QObject* object = nullptr, const QVariantMap& userInfo = {}) {
     NotificationCenter::shared().post(name, object, userInfo);
-}
-
-void postNavigateToTab(SidebarTab tab) {
-    post(navigateToTabNotification, SidebarTabs::object(tab));
 }
 
 } // namespace
@@ -204,7 +198,7 @@ void AppCoordinator::observeNotifications() {
             return;
         later([this, text = text.toString()] {
             pendingCreatePromptText_ = text;
-            postNavigateToTab(SidebarTab::notesV4);
+            Q_EMIT screenRequested(DictationScreen::notes);
         });
     });
     center.addObserver("CreateTaskWithText", this, [this, later](const Notification& n) {
@@ -220,13 +214,13 @@ void AppCoordinator::observeNotifications() {
                 defaults_.setValue("pendingTaskId", taskId.toString());
                 defaults_.setValue("pendingTaskIsGeneratingTitle", true);
             }
-            postNavigateToTab(SidebarTab::tasks);
+            Q_EMIT screenRequested(DictationScreen::tasks);
         });
     });
-    center.addObserver("CreateNoteWithText", this, [later](const Notification& n) {
+    center.addObserver("CreateNoteWithText", this, [this, later](const Notification& n) {
         const QVariant text = n.userInfo.value("noteText");
         if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
-            later([] { postNavigateToTab(SidebarTab::notesV4); });
+            later([this] { Q_EMIT screenRequested(DictationScreen::notes); });
     });
     center.addObserver(holdToRecordPressed, this, [this, later](const Notification&) {
         later([this] { handleHoldToRecordPressed(); });
@@ -344,12 +338,12 @@ void AppCoordinator::showSmartkeyAlert(DictationShortcut shortcut, bool toolEnab
     services_.feedback.showAlert(alert, [self, hasAPIKey](int button) {
         if (!self || button != 0)
             return;
-        if (const auto& openMainWindow = openMainWindowHandler())
-            openMainWindow();
+        Q_EMIT self->mainWindowRequested();
         if (!hasAPIKey)
             self->defaults_.setValue("pendingSettingsTab", "providers");
-        self->delayed_.after(300, [hasAPIKey] {
-            postNavigateToTab(hasAPIKey ? SidebarTab::tools : SidebarTab::localTranscription);
+        self->delayed_.after(300, [self, hasAPIKey] {
+            if (self)
+                Q_EMIT self->screenRequested(hasAPIKey ? DictationScreen::tools : DictationScreen::settings);
         });
     });
 }
@@ -394,7 +388,7 @@ void AppCoordinator::showLocalModelMissing() {
         this,
         [this] {
             services_.engines.navigateToLocalModels();
-            postNavigateToTab(SidebarTab::localTranscription);
+            Q_EMIT screenRequested(DictationScreen::settings);
             services_.feedback.showAlert(DictationAlerts::noLocalModelSelected(), [](int) {});
         },
         Qt::QueuedConnection);

@@ -24,6 +24,9 @@ class TextDelivery;
 class UserDefaults;
 struct Notification;
 
+// A screen of the main window the session sends the user to; the shell maps it to its own tabs.
+enum class DictationScreen { notes, tasks, tools, settings };
+
 // Runs one dictation from the hotkey to the delivered text: the state machine, recording control, the road
 // to a local or cloud engine, post-processing and delivery. One lives for the whole process, on the main
 // thread; every delay runs on its Clock.
@@ -104,6 +107,10 @@ public:
 
 Q_SIGNALS:
     void appStateChanged(const AppState& state);
+    // The user asked, through an alert, to see the main window.
+    void mainWindowRequested();
+    // The main window should show screen.
+    void screenRequested(DictationScreen screen);
 
 private:
     void appStateDidChange();

@@ -1,6 +1,9 @@
 #include "app/AppCoordinatorLink.h"
 #include "ShellDoubles.h"
 #include "app/MainView.h"
+#include "app/OpenMainWindowHandler.h"
+#include "app/SidebarTab.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/DictationFakes.h"
@@ -32,6 +35,35 @@ TEST(AppCoordinatorLink, ThePopoverFollowsTheRealCoordinatorsState) {
     EXPECT_EQ(view.transcriptLabel()->text(), "Delivered text");
     link.coordinator().setAppState(AppState::idle());
     EXPECT_FALSE(view.transcriptSection()->isVisible());
+}
+
+// The session names screens; the shell turns them into its tabs and brings the window forward.
+TEST(AppCoordinatorLink, SessionRequestsBecomeTheShellsNavigation) {
+    FakeClock clock;
+    FakeRecorder recorder;
+    FakeFeedback feedback;
+    FakeDelivery delivery{clock};
+    FakeEngines engines;
+    AppCoordinatorLink link(std::make_unique<AppCoordinator>(
+        AppCoordinator::Services{recorder, feedback, delivery, engines, nullptr}, clock,
+        UserDefaults::shared()));
+    QObject receiver;
+    QList<std::optional<SidebarTab>> tabs;
+    NotificationCenter::shared().addObserver(
+        QString::fromLatin1(navigateToTabNotification), &receiver,
+        [&](const Notification& n) { tabs << SidebarTabs::fromObject(n.object); });
+    int opened = 0;
+    openMainWindowHandler() = [&] { ++opened; };
+
+    Q_EMIT link.coordinator().mainWindowRequested();
+    for (DictationScreen screen :
+         {DictationScreen::notes, DictationScreen::tasks, DictationScreen::tools, DictationScreen::settings})
+        Q_EMIT link.coordinator().screenRequested(screen);
+    openMainWindowHandler() = nullptr;
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(tabs, (QList<std::optional<SidebarTab>>{SidebarTab::notesV4, SidebarTab::tasks,
+                                                      SidebarTab::tools, SidebarTab::localTranscription}));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "DictationFakes.h"
 
-#include "app/OpenMainWindowHandler.h"
-#include "app/SidebarTab.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -29,6 +27,10 @@ protected:
                                                  [this](const Notification& n) { posted << n; });
         coordinator = std::make_unique<AppCoordinator>(
             AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys}, clock, defaults);
+        QObject::connect(coordinator.get(), &AppCoordinator::screenRequested, &receiver,
+                         [this](DictationScreen screen) { screens << screen; });
+        QObject::connect(coordinator.get(), &AppCoordinator::mainWindowRequested, &receiver,
+                         [this] { ++mainWindowRequests; });
         flush();
     }
 
@@ -88,6 +90,8 @@ protected:
     UserDefaults& defaults = UserDefaults::shared();
     QObject receiver;
     QList<Notification> posted;
+    QList<DictationScreen> screens;
+    int mainWindowRequests = 0;
     std::unique_ptr<AppCoordinator> coordinator;
 };
 
@@ -363,24 +367,20 @@ TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "Tolva Assistant Not Configured");
 
-    int mainWindowOpened = 0;
-    openMainWindowHandler() = [&] { ++mainWindowOpened; };
     feedback.answerAlert(1); // Cancel
     advance(300);
-    EXPECT_EQ(mainWindowOpened, 0);
-    EXPECT_TRUE(postedNamed("NavigateToTab").isEmpty());
+    EXPECT_EQ(mainWindowRequests, 0);
+    EXPECT_TRUE(screens.isEmpty());
 
     hotkey(DictationShortcut::tolvaAssistant, true);
     hotkey(DictationShortcut::tolvaAssistant, false);
     ASSERT_EQ(feedback.alerts.size(), 2);
     feedback.answerAlert(0); // Open Settings
-    EXPECT_EQ(mainWindowOpened, 1);
-    openMainWindowHandler() = nullptr;
+    EXPECT_EQ(mainWindowRequests, 1);
+    EXPECT_TRUE(screens.isEmpty());
     advance(300);
     EXPECT_EQ(defaults.stringValue("pendingSettingsTab"), "providers");
-    ASSERT_EQ(postedNamed("NavigateToTab").size(), 1);
-    EXPECT_EQ(SidebarTabs::fromObject(postedNamed("NavigateToTab")[0].object),
-              SidebarTab::localTranscription);
+    EXPECT_EQ(screens, QList{DictationScreen::settings});
 }
 
 TEST_F(Dictation, TheSecondaryLanguageHotkeyGivesItsLanguageToThatDictationOnly) {
@@ -431,7 +431,7 @@ TEST_F(Dictation, LocalModeWithoutAUsableModelRefusesAToggleButNotAHoldPress) {
     EXPECT_EQ(engines.navigations, 1);
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "No Local Model Selected");
-    EXPECT_EQ(postedNamed("NavigateToTab").size(), 1);
+    EXPECT_EQ(screens, QList{DictationScreen::settings});
     press();
     EXPECT_EQ(state(), AppState::recording());
 }
@@ -552,12 +552,7 @@ TEST_F(Dictation, NotificationsCarryingTextsForOtherScreens) {
     EXPECT_EQ(coordinator->pendingCreateTaskText(), "buy milk");
     EXPECT_FALSE(defaults.contains("pendingTaskId"));
     EXPECT_EQ(coordinator->pendingCreatePromptText(), "rewrite");
-    QStringList tabs;
-    for (const Notification& n : postedNamed("NavigateToTab"))
-        tabs << SidebarTabs::title(SidebarTabs::fromObject(n.object).value_or(SidebarTab::help));
-    EXPECT_EQ(tabs,
-              (QStringList{SidebarTabs::title(SidebarTab::tasks), SidebarTabs::title(SidebarTab::notesV4),
-                           SidebarTabs::title(SidebarTab::notesV4)}));
+    EXPECT_EQ(screens, (QList{DictationScreen::tasks, DictationScreen::notes, DictationScreen::notes}));
 }
 
 TEST_F(Dictation, ReregisteringRegistersHoldToRecordAgain) {
