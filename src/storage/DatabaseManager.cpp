@@ -163,7 +163,8 @@ std::expected<QString, QString> DatabaseManager::moveAside() {
         if (!QFileInfo::exists(filePath_ + suffix))
             continue;
         if (auto moved = move(filePath_ + suffix, target + suffix); !moved)
-            return std::unexpected(moved.error());
+            return std::unexpected(QString("the file itself was moved to %1, but not its companion %2")
+                                       .arg(target, moved.error()));
     }
     return target;
 }
