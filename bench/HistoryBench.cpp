@@ -1,8 +1,8 @@
 // The history at 100,000 entries: reading every row from the database, preparing the search snapshot, and
 // searching, filtering and sorting it as the history screen does.
 #include "history/HistoryIndex.h"
+#include "history/HistoryStore.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -42,12 +42,12 @@ QString sentence(QRandomGenerator& random) {
 struct History {
     QTemporaryDir folder;
     std::unique_ptr<DatabaseManager> manager;
-    std::unique_ptr<LocalTranscriptionDatabase> database;
+    std::unique_ptr<HistoryStore> database;
     QList<LocalTranscription> records;
 
     History() {
         manager = std::make_unique<DatabaseManager>(folder.path());
-        database = std::make_unique<LocalTranscriptionDatabase>(*manager);
+        database = std::make_unique<HistoryStore>(*manager);
         QRandomGenerator random(42);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         sqlite3_exec(manager->db(), "BEGIN;", nullptr, nullptr, nullptr);

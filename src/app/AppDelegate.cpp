@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/DatabaseRecoveryAlert.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/OpenMainWindowHandler.h"
@@ -43,8 +44,13 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
     QTimer::singleShot(0, this, &AppDelegate::setupMainWindow);
     QTimer::singleShot(0, this, &AppDelegate::createCoordinatorAndStatusBar);
 
-    // Open the database now, before any screen needs it.
-    DatabaseManager::shared();
+    // Open the database now, before any screen needs it; a file that could not be used is reported once
+    // the window is up.
+    if (DatabaseManager::shared().recovery()) {
+        QTimer::singleShot(0, this, [this] {
+            DatabaseRecoveryAlert::present(*DatabaseManager::shared().recovery(), window_);
+        });
+    }
     // The selected model loads on the service's own worker, ready for the first dictation.
     whisper_ = &WhisperService::shared();
     whisper_->preloadModel();

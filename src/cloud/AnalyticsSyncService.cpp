@@ -2,9 +2,10 @@
 
 #include "cloud/DeviceUsageReporter.h"
 #include "cloud/MakerServer.h"
+#include "history/HistoryStore.h"
 #include "platform/Clock.h"
+#include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "storage/SqliteStatement.h"
 
 #include <QJsonDocument>
@@ -12,17 +13,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 AnalyticsSyncService& AnalyticsSyncService::shared() {
-    static AnalyticsSyncService service(DatabaseManager::shared(), LocalTranscriptionDatabase::shared(),
-                                        DeviceUsageReporter::shared(), MakerServer::configuredAddress(),
-                                        Clock::system());
+    static AnalyticsSyncService service(DatabaseManager::shared(), HistoryStore::shared(),
+                                        SettingsRowStore::shared(), DeviceUsageReporter::shared(),
+                                        MakerServer::configuredAddress(), Clock::system());
     return service;
 }
 
-AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, LocalTranscriptionDatabase& db,
-                                           DeviceUsageReporter& reporter, const QUrl& serverUrl, Clock& clock,
-                                           HttpSession& session)
-    : manager_(manager), db_(db), reporter_(reporter), serverUrl_(MakerServer::accepted(serverUrl)),
-      clock_(clock), session_(session) {}
+AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history,
+                                           SettingsRowStore& settings, DeviceUsageReporter& reporter,
+                                           const QUrl& serverUrl, Clock& clock, HttpSession& session)
+    : manager_(manager), history_(history), settings_(settings), reporter_(reporter),
+      serverUrl_(MakerServer::accepted(serverUrl)), clock_(clock), session_(session) {}
 
 bool AnalyticsSyncService::statsEnabled() const {
     if (!manager_.db())
@@ -45,7 +46,7 @@ QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::syncStats() {
     };
     if (!statsEnabled())
         return stop(Outcome::disabled);
-    const std::optional<QDateTime> last = db_.getLastStatsSync();
+    const std::optional<QDateTime> last = settings_.getLastStatsSync();
     if (last && last->msecsTo(clock_.now()) <= qint64(syncInterval * 1000))
         return stop(Outcome::notDue);
     return performSync().then(QtFuture::Launch::Sync, [this](Outcome outcome) {
@@ -56,11 +57,11 @@ QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::syncStats() {
 
 QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::performSync() {
     return QtConcurrent::run([this]() -> std::optional<std::pair<QList<QUuid>, HttpRequest>> {
-               const auto rows = db_.getUnsyncedTranscriptions();
+               const auto rows = history_.getUnsyncedTranscriptions();
                if (!rows)
                    return std::nullopt;
                if (rows->isEmpty()) {
-                   db_.setLastStatsSync(clock_.now());
+                   settings_.setLastStatsSync(clock_.now());
                    return std::pair<QList<QUuid>, HttpRequest>{};
                }
                QList<QUuid> ids;
@@ -92,9 +93,9 @@ QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::performSync() {
                         // Only an exact 200 counts as accepted; the rows are reported again otherwise.
                         if (!reply || reply->status != 200)
                             return Outcome::failed;
-                        if (!db_.markTranscriptionsSynced(ids))
+                        if (!history_.markTranscriptionsSynced(ids))
                             return Outcome::failed;
-                        db_.setLastStatsSync(clock_.now());
+                        settings_.setLastStatsSync(clock_.now());
                         return Outcome::reported;
                     });
             })

@@ -10,7 +10,8 @@
 class Clock;
 class DatabaseManager;
 class DeviceUsageReporter;
-class LocalTranscriptionDatabase;
+class HistoryStore;
+class SettingsRowStore;
 
 // Tells the maker's server how many words were dictated since the last report, at most about once an
 // hour and only while the user shares usage statistics. Only the word count and the device fingerprint
@@ -35,7 +36,7 @@ public:
 
     static AnalyticsSyncService& shared();
 
-    AnalyticsSyncService(DatabaseManager& manager, LocalTranscriptionDatabase& db,
+    AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history, SettingsRowStore& settings,
                          DeviceUsageReporter& reporter, const QUrl& serverUrl, Clock& clock,
                          HttpSession& session = HttpSession::shared());
 
@@ -48,7 +49,8 @@ private:
     QFuture<Outcome> performSync();
 
     DatabaseManager& manager_;
-    LocalTranscriptionDatabase& db_;
+    HistoryStore& history_;
+    SettingsRowStore& settings_;
     DeviceUsageReporter& reporter_;
     const QUrl serverUrl_;
     Clock& clock_;

@@ -1,10 +1,10 @@
 #include "history/LocalTranscriptionManager.h"
 
 #include "cloud/DeviceUsageReporter.h"
+#include "history/HistoryStore.h"
 #include "platform/Clock.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "storage/LocalStorageManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,9 +30,8 @@ QString folderPrefix(const QString& folder) {
 
 LocalTranscriptionManager& LocalTranscriptionManager::shared() {
     static LocalTranscriptionManager* manager = [] {
-        auto* made =
-            new LocalTranscriptionManager(LocalTranscriptionDatabase::shared(), LocalStorageManager::shared(),
-                                          DeviceUsageReporter::shared(), Clock::system());
+        auto* made = new LocalTranscriptionManager(HistoryStore::shared(), LocalStorageManager::shared(),
+                                                   DeviceUsageReporter::shared(), Clock::system());
         // Whichever thread comes first, the manager belongs to the main thread.
         if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
@@ -41,7 +40,7 @@ LocalTranscriptionManager& LocalTranscriptionManager::shared() {
     return *manager;
 }
 
-LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database,
+LocalTranscriptionManager::LocalTranscriptionManager(HistoryStore& database,
                                                      LocalStorageManager& storageManager,
                                                      DeviceUsageReporter& usageReporter, Clock& clock,
                                                      QObject* parent)
@@ -165,7 +164,7 @@ void LocalTranscriptionManager::loadTranscriptions() {
     setPendingLoads(pendingLoads_ + 1);
     QtConcurrent::run(&pool_, [&database = database_] {
         return database.getAllTranscriptions();
-    }).then(this, [this, number](LocalTranscriptionDatabase::Result<QList<LocalTranscription>> rows) {
+    }).then(this, [this, number](HistoryStore::Result<QList<LocalTranscription>> rows) {
         setPendingLoads(pendingLoads_ - 1);
         if (!rows) {
             qInfo().noquote() << "LocalTranscriptionManager: Error loading transcriptions: " +

@@ -18,7 +18,7 @@ class Clock;
 class ClockTimer;
 class DeviceUsageReporter;
 class LocalStorageManager;
-class LocalTranscriptionDatabase;
+class HistoryStore;
 
 // The history in memory: every row of local_transcriptions, newest first, and the list the history screen
 // shows, narrowed by a search text and two filters and put in order. Saving and deleting go through here so
@@ -32,7 +32,7 @@ public:
     static LocalTranscriptionManager& shared();
 
     // Starts the first load at once.
-    LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager,
+    LocalTranscriptionManager(HistoryStore& database, LocalStorageManager& storageManager,
                               DeviceUsageReporter& usageReporter, Clock& clock, QObject* parent = nullptr);
     ~LocalTranscriptionManager() override;
 
@@ -91,7 +91,7 @@ private:
     void setPendingLoads(int count);
     void releaseElsewhere(QList<LocalTranscription> list, std::shared_ptr<const HistoryIndex> index);
 
-    LocalTranscriptionDatabase& database_;
+    HistoryStore& database_;
     LocalStorageManager& storageManager_;
     DeviceUsageReporter& usageReporter_;
     Clock& clock_;

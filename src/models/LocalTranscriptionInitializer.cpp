@@ -1,10 +1,10 @@
 #include "models/LocalTranscriptionInitializer.h"
 
 #include "models/ModelBundleManager.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
 #include "storage/LocalStorageManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/TranscriptionLog.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-void checkDefaultModel(LocalTranscriptionDatabase& database) {
+void checkDefaultModel(ModelCatalogueStore& database) {
     const auto rows = database.getAllModels();
     if (!rows) {
         qCDebug(lcTranscription) << "✗ Failed to check/download default model:" << rows.error().description();
@@ -44,13 +44,13 @@ LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
 }
 
 QFuture<void> LocalTranscriptionInitializer::initialize() {
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModelCatalogueStore& database = ModelCatalogueStore::shared();
     LocalStorageManager::shared();
     LocalTranscriptionCoordinator::shared();
     return QtConcurrent::run([&database] { runStartupSequence(database); });
 }
 
-void LocalTranscriptionInitializer::runStartupSequence(LocalTranscriptionDatabase& database) {
+void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& database) {
     WhisperModelCatalog::logDownloadSources();
     ModelBundleManager::shared().copyBundledModelsIfNeeded();
     // A short pause, off the GUI thread, so start-up work of the first frames goes first.

@@ -2,7 +2,7 @@
 
 #include <QFuture>
 
-class LocalTranscriptionDatabase;
+class ModelCatalogueStore;
 
 // Makes the local-transcription side ready at every start: the shared services exist, shipped models are
 // copied into the models folder, the model table holds the built-in catalogue and, while no model is
@@ -16,7 +16,7 @@ public:
     QFuture<void> initialize();
 
     // The start-up sequence itself, blocking: bundle copies, catalogue sync, then the default-model mark.
-    static void runStartupSequence(LocalTranscriptionDatabase& database);
+    static void runStartupSequence(ModelCatalogueStore& database);
 
     // Asks the local-transcription screens to show their settings.
     static void showLocalTranscriptionSettings();

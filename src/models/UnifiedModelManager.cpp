@@ -1,12 +1,12 @@
 #include "models/UnifiedModelManager.h"
 
 #include "core/StoredValue.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/TranscriptionLog.h"
 #include "transcription/WhisperService.h"
@@ -57,7 +57,7 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 
 UnifiedModelManager& UnifiedModelManager::shared() {
     static UnifiedModelManager* manager = [] {
-        auto* made = new UnifiedModelManager(LocalTranscriptionDatabase::shared(), KeychainManager::shared(),
+        auto* made = new UnifiedModelManager(ModelCatalogueStore::shared(), KeychainManager::shared(),
                                              UserDefaults::shared(), WhisperService::shared(),
                                              LocalTranscriptionCoordinator::shared());
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
@@ -67,7 +67,7 @@ UnifiedModelManager& UnifiedModelManager::shared() {
     return *manager;
 }
 
-UnifiedModelManager::UnifiedModelManager(LocalTranscriptionDatabase& database, KeychainManager& keychain,
+UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain,
                                          UserDefaults& defaults, WhisperService& whisper,
                                          LocalTranscriptionCoordinator& coordinator, QObject* parent)
     : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), whisper_(whisper),
@@ -134,10 +134,8 @@ QFuture<void> UnifiedModelManager::loadPreviousModels() {
     return QtConcurrent::run(
                &databaseWorker_,
                [this] {
-                   const auto local =
-                       database_.getPreviousModel(LocalTranscriptionDatabase::previousLocalModelKey);
-                   const auto cloud =
-                       database_.getPreviousModel(LocalTranscriptionDatabase::previousCloudModelKey);
+                   const auto local = database_.getPreviousModel(ModelCatalogueStore::previousLocalModelKey);
+                   const auto cloud = database_.getPreviousModel(ModelCatalogueStore::previousCloudModelKey);
                    return std::pair{local ? *local : std::nullopt, cloud ? *cloud : std::nullopt};
                })
         .then(this,
@@ -247,8 +245,8 @@ void UnifiedModelManager::refuse(const QString& message) {
 void UnifiedModelManager::rememberSelection(const UnifiedModel& model) {
     const bool local = model.type == UnifiedModelType::local;
     (local ? previousLocalModel_ : previousCloudModel_) = model;
-    const QString key = QString::fromLatin1(local ? LocalTranscriptionDatabase::previousLocalModelKey
-                                                  : LocalTranscriptionDatabase::previousCloudModelKey);
+    const QString key = QString::fromLatin1(local ? ModelCatalogueStore::previousLocalModelKey
+                                                  : ModelCatalogueStore::previousCloudModelKey);
     const QString id = idText(model);
     const QString type = toRawValue(model.type);
     const QByteArray json = encoded(model);

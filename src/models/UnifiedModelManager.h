@@ -14,7 +14,7 @@
 
 class KeychainManager;
 class LocalTranscriptionCoordinator;
-class LocalTranscriptionDatabase;
+class ModelCatalogueStore;
 class UserDefaults;
 class WhisperService;
 
@@ -35,9 +35,9 @@ public:
     static UnifiedModelManager& shared();
 
     // Starts the start-up sequence (list, previous models, stored choice) on the next turn of the event loop.
-    UnifiedModelManager(LocalTranscriptionDatabase& database, KeychainManager& keychain,
-                        UserDefaults& defaults, WhisperService& whisper,
-                        LocalTranscriptionCoordinator& coordinator, QObject* parent = nullptr);
+    UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain, UserDefaults& defaults,
+                        WhisperService& whisper, LocalTranscriptionCoordinator& coordinator,
+                        QObject* parent = nullptr);
     ~UnifiedModelManager() override; // waits for pending database writes
 
     QList<UnifiedModel> availableModels() const { return availableModels_; }
@@ -88,7 +88,7 @@ private:
     QFuture<void> selectDefault();
     std::optional<UnifiedModel> findById(const QString& idText) const;
 
-    LocalTranscriptionDatabase& database_;
+    ModelCatalogueStore& database_;
     KeychainManager& keychain_;
     UserDefaults& defaults_;
     WhisperService& whisper_;

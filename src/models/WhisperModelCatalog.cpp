@@ -1,8 +1,8 @@
 #include "models/WhisperModelCatalog.h"
 
 #include "core/StoredValue.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/TranscriptionLog.h"
 
 namespace WhisperModelCatalog {
@@ -111,7 +111,7 @@ std::optional<WhisperModel> defaultModel() {
     return std::nullopt;
 }
 
-std::expected<void, DatabaseError> syncDatabase(LocalTranscriptionDatabase& database) {
+std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database) {
     const auto rows = database.getAllModels();
     if (!rows)
         return std::unexpected(rows.error());

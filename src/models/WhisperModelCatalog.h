@@ -8,7 +8,7 @@
 #include <expected>
 #include <optional>
 
-class LocalTranscriptionDatabase;
+class ModelCatalogueStore;
 
 // The local models in the engine front's own record: sixteen ggml files and the Parakeet model.
 namespace WhisperModelCatalog {
@@ -22,7 +22,7 @@ std::optional<WhisperModel> defaultModel();
 // First start (empty table): saves every entry, then the default model marked default (and downloaded
 // when shipped with the program). Later starts: marks rows whose files are shipped as downloaded. Stops at
 // the first database failure. Blocks; run it off the GUI thread.
-std::expected<void, DatabaseError> syncDatabase(LocalTranscriptionDatabase& database);
+std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database);
 
 // Debug lines naming the first entries' sources.
 void logDownloadSources();

@@ -1,16 +1,16 @@
 #include "modes/ModeSelectionCoordinator.h"
 
 #include "modes/ModeCatalog.h"
+#include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/VoiceActivityDetector.h"
 
 ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
-    static ModeSelectionCoordinator instance(LocalTranscriptionDatabase::shared(), nullptr);
+    static ModeSelectionCoordinator instance(ModeOverrideStore::shared(), nullptr);
     return instance;
 }
 
-ModeSelectionCoordinator::ModeSelectionCoordinator(LocalTranscriptionDatabase& database, ModeCatalog* catalog,
+ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog,
                                                    QObject* parent)
     : QObject(parent), database_(database) {
     loadPersistedOverride();

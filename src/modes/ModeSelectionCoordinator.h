@@ -10,7 +10,7 @@
 
 #include <optional>
 
-class LocalTranscriptionDatabase;
+class ModeOverrideStore;
 class ModeCatalog;
 
 // The global mode override: one mode forced for every transcription, or none so that modes follow the
@@ -26,8 +26,7 @@ public:
     static ModeSelectionCoordinator& shared();
 
     // Reads the persisted override, then the modes of catalog (which may be absent).
-    ModeSelectionCoordinator(LocalTranscriptionDatabase& database, ModeCatalog* catalog,
-                             QObject* parent = nullptr);
+    ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog, QObject* parent = nullptr);
 
     void setModeCatalog(ModeCatalog* catalog);
 
@@ -61,7 +60,7 @@ Q_SIGNALS:
 private:
     void setAvailableModes(const QList<Mode>& modes);
 
-    LocalTranscriptionDatabase& database_;
+    ModeOverrideStore& database_;
     QPointer<ModeCatalog> catalog_;
     bool isShowingModeMenu_ = false;
     std::optional<QUuid> selectedModeOverride_;

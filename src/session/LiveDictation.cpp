@@ -9,6 +9,7 @@
 #include "capture/UnifiedRecordingCoordinator.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/CloudTranscriptionService.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Clock.h"
@@ -21,7 +22,6 @@
 #include "session/LiveDictationRecorder.h"
 #include "session/ShortcutDictationHotkeys.h"
 #include "settings/SettingsManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3ASRService.h"
@@ -49,7 +49,7 @@ struct Services : QObject {
          KeychainManager::shared(),
          UserDefaults::shared(),
          {WhisperService::shared(), Qwen3ASRService::shared(), CloudTranscriptionService::shared(),
-          LocalTranscriptionDatabase::shared(), DictionaryManager::shared()}}};
+          ModelCatalogueStore::shared(), DictionaryManager::shared()}}};
 };
 
 // Asks for what is missing; a refused permission is not reported here.

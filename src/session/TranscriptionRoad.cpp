@@ -2,7 +2,7 @@
 
 #include "cloud/CloudTranscriptionService.h"
 #include "core/StoredValue.h"
-#include "storage/LocalTranscriptionDatabase.h"
+#include "models/ModelCatalogueStore.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WavReader.h"
@@ -14,8 +14,7 @@
 namespace {
 
 // A read failure of the language settings counts as no row.
-std::optional<LanguageSettings> languageSettings(LocalTranscriptionDatabase& database,
-                                                 const QString& modelId) {
+std::optional<LanguageSettings> languageSettings(ModelCatalogueStore& database, const QString& modelId) {
     const auto settings = database.getModelLanguageSettings(modelId);
     return settings ? *settings : std::nullopt;
 }

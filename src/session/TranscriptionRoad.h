@@ -13,7 +13,7 @@
 
 class CloudTranscriptionService;
 class DictionaryManager;
-class LocalTranscriptionDatabase;
+class ModelCatalogueStore;
 class Qwen3ASRService;
 class WhisperService;
 
@@ -26,7 +26,7 @@ public:
         WhisperService& whisper;
         Qwen3ASRService& qwen;
         CloudTranscriptionService& cloud;
-        LocalTranscriptionDatabase& database;
+        ModelCatalogueStore& database;
         DictionaryManager& dictionary;
     };
 

@@ -2,11 +2,13 @@
 
 #include "core/StoredValue.h"
 #include "storage/DataFolder.h"
+#include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <QtDebug>
 
@@ -36,7 +38,9 @@ DatabaseManager& DatabaseManager::shared() {
     return manager;
 }
 
-DatabaseManager::DatabaseManager(const QString& folderPath) {
+DatabaseManager::DatabaseManager(const QString& folderPath) : DatabaseManager(folderPath, schemaSteps()) {}
+
+DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const SchemaStep> steps) {
     filePath_ = QDir(folderPath).filePath("app.sqlite3");
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folderPath).toStdString(), error);
@@ -46,66 +50,175 @@ DatabaseManager::DatabaseManager(const QString& folderPath) {
     }
     qInfo().noquote() << "***** DATABASE PATH: " + filePath_ + " *****";
 
-    const int result =
-        sqlite3_open_v2(QFile::encodeName(filePath_).constData(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (result != SQLITE_OK) {
-        // A handle whose open failed is good for nothing but its message; every store treats a null
-        // connection as "not open" and fails its operations with a clear error.
-        qWarning().noquote() << "[DatabaseManager] Could not open the database:"
-                             << (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("out of memory"));
-        sqlite3_close(db_);
-        db_ = nullptr;
+    const std::optional<QString> problem = openAndPrepare(steps);
+    if (!problem)
+        return;
+    qWarning().noquote() << "[DatabaseManager] The database cannot be used:" << *problem;
+    closeConnection();
+    recovery_ = DatabaseRecovery{
+        .problem = *problem, .originalPath = filePath_, .keptAs = std::nullopt, .moveError = {}};
+    auto moved = moveAside();
+    if (!moved) {
+        // Nothing is deleted and nothing new is started over the old bytes: the program runs without a
+        // database until the file is dealt with.
+        qWarning().noquote() << "[DatabaseManager] Could not move the database aside:" << moved.error();
+        recovery_->moveError = moved.error();
         return;
     }
-
-    {
-        // Finalized before the tables are made: a journal-mode statement left open keeps the switch to the
-        // write-ahead journal from taking effect for the statements that follow.
-        SqliteStatement journal(db_, "PRAGMA journal_mode=WAL;");
-        journal.step();
+    qWarning().noquote() << "[DatabaseManager] The old database was kept as" << *moved;
+    recovery_->keptAs = *moved;
+    if (const std::optional<QString> again = openAndPrepare(steps)) {
+        qWarning().noquote() << "[DatabaseManager] A new database cannot be used either:" << *again;
+        closeConnection();
     }
-    createTables();
 }
 
 DatabaseManager::~DatabaseManager() {
     sqlite3_close(db_);
 }
 
-void DatabaseManager::createTables() {
-    SqliteStatement files(db_, "CREATE TABLE IF NOT EXISTS files ("
-                               "id TEXT PRIMARY KEY, name TEXT, path TEXT, type TEXT, isIncluded INTEGER, "
-                               "createdAt TEXT, updatedAt TEXT);");
-    files.step();
-
-    SqliteStatement toolSettings(db_, "CREATE TABLE IF NOT EXISTS tool_settings ("
-                                      "id TEXT PRIMARY KEY, tool_id TEXT UNIQUE, voice_key TEXT, "
-                                      "is_enabled INTEGER DEFAULT 0, include_sources INTEGER DEFAULT 0, "
-                                      "created_at TEXT, updated_at TEXT);");
-    if (toolSettings.step() == SQLITE_DONE)
-        seedDefaultToolSettings();
+std::optional<QString> DatabaseManager::openAndPrepare(std::span<const SchemaStep> steps) {
+    const int result =
+        sqlite3_open_v2(QFile::encodeName(filePath_).constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK) {
+        // A file that cannot even be opened (a missing folder, no permission) is not damaged: it stays
+        // where it is, and every store treats the null connection as "not open".
+        qWarning().noquote() << "[DatabaseManager] Could not open the database:"
+                             << (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("out of memory"));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return std::nullopt;
+    }
+    // Settings of the connection only; they write nothing.
+    for (const char* pragma : {"PRAGMA busy_timeout = 5000;", "PRAGMA foreign_keys = ON;"}) {
+        if (auto set = executeSql(db_, pragma); !set)
+            return set.error();
+    }
+    {
+        // Checked before anything is written, so a damaged file is moved aside as it was found.
+        SqliteStatement check(db_, "PRAGMA quick_check(4);");
+        if (!check.isPrepared() || check.step() != SQLITE_ROW)
+            return QString::fromUtf8(sqlite3_errmsg(db_));
+        QStringList findings{check.textOr(0, "")};
+        if (findings.first() != "ok") {
+            while (check.step() == SQLITE_ROW)
+                findings << check.textOr(0, "");
+            return "integrity check: " + findings.join("; ");
+        }
+    }
+    {
+        // Finalized before the schema steps: a journal-mode statement left open keeps the switch to the
+        // write-ahead journal from taking effect for the statements that follow.
+        SqliteStatement journal(db_, "PRAGMA journal_mode=WAL;");
+        if (journal.step() != SQLITE_ROW)
+            return QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+    if (auto applied = applySchemaSteps(*this, steps); !applied)
+        return applied.error();
+    if (auto seeded = seedDefaultToolSettings(); !seeded)
+        return seeded.error();
+    return std::nullopt;
 }
 
-void DatabaseManager::seedDefaultToolSettings() {
-    SqliteStatement count(db_, "SELECT COUNT(*) FROM tool_settings;");
-    if (count.step() != SQLITE_ROW || count.int64(0) != 0)
+void DatabaseManager::closeConnection() {
+    if (!db_)
         return;
+    // A damaged file keeps its write-ahead journal as it is: folding it in on close would change the
+    // bytes that are about to be kept.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
 
-    for (const DefaultToolSetting& row : defaultToolSettings) {
-        SqliteStatement insert(db_, "INSERT INTO tool_settings (id, tool_id, voice_key, is_enabled, "
-                                    "include_sources, created_at, updated_at)\n"
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?);");
-        if (!insert.isPrepared())
+std::expected<QString, QString> DatabaseManager::moveAside() {
+    const QString stamp = QDateTime::currentDateTime().toString("yyyy-MM-dd'T'HH-mm-ss");
+    const QStringList companions = {"-wal", "-shm", "-journal"};
+    const auto taken = [&](const QString& base) {
+        if (QFileInfo::exists(base))
+            return true;
+        for (const QString& suffix : companions) {
+            if (QFileInfo::exists(base + suffix))
+                return true;
+        }
+        return false;
+    };
+    QString target = filePath_ + ".corrupt-" + stamp;
+    for (int n = 2; taken(target); ++n)
+        target = filePath_ + ".corrupt-" + stamp + "-" + QString::number(n);
+
+    // The main file first: once it is gone, opening the path starts afresh. A companion left behind would
+    // be read into the new database, so its failure stops the new start too.
+    const auto move = [](const QString& from, const QString& to) -> SqlResult {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                                error);
+        if (error)
+            return std::unexpected(QString("%1: %2").arg(from, QString::fromStdString(error.message())));
+        return {};
+    };
+    if (auto moved = move(filePath_, target); !moved)
+        return std::unexpected(moved.error());
+    for (const QString& suffix : companions) {
+        if (!QFileInfo::exists(filePath_ + suffix))
             continue;
-        const QString now = StoredValue::dateText(QDateTime::currentDateTimeUtc());
-        insert.bindText(1, StoredValue::uuidText(QUuid::createUuid()));
-        insert.bindText(2, QString::fromUtf8(row.toolId));
-        insert.bindText(3, QString::fromUtf8(row.voiceKey));
-        insert.bindInt(4, row.isEnabled);
-        insert.bindInt(5, row.includeSources);
-        insert.bindText(6, now);
-        insert.bindText(7, now);
-        if (insert.step() != SQLITE_DONE)
-            qWarning().noquote() << "[DatabaseManager] Could not add the default tool setting" << row.toolId;
+        if (auto moved = move(filePath_ + suffix, target + suffix); !moved)
+            return std::unexpected(QString("the file itself was moved to %1, but not its companion %2")
+                                       .arg(target, moved.error()));
     }
+    return target;
+}
+
+SqlResult DatabaseManager::transaction(const std::function<SqlResult()>& work) {
+    if (!db_)
+        return std::unexpected(QString("the database is not open"));
+    sqlite3_mutex* mutex = sqlite3_db_mutex(db_);
+    sqlite3_mutex_enter(mutex);
+    // The mutex is recursive: a transaction already open here is this thread's own.
+    const bool nested = !sqlite3_get_autocommit(db_);
+    SqlResult result = executeSql(db_, nested ? "SAVEPOINT nested;" : "BEGIN IMMEDIATE;");
+    if (result) {
+        result = work();
+        if (result)
+            result = executeSql(db_, nested ? "RELEASE nested;" : "COMMIT;");
+        // Some failures end the transaction by themselves; only an open one is rolled back.
+        if (!result && !sqlite3_get_autocommit(db_)) {
+            if (auto undone = executeSql(db_, nested ? "ROLLBACK TO nested; RELEASE nested;" : "ROLLBACK;");
+                !undone)
+                result = std::unexpected(result.error() + "; rollback failed: " + undone.error());
+        }
+    }
+    sqlite3_mutex_leave(mutex);
+    return result;
+}
+
+SqlResult DatabaseManager::seedDefaultToolSettings() {
+    // Seeded on every start when empty, not by a schema step: emptying the table restores the defaults.
+    return transaction([this]() -> SqlResult {
+        SqliteStatement count(db_, "SELECT COUNT(*) FROM tool_settings;");
+        if (count.step() != SQLITE_ROW)
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(db_)));
+        if (count.int64(0) != 0)
+            return {};
+        for (const DefaultToolSetting& row : defaultToolSettings) {
+            SqliteStatement insert(db_, "INSERT INTO tool_settings (id, tool_id, voice_key, is_enabled, "
+                                        "include_sources, created_at, updated_at)\n"
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?);");
+            if (!insert.isPrepared())
+                return std::unexpected(QString::fromUtf8(sqlite3_errmsg(db_)));
+            const QString now = StoredValue::dateText(QDateTime::currentDateTimeUtc());
+            insert.bindText(1, StoredValue::uuidText(QUuid::createUuid()));
+            insert.bindText(2, QString::fromUtf8(row.toolId));
+            insert.bindText(3, QString::fromUtf8(row.voiceKey));
+            insert.bindInt(4, row.isEnabled);
+            insert.bindInt(5, row.includeSources);
+            insert.bindText(6, now);
+            insert.bindText(7, now);
+            if (insert.step() != SQLITE_DONE)
+                return std::unexpected(
+                    QString("the default tool setting %1: %2")
+                        .arg(QString::fromUtf8(row.toolId), QString::fromUtf8(sqlite3_errmsg(db_))));
+        }
+        return {};
+    });
 }

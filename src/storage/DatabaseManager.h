@@ -2,12 +2,33 @@
 
 #include <QString>
 
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+
 struct sqlite3;
+struct SchemaStep;
+
+// Success, or SQLite's message for what failed.
+using SqlResult = std::expected<void, QString>;
+
+// A database file that could not be used at start, and what became of it.
+struct DatabaseRecovery {
+    QString problem;               // why the file could not be used, for the log
+    QString originalPath;          // where the file was
+    std::optional<QString> keptAs; // where the old file is now; none when it could not be moved
+    QString moveError;             // why it could not be moved; empty when it was
+};
 
 // Owner of the program's one SQLite connection. Every store runs its own statements on db() from whatever
-// thread it works on: the connection is serialized (full mutex) and in write-ahead-journal mode. The
-// constructor creates the tables that belong to no other store, files and tool_settings, and seeds
-// tool_settings when it is empty.
+// thread it works on: the connection is serialized (full mutex), in write-ahead-journal mode, with foreign
+// keys on and a busy timeout. Opening checks the file and brings its schema up to date with the schema
+// steps, and seeds tool_settings when it is empty.
+//
+// A file that opens but cannot be used (not a database, damaged, a schema step failing) is never worked
+// around: it is moved aside with its companions under a dated name beside it and a new, empty database is
+// started; recovery() tells what happened so the user can be told.
 class DatabaseManager {
 public:
     // The connection to ~/.corvellan/app.sqlite3, opened on first use.
@@ -15,6 +36,8 @@ public:
 
     // A connection to app.sqlite3 in folderPath; the folder is made when missing.
     explicit DatabaseManager(const QString& folderPath);
+    // The same with another list of schema steps, for tests.
+    DatabaseManager(const QString& folderPath, std::span<const SchemaStep> steps);
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -23,10 +46,23 @@ public:
     sqlite3* db() const { return db_; }
     QString filePath() const { return filePath_; }
 
+    // Set when the file found at start could not be used; never changes after construction.
+    const std::optional<DatabaseRecovery>& recovery() const { return recovery_; }
+
+    // Runs work as one transaction: everything it writes is committed together, or, when work or the
+    // commit fails, nothing is. Work returns success or the message of what failed; the result is work's
+    // failure, or that of BEGIN, COMMIT or ROLLBACK. The connection's own mutex is held from BEGIN to the
+    // end, so statements of other threads wait and never land inside the transaction: work must not wait
+    // for another thread that uses the database. A transaction inside work nests as a savepoint.
+    SqlResult transaction(const std::function<SqlResult()>& work);
+
 private:
-    void createTables();
-    void seedDefaultToolSettings();
+    std::optional<QString> openAndPrepare(std::span<const SchemaStep> steps);
+    void closeConnection();
+    std::expected<QString, QString> moveAside();
+    SqlResult seedDefaultToolSettings();
 
     QString filePath_;
     sqlite3* db_ = nullptr;
+    std::optional<DatabaseRecovery> recovery_;
 };

@@ -2,7 +2,7 @@
 
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
-#include "storage/LocalTranscriptionDatabase.h"
+#include "storage/DatabaseManager.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,16 +60,16 @@ qint64 regularFileBytes(const QString& folder, int* count) {
 } // namespace
 
 LocalStorageManager& LocalStorageManager::shared() {
-    static LocalStorageManager manager(LocalTranscriptionDatabase::shared(), Clock::system());
+    static LocalStorageManager manager(DatabaseManager::shared(), Clock::system());
     return manager;
 }
 
-LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, Clock& clock, QObject* parent)
-    : QObject(parent), database_(database), clock_(clock),
+LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock, QObject* parent)
+    : QObject(parent), store_(database), clock_(clock),
       configuration_(LocalStorageConfiguration::defaults()) {
     createDirectories();
 
-    const auto stored = database_.getStorageConfiguration();
+    const auto stored = store_.getStorageConfiguration();
     if (stored && *stored) {
         LocalStorageConfiguration loaded = **stored;
         if (loaded.recordingsDirectory != configuration_.recordingsDirectory ||
@@ -82,7 +82,7 @@ LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, C
         loaded.modelsDirectory = configuration_.modelsDirectory;
         configuration_ = loaded;
     } else {
-        database_.saveStorageConfiguration(configuration_); // a failure leaves the defaults in force
+        store_.saveStorageConfiguration(configuration_); // a failure leaves the defaults in force
     }
 
     cleanupQueue_.setMaxThreadCount(1);
@@ -108,7 +108,7 @@ void LocalStorageManager::setStorageConfiguration(const LocalStorageConfiguratio
         kept.modelsDirectory = configuration_.modelsDirectory;
         configuration_ = kept;
     }
-    if (const auto saved = database_.saveStorageConfiguration(kept); !saved)
+    if (const auto saved = store_.saveStorageConfiguration(kept); !saved)
         qWarning().noquote() << "[LocalStorageManager] Could not store the storage settings:"
                              << saved.error().description();
     if (!kept.autoCleanup)

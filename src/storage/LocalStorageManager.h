@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/LocalStorageConfiguration.h"
+#include "storage/StorageConfigurationStore.h"
 #include "storage/StorageError.h"
 #include "storage/StorageUsage.h"
 
@@ -16,7 +17,7 @@
 
 class Clock;
 class ClockTimer;
-class LocalTranscriptionDatabase;
+class DatabaseManager;
 
 // The recordings and models folders: where they are, how much they hold, keeping a finished recording for
 // a history entry, deleting it again, and removing old recordings every hour when clean-up is on.
@@ -29,7 +30,7 @@ public:
 
     // Loads the stored configuration (storing the defaults when there is none), makes the folders and
     // starts the hourly clean-up when it is on.
-    LocalStorageManager(LocalTranscriptionDatabase& database, Clock& clock, QObject* parent = nullptr);
+    LocalStorageManager(DatabaseManager& database, Clock& clock, QObject* parent = nullptr);
     ~LocalStorageManager() override;
 
     LocalStorageConfiguration storageConfiguration() const;
@@ -61,7 +62,7 @@ private:
     void scheduleCleanup();
     void removeRecordingsCreatedBefore(const QDateTime& cutoff);
 
-    LocalTranscriptionDatabase& database_;
+    StorageConfigurationStore store_;
     Clock& clock_;
     mutable QMutex mutex_;
     LocalStorageConfiguration configuration_;

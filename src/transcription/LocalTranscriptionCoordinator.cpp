@@ -3,11 +3,11 @@
 #include "cloud/AnalyticsSyncService.h"
 #include "core/StoredValue.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/TranscriptionLog.h"
 #include "transcription/WhisperService.h"
 
@@ -18,8 +18,8 @@
 LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
     static LocalTranscriptionCoordinator* coordinator = [] {
         auto* made = new LocalTranscriptionCoordinator(
-            LocalTranscriptionDatabase::shared(), WhisperService::shared(), UserDefaults::shared(),
-            Clock::system(), [](const LocalTranscription& record) {
+            ModelCatalogueStore::shared(), WhisperService::shared(), UserDefaults::shared(), Clock::system(),
+            [](const LocalTranscription& record) {
                 return LocalTranscriptionManager::shared().saveTranscription(record);
             });
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
@@ -33,7 +33,7 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
     return *coordinator;
 }
 
-LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(LocalTranscriptionDatabase& database,
+LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,
                                                              WhisperService& whisper, UserDefaults& defaults,
                                                              Clock& clock, HistoryWriter historyWriter,
                                                              QObject* parent)

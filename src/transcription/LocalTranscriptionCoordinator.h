@@ -18,7 +18,7 @@
 #include <optional>
 
 class Clock;
-class LocalTranscriptionDatabase;
+class ModelCatalogueStore;
 class UserDefaults;
 class WhisperService;
 
@@ -46,7 +46,7 @@ public:
     static LocalTranscriptionCoordinator& shared();
 
     // Reads the two settings and starts the setup check (is any model of the table downloaded?).
-    LocalTranscriptionCoordinator(LocalTranscriptionDatabase& database, WhisperService& whisper,
+    LocalTranscriptionCoordinator(ModelCatalogueStore& database, WhisperService& whisper,
                                   UserDefaults& defaults, Clock& clock, HistoryWriter historyWriter,
                                   QObject* parent = nullptr);
     ~LocalTranscriptionCoordinator() override;
@@ -94,7 +94,7 @@ Q_SIGNALS:
 private:
     void markSetupCompleted();
 
-    LocalTranscriptionDatabase& database_;
+    ModelCatalogueStore& database_;
     WhisperService& whisper_;
     UserDefaults& defaults_;
     Clock& clock_;

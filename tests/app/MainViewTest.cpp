@@ -2,9 +2,9 @@
 #include "ShellDoubles.h"
 #include "app/OpenMainWindowHandler.h"
 #include "capture/ShortcutRecorderView.h"
+#include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/UserDefaults.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -24,7 +24,7 @@ struct MainViewFixture : ::testing::Test {
     MemoryPasteboard pasteboard;
     FakeCoordinator coordinator;
     FixedModeCatalog catalog;
-    ModeSelectionCoordinator modes{LocalTranscriptionDatabase::shared(), &catalog};
+    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
     int fallbackCalls = 0;
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
 

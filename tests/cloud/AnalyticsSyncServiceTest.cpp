@@ -2,9 +2,10 @@
 #include "FixedDeviceIdentity.h"
 #include "FutureWait.h"
 #include "cloud/DeviceUsageReporter.h"
+#include "history/HistoryStore.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/SqlProbe.h"
@@ -26,19 +27,20 @@ protected:
         row.id = QUuid::createUuid();
         row.text = text;
         row.createdAt = row.updatedAt = clock.now();
-        ASSERT_TRUE(db.saveTranscription(row).has_value());
+        ASSERT_TRUE(history.saveTranscription(row).has_value());
     }
-    qsizetype unsyncedCount() { return db.getUnsyncedTranscriptions().value().size(); }
+    qsizetype unsyncedCount() { return history.getUnsyncedTranscriptions().value().size(); }
     Outcome sync() { return waitFor(service.syncStats()); }
 
     FakeHttpServer server;
     FakeClock clock;
     DatabaseManager manager{QDir::home().filePath(".corvellan")};
-    LocalTranscriptionDatabase db{manager};
+    HistoryStore history{manager};
+    SettingsRowStore settings{manager};
     SqlProbe sql{manager.db()};
     FixedDeviceIdentity identity;
     DeviceUsageReporter reporter{identity, UserDefaults::shared(), server.url("/")};
-    AnalyticsSyncService service{manager, db, reporter, server.url("/"), clock};
+    AnalyticsSyncService service{manager, history, settings, reporter, server.url("/"), clock};
 };
 
 } // namespace
@@ -58,7 +60,7 @@ TEST_F(StatsSync, ReportsTheWordsOfUnreportedRowsAndMarksThemOn200) {
     EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(),
               (QJsonObject{{"fingerprint", *identity.machine}, {"appId", 1}, {"wordCount", 5}}));
     EXPECT_EQ(unsyncedCount(), 0);
-    EXPECT_EQ(db.getLastStatsSync(), clock.now());
+    EXPECT_EQ(settings.getLastStatsSync(), clock.now());
 
     // A new row right after is not due for an hour.
     addRow("later");
@@ -74,7 +76,7 @@ TEST_F(StatsSync, AnythingButAnExact200LeavesRowsAndTimeForTheNextStart) {
         server.enqueue(reply);
         EXPECT_EQ(sync(), Outcome::failed) << reply.status;
         EXPECT_EQ(unsyncedCount(), 1);
-        EXPECT_EQ(db.getLastStatsSync(), std::nullopt);
+        EXPECT_EQ(settings.getLastStatsSync(), std::nullopt);
     }
     server.setDefaultReply(FakeHttpReply::drop());
     EXPECT_EQ(sync(), Outcome::failed);
@@ -89,9 +91,9 @@ TEST_F(StatsSync, ReportsAtMostHourlyAndNotWhenSwitchedOff) {
     addRow("words here");
     server.setDefaultReply(FakeHttpReply::json(200, "{}"));
 
-    db.setLastStatsSync(clock.now().addSecs(-3599));
+    settings.setLastStatsSync(clock.now().addSecs(-3599));
     EXPECT_EQ(sync(), Outcome::notDue);
-    db.setLastStatsSync(clock.now().addSecs(-3601));
+    settings.setLastStatsSync(clock.now().addSecs(-3601));
     ASSERT_TRUE(sql.exec("UPDATE local_settings SET stats_enabled = 0 WHERE id = 1;"));
     EXPECT_EQ(sync(), Outcome::disabled);
     EXPECT_TRUE(server.requests().isEmpty());
@@ -104,7 +106,7 @@ TEST_F(StatsSync, ReportsAtMostHourlyAndNotWhenSwitchedOff) {
 TEST_F(StatsSync, NothingUnreportedRecordsTheTimeWithoutARequest) {
     EXPECT_EQ(sync(), Outcome::nothingToReport);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(db.getLastStatsSync(), clock.now());
+    EXPECT_EQ(settings.getLastStatsSync(), clock.now());
 }
 
 TEST_F(StatsSync, ASecondStartWhileOneIsInFlightEndsAtOnce) {
@@ -124,10 +126,11 @@ TEST_F(StatsSync, ASecondStartWhileOneIsInFlightEndsAtOnce) {
 
 TEST_F(StatsSync, WithoutAServerAddressNothingIsSentOrMarked) {
     addRow("private words");
-    AnalyticsSyncService unconfigured{manager, db, reporter, QUrl(), clock};
+    AnalyticsSyncService unconfigured{manager, history, settings, reporter, QUrl(), clock};
     EXPECT_EQ(waitFor(unconfigured.syncStats()), Outcome::notConfigured);
-    AnalyticsSyncService cleartext{manager, db, reporter, QUrl("http://stats.example.com"), clock};
+    AnalyticsSyncService cleartext{manager, history, settings, reporter, QUrl("http://stats.example.com"),
+                                   clock};
     EXPECT_EQ(waitFor(cleartext.syncStats()), Outcome::notConfigured);
     EXPECT_EQ(unsyncedCount(), 1);
-    EXPECT_EQ(db.getLastStatsSync(), std::nullopt);
+    EXPECT_EQ(settings.getLastStatsSync(), std::nullopt);
 }

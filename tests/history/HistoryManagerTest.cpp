@@ -1,11 +1,11 @@
 #include "cloud/DeviceUsageReporter.h"
+#include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 
@@ -45,9 +45,9 @@ template <typename T> T await(const QFuture<T>& future) {
 
 // The real table, with statements that can be made to fail and loads that can be held back after they
 // have read the table, to see what the manager does with late results.
-class ControlledDatabase : public LocalTranscriptionDatabase {
+class ControlledDatabase : public HistoryStore {
 public:
-    ControlledDatabase() : LocalTranscriptionDatabase(DatabaseManager::shared()) {}
+    ControlledDatabase() : HistoryStore(DatabaseManager::shared()) {}
 
     std::atomic<bool> failInserts = false;
     std::atomic<bool> failDeletes = false;
@@ -58,15 +58,15 @@ public:
     Result<void> saveTranscription(const LocalTranscription& record) override {
         if (failInserts)
             return std::unexpected(DatabaseError::insertFailed);
-        return LocalTranscriptionDatabase::saveTranscription(record);
+        return HistoryStore::saveTranscription(record);
     }
     Result<void> deleteTranscription(const QUuid& id) override {
         if (failDeletes)
             return std::unexpected(DatabaseError::deleteFailed);
-        return LocalTranscriptionDatabase::deleteTranscription(id);
+        return HistoryStore::deleteTranscription(id);
     }
     Result<QList<LocalTranscription>> getAllTranscriptions() override {
-        auto rows = LocalTranscriptionDatabase::getAllTranscriptions();
+        auto rows = HistoryStore::getAllTranscriptions();
         if (loadsToHold.fetch_sub(1) > 0) {
             heldLoadRead.release();
             releaseHeldLoad.acquire();
@@ -139,7 +139,7 @@ protected:
 
     FakeClock clock{now0};
     ControlledDatabase database;
-    LocalStorageManager storage{database, clock};
+    LocalStorageManager storage{DatabaseManager::shared(), clock};
     FakeHttpServer server;
     FixedIdentity identity;
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};

@@ -4,9 +4,9 @@
 #include "core/StoredValue.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelBundleManager.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(LocalTranscriptionInitializerTest, aFirstStartSeedsTheCatalogueWithTheDefaultMarked) {
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModelCatalogueStore& database = ModelCatalogueStore::shared();
     LocalTranscriptionInitializer::runStartupSequence(database);
 
     const auto rows = database.getAllModels();
@@ -71,7 +71,7 @@ TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDow
     installedBase.write("the user's own");
     installedBase.close();
 
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModelCatalogueStore& database = ModelCatalogueStore::shared();
     LocalTranscriptionInitializer::runStartupSequence(database);
     LocalTranscriptionInitializer::runStartupSequence(database);
     QTest::qWait(50); // notifications from the worker arrive on this thread
@@ -100,7 +100,7 @@ TEST_F(LocalTranscriptionInitializerTest, initializeRunsOffTheCallersThreadAndAs
     EXPECT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return LocalTranscriptionCoordinator::shared().setupCheck().isFinished(); }, 10000));
-    const auto rows = LocalTranscriptionDatabase::shared().getAllModels();
+    const auto rows = ModelCatalogueStore::shared().getAllModels();
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 17);
 

@@ -7,12 +7,12 @@
 #include "support/TestModels.h"
 
 #include "core/StoredValue.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
@@ -66,7 +66,7 @@ protected:
     }
 
     UnifiedModelManager& start() {
-        manager_ = std::make_unique<UnifiedModelManager>(LocalTranscriptionDatabase::shared(), keychain_,
+        manager_ = std::make_unique<UnifiedModelManager>(ModelCatalogueStore::shared(), keychain_,
                                                          UserDefaults::shared(), WhisperService::shared(),
                                                          coordinator_);
         coordinator_.setUnifiedSelection([this] { return manager_->selectedModel(); });
@@ -82,7 +82,7 @@ protected:
     InMemorySecretStore store_;
     KeychainManager keychain_{store_, UserDefaults::shared()};
     FakeClock clock_;
-    LocalTranscriptionCoordinator coordinator_{LocalTranscriptionDatabase::shared(), WhisperService::shared(),
+    LocalTranscriptionCoordinator coordinator_{ModelCatalogueStore::shared(), WhisperService::shared(),
                                                UserDefaults::shared(), clock_, [](const LocalTranscription&) {
                                                    return QtFuture::makeReadyFuture(
                                                        LocalTranscriptionCoordinator::SaveResult{});
@@ -232,10 +232,10 @@ TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName)
     UnifiedModel earlier = unifiedEntry("whisper-large-v3-turbo");
     earlier.id = QUuid::createUuid();
     const QByteArray json = QJsonDocument(earlier.toJson()).toJson(QJsonDocument::Compact);
-    ASSERT_TRUE(LocalTranscriptionDatabase::shared().saveSelectedModel(StoredValue::uuidText(earlier.id),
-                                                                       "cloud", json));
-    ASSERT_TRUE(LocalTranscriptionDatabase::shared().savePreviousModel(
-        LocalTranscriptionDatabase::previousCloudModelKey, StoredValue::uuidText(earlier.id), "cloud", json));
+    ASSERT_TRUE(
+        ModelCatalogueStore::shared().saveSelectedModel(StoredValue::uuidText(earlier.id), "cloud", json));
+    ASSERT_TRUE(ModelCatalogueStore::shared().savePreviousModel(
+        ModelCatalogueStore::previousCloudModelKey, StoredValue::uuidText(earlier.id), "cloud", json));
 
     UnifiedModelManager& manager = start();
     EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo"));

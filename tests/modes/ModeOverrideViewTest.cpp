@@ -1,9 +1,9 @@
 #include "modes/ModeOverrideView.h"
 #include "app/ShellDoubles.h"
+#include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -15,7 +15,7 @@
 namespace {
 
 struct PickerFixture : ::testing::Test {
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModeOverrideStore& database = ModeOverrideStore::shared();
     FixedModeCatalog catalog;
     int posts = 0;
     QObject receiver;

@@ -1,8 +1,8 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModeCatalog.h"
+#include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include "support/SqlProbe.h"
 
@@ -46,7 +46,7 @@ protected:
     Mode b{.name = "B"};
     Mode c{.name = "C"};
     FixedModeCatalog catalog;
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModeOverrideStore& database = ModeOverrideStore::shared();
     QObject receiver;
     QStringList posted;
 };

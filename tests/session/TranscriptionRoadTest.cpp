@@ -1,11 +1,11 @@
 #include "session/TranscriptionRoad.h"
 #include "cloud/CloudTranscriptionService.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/SystemClock.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
@@ -57,7 +57,7 @@ protected:
     SystemClock clock;
     WhisperService whisper{clock};
     DictionaryManager dictionary{UserDefaults::shared()};
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModelCatalogueStore& database = ModelCatalogueStore::shared();
     TranscriptionRoad road{{whisper, Qwen3ASRService::shared(), cloud, database, dictionary}};
     QString audioPath;
 

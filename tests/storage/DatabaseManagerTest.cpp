@@ -1,4 +1,6 @@
 #include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
+#include "storage/SqliteStatement.h"
 #include "tools/ToolSettingsManager.h"
 
 #include "support/SqlProbe.h"
@@ -9,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 QStringList toolRows(SqlProbe& sql) {
@@ -18,7 +24,7 @@ QStringList toolRows(SqlProbe& sql) {
 
 } // namespace
 
-TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithBothTablesAndTheFiveSeededTools) {
+TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSeededTools) {
     DatabaseManager& manager = DatabaseManager::shared();
     ASSERT_NE(manager.db(), nullptr);
     EXPECT_EQ(manager.filePath(), databasePath());
@@ -27,7 +33,12 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithBothTablesAndTheFiveS
     SqlProbe sql(manager.db());
     EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
-    EXPECT_EQ(sql.tables(), (QStringList{"files", "tool_settings"}));
+    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
+                                         "local_whisper_models", "model_language_settings",
+                                         "selected_mode_override", "sqlite_sequence", "tool_settings"}));
+    EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
+    EXPECT_EQ(sql.value("PRAGMA foreign_keys;"), "1");
+    EXPECT_EQ(sql.value("PRAGMA busy_timeout;"), "5000");
     EXPECT_EQ(sql.columns("files"),
               (QStringList{"id", "name", "path", "type", "isIncluded", "createdAt", "updatedAt"}));
     EXPECT_EQ(toolRows(sql), (QStringList{"perplexity|perplexity|0|1", "assistant|assistant|0|0",
@@ -106,4 +117,97 @@ TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
     sql.exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     EXPECT_FALSE(tools.getToolSetting("return_mode")->isEnabled);
     EXPECT_TRUE(tools.getToolSetting("fast_mode")->isEnabled);
+}
+
+TEST(DatabaseManagerTransaction, FailedWorkOrStatementLeavesNothingAndANestedFailureOnlyItsOwnPart) {
+    DatabaseManager& manager = DatabaseManager::shared();
+    SqlProbe sql(manager.db());
+    ASSERT_TRUE(sql.exec("CREATE TABLE t (x TEXT)"));
+    const auto insert = [&](const char* value) {
+        return executeSql(manager.db(),
+                          QString("INSERT INTO t VALUES ('%1')").arg(value).toUtf8().constData());
+    };
+
+    const SqlResult refused = manager.transaction([&]() -> SqlResult {
+        if (auto done = insert("a"); !done)
+            return done;
+        return std::unexpected(QString("refused"));
+    });
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "refused");
+    const SqlResult broken = manager.transaction([&]() -> SqlResult {
+        if (auto done = insert("b"); !done)
+            return done;
+        return executeSql(manager.db(), "INSERT INTO missing VALUES (1)");
+    });
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_TRUE(broken.error().contains("missing")) << broken.error().toStdString();
+    EXPECT_TRUE(sql.rows("SELECT x FROM t").isEmpty());
+
+    const SqlResult outer = manager.transaction([&]() -> SqlResult {
+        if (auto done = insert("kept"); !done)
+            return done;
+        EXPECT_FALSE(manager
+                         .transaction([&]() -> SqlResult {
+                             insert("undone");
+                             return std::unexpected(QString("inner"));
+                         })
+                         .has_value());
+        return insert("also kept");
+    });
+    EXPECT_TRUE(outer.has_value()) << outer.error().toStdString();
+    EXPECT_EQ(sql.rows("SELECT x FROM t ORDER BY rowid"), (QStringList{"kept", "also kept"}));
+    EXPECT_TRUE(sqlite3_get_autocommit(manager.db()));
+}
+
+TEST(DatabaseManagerTransaction, TransactionsOfSeveralThreadsNeverInterleave) {
+    DatabaseManager& manager = DatabaseManager::shared();
+    SqlProbe(manager.db()).exec("CREATE TABLE log (writer INTEGER)");
+    constexpr int writers = 3, rounds = 40, rowsPerRound = 5;
+    std::atomic<int> interleaved = 0, failed = 0;
+    std::atomic<bool> stop = false;
+
+    // Plain statements from one more thread, which must never land inside a transaction either.
+    std::thread plain([&] {
+        while (!stop) {
+            if (!executeSql(manager.db(), "INSERT INTO log VALUES (-1)"))
+                ++failed;
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < writers; ++writer) {
+        threads.emplace_back([&, writer] {
+            const auto count = [&] {
+                SqliteStatement query(manager.db(), "SELECT COUNT(*) FROM log");
+                return query.step() == SQLITE_ROW ? query.int64(0) : -1;
+            };
+            for (int round = 0; round < rounds; ++round) {
+                const SqlResult done = manager.transaction([&]() -> SqlResult {
+                    const qint64 before = count();
+                    for (int i = 0; i < rowsPerRound; ++i) {
+                        const QByteArray insert = QString("INSERT INTO log VALUES (%1)").arg(writer).toUtf8();
+                        if (auto inserted = executeSql(manager.db(), insert.constData()); !inserted)
+                            return inserted;
+                        std::this_thread::yield();
+                    }
+                    if (count() != before + rowsPerRound)
+                        ++interleaved;
+                    return {};
+                });
+                if (!done)
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    stop = true;
+    plain.join();
+
+    EXPECT_EQ(interleaved, 0);
+    EXPECT_EQ(failed, 0);
+    SqlProbe sql(manager.db());
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM log WHERE writer >= 0"),
+              QString::number(writers * rounds * rowsPerRound));
 }

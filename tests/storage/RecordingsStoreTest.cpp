@@ -1,5 +1,5 @@
+#include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "support/FakeClock.h"
 
 #include <QDir>
@@ -25,7 +25,7 @@ QString makeFile(const QString& path, const QByteArray& content = "RIFF....WAVE"
 class RecordingsStore : public ::testing::Test {
 protected:
     FakeClock clock{QDateTime::currentDateTime()};
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    DatabaseManager& database = DatabaseManager::shared();
     std::optional<LocalStorageManager> storage{std::in_place, database, clock};
     QDir recordings{QDir::home().filePath(".corvellan/recordings")};
     QDir models{QDir::home().filePath(".corvellan/models")};
@@ -81,7 +81,7 @@ TEST_F(RecordingsStore, TheConfigurationPersistsAcrossRestartsAndCanRefuseToKeep
     EXPECT_FALSE(QFileInfo::exists(recordings.filePath("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D/audio.wav")));
 
     storage.reset();
-    database.createTables(); // the next start
+    DatabaseManager reopened(QDir::home().filePath(".corvellan")); // the next start opens the file again
     storage.emplace(database, clock);
     const LocalStorageConfiguration reloaded = storage->storageConfiguration();
     EXPECT_EQ(reloaded, changed);

@@ -1,8 +1,8 @@
 #include "core/OldLoggingService.h"
+#include "modes/ModeOverrideStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsManager.h"
 #include "storage/DatabaseManager.h"
-#include "storage/LocalTranscriptionDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,7 @@ TEST(LogFile, EachRunStartsEmptyAndLinesKeepTheirFormatAndOrder) {
 }
 
 TEST(LogFile, ModeOverrideChangesAreLogged) {
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModeOverrideStore& database = ModeOverrideStore::shared();
     const QUuid mode = QUuid::createUuid();
     ASSERT_TRUE(database.saveSelectedModeOverride(mode));
     EXPECT_EQ(database.getSelectedModeOverride(), mode);

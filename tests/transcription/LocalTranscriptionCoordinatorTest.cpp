@@ -5,11 +5,11 @@
 #include "support/TestModels.h"
 
 #include "core/StoredValue.h"
+#include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/UserDefaults.h"
-#include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
@@ -51,7 +51,7 @@ protected:
     std::optional<LocalTranscriptionCoordinator::SaveResult> nextSave_;
     QList<LocalTranscription> written_;
     LocalTranscriptionCoordinator coordinator_{
-        LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(), clock_,
+        ModelCatalogueStore::shared(), whisper_, UserDefaults::shared(), clock_,
         [this](const LocalTranscription& record) {
             written_.append(record);
             return QtFuture::makeReadyFuture(nextSave_.value_or(LocalTranscriptionCoordinator::SaveResult{}));
@@ -126,7 +126,7 @@ TEST_F(LocalTranscriptionCoordinatorTest, savesHistoryRowsAndCountsThem) {
 }
 
 TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheTable) {
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    ModelCatalogueStore& database = ModelCatalogueStore::shared();
     WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
     WhisperModel base = catalogueEntry("00000000-0000-0000-0000-000000000002");
     WhisperModel small = catalogueEntry("00000000-0000-0000-0000-000000000003");
@@ -175,9 +175,9 @@ TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesThe
     EXPECT_FALSE(coordinator_.hasCompletedLocalSetup());
     WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
     tiny.isDownloaded = true;
-    ASSERT_TRUE(LocalTranscriptionDatabase::shared().saveModel(tiny));
+    ASSERT_TRUE(ModelCatalogueStore::shared().saveModel(tiny));
 
-    LocalTranscriptionCoordinator next(LocalTranscriptionDatabase::shared(), whisper_, UserDefaults::shared(),
+    LocalTranscriptionCoordinator next(ModelCatalogueStore::shared(), whisper_, UserDefaults::shared(),
                                        clock_, [](const LocalTranscription&) {
                                            return QtFuture::makeReadyFuture(
                                                LocalTranscriptionCoordinator::SaveResult{});

@@ -1,5 +1,8 @@
-#include "storage/LocalTranscriptionDatabase.h"
+#include "history/HistoryStore.h"
+#include "models/ModelCatalogueStore.h"
+#include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
 
 #include "support/SqlProbe.h"
 
@@ -50,7 +53,8 @@ WhisperModel model(const QString& name) {
 
 class HistoryTables : public ::testing::Test {
 protected:
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    HistoryStore& history = HistoryStore::shared();
+    ModelCatalogueStore& models = ModelCatalogueStore::shared();
     SqlProbe sql{DatabaseManager::shared().db()};
 };
 
@@ -58,7 +62,7 @@ protected:
 
 TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
-    ASSERT_TRUE(database.getAllTranscriptions().has_value());
+    ASSERT_TRUE(history.getAllTranscriptions().has_value());
     EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
                                          "local_whisper_models", "model_language_settings",
                                          "selected_mode_override", "sqlite_sequence", "tool_settings"}));
@@ -76,8 +80,8 @@ TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
                            "is_default", "last_used"}));
     EXPECT_EQ(sql.columns("local_settings").size(), 34);
     EXPECT_EQ(sql.rows("SELECT * FROM model_language_settings"), QStringList{"ggml-medium|en|0"});
-    EXPECT_EQ(*database.getModelLanguageSettings("ggml-medium"), (LanguageSettings{"en", false}));
-    EXPECT_EQ(*database.getModelLanguageSettings("ggml-tiny"), std::nullopt);
+    EXPECT_EQ(*models.getModelLanguageSettings("ggml-medium"), (LanguageSettings{"en", false}));
+    EXPECT_EQ(*models.getModelLanguageSettings("ggml-tiny"), std::nullopt);
 }
 
 TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigratesOnlyOnce) {
@@ -104,9 +108,15 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
                              "input_language TEXT DEFAULT 'auto', translate_to_english INTEGER DEFAULT 0)"));
         ASSERT_TRUE(old.exec("INSERT INTO model_language_settings VALUES ('ggml-medium', 'de', 1)"));
     }
-    LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
+    HistoryStore& history = HistoryStore::shared();
+    SettingsRowStore& settings = SettingsRowStore::shared();
     SqlProbe sql(DatabaseManager::shared().db());
-    database.createTables(); // a second run changes nothing
+    EXPECT_EQ(sql.value("PRAGMA user_version"), QString::number(schemaSteps().size()));
+    // A second run of every step changes nothing either.
+    ASSERT_TRUE(sql.exec("PRAGMA user_version = 0"));
+    DatabaseManager again(QDir::home().filePath(".corvellan"));
+    ASSERT_NE(again.db(), nullptr);
+    EXPECT_FALSE(again.recovery().has_value());
 
     EXPECT_EQ(sql.columns("local_transcriptions").count("sync"), 1);
     EXPECT_EQ(sql.columns("local_settings"),
@@ -117,11 +127,11 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
         EXPECT_FALSE(sql.tables().contains(legacy));
     EXPECT_EQ(sql.rows("SELECT * FROM model_language_settings"), QStringList{"ggml-medium|de|1"});
 
-    const auto unsynced = database.getUnsyncedTranscriptions();
+    const auto unsynced = history.getUnsyncedTranscriptions();
     ASSERT_TRUE(unsynced.has_value());
     ASSERT_EQ(unsynced->size(), 1);
     EXPECT_EQ(unsynced->first().text, "old words");
-    EXPECT_EQ(*database.getLanguageSettings(), (LanguageSettings{"fr", true}));
+    EXPECT_EQ(*settings.getLanguageSettings(), (LanguageSettings{"fr", true}));
 }
 
 TEST_F(HistoryTables, SavedRecordsComeBackEqualNewestFirstAndASecondSaveReplacesTheRow) {
@@ -131,52 +141,52 @@ TEST_F(HistoryTables, SavedRecordsComeBackEqualNewestFirstAndASecondSaveReplaces
     newer.enhancementPrompt.reset();
     newer.tags = {};
     newer.source = TranscriptionSource::remote;
-    ASSERT_TRUE(database.saveTranscription(older).has_value());
-    ASSERT_TRUE(database.saveTranscription(newer).has_value());
-    EXPECT_EQ(*database.getAllTranscriptions(), (QList<LocalTranscription>{newer, older}));
+    ASSERT_TRUE(history.saveTranscription(older).has_value());
+    ASSERT_TRUE(history.saveTranscription(newer).has_value());
+    EXPECT_EQ(*history.getAllTranscriptions(), (QList<LocalTranscription>{newer, older}));
 
-    ASSERT_TRUE(database.markTranscriptionsSynced({older.id, newer.id}).has_value());
+    ASSERT_TRUE(history.markTranscriptionsSynced({older.id, newer.id}).has_value());
     LocalTranscription edited = older;
     edited.text = "older, edited";
     edited.isFavorite = false;
-    ASSERT_TRUE(database.saveTranscription(edited).has_value());
+    ASSERT_TRUE(history.saveTranscription(edited).has_value());
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM local_transcriptions"), "2");
     EXPECT_EQ(sql.value("SELECT text, sync FROM local_transcriptions WHERE id = '" +
                         edited.id.toString(QUuid::WithoutBraces).toUpper() + "'"),
               "older, edited|0");
-    EXPECT_EQ(*database.getUnsyncedTranscriptions(), QList<LocalTranscription>{edited});
+    EXPECT_EQ(*history.getUnsyncedTranscriptions(), QList<LocalTranscription>{edited});
 
-    ASSERT_TRUE(database.deleteTranscription(edited.id).has_value());
-    ASSERT_TRUE(database.deleteTranscription(edited.id).has_value()); // already gone: still fine
-    EXPECT_EQ(*database.getAllTranscriptions(), QList<LocalTranscription>{newer});
+    ASSERT_TRUE(history.deleteTranscription(edited.id).has_value());
+    ASSERT_TRUE(history.deleteTranscription(edited.id).has_value()); // already gone: still fine
+    EXPECT_EQ(*history.getAllTranscriptions(), QList<LocalTranscription>{newer});
 }
 
 TEST_F(HistoryTables, MarkSyncedMarksEveryListedRowInOneStatementAndIgnoresUnknownIds) {
     QList<QUuid> ids;
     for (int i = 0; i < 1200; ++i) { // more than the old bound-parameter limit of 999
         const LocalTranscription r = record(QString("row %1").arg(i));
-        ASSERT_TRUE(database.saveTranscription(r).has_value());
+        ASSERT_TRUE(history.saveTranscription(r).has_value());
         ids << r.id;
     }
     const LocalTranscription untouched = record("not listed");
-    ASSERT_TRUE(database.saveTranscription(untouched).has_value());
+    ASSERT_TRUE(history.saveTranscription(untouched).has_value());
 
-    EXPECT_TRUE(database.markTranscriptionsSynced({}).has_value());
-    EXPECT_EQ(database.getUnsyncedTranscriptions()->size(), 1201);
+    EXPECT_TRUE(history.markTranscriptionsSynced({}).has_value());
+    EXPECT_EQ(history.getUnsyncedTranscriptions()->size(), 1201);
     ids << QUuid::createUuid();
-    ASSERT_TRUE(database.markTranscriptionsSynced(ids).has_value());
-    EXPECT_EQ(*database.getUnsyncedTranscriptions(), QList<LocalTranscription>{untouched});
+    ASSERT_TRUE(history.markTranscriptionsSynced(ids).has_value());
+    EXPECT_EQ(*history.getUnsyncedTranscriptions(), QList<LocalTranscription>{untouched});
 }
 
 TEST_F(HistoryTables, MarkSyncedReportsAFailedUpdateInsteadOfSuccess) {
     const LocalTranscription r = record("x");
-    ASSERT_TRUE(database.saveTranscription(r).has_value());
+    ASSERT_TRUE(history.saveTranscription(r).has_value());
     ASSERT_TRUE(sql.exec("CREATE TRIGGER refuse BEFORE UPDATE ON local_transcriptions "
                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    const auto marked = database.markTranscriptionsSynced({r.id});
+    const auto marked = history.markTranscriptionsSynced({r.id});
     ASSERT_FALSE(marked.has_value());
     EXPECT_EQ(marked.error(), DatabaseError::insertFailed);
-    EXPECT_EQ(database.getUnsyncedTranscriptions()->size(), 1);
+    EXPECT_EQ(history.getUnsyncedTranscriptions()->size(), 1);
 }
 
 TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
@@ -205,7 +215,7 @@ TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
                          "'2025-02-01T00:00:00Z', '2025-02-01T00:00:00Z', '{', 1, 'local')"));
 
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    const auto rows = database.getAllTranscriptions();
+    const auto rows = history.getAllTranscriptions();
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 3);
     const LocalTranscription& first = (*rows)[0];
@@ -229,32 +239,32 @@ TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
 TEST_F(HistoryTables, FailedStatementsReportTheirErrors) {
     // A delete fails only where there is a row to refuse.
     const LocalTranscription stored = record("stored");
-    ASSERT_TRUE(database.saveTranscription(stored).has_value());
+    ASSERT_TRUE(history.saveTranscription(stored).has_value());
     ASSERT_TRUE(sql.exec("CREATE TRIGGER no_insert BEFORE INSERT ON local_transcriptions "
                          "BEGIN SELECT RAISE(ABORT, 'no'); END"));
     ASSERT_TRUE(sql.exec("CREATE TRIGGER no_delete BEFORE DELETE ON local_transcriptions "
                          "BEGIN SELECT RAISE(ABORT, 'no'); END"));
-    EXPECT_EQ(database.saveTranscription(record("x")).error(), DatabaseError::insertFailed);
-    EXPECT_EQ(database.deleteTranscription(stored.id).error(), DatabaseError::deleteFailed);
-    EXPECT_EQ(database.getAllTranscriptions()->size(), 1);
+    EXPECT_EQ(history.saveTranscription(record("x")).error(), DatabaseError::insertFailed);
+    EXPECT_EQ(history.deleteTranscription(stored.id).error(), DatabaseError::deleteFailed);
+    EXPECT_EQ(history.getAllTranscriptions()->size(), 1);
     ASSERT_TRUE(sql.exec("DROP TABLE local_transcriptions"));
-    EXPECT_EQ(database.getAllTranscriptions().error(), DatabaseError::prepareFailed);
-    EXPECT_EQ(database.getAllTranscriptions().error().description(), "Failed to prepare database statement");
+    EXPECT_EQ(history.getAllTranscriptions().error(), DatabaseError::prepareFailed);
+    EXPECT_EQ(history.getAllTranscriptions().error().description(), "Failed to prepare database statement");
 }
 
 TEST_F(HistoryTables, ModelsRoundTripSortedByNameAndBadRowsFallBack) {
     const WhisperModel b = model("b-model"), a = model("a-model");
-    ASSERT_TRUE(database.saveModel(b).has_value());
-    ASSERT_TRUE(database.saveModel(a).has_value());
-    EXPECT_EQ(*database.getAllModels(), (QList<WhisperModel>{a, b}));
+    ASSERT_TRUE(models.saveModel(b).has_value());
+    ASSERT_TRUE(models.saveModel(a).has_value());
+    EXPECT_EQ(*models.getAllModels(), (QList<WhisperModel>{a, b}));
 
     WhisperModel updated = a;
     updated.isDownloaded = false;
     updated.downloadProgress = 0.25;
     updated.localPath.reset();
     updated.lastUsed.reset();
-    ASSERT_TRUE(database.saveModel(updated).has_value());
-    EXPECT_EQ(database.getAllModels()->first(), updated);
+    ASSERT_TRUE(models.saveModel(updated).has_value());
+    EXPECT_EQ(models.getAllModels()->first(), updated);
 
     ASSERT_TRUE(
         sql.exec("INSERT INTO local_whisper_models (id, name, file_name, size, download_url, model_type, "
@@ -262,9 +272,9 @@ TEST_F(HistoryTables, ModelsRoundTripSortedByNameAndBadRowsFallBack) {
                  "('E1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D', 'c-odd', 'f.bin', 1, 'u', 'Large-V2', "
                  "'{\"speed\":3,\"accuracy\":0.5,\"supportsCoreML\":false}', 'yesterday'),"
                  "('nope', 'd-bad-id', 'f.bin', 1, 'u', 'tiny', '{}', NULL)"));
-    const auto models = *database.getAllModels();
-    ASSERT_EQ(models.size(), 3);
-    const WhisperModel& odd = models[2];
+    const auto rows = *models.getAllModels();
+    ASSERT_EQ(rows.size(), 3);
+    const WhisperModel& odd = rows[2];
     EXPECT_EQ(odd.modelType, WhisperModelType::base);
     EXPECT_EQ(odd.performance, (ModelPerformance{1.0, 0.9, 0, true}));
     EXPECT_EQ(odd.lastUsed, std::nullopt);

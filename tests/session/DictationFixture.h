@@ -1,0 +1,154 @@
+#pragma once
+// A dictation through the real coordinator on the test desktop: a hotkey pressed with xdotool, speech
+// played into the microphone, the text pasted into another process's window and kept in the history.
+#include "cloud/FutureWait.h"
+#include "core/StoredValue.h"
+#include "history/HistoryStore.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelManager.h"
+#include "models/UnifiedModelRegistry.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderVerification.h"
+#include "session/AppCoordinator.h"
+#include "session/LiveDictation.h"
+#include "settings/SettingsManager.h"
+#include "transcription/WhisperService.h"
+
+#include "support/DesktopHelpers.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestModels.h"
+#include "support/TestSpeech.h"
+#include "support/TextTarget.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+inline constexpr auto hotkey = "super+period";
+inline constexpr int recordingTailMs = 1250;
+
+class Dictation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(target.start());
+        ASSERT_TRUE(target.focus());
+        Pasteboard::shared().setText("old clipboard");
+        speech =
+            TestSpeech::makeSpeechWav("hello from the test desktop", QDir::home().filePath("speech.wav"));
+        ASSERT_FALSE(speech.isEmpty());
+    }
+
+    // The X server keeps keys that a finished process pressed and never let go: a test that ends between
+    // the paste's Ctrl down and up would leave Ctrl held and turn the next test's hotkey into another one.
+    void TearDown() override {
+        keyRelease.waitForFinished(5000);
+        runProgram("xdotool", {"keyup", "ctrl", "shift", "super", "period", "v"});
+    }
+
+    // The delivery is over once the clipboard from before the dictation is back, after the paste keys.
+    static bool waitForDeliveryEnd() {
+        return QTest::qWaitFor([] { return Pasteboard::shared().text() == QStringLiteral("old clipboard"); },
+                               5000);
+    }
+
+    // A custom provider on the fake server, its key in the session keyring, its model selected.
+    void useCloudProvider() {
+        server.setDefaultReply(FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})"));
+        UserDefaults::shared().setValue("customProvider.baseURL", server.url("/v1").toString());
+        ASSERT_TRUE(waitFor(KeychainManager::shared().run([](KeychainManager& vault) {
+            return vault.setAPIKey("custom", "k-e2e").has_value();
+        }),
+                            30000));
+        UserDefaults::shared().setValue(ProviderVerification::verifiedKey("custom"), true);
+        UnifiedModel model;
+        model.modelId = "e2e-model";
+        model.name = "E2E";
+        model.type = UnifiedModelType::cloud;
+        model.cloudConnection = UnifiedCloudConnection{.providerId = "custom", .endpoint = std::nullopt};
+        select(model);
+    }
+
+    // The generated tiny whisper model under the file name of a catalogue entry, selected.
+    void useTinyLocalModel() {
+        const QString folder = ModelSources::shared().modelsDirectory();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
+        WhisperService::shared().loadAvailableModels(false);
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 10000));
+        const auto local = UnifiedModelRegistry::localModels();
+        const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
+        ASSERT_NE(entry, local.end());
+        select(*entry);
+    }
+
+    void select(const UnifiedModel& model) {
+        waitFor(UnifiedModelManager::shared().startup(), 30000);
+        waitFor(UnifiedModelManager::shared().selectModel(model), 30000);
+        ASSERT_EQ(UnifiedModelManager::shared().selectedModel(), model);
+    }
+
+    void makeCoordinator() {
+        UserDefaults::shared().setValue("recording.soundEnabled", false);
+        coordinator = LiveDictation::makeCoordinator();
+        QTest::qWait(500); // the hotkeys are grabbed on the next turns of the event loop
+    }
+
+    static bool key(const char* action) { return runProgram("xdotool", {action, hotkey}).succeeded(); }
+
+    ::testing::AssertionResult waitForState(AppState::Kind kind, int timeoutMs = 5000) {
+        if (QTest::qWaitFor([&] { return coordinator->appState().is(kind); }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the state is " << coordinator->appState().debugName().toStdString();
+    }
+
+    // Holds the hotkey while the speech plays into the microphone, then lets it go; the release goes out
+    // while the caller waits.
+    void dictate() {
+        EXPECT_TRUE(key("keydown"));
+        EXPECT_TRUE(waitForState(AppState::Kind::recording));
+        const ProgramResult played =
+            runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
+        EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
+        keyRelease.start("xdotool", {"keyup", hotkey});
+    }
+
+    // Runs the event loop itself rather than polling with sleeps in between, so the program's timers,
+    // replies and clipboard requests are served on time, as in the running program.
+    static bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        poll.start(1);
+        loop.exec();
+        return done();
+    }
+
+    TextTarget target;
+    QString speech;
+    QProcess keyRelease;
+    FakeHttpServer server;
+    std::unique_ptr<AppCoordinator> coordinator;
+};
+
+inline QList<LocalTranscription> history() {
+    return HistoryStore::shared().getAllTranscriptions().value_or(QList<LocalTranscription>{});
+}

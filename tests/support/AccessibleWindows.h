@@ -1,0 +1,19 @@
+#pragma once
+// Another program's windows as assistive technology sees them, over the accessibility bus (AT-SPI). The
+// program must expose itself: start a Qt program with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace AccessibleWindows {
+
+// The labels of the program's window that holds a push button of this accessible name; none while there
+// is no such window.
+std::optional<QStringList> labelsBesideButton(qint64 pid, const QString& buttonName);
+
+// Presses the program's push button of this accessible name; false when there is none.
+bool pressButton(qint64 pid, const QString& buttonName);
+
+} // namespace AccessibleWindows
