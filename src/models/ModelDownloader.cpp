@@ -1,5 +1,6 @@
 #include "models/ModelDownloader.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
@@ -27,8 +28,8 @@ DomainError downloaderError(int code, const QString& message) {
     return DomainError{QString::fromLatin1(ModelDownloader::errorDomain), code, message};
 }
 
-void post(const char* name, const QVariantMap& userInfo) {
-    NotificationCenter::shared().post(QString::fromLatin1(name), nullptr, userInfo);
+void post(QLatin1String name, const QVariantMap& userInfo) {
+    NotificationCenter::shared().post(name, nullptr, userInfo);
 }
 
 } // namespace
@@ -144,7 +145,7 @@ void ModelDownloader::copyBundledModel(const WhisperModel& model) {
             return;
         }
         setState(id, DownloadState::of(DownloadState::Kind::completed));
-        post("modelDownloadCompleted", {{QStringLiteral("modelId"), id}});
+        post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, id}});
     });
 }
 
@@ -182,11 +183,11 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
     const QString sourceName =
         usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
     qCDebug(lcTranscription) << "[ModelDownloader] Starting" << model.name << "from" << sourceName << address;
-    post("modelDownloadStarted", {{QStringLiteral("modelId"), id},
-                                  {QStringLiteral("model"), QVariant::fromValue(model)},
-                                  {QStringLiteral("source"), source},
-                                  {QStringLiteral("sourceName"), sourceName},
-                                  {QStringLiteral("url"), address}});
+    post(Notifications::modelDownloadStarted, {{NotificationKeys::modelId, id},
+                                               {NotificationKeys::model, QVariant::fromValue(model)},
+                                               {NotificationKeys::source, source},
+                                               {NotificationKeys::sourceName, sourceName},
+                                               {NotificationKeys::url, address}});
     download->start();
 }
 
@@ -198,10 +199,10 @@ void ModelDownloader::onProgress(FileDownload* download, qint64 received, qint64
     const double progress = total > 0 ? double(received) / double(total) : 0.0;
     setState(id, DownloadState::downloading(progress));
     service_.setDownloadProgress(id, progress);
-    post("modelDownloadProgress", {{QStringLiteral("modelId"), id},
-                                   {QStringLiteral("progress"), progress},
-                                   {QStringLiteral("bytesWritten"), received},
-                                   {QStringLiteral("totalBytes"), total}});
+    post(Notifications::modelDownloadProgress, {{NotificationKeys::modelId, id},
+                                                {NotificationKeys::progress, progress},
+                                                {NotificationKeys::bytesWritten, received},
+                                                {NotificationKeys::totalBytes, total}});
 }
 
 void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Result& result) {
@@ -251,7 +252,7 @@ void ModelDownloader::install(const QString& modelId, const QString& file, const
 void ModelDownloader::completeDownload(const QString& modelId) {
     setState(modelId, DownloadState::of(DownloadState::Kind::completed));
     forget(modelId);
-    post("modelDownloadCompleted", {{QStringLiteral("modelId"), modelId}});
+    post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, modelId}});
 }
 
 void ModelDownloader::failDownload(const QString& modelId, const DomainError& error, bool announce) {
@@ -259,8 +260,8 @@ void ModelDownloader::failDownload(const QString& modelId, const DomainError& er
     setState(modelId, DownloadState::failed(error));
     forget(modelId);
     if (announce)
-        post("modelDownloadFailed",
-             {{QStringLiteral("modelId"), modelId}, {QStringLiteral("error"), QVariant::fromValue(error)}});
+        post(Notifications::modelDownloadFailed,
+             {{NotificationKeys::modelId, modelId}, {NotificationKeys::error, QVariant::fromValue(error)}});
 }
 
 void ModelDownloader::cancelDownload(const QString& modelId) {
@@ -270,7 +271,7 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
     }
     setActive(modelId, false);
     setState(modelId, DownloadState::of(DownloadState::Kind::idle));
-    post("modelDownloadCancelled", {{QStringLiteral("modelId"), modelId}});
+    post(Notifications::modelDownloadCancelled, {{NotificationKeys::modelId, modelId}});
 }
 
 std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel& model) {

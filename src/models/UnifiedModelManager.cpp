@@ -1,5 +1,6 @@
 #include "models/UnifiedModelManager.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/NotificationCenter.h"
@@ -95,12 +96,12 @@ UnifiedModelManager::~UnifiedModelManager() {
 
 void UnifiedModelManager::setupObservers() {
     NotificationCenter& center = NotificationCenter::shared();
-    center.addObserver(QStringLiteral("modelDownloadCompleted"), this, [this](const Notification&) {
+    center.addObserver(Notifications::modelDownloadCompleted, this, [this](const Notification&) {
         setLoadingModels(true);
         QMetaObject::invokeMethod(
             this, [this] { loadModels(); }, Qt::QueuedConnection);
     });
-    center.addObserver(QStringLiteral("providerConfigurationChanged"), this,
+    center.addObserver(Notifications::providerConfigurationChanged, this,
                        [this](const Notification&) { refreshSelection(); });
 }
 
@@ -271,8 +272,8 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
         }
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
-    NotificationCenter::shared().post(QStringLiteral("transcriptionModelChanged"), nullptr,
-                                      {{QStringLiteral("unifiedModel"), QVariant::fromValue(model)}});
+    NotificationCenter::shared().post(Notifications::transcriptionModelChanged, nullptr,
+                                      {{NotificationKeys::unifiedModel, QVariant::fromValue(model)}});
 }
 
 void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {

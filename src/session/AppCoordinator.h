@@ -104,6 +104,10 @@ public:
 
 Q_SIGNALS:
     void appStateChanged(const AppState& state);
+    // The hold-to-record hotkey's press and release (also a smartkey's and the secondary language's); the
+    // coordinator answers them itself in a later turn of the main thread.
+    void holdToRecordPressed();
+    void holdToRecordReleased();
 
 private:
     void appStateDidChange();

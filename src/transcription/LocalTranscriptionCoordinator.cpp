@@ -1,6 +1,7 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
 #include "cloud/AnalyticsSyncService.h"
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/UnifiedModelManager.h"
@@ -100,8 +101,8 @@ void LocalTranscriptionCoordinator::loadState() {
 
 void LocalTranscriptionCoordinator::navigateTo(LocalTranscriptionView view) {
     setSelectedView(view);
-    NotificationCenter::shared().post(QStringLiteral("navigateToLocalTranscription"), nullptr,
-                                      {{QStringLiteral("view"), toRawValue(view)}});
+    NotificationCenter::shared().post(Notifications::navigateToLocalTranscription, nullptr,
+                                      {{NotificationKeys::view, toRawValue(view)}});
 }
 
 QFuture<LocalTranscriptionCoordinator::SaveResult>

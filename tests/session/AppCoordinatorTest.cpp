@@ -2,6 +2,7 @@
 
 #include "app/OpenMainWindowHandler.h"
 #include "app/SidebarTab.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -11,6 +12,7 @@
 #include "support/SqlProbe.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,7 @@ protected:
     void press() { hotkey(DictationShortcut::holdToRecord, true); }
     void release() { hotkey(DictationShortcut::holdToRecord, false); }
     void toggle(const QVariantMap& userInfo = {}) {
-        NotificationCenter::shared().post("ToggleRecordingRequest", nullptr, userInfo);
+        NotificationCenter::shared().post(Notifications::toggleRecordingRequest, nullptr, userInfo);
         flush();
     }
     // Holds the hotkey for a recording of the given length and releases it.
@@ -118,8 +120,8 @@ TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
     engines.answer(Transcript{"hello world", 2.5});
     EXPECT_EQ(seen, (QList<AppState>{AppState::success("hello world"), AppState::idle()}));
     EXPECT_EQ(coordinator->transcribedText(), "hello world");
-    ASSERT_EQ(postedNamed("TranscriptionReceived").size(), 1);
-    const QVariantMap info = postedNamed("TranscriptionReceived")[0].userInfo;
+    ASSERT_EQ(postedNamed(Notifications::transcriptionReceived).size(), 1);
+    const QVariantMap info = postedNamed(Notifications::transcriptionReceived)[0].userInfo;
     EXPECT_EQ(info.value("text"), "hello world");
     EXPECT_EQ(info.value("duration"), 2.5);
     EXPECT_EQ(info.value("isLocalTranscription"), false);
@@ -168,7 +170,7 @@ TEST_F(Dictation, ToggleFromEveryState) {
     EXPECT_TRUE(coordinator->isCancelled());
     engines.answer(Transcript{"late", 1.0});
     EXPECT_EQ(state(), AppState::idle());
-    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+    EXPECT_TRUE(postedNamed(Notifications::transcriptionReceived).isEmpty());
 
     // error and success: idle first, then a new recording
     for (const AppState& from : {AppState::error("boom"), AppState::success("done")}) {
@@ -241,15 +243,15 @@ TEST_F(Dictation, TheWatchdogResetsAStuckDictationOnceAndDropsItsResult) {
     EXPECT_EQ(state(), AppState::processing());
     advance(1);
     EXPECT_EQ(state(), AppState::idle());
-    ASSERT_EQ(postedNamed("ShowNotification").size(), 1);
-    EXPECT_EQ(postedNamed("ShowNotification")[0].userInfo,
+    ASSERT_EQ(postedNamed(Notifications::showNotification).size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::showNotification)[0].userInfo,
               (QVariantMap{{"title", "Processing Timeout"},
                            {"message", "Transcription took too long and was aborted."},
                            {"type", "warning"}}));
     advance(60000);
-    EXPECT_EQ(postedNamed("ShowNotification").size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::showNotification).size(), 1);
     engines.answer(Transcript{"too late", 1.0});
-    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+    EXPECT_TRUE(postedNamed(Notifications::transcriptionReceived).isEmpty());
 
     // Any other write cancels it; a queued state gets 30 s.
     coordinator->setAppState(AppState::queued(1));
@@ -310,7 +312,7 @@ TEST_F(Dictation, RecorderAnnouncementsSetTheState) {
 
 TEST_F(Dictation, ForceStopStopsTheRecorderAndGoesIdle) {
     press();
-    NotificationCenter::shared().post("ForceStopRecording");
+    NotificationCenter::shared().post(Notifications::forceStopRecording);
     flush();
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(state(), AppState::idle());
@@ -356,10 +358,11 @@ TEST_F(Dictation, ASmartkeyPrefixesItsCommandAndAFailedOneLeavesNothingBehind) {
 }
 
 TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
+    QSignalSpy releases(coordinator.get(), &AppCoordinator::holdToRecordReleased);
     hotkey(DictationShortcut::tolvaAssistant, true);
     hotkey(DictationShortcut::tolvaAssistant, false);
     EXPECT_EQ(recorder.starts, 0);
-    EXPECT_TRUE(postedNamed("HoldToRecordReleased").isEmpty());
+    EXPECT_EQ(releases.count(), 0);
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "Tolva Assistant Not Configured");
 
@@ -368,7 +371,7 @@ TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
     feedback.answerAlert(1); // Cancel
     advance(300);
     EXPECT_EQ(mainWindowOpened, 0);
-    EXPECT_TRUE(postedNamed("NavigateToTab").isEmpty());
+    EXPECT_TRUE(postedNamed(Notifications::navigateToTab).isEmpty());
 
     hotkey(DictationShortcut::tolvaAssistant, true);
     hotkey(DictationShortcut::tolvaAssistant, false);
@@ -378,8 +381,8 @@ TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
     openMainWindowHandler() = nullptr;
     advance(300);
     EXPECT_EQ(defaults.stringValue("pendingSettingsTab"), "providers");
-    ASSERT_EQ(postedNamed("NavigateToTab").size(), 1);
-    EXPECT_EQ(SidebarTabs::fromObject(postedNamed("NavigateToTab")[0].object),
+    ASSERT_EQ(postedNamed(Notifications::navigateToTab).size(), 1);
+    EXPECT_EQ(SidebarTabs::fromObject(postedNamed(Notifications::navigateToTab)[0].object),
               SidebarTab::localTranscription);
 }
 
@@ -431,7 +434,7 @@ TEST_F(Dictation, LocalModeWithoutAUsableModelRefusesAToggleButNotAHoldPress) {
     EXPECT_EQ(engines.navigations, 1);
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "No Local Model Selected");
-    EXPECT_EQ(postedNamed("NavigateToTab").size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::navigateToTab).size(), 1);
     press();
     EXPECT_EQ(state(), AppState::recording());
 }
@@ -441,12 +444,13 @@ TEST_F(Dictation, ALocalDictationAnnouncesItsStagesToTheIndicator) {
     engines.localModeEnabled = true;
     recordFor(1.0);
     EXPECT_EQ(engines.localFlags, (QStringList{"recording=1", "recording=0", "processing=1"}));
-    EXPECT_EQ(postedNamed("LocalRecordingStopped").size(), 1);
-    EXPECT_EQ(postedNamed("LocalProcessingStarted").size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::localRecordingStopped).size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::localProcessingStarted).size(), 1);
     engines.answer(Transcript{"local", 1.0});
     EXPECT_TRUE(engines.saves.isEmpty());
-    EXPECT_TRUE(postedNamed("TranscriptionReceived")[0].userInfo.value("isLocalTranscription").toBool());
-    EXPECT_GE(postedNamed("LocalProcessingCompleted").size(), 1);
+    EXPECT_TRUE(
+        postedNamed(Notifications::transcriptionReceived)[0].userInfo.value("isLocalTranscription").toBool());
+    EXPECT_GE(postedNamed(Notifications::localProcessingCompleted).size(), 1);
 }
 
 namespace {
@@ -525,7 +529,7 @@ TEST_F(Dictation, AnEmptyTranscriptIsAnErrorThatStays) {
     EXPECT_EQ(seen.mid(seen.size() - 2),
               (QList<AppState>{AppState::success(""),
                                AppState::error("Transcription was empty. Please try recording again.")}));
-    EXPECT_EQ(postedNamed("TranscriptionReceived")[0].userInfo.value("text"), "");
+    EXPECT_EQ(postedNamed(Notifications::transcriptionReceived)[0].userInfo.value("text"), "");
     advance(10000);
     EXPECT_TRUE(state().is(AppState::Kind::error));
 }
@@ -536,24 +540,25 @@ TEST_F(Dictation, CleanUpAndTheDictionaryRunOnTheTranscriptButFastModeKeepsThem)
     defaults.setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Kubernetes"}])"));
     dictate("um, deploy to cubernetes", std::nullopt);
     EXPECT_TRUE(delivery.events.contains("copy(Deploy to Kubernetes,1)@2000"));
-    EXPECT_FALSE(postedNamed("TranscriptionReceived")[0].userInfo.contains("duration"));
+    EXPECT_FALSE(postedNamed(Notifications::transcriptionReceived)[0].userInfo.contains("duration"));
     EXPECT_EQ(engines.saves[0].duration, 0.0);
     EXPECT_EQ(engines.saves[0].text, "Deploy to Kubernetes");
 }
 
 TEST_F(Dictation, NotificationsCarryingTextsForOtherScreens) {
-    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", ""}});
-    NotificationCenter::shared().post("CreateTaskWithText", nullptr,
+    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr, {{"promptText", ""}});
+    NotificationCenter::shared().post(Notifications::createTaskWithText, nullptr,
                                       {{"taskText", "buy milk"}, {"isGeneratingTitle", true}});
-    NotificationCenter::shared().post("CreateNoteWithText", nullptr,
+    NotificationCenter::shared().post(Notifications::createNoteWithText, nullptr,
                                       {{"noteText", "a note"}, {"noteId", "x"}});
-    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", "rewrite"}});
+    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr,
+                                      {{"promptText", "rewrite"}});
     flush();
     EXPECT_EQ(coordinator->pendingCreateTaskText(), "buy milk");
     EXPECT_FALSE(defaults.contains("pendingTaskId"));
     EXPECT_EQ(coordinator->pendingCreatePromptText(), "rewrite");
     QStringList tabs;
-    for (const Notification& n : postedNamed("NavigateToTab"))
+    for (const Notification& n : postedNamed(Notifications::navigateToTab))
         tabs << SidebarTabs::title(SidebarTabs::fromObject(n.object).value_or(SidebarTab::help));
     EXPECT_EQ(tabs,
               (QStringList{SidebarTabs::title(SidebarTab::tasks), SidebarTabs::title(SidebarTab::notesV4),
