@@ -2,6 +2,7 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
@@ -133,20 +134,21 @@ void ModelDownloader::copyBundledModel(const WhisperModel& model) {
     setActive(id, true);
     setState(id, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
-    QtConcurrent::run([source = *source, destination] {
-        return QDir().mkpath(QFileInfo(destination).path()) &&
-               ModelInstaller::copyIntoPlace(source, destination);
-    }).then(this, [this, id, model](bool copied) {
-        setActive(id, false);
-        if (!copied) {
-            qCDebug(lcTranscription) << "[ModelDownloader] Copy from the bundle failed; downloading"
-                                     << model.name;
-            startDownload(model, true);
-            return;
-        }
-        setState(id, DownloadState::of(DownloadState::Kind::completed));
-        post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, id}});
-    });
+    whenReady(this, QtConcurrent::run([source = *source, destination] {
+                  return QDir().mkpath(QFileInfo(destination).path()) &&
+                         ModelInstaller::copyIntoPlace(source, destination);
+              }),
+              [this, id, model](bool copied) {
+                  setActive(id, false);
+                  if (!copied) {
+                      qCDebug(lcTranscription)
+                          << "[ModelDownloader] Copy from the bundle failed; downloading" << model.name;
+                      startDownload(model, true);
+                      return;
+                  }
+                  setState(id, DownloadState::of(DownloadState::Kind::completed));
+                  post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, id}});
+              });
 }
 
 void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) {
@@ -239,14 +241,15 @@ void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Res
 void ModelDownloader::install(const QString& modelId, const QString& file, const WhisperModel& model) {
     setState(modelId, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
-    QtConcurrent::run([file, destination, model] {
-        return ModelInstaller::processDownloadedFile(file, destination, model);
-    }).then(this, [this, modelId](const std::expected<void, DomainError>& installed) {
-        if (installed)
-            completeDownload(modelId);
-        else
-            failDownload(modelId, installed.error(), false);
-    });
+    whenReady(this, QtConcurrent::run([file, destination, model] {
+                  return ModelInstaller::processDownloadedFile(file, destination, model);
+              }),
+              [this, modelId](const std::expected<void, DomainError>& installed) {
+                  if (installed)
+                      completeDownload(modelId);
+                  else
+                      failDownload(modelId, installed.error(), false);
+              });
 }
 
 void ModelDownloader::completeDownload(const QString& modelId) {
