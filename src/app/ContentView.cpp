@@ -2,6 +2,7 @@
 
 #include "app/Sidebar.h"
 #include "app/SidebarRow.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/ContentVisualEffectView.h"
@@ -72,7 +73,7 @@ QWidget* ContentView::currentScreen() const {
 void ContentView::selectTab(SidebarTab tab) {
     setSelectedTab(tab);
     if (tab == SidebarTab::help)
-        NotificationCenter::shared().post(QString::fromLatin1(refreshHelpViewNotification));
+        NotificationCenter::shared().post(Notifications::refreshHelpView);
 }
 
 void ContentView::setSelectedTab(SidebarTab tab) {
@@ -105,7 +106,7 @@ void ContentView::showEvent(QShowEvent* event) {
         return;
     observing_ = true;
     NotificationCenter::shared().addObserver(
-        QString::fromLatin1(navigateToTabNotification), this, [this](const Notification& notification) {
+        Notifications::navigateToTab, this, [this](const Notification& notification) {
             const auto tab = SidebarTabs::fromObject(notification.object);
             // A tab whose screen is not built yet cannot be shown.
             if (tab && screens_.contains(*tab))

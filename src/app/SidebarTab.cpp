@@ -1,5 +1,6 @@
 #include "app/SidebarTab.h"
 
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 
 #include <array>
@@ -78,7 +79,7 @@ std::optional<SidebarTab> fromObject(const QObject* object) {
 }
 
 void navigate(SidebarTab tab) {
-    NotificationCenter::shared().post(QString::fromLatin1(navigateToTabNotification), object(tab));
+    NotificationCenter::shared().post(Notifications::navigateToTab, object(tab));
 }
 
 } // namespace SidebarTabs

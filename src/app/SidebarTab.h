@@ -26,6 +26,3 @@ std::optional<SidebarTab> fromObject(const QObject* object);
 void navigate(SidebarTab tab);
 
 } // namespace SidebarTabs
-
-inline constexpr const char* navigateToTabNotification = "NavigateToTab";
-inline constexpr const char* refreshHelpViewNotification = "RefreshHelpView";

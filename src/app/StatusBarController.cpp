@@ -2,6 +2,7 @@
 
 #include "app/MainView.h"
 #include "app/PopoverPlacement.h"
+#include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
@@ -94,9 +95,9 @@ StatusBarController::StatusBarController(Dependencies dependencies, QObject* par
     });
 
     NotificationCenter& center = NotificationCenter::shared();
-    center.addObserver(QString::fromLatin1(recordingStateChangedNotification), this,
+    center.addObserver(Notifications::recordingStateChanged, this,
                        [this](const Notification& n) { recordingStateChanged(n.userInfo); });
-    center.addObserver(QString::fromLatin1(transcriptionReceivedNotification), this,
+    center.addObserver(Notifications::transcriptionReceived, this,
                        [this](const Notification& n) { transcriptionReceived(n.userInfo); });
 
     recordingIndicatorTimer_ = deps_.clock.makeTimer([this] { pulseTick(); }, true);
@@ -185,7 +186,7 @@ bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StatusBarController::toggleRecording() {
-    NotificationCenter::shared().post(QString::fromLatin1(toggleRecordingRequestNotification));
+    NotificationCenter::shared().post(Notifications::toggleRecordingRequest);
 }
 
 void StatusBarController::quitApp() {
@@ -204,7 +205,7 @@ void StatusBarController::copyTranscription() {
 }
 
 void StatusBarController::recordingStateChanged(const QVariantMap& userInfo) {
-    const QVariant value = userInfo.value(QStringLiteral("isRecording"));
+    const QVariant value = userInfo.value(NotificationKeys::isRecording);
     if (value.typeId() != QMetaType::Bool)
         return;
     isRecording_ = value.toBool();
@@ -221,7 +222,7 @@ void StatusBarController::updateRecordingMenuTitle() {
 }
 
 void StatusBarController::transcriptionReceived(const QVariantMap& userInfo) {
-    const QVariant value = userInfo.value(QStringLiteral("text"));
+    const QVariant value = userInfo.value(NotificationKeys::text);
     if (value.typeId() != QMetaType::QString)
         return;
     const QString text = value.toString();

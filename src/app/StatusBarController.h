@@ -20,10 +20,6 @@ class QVariantAnimation;
 class QWidget;
 class UserDefaults;
 
-inline constexpr const char* toggleRecordingRequestNotification = "ToggleRecordingRequest";
-inline constexpr const char* transcriptionReceivedNotification = "TranscriptionReceived";
-inline constexpr const char* recordingStateChangedNotification = "RecordingStateChanged";
-
 // The program's icon in the desktop's tray. A left click opens or closes the popover (or brings the
 // detached panel forward), a right click pops up a small menu: show, start or stop recording, the last
 // transcription with a copy action, quit. The icon pulses red while a recording runs.

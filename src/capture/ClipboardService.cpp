@@ -2,6 +2,7 @@
 
 #include "capture/PermissionService.h"
 #include "capture/TerminalApplications.h"
+#include "core/Notifications.h"
 #include "platform/Accessibility.h"
 #include "platform/DesktopSettings.h"
 #include "platform/FrontmostApplication.h"
@@ -87,9 +88,9 @@ void ClipboardService::failPaste(const QString& reason,
                                  const std::function<void(std::expected<void, QString>)>& done) {
     lastPasteFailed_ = true;
     env_.notifications.post(
-        QStringLiteral("ShowNotification"), nullptr,
-        {{QStringLiteral("title"), QStringLiteral("Paste Failed")},
-         {QStringLiteral("message"),
+        Notifications::showNotification, nullptr,
+        {{NotificationKeys::title, QStringLiteral("Paste Failed")},
+         {NotificationKeys::message,
           reason + QStringLiteral(" The text is on the clipboard: paste it with Ctrl+V.")}});
     if (done)
         done(std::unexpected(reason));

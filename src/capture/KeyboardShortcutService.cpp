@@ -1,5 +1,6 @@
 #include "capture/KeyboardShortcutService.h"
 
+#include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
@@ -26,9 +27,9 @@ KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clo
 void KeyboardShortcutService::reportFailure(const QString& name, const QString& description) {
     log_.log(QStringLiteral("Shortcut %1 could not be registered: %2").arg(name, description),
              QStringLiteral("APP"), QStringLiteral("registrationFailed"));
-    notifications_.post(QStringLiteral("ShowNotification"), nullptr,
-                        {{QStringLiteral("title"), QStringLiteral("Shortcut Unavailable")},
-                         {QStringLiteral("message"), description}});
+    notifications_.post(Notifications::showNotification, nullptr,
+                        {{NotificationKeys::title, QStringLiteral("Shortcut Unavailable")},
+                         {NotificationKeys::message, description}});
     Q_EMIT registrationFailed(name, description);
 }
 

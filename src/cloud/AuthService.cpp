@@ -3,6 +3,7 @@
 #include "core/WhenReady.h"
 
 #include "cloud/APIService.h"
+#include "core/Notifications.h"
 #include "core/WhenReady.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -47,7 +48,7 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
             });
         },
         Qt::QueuedConnection);
-    center_.addObserver(QLatin1String(userDidLoginNotification), this,
+    center_.addObserver(Notifications::userDidLogin, this,
                         [this](const Notification&) { startProfileRefresh(); });
 }
 
@@ -107,7 +108,7 @@ void AuthService::logout() {
             setUserProfile(std::nullopt);
         },
         Qt::QueuedConnection);
-    center_.post(QLatin1String(userDidLogoutNotification));
+    center_.post(Notifications::userDidLogout);
 }
 
 void AuthService::fetchUserProfile() {

@@ -30,8 +30,6 @@ public:
     static constexpr auto tokenAccount = "authToken";
     // Where older versions kept the token, in lookup order.
     static constexpr const char* legacyTokenKeys[] = {"authToken", "token"};
-    static constexpr auto userDidLoginNotification = "UserDidLogin";
-    static constexpr auto userDidLogoutNotification = "UserDidLogout";
     static constexpr auto noTokenError = "No authentication token found";
     static constexpr auto fetchFailedPrefix = "Failed to fetch profile: ";
     static constexpr int refreshIntervalMs = 3600 * 1000;

@@ -9,7 +9,7 @@
 #include <expected>
 
 // The one HTTP session every cloud client sends through. Requests run on a network thread of their own,
-// so any thread may call send(); the future finishes on that thread (continue with .then(context, …)).
+// so any thread may call send(); the future finishes on that thread (continue with whenReady(owner, …)).
 // A reply with an HTTP status is a response whatever the status; only a failed exchange is an error.
 class HttpSession {
 public:

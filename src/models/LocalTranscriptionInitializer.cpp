@@ -1,5 +1,6 @@
 #include "models/LocalTranscriptionInitializer.h"
 
+#include "core/Notifications.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/WhisperModelCatalog.h"
@@ -63,6 +64,6 @@ void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& data
 }
 
 void LocalTranscriptionInitializer::showLocalTranscriptionSettings() {
-    NotificationCenter::shared().post(QStringLiteral("navigateToLocalTranscription"), nullptr,
-                                      {{QStringLiteral("view"), QStringLiteral("settings")}});
+    NotificationCenter::shared().post(Notifications::navigateToLocalTranscription, nullptr,
+                                      {{NotificationKeys::view, QStringLiteral("settings")}});
 }

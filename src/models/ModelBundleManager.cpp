@@ -1,5 +1,6 @@
 #include "models/ModelBundleManager.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
@@ -40,7 +41,7 @@ void ModelBundleManager::copyBundledModelIfNeeded(const WhisperModel& model) {
     }
     qCDebug(lcTranscription) << "[ModelBundleManager] Copied" << model.fileName
                              << QFileInfo(destination).size() << "bytes";
-    NotificationCenter::shared().post(QStringLiteral("modelBecameAvailable"), nullptr,
-                                      {{QStringLiteral("modelId"), StoredValue::uuidText(model.id)},
-                                       {QStringLiteral("source"), QStringLiteral("bundled")}});
+    NotificationCenter::shared().post(Notifications::modelBecameAvailable, nullptr,
+                                      {{NotificationKeys::modelId, StoredValue::uuidText(model.id)},
+                                       {NotificationKeys::source, QStringLiteral("bundled")}});
 }

@@ -1,6 +1,8 @@
 #include "models/ModelDownloader.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
@@ -27,8 +29,8 @@ DomainError downloaderError(int code, const QString& message) {
     return DomainError{QString::fromLatin1(ModelDownloader::errorDomain), code, message};
 }
 
-void post(const char* name, const QVariantMap& userInfo) {
-    NotificationCenter::shared().post(QString::fromLatin1(name), nullptr, userInfo);
+void post(QLatin1String name, const QVariantMap& userInfo) {
+    NotificationCenter::shared().post(name, nullptr, userInfo);
 }
 
 } // namespace
@@ -132,20 +134,21 @@ void ModelDownloader::copyBundledModel(const WhisperModel& model) {
     setActive(id, true);
     setState(id, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
-    QtConcurrent::run([source = *source, destination] {
-        return QDir().mkpath(QFileInfo(destination).path()) &&
-               ModelInstaller::copyIntoPlace(source, destination);
-    }).then(this, [this, id, model](bool copied) {
-        setActive(id, false);
-        if (!copied) {
-            qCDebug(lcTranscription) << "[ModelDownloader] Copy from the bundle failed; downloading"
-                                     << model.name;
-            startDownload(model, true);
-            return;
-        }
-        setState(id, DownloadState::of(DownloadState::Kind::completed));
-        post("modelDownloadCompleted", {{QStringLiteral("modelId"), id}});
-    });
+    whenReady(this, QtConcurrent::run([source = *source, destination] {
+                  return QDir().mkpath(QFileInfo(destination).path()) &&
+                         ModelInstaller::copyIntoPlace(source, destination);
+              }),
+              [this, id, model](bool copied) {
+                  setActive(id, false);
+                  if (!copied) {
+                      qCDebug(lcTranscription)
+                          << "[ModelDownloader] Copy from the bundle failed; downloading" << model.name;
+                      startDownload(model, true);
+                      return;
+                  }
+                  setState(id, DownloadState::of(DownloadState::Kind::completed));
+                  post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, id}});
+              });
 }
 
 void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) {
@@ -182,11 +185,11 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
     const QString sourceName =
         usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
     qCDebug(lcTranscription) << "[ModelDownloader] Starting" << model.name << "from" << sourceName << address;
-    post("modelDownloadStarted", {{QStringLiteral("modelId"), id},
-                                  {QStringLiteral("model"), QVariant::fromValue(model)},
-                                  {QStringLiteral("source"), source},
-                                  {QStringLiteral("sourceName"), sourceName},
-                                  {QStringLiteral("url"), address}});
+    post(Notifications::modelDownloadStarted, {{NotificationKeys::modelId, id},
+                                               {NotificationKeys::model, QVariant::fromValue(model)},
+                                               {NotificationKeys::source, source},
+                                               {NotificationKeys::sourceName, sourceName},
+                                               {NotificationKeys::url, address}});
     download->start();
 }
 
@@ -198,10 +201,10 @@ void ModelDownloader::onProgress(FileDownload* download, qint64 received, qint64
     const double progress = total > 0 ? double(received) / double(total) : 0.0;
     setState(id, DownloadState::downloading(progress));
     service_.setDownloadProgress(id, progress);
-    post("modelDownloadProgress", {{QStringLiteral("modelId"), id},
-                                   {QStringLiteral("progress"), progress},
-                                   {QStringLiteral("bytesWritten"), received},
-                                   {QStringLiteral("totalBytes"), total}});
+    post(Notifications::modelDownloadProgress, {{NotificationKeys::modelId, id},
+                                                {NotificationKeys::progress, progress},
+                                                {NotificationKeys::bytesWritten, received},
+                                                {NotificationKeys::totalBytes, total}});
 }
 
 void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Result& result) {
@@ -238,20 +241,21 @@ void ModelDownloader::onFinished(FileDownload* download, const FileDownload::Res
 void ModelDownloader::install(const QString& modelId, const QString& file, const WhisperModel& model) {
     setState(modelId, DownloadState::of(DownloadState::Kind::processing));
     const QString destination = destinationOf(model);
-    QtConcurrent::run([file, destination, model] {
-        return ModelInstaller::processDownloadedFile(file, destination, model);
-    }).then(this, [this, modelId](const std::expected<void, DomainError>& installed) {
-        if (installed)
-            completeDownload(modelId);
-        else
-            failDownload(modelId, installed.error(), false);
-    });
+    whenReady(this, QtConcurrent::run([file, destination, model] {
+                  return ModelInstaller::processDownloadedFile(file, destination, model);
+              }),
+              [this, modelId](const std::expected<void, DomainError>& installed) {
+                  if (installed)
+                      completeDownload(modelId);
+                  else
+                      failDownload(modelId, installed.error(), false);
+              });
 }
 
 void ModelDownloader::completeDownload(const QString& modelId) {
     setState(modelId, DownloadState::of(DownloadState::Kind::completed));
     forget(modelId);
-    post("modelDownloadCompleted", {{QStringLiteral("modelId"), modelId}});
+    post(Notifications::modelDownloadCompleted, {{NotificationKeys::modelId, modelId}});
 }
 
 void ModelDownloader::failDownload(const QString& modelId, const DomainError& error, bool announce) {
@@ -259,8 +263,8 @@ void ModelDownloader::failDownload(const QString& modelId, const DomainError& er
     setState(modelId, DownloadState::failed(error));
     forget(modelId);
     if (announce)
-        post("modelDownloadFailed",
-             {{QStringLiteral("modelId"), modelId}, {QStringLiteral("error"), QVariant::fromValue(error)}});
+        post(Notifications::modelDownloadFailed,
+             {{NotificationKeys::modelId, modelId}, {NotificationKeys::error, QVariant::fromValue(error)}});
 }
 
 void ModelDownloader::cancelDownload(const QString& modelId) {
@@ -270,7 +274,7 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
     }
     setActive(modelId, false);
     setState(modelId, DownloadState::of(DownloadState::Kind::idle));
-    post("modelDownloadCancelled", {{QStringLiteral("modelId"), modelId}});
+    post(Notifications::modelDownloadCancelled, {{NotificationKeys::modelId, modelId}});
 }
 
 std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel& model) {

@@ -1,6 +1,8 @@
 #include "models/UnifiedModelManager.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/NotificationCenter.h"
@@ -81,8 +83,7 @@ UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, Keychain
         this,
         [this, started] {
             loadModels();
-            loadPreviousModels()
-                .then(this, [this] { return restoreSelectedModel(); })
+            whenReadyThen(this, loadPreviousModels(), [this] { return restoreSelectedModel(); })
                 .unwrap()
                 .then([started] { started->finish(); });
         },
@@ -95,12 +96,12 @@ UnifiedModelManager::~UnifiedModelManager() {
 
 void UnifiedModelManager::setupObservers() {
     NotificationCenter& center = NotificationCenter::shared();
-    center.addObserver(QStringLiteral("modelDownloadCompleted"), this, [this](const Notification&) {
+    center.addObserver(Notifications::modelDownloadCompleted, this, [this](const Notification&) {
         setLoadingModels(true);
         QMetaObject::invokeMethod(
             this, [this] { loadModels(); }, Qt::QueuedConnection);
     });
-    center.addObserver(QStringLiteral("providerConfigurationChanged"), this,
+    center.addObserver(Notifications::providerConfigurationChanged, this,
                        [this](const Notification&) { refreshSelection(); });
 }
 
@@ -131,59 +132,63 @@ std::optional<UnifiedModel> UnifiedModelManager::findById(const QString& id) con
 }
 
 QFuture<void> UnifiedModelManager::loadPreviousModels() {
-    return QtConcurrent::run(
-               &databaseWorker_,
-               [this] {
-                   const auto local = database_.getPreviousModel(ModelCatalogueStore::previousLocalModelKey);
-                   const auto cloud = database_.getPreviousModel(ModelCatalogueStore::previousCloudModelKey);
-                   return std::pair{local ? *local : std::nullopt, cloud ? *cloud : std::nullopt};
-               })
-        .then(this,
-              [this](const std::pair<std::optional<ModelSelection>, std::optional<ModelSelection>>& stored) {
-                  // Matched by identifier only: a cloud entry with a new identifier in this run is not found
-                  // again.
-                  if (stored.first)
-                      if (auto model = findById(stored.first->modelId))
-                          previousLocalModel_ = model;
-                  if (stored.second)
-                      if (auto model = findById(stored.second->modelId))
-                          previousCloudModel_ = model;
-              });
+    return whenReadyThen(
+        this,
+        QtConcurrent::run(&databaseWorker_,
+                          [this] {
+                              const auto local =
+                                  database_.getPreviousModel(ModelCatalogueStore::previousLocalModelKey);
+                              const auto cloud =
+                                  database_.getPreviousModel(ModelCatalogueStore::previousCloudModelKey);
+                              return std::pair{local ? *local : std::nullopt, cloud ? *cloud : std::nullopt};
+                          }),
+        [this](const std::pair<std::optional<ModelSelection>, std::optional<ModelSelection>>& stored) {
+            // Matched by identifier only: a cloud entry with a new identifier in this run is not found
+            // again.
+            if (stored.first)
+                if (auto model = findById(stored.first->modelId))
+                    previousLocalModel_ = model;
+            if (stored.second)
+                if (auto model = findById(stored.second->modelId))
+                    previousCloudModel_ = model;
+        });
 }
 
 QFuture<void> UnifiedModelManager::restoreSelectedModel() {
-    return QtConcurrent::run(&databaseWorker_,
-                             [this] {
-                                 const auto stored = database_.getSelectedModel();
-                                 return stored ? *stored : std::nullopt;
-                             })
-        .then(this,
-              [this](const std::optional<ModelSelection>& stored) {
-                  std::optional<UnifiedModel> found;
-                  if (stored) {
-                      found = findById(stored->modelId);
-                      // Four cloud entries get new identifiers every run: find those by their model name.
-                      if (!found && stored->modelData) {
-                          const auto document = QJsonDocument::fromJson(*stored->modelData);
-                          const auto decoded =
-                              document.isObject() ? UnifiedModel::fromJson(document.object()) : std::nullopt;
-                          for (const UnifiedModel& model : std::as_const(availableModels_)) {
-                              if (decoded && model.modelId == decoded->modelId) {
-                                  found = model;
-                                  break;
-                              }
-                          }
-                      }
-                  }
-                  if (found) {
-                      selectedModel_ = found;
-                      Q_EMIT selectedModelChanged();
-                      syncCoordinatorState(*found);
-                      syncWhisperSelection(*found);
-                      return done();
-                  }
-                  return selectedModel_ ? done() : selectDefault();
-              })
+    return whenReadyThen(this,
+                         QtConcurrent::run(&databaseWorker_,
+                                           [this] {
+                                               const auto stored = database_.getSelectedModel();
+                                               return stored ? *stored : std::nullopt;
+                                           }),
+                         [this](const std::optional<ModelSelection>& stored) {
+                             std::optional<UnifiedModel> found;
+                             if (stored) {
+                                 found = findById(stored->modelId);
+                                 // Four cloud entries get new identifiers every run: find those by their
+                                 // model name.
+                                 if (!found && stored->modelData) {
+                                     const auto document = QJsonDocument::fromJson(*stored->modelData);
+                                     const auto decoded = document.isObject()
+                                                              ? UnifiedModel::fromJson(document.object())
+                                                              : std::nullopt;
+                                     for (const UnifiedModel& model : std::as_const(availableModels_)) {
+                                         if (decoded && model.modelId == decoded->modelId) {
+                                             found = model;
+                                             break;
+                                         }
+                                     }
+                                 }
+                             }
+                             if (found) {
+                                 selectedModel_ = found;
+                                 Q_EMIT selectedModelChanged();
+                                 syncCoordinatorState(*found);
+                                 syncWhisperSelection(*found);
+                                 return done();
+                             }
+                             return selectedModel_ ? done() : selectDefault();
+                         })
         .unwrap();
 }
 
@@ -225,9 +230,10 @@ QFuture<void> UnifiedModelManager::selectModel(const std::optional<UnifiedModel>
     }
     const QString refusal = QStringLiteral("API Key required for ") + model->name +
                             QStringLiteral(". Please configure in Settings > Providers.");
-    return ProviderVerification::checkProviderVerified(model->cloudConnection->providerId, keychain_,
-                                                       defaults_)
-        .then(this, [this, generation, chosen = *model, refusal](bool verified) {
+    return whenReadyThen(
+        this,
+        ProviderVerification::checkProviderVerified(model->cloudConnection->providerId, keychain_, defaults_),
+        [this, generation, chosen = *model, refusal](bool verified) {
             if (generation != selectionGeneration_)
                 return; // a newer choice was made meanwhile
             if (verified)
@@ -269,8 +275,8 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
         }
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
-    NotificationCenter::shared().post(QStringLiteral("transcriptionModelChanged"), nullptr,
-                                      {{QStringLiteral("unifiedModel"), QVariant::fromValue(model)}});
+    NotificationCenter::shared().post(Notifications::transcriptionModelChanged, nullptr,
+                                      {{NotificationKeys::unifiedModel, QVariant::fromValue(model)}});
 }
 
 void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {
@@ -287,8 +293,8 @@ void UnifiedModelManager::syncWhisperSelection(const UnifiedModel& model) {
         return;
     whisper_.selectModel(*record);
     // Loads the restored model ahead of the first dictation, whether or not the table took it.
-    coordinator_.selectLocalModel(*record).then(
-        this, [this](const LocalTranscriptionCoordinator::SaveResult&) { whisper_.preloadModel(); });
+    whenReady(this, coordinator_.selectLocalModel(*record),
+              [this](const LocalTranscriptionCoordinator::SaveResult&) { whisper_.preloadModel(); });
 }
 
 bool UnifiedModelManager::isLocalModelReady() const {
@@ -334,12 +340,13 @@ QFuture<void> UnifiedModelManager::refreshSelection() {
     if (!selectedModel_ || !needsVerifiedKey(*selectedModel_))
         return done();
     const quint64 generation = selectionGeneration_;
-    return ProviderVerification::checkProviderVerified(selectedModel_->cloudConnection->providerId, keychain_,
-                                                       defaults_)
-        .then(this, [this, generation](bool verified) {
-            if (!verified && generation == selectionGeneration_)
-                switchToLocalMode();
-        });
+    return whenReadyThen(this,
+                         ProviderVerification::checkProviderVerified(
+                             selectedModel_->cloudConnection->providerId, keychain_, defaults_),
+                         [this, generation](bool verified) {
+                             if (!verified && generation == selectionGeneration_)
+                                 switchToLocalMode();
+                         });
 }
 
 std::optional<WhisperModel> UnifiedModelManager::makeWhisperModel(const UnifiedModel& model,

@@ -1,5 +1,6 @@
 #include "modes/ModeSelectionCoordinator.h"
 
+#include "core/Notifications.h"
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
@@ -44,7 +45,7 @@ void ModeSelectionCoordinator::hideModeMenu() {
     isShowingModeMenu_ = false;
     Q_EMIT isShowingModeMenuChanged(false);
     VoiceActivityDetector::shared().setModeMenuOpen(false);
-    NotificationCenter::shared().post(menuVisibilityChangedNotification);
+    NotificationCenter::shared().post(Notifications::modeMenuVisibilityChanged);
 }
 
 void ModeSelectionCoordinator::setSelectedIndex(int row) {
@@ -114,7 +115,7 @@ void ModeSelectionCoordinator::setModeOverride(const Mode& mode) {
         return;
     selectedModeOverride_ = mode.id;
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(overrideDidChangeNotification);
+    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }
 
 void ModeSelectionCoordinator::clearModeOverride() {
@@ -122,5 +123,5 @@ void ModeSelectionCoordinator::clearModeOverride() {
         return;
     selectedModeOverride_.reset();
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(overrideDidChangeNotification);
+    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }

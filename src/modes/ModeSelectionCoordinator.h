@@ -19,9 +19,6 @@ class ModeCatalog;
 class ModeSelectionCoordinator : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* overrideDidChangeNotification = "ModeOverrideDidChange";
-    static constexpr const char* menuVisibilityChangedNotification = "ModeMenuVisibilityChanged";
-
     // The shared instance follows the catalogue installed with setModeCatalog; until then it knows no modes.
     static ModeSelectionCoordinator& shared();
 

@@ -1,5 +1,6 @@
 #include "session/AppCoordinator.h"
 
+#include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -22,12 +23,6 @@ constexpr auto cleanUpDictationKey = "cleanUpDictation";
 constexpr auto languageKey = "localTranscription.language";
 constexpr auto secondaryLanguageKey = "localTranscription.secondaryLanguage";
 constexpr auto primaryLanguageCacheKey = "localTranscription.primaryLanguageCache";
-
-constexpr auto holdToRecordPressed = "HoldToRecordPressed";
-constexpr auto holdToRecordReleased = "HoldToRecordReleased";
-constexpr auto localRecordingStopped = "LocalRecordingStopped";
-constexpr auto localProcessingStarted = "LocalProcessingStarted";
-constexpr auto localProcessingCompleted = "LocalProcessingCompleted";
 
 const QString emptyTranscriptMessage = QStringLiteral("Transcription was empty. Please try recording again.");
 const QStringList chatProviders = {"openai", "openrouter", "custom"};
@@ -121,17 +116,17 @@ void AppCoordinator::startProcessingWatchdog(double seconds) {
         clearSmartkeyFlags();
         setAppState(AppState::idle());
         hideRecordingIndicator();
-        post("ShowNotification", nullptr,
-             {{"title", "Processing Timeout"},
-              {"message", "Transcription took too long and was aborted."},
-              {"type", "warning"}});
+        post(Notifications::showNotification, nullptr,
+             {{NotificationKeys::title, "Processing Timeout"},
+              {NotificationKeys::message, "Transcription took too long and was aborted."},
+              {NotificationKeys::type, "warning"}});
     });
     processingWatchdogTask_->start(int(seconds * 1000));
 }
 
 void AppCoordinator::hideRecordingIndicator() {
     if (services_.engines.shouldUseLocalTranscription()) {
-        post(localProcessingCompleted);
+        post(Notifications::localProcessingCompleted);
         return;
     }
     services_.feedback.setIndicatorRecording(false, TranscriptionMode::cloud);
@@ -190,10 +185,10 @@ void AppCoordinator::observeNotifications() {
     const auto later = [this](std::function<void()> work) {
         QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
     };
-    center.addObserver("ToggleRecordingRequest", this,
+    center.addObserver(Notifications::toggleRecordingRequest, this,
                        [this](const Notification& n) { handleToggleRecordingRequest(n); });
-    center.addObserver("CreatePromptWithText", this, [this, later](const Notification& n) {
-        const QVariant text = n.userInfo.value("promptText");
+    center.addObserver(Notifications::createPromptWithText, this, [this, later](const Notification& n) {
+        const QVariant text = n.userInfo.value(NotificationKeys::promptText);
         if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
             return;
         later([this, text = text.toString()] {
@@ -201,12 +196,12 @@ void AppCoordinator::observeNotifications() {
             Q_EMIT screenRequested(DictationScreen::notes);
         });
     });
-    center.addObserver("CreateTaskWithText", this, [this, later](const Notification& n) {
-        const QVariant text = n.userInfo.value("taskText");
+    center.addObserver(Notifications::createTaskWithText, this, [this, later](const Notification& n) {
+        const QVariant text = n.userInfo.value(NotificationKeys::taskText);
         if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
             return;
-        const QVariant taskId = n.userInfo.value("taskId");
-        const QVariant generating = n.userInfo.value("isGeneratingTitle");
+        const QVariant taskId = n.userInfo.value(NotificationKeys::taskId);
+        const QVariant generating = n.userInfo.value(NotificationKeys::isGeneratingTitle);
         const bool isGeneratingTitle = generating.typeId() == QMetaType::Bool && generating.toBool();
         later([this, text = text.toString(), taskId, isGeneratingTitle] {
             pendingCreateTaskText_ = text;
@@ -217,23 +212,21 @@ void AppCoordinator::observeNotifications() {
             Q_EMIT screenRequested(DictationScreen::tasks);
         });
     });
-    center.addObserver("CreateNoteWithText", this, [this, later](const Notification& n) {
-        const QVariant text = n.userInfo.value("noteText");
+    center.addObserver(Notifications::createNoteWithText, this, [this, later](const Notification& n) {
+        const QVariant text = n.userInfo.value(NotificationKeys::noteText);
         if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
             later([this] { Q_EMIT screenRequested(DictationScreen::notes); });
     });
-    center.addObserver(holdToRecordPressed, this, [this, later](const Notification&) {
-        later([this] { handleHoldToRecordPressed(); });
-    });
-    center.addObserver(holdToRecordReleased, this, [this, later](const Notification&) {
-        later([this] { handleHoldToRecordReleased(); });
-    });
-    center.addObserver("ForceStopRecording", this,
+    connect(this, &AppCoordinator::holdToRecordPressed, this, &AppCoordinator::handleHoldToRecordPressed,
+            Qt::QueuedConnection);
+    connect(this, &AppCoordinator::holdToRecordReleased, this, &AppCoordinator::handleHoldToRecordReleased,
+            Qt::QueuedConnection);
+    center.addObserver(Notifications::forceStopRecording, this,
                        [this, later](const Notification&) { later([this] { forceReset(); }); });
 }
 
 void AppCoordinator::handleToggleRecordingRequest(const Notification& notification) {
-    const QVariant value = notification.userInfo.value("userCancelled");
+    const QVariant value = notification.userInfo.value(NotificationKeys::userCancelled);
     const bool userCancelled = value.typeId() == QMetaType::Bool && value.toBool();
     QMetaObject::invokeMethod(
         this,
@@ -252,8 +245,8 @@ void AppCoordinator::registerHotkeys() {
     if (!hotkeys)
         return;
     hotkeys->registerShortcut(
-        DictationShortcut::holdToRecord, [] { post(holdToRecordPressed); },
-        [] { post(holdToRecordReleased); });
+        DictationShortcut::holdToRecord, [this] { Q_EMIT holdToRecordPressed(); },
+        [this] { Q_EMIT holdToRecordReleased(); });
     hotkeys->registerShortcut(
         DictationShortcut::holdToRecordSecondaryLanguage, [this] { secondaryLanguagePressed(); },
         [this] { secondaryLanguageReleased(); });
@@ -291,11 +284,11 @@ void AppCoordinator::secondaryLanguagePressed() {
     const QString secondary = defaults_.stringValue(secondaryLanguageKey, "es");
     defaults_.setValue(languageKey, secondary);
     pendingLanguage_ = secondary;
-    post(holdToRecordPressed);
+    Q_EMIT holdToRecordPressed();
 }
 
 void AppCoordinator::secondaryLanguageReleased() {
-    post(holdToRecordReleased);
+    Q_EMIT holdToRecordReleased();
     delayed_.after(languageRestoreDelayMs, [this] {
         const QVariant primary = defaults_.value(primaryLanguageCacheKey);
         if (primary.isValid())
@@ -312,7 +305,7 @@ void AppCoordinator::smartkeyPressed(const QString& toolSwitch, const QStringLis
             return;
         if (enabled && hasKey) {
             self->*pending = true;
-            post(holdToRecordPressed);
+            Q_EMIT self->holdToRecordPressed();
             return;
         }
         QMetaObject::invokeMethod(
@@ -323,7 +316,7 @@ void AppCoordinator::smartkeyPressed(const QString& toolSwitch, const QStringLis
 
 void AppCoordinator::smartkeyReleased(bool AppCoordinator::*pending) {
     if (this->*pending)
-        post(holdToRecordReleased);
+        Q_EMIT holdToRecordReleased();
 }
 
 void AppCoordinator::showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey) {
@@ -446,7 +439,7 @@ void AppCoordinator::startRecording(const std::optional<QString>& language) {
         self->clearSmartkeyFlags();
         self->setAppState(AppState::error(QStringLiteral("Failed to start recording")));
         if (self->services_.engines.shouldUseLocalTranscription())
-            post(localRecordingStopped);
+            post(Notifications::localRecordingStopped);
         else
             self->hideRecordingIndicator();
     });
@@ -463,8 +456,8 @@ void AppCoordinator::stopRecording() {
     if (services_.engines.shouldUseLocalTranscription()) {
         services_.engines.setLocalRecording(false);
         services_.engines.setLocalProcessing(true);
-        post(localRecordingStopped);
-        post(localProcessingStarted);
+        post(Notifications::localRecordingStopped);
+        post(Notifications::localProcessingStarted);
     } else {
         services_.feedback.showIndicator(false, true, false);
     }
@@ -571,12 +564,13 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
         services_.engines.saveTranscription(final, audioFile, duration.value_or(0.0),
                                             TranscriptionSource::remote);
 
-    QVariantMap userInfo{{"text", final}, {"isLocalTranscription", services_.engines.isLocalModeEnabled()}};
+    QVariantMap userInfo{{NotificationKeys::text, final},
+                         {NotificationKeys::isLocalTranscription, services_.engines.isLocalModeEnabled()}};
     if (duration)
-        userInfo.insert("duration", *duration);
-    post("TranscriptionReceived", nullptr, userInfo);
+        userInfo.insert(NotificationKeys::duration, *duration);
+    post(Notifications::transcriptionReceived, nullptr, userInfo);
     if (services_.engines.shouldUseLocalTranscription())
-        post(localProcessingCompleted);
+        post(Notifications::localProcessingCompleted);
 
     setAppState(AppState::success(final));
     const bool captured = services_.delivery.selectionCapture().counts();

@@ -111,6 +111,10 @@ Q_SIGNALS:
     void mainWindowRequested();
     // The main window should show screen.
     void screenRequested(DictationScreen screen);
+    // The hold-to-record hotkey's press and release (also a smartkey's and the secondary language's); the
+    // coordinator answers them itself in a later turn of the main thread.
+    void holdToRecordPressed();
+    void holdToRecordReleased();
 
 private:
     void appStateDidChange();

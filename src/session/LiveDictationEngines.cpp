@@ -1,6 +1,7 @@
 #include "session/LiveDictationEngines.h"
 
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "models/UnifiedModelManager.h"
 #include "providers/ProviderVerification.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -61,13 +62,14 @@ void LiveDictationEngines::anyProviderVerified(const QStringList& providerIds,
     const QString first = providerIds.first();
     const QStringList rest = providerIds.mid(1);
     QPointer self(this);
-    ProviderVerification::checkProviderVerified(first, services_.keychain, services_.defaults)
-        .then(this, [self, rest, done](bool verified) {
-            if (verified || !self)
-                done(verified);
-            else
-                self->anyProviderVerified(rest, done);
-        });
+    whenReady(this,
+              ProviderVerification::checkProviderVerified(first, services_.keychain, services_.defaults),
+              [self, rest, done](bool verified) {
+                  if (verified || !self)
+                      done(verified);
+                  else
+                      self->anyProviderVerified(rest, done);
+              });
 }
 
 void LiveDictationEngines::transcribe(const QString& audioFile, TranscriptionMode mode,

@@ -2,6 +2,7 @@
 
 #include "cloud/CloudTranscriptionService.h"
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/Qwen3ASRService.h"
@@ -57,15 +58,15 @@ void TranscriptionRoad::transcribeLocally(const QString& audioFile,
                                           const std::optional<QString>& language, Done done) {
     QPointer self(this);
     if (selected && selected->architecture == UnifiedModelArchitecture::qwenASR) {
-        services_.qwen.transcribe(audioFile, language.value_or(QStringLiteral("auto")))
-            .then(this, [done](const Qwen3ASRService::TranscriptionOutcome& outcome) {
-                if (!outcome) {
-                    done(std::unexpected(TranscriptionFailure::localFailure("Qwen3 ASR failed: " +
-                                                                            outcome.error().description())));
-                    return;
-                }
-                done(Transcript{outcome->text, outcome->duration});
-            });
+        whenReady(this, services_.qwen.transcribe(audioFile, language.value_or(QStringLiteral("auto"))),
+                  [done](const Qwen3ASRService::TranscriptionOutcome& outcome) {
+                      if (!outcome) {
+                          done(std::unexpected(TranscriptionFailure::localFailure(
+                              "Qwen3 ASR failed: " + outcome.error().description())));
+                          return;
+                      }
+                      done(Transcript{outcome->text, outcome->duration});
+                  });
         return;
     }
 
@@ -85,14 +86,14 @@ void TranscriptionRoad::transcribeLocally(const QString& audioFile,
     const auto settings = languageSettings(services_.database, selected ? selected->modelId : modelId);
     const QString modelLanguage = settings ? settings->language : QStringLiteral("auto");
     const bool translate = settings && settings->translateToEnglish;
-    services_.whisper.transcribe(audioFile, language.value_or(modelLanguage), translate)
-        .then(this, [done](const WhisperService::TranscriptionOutcome& outcome) {
-            if (!outcome) {
-                done(std::unexpected(failureOf(outcome.error())));
-                return;
-            }
-            done(Transcript{outcome->text, outcome->duration});
-        });
+    whenReady(this, services_.whisper.transcribe(audioFile, language.value_or(modelLanguage), translate),
+              [done](const WhisperService::TranscriptionOutcome& outcome) {
+                  if (!outcome) {
+                      done(std::unexpected(failureOf(outcome.error())));
+                      return;
+                  }
+                  done(Transcript{outcome->text, outcome->duration});
+              });
 }
 
 void TranscriptionRoad::transcribeInCloud(const QString& audioFile, const UnifiedModel& model,
@@ -108,8 +109,10 @@ void TranscriptionRoad::transcribeInCloud(const QString& audioFile, const Unifie
     if (language)
         requestLanguage = language;
     const QString prompt = services_.dictionary.getCachedPrompt();
-    services_.cloud.transcribe(audioFile, provider, requestLanguage, translate, prompt, model.modelId)
-        .then(this, [done, audioFile](const CloudTranscriptionService::Result& result) {
+    whenReady(
+        this,
+        services_.cloud.transcribe(audioFile, provider, requestLanguage, translate, prompt, model.modelId),
+        [done, audioFile](const CloudTranscriptionService::Result& result) {
             if (!result) {
                 done(std::unexpected(TranscriptionFailure::fromProviderError(result.error())));
                 return;

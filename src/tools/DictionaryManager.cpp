@@ -1,6 +1,7 @@
 #include "tools/DictionaryManager.h"
 
 #include "core/Graphemes.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryWord.h"
@@ -36,10 +37,13 @@ const QSet<QString> veryCommonWords = {"the",  "and",  "for",  "are",  "but",  "
                                        "they", "with", "will", "been", "what", "said", "when", "come",
                                        "here", "just", "like", "make", "than", "them", "well", "were"};
 
-const QStringList invalidatingNotifications = {
-    "DictionaryChanged",       "SnippetsChanged", "NotesChanged",
-    "ActiveTaskListChanged",   "ToolsChanged",    "NotesListSelectionChanged",
-    "TaskListSelectionChanged"};
+const QStringList invalidatingNotifications = {Notifications::dictionaryChanged,
+                                               Notifications::snippetsChanged,
+                                               Notifications::notesChanged,
+                                               Notifications::activeTaskListChanged,
+                                               Notifications::toolsChanged,
+                                               Notifications::notesListSelectionChanged,
+                                               Notifications::taskListSelectionChanged};
 
 // A stored list decoded as an array of objects whose values are all strings; any other shape fails whole.
 std::optional<QList<QJsonObject>> decodeStringObjects(const QByteArray& data) {
@@ -125,11 +129,11 @@ void DictionaryManager::setupNotificationObservers() {
 
 void DictionaryManager::invalidateCache(const Notification& notification) {
     QMutexLocker lock(&mutex_);
-    const QVariant listName = notification.userInfo.value("listName");
+    const QVariant listName = notification.userInfo.value(NotificationKeys::listName);
     if (listName.typeId() == QMetaType::QString) {
-        if (notification.name == "NotesListSelectionChanged")
+        if (notification.name == Notifications::notesListSelectionChanged)
             currentNotesListName_ = listName.toString();
-        else if (notification.name == "TaskListSelectionChanged")
+        else if (notification.name == Notifications::taskListSelectionChanged)
             currentTaskListName_ = listName.toString();
     }
     cachedPrompt_.reset();

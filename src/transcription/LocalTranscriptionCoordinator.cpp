@@ -1,7 +1,9 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
 #include "cloud/AnalyticsSyncService.h"
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/WhenReady.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
@@ -42,16 +44,20 @@ LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore
     worker_.setMaxThreadCount(1);
     loadState();
     // The setup check only ever turns the flag on.
-    setupCheck_ = QtConcurrent::run(&worker_, [this] {
-                      const auto rows = database_.getAllModels();
-                      if (!rows)
-                          return false;
-                      return std::any_of(rows->cbegin(), rows->cend(),
-                                         [](const WhisperModel& row) { return row.isDownloaded; });
-                  }).then(this, [this](bool anyDownloaded) {
-        if (anyDownloaded)
-            markSetupCompleted();
-    });
+    setupCheck_ = whenReadyThen(
+        this,
+        QtConcurrent::run(&worker_,
+                          [this] {
+                              const auto rows = database_.getAllModels();
+                              if (!rows)
+                                  return false;
+                              return std::any_of(rows->cbegin(), rows->cend(),
+                                                 [](const WhisperModel& row) { return row.isDownloaded; });
+                          }),
+        [this](bool anyDownloaded) {
+            if (anyDownloaded)
+                markSetupCompleted();
+        });
 }
 
 LocalTranscriptionCoordinator::~LocalTranscriptionCoordinator() {
@@ -100,36 +106,37 @@ void LocalTranscriptionCoordinator::loadState() {
 
 void LocalTranscriptionCoordinator::navigateTo(LocalTranscriptionView view) {
     setSelectedView(view);
-    NotificationCenter::shared().post(QStringLiteral("navigateToLocalTranscription"), nullptr,
-                                      {{QStringLiteral("view"), toRawValue(view)}});
+    NotificationCenter::shared().post(Notifications::navigateToLocalTranscription, nullptr,
+                                      {{NotificationKeys::view, toRawValue(view)}});
 }
 
 QFuture<LocalTranscriptionCoordinator::SaveResult>
 LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
     WhisperModel chosen = model;
     chosen.isDefault = true;
-    return QtConcurrent::run(&worker_,
-                             [this, chosen]() -> SaveResult {
-                                 // Every other row loses the mark; a failed read or write of those is no
-                                 // reason to refuse the choice.
-                                 if (const auto rows = database_.getAllModels()) {
-                                     for (WhisperModel row : *rows) {
-                                         if (row.id == chosen.id)
-                                             continue;
-                                         row.isDefault = false;
-                                         static_cast<void>(database_.saveModel(row));
-                                     }
-                                 }
-                                 return database_.saveModel(chosen);
-                             })
-        .then(this, [this, chosen](const SaveResult& saved) {
-            if (saved) {
-                currentLocalModel_ = chosen;
-                Q_EMIT currentLocalModelChanged();
-                whisper_.selectModel(chosen);
-            }
-            return saved;
-        });
+    return whenReadyThen(this,
+                         QtConcurrent::run(&worker_,
+                                           [this, chosen]() -> SaveResult {
+                                               // Every other row loses the mark; a failed read or write of
+                                               // those is no reason to refuse the choice.
+                                               if (const auto rows = database_.getAllModels()) {
+                                                   for (WhisperModel row : *rows) {
+                                                       if (row.id == chosen.id)
+                                                           continue;
+                                                       row.isDefault = false;
+                                                       static_cast<void>(database_.saveModel(row));
+                                                   }
+                                               }
+                                               return database_.saveModel(chosen);
+                                           }),
+                         [this, chosen](const SaveResult& saved) {
+                             if (saved) {
+                                 currentLocalModel_ = chosen;
+                                 Q_EMIT currentLocalModelChanged();
+                                 whisper_.selectModel(chosen);
+                             }
+                             return saved;
+                         });
 }
 
 bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
@@ -160,7 +167,7 @@ LocalTranscriptionCoordinator::saveTranscription(const QString& text, const std:
     record.updatedAt = now;
     record.source = source;
 
-    return historyWriter_(record).then(this, [this, text, duration](const SaveResult& saved) {
+    return whenReadyThen(this, historyWriter_(record), [this, text, duration](const SaveResult& saved) {
         if (!saved) {
             qCDebug(lcTranscription) << "[LocalTranscriptionCoordinator] History row not saved:"
                                      << saved.error().description();

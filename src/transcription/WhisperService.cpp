@@ -1,5 +1,6 @@
 #include "transcription/WhisperService.h"
 
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
@@ -68,7 +69,7 @@ WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent),
     transcriptionPool_.setMaxThreadCount(4);
     loadPool_.setMaxThreadCount(1);
     loadAvailableModels(true);
-    NotificationCenter::shared().addObserver(QStringLiteral("StorageDirectoryChanged"), this,
+    NotificationCenter::shared().addObserver(Notifications::storageDirectoryChanged, this,
                                              [this](const Notification&) { storageDirectoryChanged(); });
 }
 
@@ -267,8 +268,8 @@ void WhisperService::selectModel(const WhisperModel& model) {
     if (same)
         return;
     qCDebug(lcTranscription) << "### [WhisperService] Selected" << model.name;
-    NotificationCenter::shared().post(QStringLiteral("whisperModelSelected"), nullptr,
-                                      {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    NotificationCenter::shared().post(Notifications::whisperModelSelected, nullptr,
+                                      {{NotificationKeys::model, QVariant::fromValue(model)}});
     onMainThread([this] { preloadModel(); });
 }
 
@@ -424,7 +425,7 @@ void WhisperService::unloadModel() {
     qCDebug(lcTranscription) << "### [WhisperService] Unloading the idle model";
     // Freeing a large model takes a while; keep that off the calling thread.
     QThreadPool::globalInstance()->start([held = std::move(old)]() mutable { held.reset(); });
-    NotificationCenter::shared().post(QStringLiteral("WhisperModelUnloaded"));
+    NotificationCenter::shared().post(Notifications::whisperModelUnloaded);
 }
 
 void WhisperService::setRecognitionPromptProvider(std::function<std::optional<QString>()> provider) {
@@ -460,8 +461,8 @@ void WhisperService::reportTranscriptionFailure(const EngineError& error) {
         isTranscribing_ = false;
     }
     publish({Signal::lastError, Signal::isTranscribing});
-    NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionFailed"), nullptr,
-                                      {{QStringLiteral("error"), QVariant::fromValue(error)}});
+    NotificationCenter::shared().post(Notifications::whisperTranscriptionFailed, nullptr,
+                                      {{NotificationKeys::error, QVariant::fromValue(error)}});
 }
 
 WhisperService::TranscriptionOutcome WhisperService::fail(const EngineError& error) {
@@ -477,7 +478,7 @@ void WhisperService::beginRun() {
         lastError_.reset();
     }
     publish({Signal::isTranscribing, Signal::transcriptionProgress, Signal::lastError});
-    NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionStarted"));
+    NotificationCenter::shared().post(Notifications::whisperTranscriptionStarted);
 }
 
 void WhisperService::endRun() {
@@ -536,8 +537,8 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
     }();
 
     if (outcome)
-        NotificationCenter::shared().post(QStringLiteral("whisperTranscriptionCompleted"), nullptr,
-                                          {{QStringLiteral("result"), QVariant::fromValue(*outcome)}});
+        NotificationCenter::shared().post(Notifications::whisperTranscriptionCompleted, nullptr,
+                                          {{NotificationKeys::result, QVariant::fromValue(*outcome)}});
     else
         reportTranscriptionFailure(outcome.error());
     endRun();

@@ -3,6 +3,7 @@
 #include "app/MainView.h"
 #include "app/OpenMainWindowHandler.h"
 #include "app/SidebarTab.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -50,7 +51,7 @@ TEST(AppCoordinatorLink, SessionRequestsBecomeTheShellsNavigation) {
     QObject receiver;
     QList<std::optional<SidebarTab>> tabs;
     NotificationCenter::shared().addObserver(
-        QString::fromLatin1(navigateToTabNotification), &receiver,
+        Notifications::navigateToTab, &receiver,
         [&](const Notification& n) { tabs << SidebarTabs::fromObject(n.object); });
     int opened = 0;
     openMainWindowHandler() = [&] { ++opened; };

@@ -2,6 +2,7 @@
 #include "ShellDoubles.h"
 #include "app/Sidebar.h"
 #include "app/SidebarRow.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -28,7 +29,7 @@ struct ContentFixture : ::testing::Test {
     QObject receiver;
 
     void SetUp() override {
-        NotificationCenter::shared().addObserver(QString::fromLatin1(refreshHelpViewNotification), &receiver,
+        NotificationCenter::shared().addObserver(Notifications::refreshHelpView, &receiver,
                                                  [this](const Notification&) { ++refreshes; });
     }
 
@@ -38,7 +39,7 @@ struct ContentFixture : ::testing::Test {
     }
 
     static void navigate(QObject* object) {
-        NotificationCenter::shared().post(QString::fromLatin1(navigateToTabNotification), object);
+        NotificationCenter::shared().post(Notifications::navigateToTab, object);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/StatusBarController.h"
 #include "ShellDoubles.h"
 #include "app/MainView.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
@@ -30,7 +31,7 @@ struct TrayFixture : ::testing::Test {
     std::unique_ptr<StatusBarController> controller;
 
     void SetUp() override {
-        NotificationCenter::shared().addObserver("ToggleRecordingRequest", &receiver,
+        NotificationCenter::shared().addObserver(Notifications::toggleRecordingRequest, &receiver,
                                                  [this](const Notification&) { ++toggles; });
     }
 
@@ -50,8 +51,8 @@ struct TrayFixture : ::testing::Test {
         return out;
     }
 
-    static void post(const char* name, const QVariantMap& info) {
-        NotificationCenter::shared().post(QString::fromLatin1(name), nullptr, info);
+    static void post(QLatin1String name, const QVariantMap& info) {
+        NotificationCenter::shared().post(name, nullptr, info);
     }
 };
 
@@ -101,14 +102,14 @@ TEST_F(TrayFixture, ARightClickPopsUpTheMenuNeverThePopover) {
 
 TEST_F(TrayFixture, EachTranscriptBecomesTheLastTranscriptionWithACopyAction) {
     build();
-    post("TranscriptionReceived", {{"text", ""}});
-    post("TranscriptionReceived", {{"text", 42}});
+    post(Notifications::transcriptionReceived, {{"text", ""}});
+    post(Notifications::transcriptionReceived, {{"text", 42}});
     EXPECT_EQ(controller->transcriptionMenuItem()->text(), "Last Transcription: None");
 
-    post("TranscriptionReceived", {{"text", "Hello"}, {"duration", 1.5}});
+    post(Notifications::transcriptionReceived, {{"text", "Hello"}, {"duration", 1.5}});
     EXPECT_EQ(controller->transcriptionMenuItem()->text(), "Last Transcription: Hello");
     EXPECT_TRUE(controller->transcriptionMenuItem()->isEnabled());
-    post("TranscriptionReceived", {{"text", "Last Transcription: nested"}});
+    post(Notifications::transcriptionReceived, {{"text", "Last Transcription: nested"}});
     QMenu* submenu = controller->transcriptionMenuItem()->menu();
     ASSERT_NE(submenu, nullptr);
     ASSERT_EQ(submenu->actions().size(), 1);
@@ -119,10 +120,10 @@ TEST_F(TrayFixture, EachTranscriptBecomesTheLastTranscriptionWithACopyAction) {
 
 TEST_F(TrayFixture, RecordingPulsesTheIconRedUntilItStops) {
     build();
-    post("RecordingStateChanged", {{"isRecording", "yes"}});
+    post(Notifications::recordingStateChanged, {{"isRecording", "yes"}});
     EXPECT_FALSE(controller->isRecording());
 
-    post("RecordingStateChanged", {{"isRecording", true}});
+    post(Notifications::recordingStateChanged, {{"isRecording", true}});
     EXPECT_EQ(controller->recordingAction()->text(), "Stop Recording");
     EXPECT_EQ(controller->tintAlpha(), 1.0);
     // Each tick changes the tint over half a second.
@@ -131,7 +132,7 @@ TEST_F(TrayFixture, RecordingPulsesTheIconRedUntilItStops) {
     clock.advance(1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->tintAlpha() == 1.0; }, 5000));
 
-    post("RecordingStateChanged", {{"isRecording", false}});
+    post(Notifications::recordingStateChanged, {{"isRecording", false}});
     EXPECT_EQ(controller->recordingAction()->text(), "Start Recording");
     EXPECT_EQ(controller->tintAlpha(), std::nullopt);
     EXPECT_EQ(clock.activeTimerCount(), 0);

@@ -4,6 +4,7 @@
 #include "capture/views/RecordingIndicatorView.h"
 #include "capture/views/RecordingIndicatorWindow.h"
 #include "capture/views/WaveformView.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeAudioInput.h"
 
@@ -72,7 +73,7 @@ protected:
 TEST_F(ClassicIndicatorTest, AClickAnywhereOnThePillAsksOnceToToggle) {
     QList<QVariantMap> toggles;
     QObject receiver;
-    NotificationCenter::shared().addObserver("ToggleRecordingRequest", &receiver,
+    NotificationCenter::shared().addObserver(Notifications::toggleRecordingRequest, &receiver,
                                              [&](const Notification& n) { toggles.append(n.userInfo); });
     RecordingIndicatorWindow window(monitor, clock, NotificationCenter::shared());
     window.show();

@@ -1,6 +1,7 @@
 #include "CaptureFixture.h"
 
 #include "capture/ClipboardService.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeFrontmostApplication.h"
 #include "support/FakeKeyEventPoster.h"
@@ -28,7 +29,7 @@ protected:
     ClipboardServiceTest() {
         ClipboardService::globalClipboardContent.reset();
         ClipboardService::isGlobalRestoreScheduled = false;
-        NotificationCenter::shared().addObserver("ShowNotification", &receiver,
+        NotificationCenter::shared().addObserver(Notifications::showNotification, &receiver,
                                                  [this](const Notification& n) { shown.append(n.userInfo); });
     }
 

@@ -1,5 +1,6 @@
 // The recording indicator floats over another application without taking its keyboard focus.
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/DesktopHelpers.h"
 #include "support/TextTarget.h"
@@ -14,10 +15,11 @@ TEST(RecordingIndicator, ShowingItLeavesTheKeyboardFocusWithTheTargetAndEscapeCa
     ASSERT_TRUE(target.focus());
     int cancels = 0;
     QObject receiver;
-    NotificationCenter::shared().addObserver("ToggleRecordingRequest", &receiver, [&](const Notification& n) {
-        if (n.userInfo.value("userCancelled").toBool())
-            ++cancels;
-    });
+    NotificationCenter::shared().addObserver(Notifications::toggleRecordingRequest, &receiver,
+                                             [&](const Notification& n) {
+                                                 if (n.userInfo.value("userCancelled").toBool())
+                                                     ++cancels;
+                                             });
 
     UnifiedRecordingIndicatorWindow& indicator = UnifiedRecordingIndicatorWindow::shared();
     indicator.show(true, false, false);

@@ -1,6 +1,7 @@
 #include "CaptureFixture.h"
 
 #include "capture/KeyboardShortcutService.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeHotkeyRegistrar.h"
 
@@ -118,7 +119,7 @@ TEST_F(KeyboardShortcutServiceTest, AGrabTheServerRefusesIsReportedNotLoggedAsSu
     registrar.refused.insert(superPeriod);
     QList<QVariantMap> shown;
     QObject receiver;
-    NotificationCenter::shared().addObserver("ShowNotification", &receiver,
+    NotificationCenter::shared().addObserver(Notifications::showNotification, &receiver,
                                              [&](const Notification& n) { shown.append(n.userInfo); });
     auto service = makeService();
     QSignalSpy failures(service.get(), &KeyboardShortcutService::registrationFailed);

@@ -6,6 +6,7 @@
 #include "capture/views/UnifiedRecordingIndicatorView.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "capture/views/UnifiedWaveformView.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeAudioInput.h"
 #include "support/FakeHotkeyRegistrar.h"
@@ -21,7 +22,7 @@ class RecordingIndicatorTest : public CaptureFixture {
 protected:
     RecordingIndicatorTest() {
         NotificationCenter::shared().addObserver(
-            "ToggleRecordingRequest", &receiver,
+            Notifications::toggleRecordingRequest, &receiver,
             [this](const Notification& n) { toggles.append(n.userInfo); });
     }
 
@@ -132,12 +133,12 @@ TEST_F(RecordingIndicatorTest, AProcessingLookLeftOnScreenGoesAwayAfterFifteenSe
 TEST_F(RecordingIndicatorTest, LocalProcessingNotificationsArmTheGuardAndHideTheWindow) {
     showAndSettle(false, true);
     clock.advance(10'000);
-    NotificationCenter::shared().post("LocalProcessingStarted");
+    NotificationCenter::shared().post(Notifications::localProcessingStarted);
     clock.advance(10'000);
     EXPECT_TRUE(indicator.isProcessingGuardRunning()) << "re-armed for a full 15 s";
 
     indicator.recordingState().update(false, true, UnifiedRecordingIndicatorState::TranscriptionMode::local);
-    NotificationCenter::shared().post("LocalProcessingCompleted");
+    NotificationCenter::shared().post(Notifications::localProcessingCompleted);
     drainEvents();
     EXPECT_FALSE(indicator.window()->isVisible());
     EXPECT_FALSE(indicator.recordingState().isProcessing());

@@ -1,6 +1,7 @@
 #include "cloud/AuthService.h"
 #include "FutureWait.h"
 #include "cloud/APIService.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
@@ -24,7 +25,7 @@ const QString kFetchFailed =
 class Account : public ::testing::Test {
 protected:
     void SetUp() override {
-        NotificationCenter::shared().addObserver(AuthService::userDidLogoutNotification, &receiver,
+        NotificationCenter::shared().addObserver(Notifications::userDidLogout, &receiver,
                                                  [this](const Notification&) { ++logouts; });
     }
 
@@ -173,12 +174,12 @@ TEST_F(Account, FetchWithoutATokenOnlySetsTheError) {
 TEST_F(Account, LoginNotificationStartsTheRefresh) {
     auto service = start();
     store.setItem("authToken", true, "t");
-    NotificationCenter::shared().post(AuthService::userDidLoginNotification);
+    NotificationCenter::shared().post(Notifications::userDidLogin);
     settle();
     // Not signed in at start, so the refresh starts no fetch; the hourly timer is armed once.
     EXPECT_EQ(service->error(), std::nullopt);
     EXPECT_EQ(clock.activeTimerCount(), 1);
-    NotificationCenter::shared().post(AuthService::userDidLoginNotification);
+    NotificationCenter::shared().post(Notifications::userDidLogin);
     settle();
     EXPECT_EQ(clock.activeTimerCount(), 1);
 }

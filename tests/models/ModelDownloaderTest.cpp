@@ -1,4 +1,5 @@
 // Downloads against a local HTTP server: what ends up in the models folder, the states and the notifications.
+#include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
@@ -97,11 +98,11 @@ TEST_F(ModelDownloaderTest, installsAWholeFileFromThePrimarySource) {
     EXPECT_EQ(requestPaths(), QStringList{"/models/ggml-tiny.bin"});
     EXPECT_EQ(modelsFolderContent(), QStringList{"ggml-tiny.bin"}); // no partial file is left
     EXPECT_EQ(installed("ggml-tiny.bin"), "ggml tiny weights");
-    ASSERT_EQ(notes_.count("modelDownloadStarted"), 1);
-    EXPECT_EQ(notes_.named("modelDownloadStarted").first().userInfo.value("source"), "primary");
-    ASSERT_EQ(notes_.count("modelDownloadCompleted"), 1);
-    EXPECT_EQ(notes_.named("modelDownloadCompleted").first().userInfo.value("modelId"), tinyId);
-    EXPECT_GE(notes_.count("modelDownloadProgress"), 1);
+    ASSERT_EQ(notes_.count(Notifications::modelDownloadStarted), 1);
+    EXPECT_EQ(notes_.named(Notifications::modelDownloadStarted).first().userInfo.value("source"), "primary");
+    ASSERT_EQ(notes_.count(Notifications::modelDownloadCompleted), 1);
+    EXPECT_EQ(notes_.named(Notifications::modelDownloadCompleted).first().userInfo.value("modelId"), tinyId);
+    EXPECT_GE(notes_.count(Notifications::modelDownloadProgress), 1);
     EXPECT_DOUBLE_EQ(service_.downloadProgress().value(tinyId), 1.0);
     EXPECT_TRUE(service_.isModelDownloaded(tinyId));
 
@@ -126,11 +127,11 @@ TEST_F(ModelDownloaderTest, aDroppedConnectionFallsBackToTheHubOnce) {
     EXPECT_EQ(requestPaths().last(), "/hub/whisper.cpp/resolve/main/ggml-tiny.bin");
     EXPECT_EQ(requestPaths().count("/hub/whisper.cpp/resolve/main/ggml-tiny.bin"), 1);
     EXPECT_EQ(installed("ggml-tiny.bin"), "from the hub");
-    const auto started = notes_.named("modelDownloadStarted");
+    const auto started = notes_.named(Notifications::modelDownloadStarted);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(started[1].userInfo.value("source"), "fallback");
     EXPECT_EQ(started[1].userInfo.value("sourceName"), "HuggingFace Fallback");
-    EXPECT_EQ(notes_.count("modelDownloadFailed"), 0);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadFailed), 0);
 }
 
 // An error page is a failed transfer: the fallback is tried, then the download fails; nothing is installed.
@@ -142,8 +143,8 @@ TEST_F(ModelDownloaderTest, anErrorStatusIsAFailedTransferNotAModel) {
     EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::failed);
     EXPECT_EQ(server_.requests().size(), 2);
     EXPECT_TRUE(modelsFolderContent().isEmpty());
-    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
-    ASSERT_EQ(notes_.count("modelDownloadFailed"), 1);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadCompleted), 0);
+    ASSERT_EQ(notes_.count(Notifications::modelDownloadFailed), 1);
     const DownloadState state = downloader_.downloadState(tinyId);
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.error->code, 404);
@@ -157,7 +158,7 @@ TEST_F(ModelDownloaderTest, aFileThatDoesNotMatchItsChecksumIsDeletedAndFails) {
 
     EXPECT_EQ(waitForEnd(small), DownloadState::Kind::failed);
     EXPECT_TRUE(modelsFolderContent().isEmpty());
-    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadCompleted), 0);
     const DownloadState state = downloader_.downloadState(smallQ5Id);
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.error->message, "The downloaded file does not match its checksum.");
@@ -174,11 +175,11 @@ TEST_F(ModelDownloaderTest, cancelStopsTheTransferWithoutFallbackOrLeftovers) {
     downloader_.cancelDownload(tinyId);
     EXPECT_EQ(downloader_.downloadState(tinyId).kind, DownloadState::Kind::idle);
     EXPECT_TRUE(downloader_.activeDownloads().isEmpty());
-    EXPECT_EQ(notes_.count("modelDownloadCancelled"), 1);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadCancelled), 1);
 
     QTest::qWait(500);
     EXPECT_EQ(server_.requests().size(), 1);
-    EXPECT_EQ(notes_.count("modelDownloadFailed"), 0);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadFailed), 0);
     EXPECT_TRUE(modelsFolderContent().isEmpty());
 
     // A new request after a cancel starts again from the primary source.
@@ -206,7 +207,7 @@ TEST_P(ModelArchiveTest, installsTheParakeetModelAsItsFolder) {
     EXPECT_EQ(waitForEnd(parakeet),
               GetParam().installs ? DownloadState::Kind::completed : DownloadState::Kind::failed);
     EXPECT_EQ(modelsFolderContent(), GetParam().content);
-    EXPECT_EQ(notes_.count("modelDownloadCompleted"), GetParam().installs ? 1 : 0);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadCompleted), GetParam().installs ? 1 : 0);
     if (!GetParam().installs) {
         ASSERT_TRUE(downloader_.downloadState(parakeetId).error);
         EXPECT_TRUE(
@@ -245,7 +246,7 @@ TEST_F(ModelDownloaderTest, aModelNoLongerListedEndsFailedWithoutItsFile) {
 
     EXPECT_EQ(waitForEnd(unlisted), DownloadState::Kind::failed);
     EXPECT_TRUE(modelsFolderContent().isEmpty());
-    EXPECT_EQ(notes_.count("modelDownloadCompleted"), 0);
+    EXPECT_EQ(notes_.count(Notifications::modelDownloadCompleted), 0);
 }
 
 TEST_F(ModelDownloaderTest, anAddressThatIsNotUsableFailsAtOnce) {

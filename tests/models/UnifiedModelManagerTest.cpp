@@ -1,5 +1,6 @@
 // The choice of speech model: which choices are accepted, what follows them, and how they come back after a
 // restart.
+#include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/InMemorySecretStore.h"
@@ -126,7 +127,7 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
         EXPECT_EQ(manager.previousLocalModel(), std::nullopt);
         EXPECT_EQ(manager.previousCloudModel(), std::nullopt);
         EXPECT_TRUE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
-        EXPECT_EQ(notes_.count("transcriptionModelChanged"), 0);
+        EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 0);
         return;
     }
     const bool local = model.type == UnifiedModelType::local;
@@ -136,8 +137,8 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
     EXPECT_EQ(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey), local);
     EXPECT_EQ(coordinator_.isLocalModeEnabled(), local);
     EXPECT_EQ(manager.isLocalModelReady(), local);
-    ASSERT_EQ(notes_.count("transcriptionModelChanged"), 1);
-    EXPECT_EQ(notes_.named("transcriptionModelChanged")
+    ASSERT_EQ(notes_.count(Notifications::transcriptionModelChanged), 1);
+    EXPECT_EQ(notes_.named(Notifications::transcriptionModelChanged)
                   .first()
                   .userInfo.value("unifiedModel")
                   .value<UnifiedModel>(),
@@ -196,7 +197,7 @@ TEST_F(UnifiedModelManagerTest, aFirstStartInLocalModeChoosesTheInstalledDefault
     UnifiedModelManager& manager = start();
     ASSERT_TRUE(manager.selectedModel());
     EXPECT_EQ(StoredValue::uuidText(manager.selectedModel()->id), mediumId);
-    EXPECT_EQ(notes_.count("transcriptionModelChanged"), 1);
+    EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 1);
 }
 
 TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
@@ -213,7 +214,7 @@ TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
     EXPECT_EQ(manager_->previousLocalModel(), unifiedEntry("ggml-small"));
     EXPECT_EQ(manager_->previousCloudModel(), unifiedEntry("whisper-1"));
     EXPECT_FALSE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
-    EXPECT_EQ(notes_.count("transcriptionModelChanged"), 0); // restored, not chosen anew
+    EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 0); // restored, not chosen anew
 
     // Back to local mode brings the earlier local choice, and that too survives a restart.
     EXPECT_TRUE(manager_->switchToLocalMode());

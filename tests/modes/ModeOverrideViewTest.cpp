@@ -1,5 +1,6 @@
 #include "modes/ModeOverrideView.h"
 #include "app/ShellDoubles.h"
+#include "core/Notifications.h"
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/NotificationCenter.h"
@@ -23,7 +24,7 @@ struct PickerFixture : ::testing::Test {
     const Mode notes{.name = "Meeting notes"};
 
     void SetUp() override {
-        NotificationCenter::shared().addObserver("ModeOverrideDidChange", &receiver,
+        NotificationCenter::shared().addObserver(Notifications::modeOverrideDidChange, &receiver,
                                                  [this](const Notification&) { ++posts; });
     }
 

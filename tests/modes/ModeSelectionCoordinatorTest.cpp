@@ -1,4 +1,5 @@
 #include "modes/ModeSelectionCoordinator.h"
+#include "core/Notifications.h"
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
@@ -85,7 +86,8 @@ TEST_F(ModeChoice, ReturnOnARowSetsPersistsAndAnnouncesTheOverrideThenClosesTheM
 
     EXPECT_EQ(coordinator.selectedModeOverride(), b.id);
     EXPECT_EQ(database.getSelectedModeOverride(), b.id);
-    EXPECT_EQ(drainPosted(), (QStringList{"ModeOverrideDidChange", "ModeMenuVisibilityChanged"}));
+    EXPECT_EQ(drainPosted(),
+              (QStringList{Notifications::modeOverrideDidChange, Notifications::modeMenuVisibilityChanged}));
     EXPECT_FALSE(coordinator.isShowingModeMenu());
     EXPECT_EQ(coordinator.activeModeName(), "B");
     EXPECT_EQ(catalog.contextReads, 0);
@@ -132,6 +134,6 @@ TEST_F(ModeChoice, EscapeClosesTheMenuAndOtherKeysAreNotTaken) {
     EXPECT_FALSE(coordinator.handleMenuKey(Qt::Key_A));
     drainPosted();
     EXPECT_TRUE(coordinator.handleMenuKey(Qt::Key_Escape));
-    EXPECT_EQ(drainPosted(), QStringList{"ModeMenuVisibilityChanged"});
+    EXPECT_EQ(drainPosted(), QStringList{Notifications::modeMenuVisibilityChanged});
     EXPECT_FALSE(coordinator.selectedModeOverride().has_value());
 }

@@ -1,5 +1,6 @@
 #include "DictationFakes.h"
 
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
@@ -9,6 +10,7 @@
 #include "support/SqlProbe.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@ protected:
     void press() { hotkey(DictationShortcut::holdToRecord, true); }
     void release() { hotkey(DictationShortcut::holdToRecord, false); }
     void toggle(const QVariantMap& userInfo = {}) {
-        NotificationCenter::shared().post("ToggleRecordingRequest", nullptr, userInfo);
+        NotificationCenter::shared().post(Notifications::toggleRecordingRequest, nullptr, userInfo);
         flush();
     }
     // Holds the hotkey for a recording of the given length and releases it.
@@ -122,8 +124,8 @@ TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
     engines.answer(Transcript{"hello world", 2.5});
     EXPECT_EQ(seen, (QList<AppState>{AppState::success("hello world"), AppState::idle()}));
     EXPECT_EQ(coordinator->transcribedText(), "hello world");
-    ASSERT_EQ(postedNamed("TranscriptionReceived").size(), 1);
-    const QVariantMap info = postedNamed("TranscriptionReceived")[0].userInfo;
+    ASSERT_EQ(postedNamed(Notifications::transcriptionReceived).size(), 1);
+    const QVariantMap info = postedNamed(Notifications::transcriptionReceived)[0].userInfo;
     EXPECT_EQ(info.value("text"), "hello world");
     EXPECT_EQ(info.value("duration"), 2.5);
     EXPECT_EQ(info.value("isLocalTranscription"), false);
@@ -172,7 +174,7 @@ TEST_F(Dictation, ToggleFromEveryState) {
     EXPECT_TRUE(coordinator->isCancelled());
     engines.answer(Transcript{"late", 1.0});
     EXPECT_EQ(state(), AppState::idle());
-    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+    EXPECT_TRUE(postedNamed(Notifications::transcriptionReceived).isEmpty());
 
     // error and success: idle first, then a new recording
     for (const AppState& from : {AppState::error("boom"), AppState::success("done")}) {
@@ -245,15 +247,15 @@ TEST_F(Dictation, TheWatchdogResetsAStuckDictationOnceAndDropsItsResult) {
     EXPECT_EQ(state(), AppState::processing());
     advance(1);
     EXPECT_EQ(state(), AppState::idle());
-    ASSERT_EQ(postedNamed("ShowNotification").size(), 1);
-    EXPECT_EQ(postedNamed("ShowNotification")[0].userInfo,
+    ASSERT_EQ(postedNamed(Notifications::showNotification).size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::showNotification)[0].userInfo,
               (QVariantMap{{"title", "Processing Timeout"},
                            {"message", "Transcription took too long and was aborted."},
                            {"type", "warning"}}));
     advance(60000);
-    EXPECT_EQ(postedNamed("ShowNotification").size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::showNotification).size(), 1);
     engines.answer(Transcript{"too late", 1.0});
-    EXPECT_TRUE(postedNamed("TranscriptionReceived").isEmpty());
+    EXPECT_TRUE(postedNamed(Notifications::transcriptionReceived).isEmpty());
 
     // Any other write cancels it; a queued state gets 30 s.
     coordinator->setAppState(AppState::queued(1));
@@ -314,7 +316,7 @@ TEST_F(Dictation, RecorderAnnouncementsSetTheState) {
 
 TEST_F(Dictation, ForceStopStopsTheRecorderAndGoesIdle) {
     press();
-    NotificationCenter::shared().post("ForceStopRecording");
+    NotificationCenter::shared().post(Notifications::forceStopRecording);
     flush();
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(state(), AppState::idle());
@@ -360,10 +362,11 @@ TEST_F(Dictation, ASmartkeyPrefixesItsCommandAndAFailedOneLeavesNothingBehind) {
 }
 
 TEST_F(Dictation, ASmartkeyWithoutItsToolOrKeyShowsItsAlertAndRecordsNothing) {
+    QSignalSpy releases(coordinator.get(), &AppCoordinator::holdToRecordReleased);
     hotkey(DictationShortcut::tolvaAssistant, true);
     hotkey(DictationShortcut::tolvaAssistant, false);
     EXPECT_EQ(recorder.starts, 0);
-    EXPECT_TRUE(postedNamed("HoldToRecordReleased").isEmpty());
+    EXPECT_EQ(releases.count(), 0);
     ASSERT_EQ(feedback.alerts.size(), 1);
     EXPECT_EQ(feedback.alerts[0].messageText, "Tolva Assistant Not Configured");
 
@@ -441,12 +444,13 @@ TEST_F(Dictation, ALocalDictationAnnouncesItsStagesToTheIndicator) {
     engines.localModeEnabled = true;
     recordFor(1.0);
     EXPECT_EQ(engines.localFlags, (QStringList{"recording=1", "recording=0", "processing=1"}));
-    EXPECT_EQ(postedNamed("LocalRecordingStopped").size(), 1);
-    EXPECT_EQ(postedNamed("LocalProcessingStarted").size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::localRecordingStopped).size(), 1);
+    EXPECT_EQ(postedNamed(Notifications::localProcessingStarted).size(), 1);
     engines.answer(Transcript{"local", 1.0});
     EXPECT_TRUE(engines.saves.isEmpty());
-    EXPECT_TRUE(postedNamed("TranscriptionReceived")[0].userInfo.value("isLocalTranscription").toBool());
-    EXPECT_GE(postedNamed("LocalProcessingCompleted").size(), 1);
+    EXPECT_TRUE(
+        postedNamed(Notifications::transcriptionReceived)[0].userInfo.value("isLocalTranscription").toBool());
+    EXPECT_GE(postedNamed(Notifications::localProcessingCompleted).size(), 1);
 }
 
 namespace {
@@ -525,7 +529,7 @@ TEST_F(Dictation, AnEmptyTranscriptIsAnErrorThatStays) {
     EXPECT_EQ(seen.mid(seen.size() - 2),
               (QList<AppState>{AppState::success(""),
                                AppState::error("Transcription was empty. Please try recording again.")}));
-    EXPECT_EQ(postedNamed("TranscriptionReceived")[0].userInfo.value("text"), "");
+    EXPECT_EQ(postedNamed(Notifications::transcriptionReceived)[0].userInfo.value("text"), "");
     advance(10000);
     EXPECT_TRUE(state().is(AppState::Kind::error));
 }
@@ -536,18 +540,19 @@ TEST_F(Dictation, CleanUpAndTheDictionaryRunOnTheTranscriptButFastModeKeepsThem)
     defaults.setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Kubernetes"}])"));
     dictate("um, deploy to cubernetes", std::nullopt);
     EXPECT_TRUE(delivery.events.contains("copy(Deploy to Kubernetes,1)@2000"));
-    EXPECT_FALSE(postedNamed("TranscriptionReceived")[0].userInfo.contains("duration"));
+    EXPECT_FALSE(postedNamed(Notifications::transcriptionReceived)[0].userInfo.contains("duration"));
     EXPECT_EQ(engines.saves[0].duration, 0.0);
     EXPECT_EQ(engines.saves[0].text, "Deploy to Kubernetes");
 }
 
 TEST_F(Dictation, NotificationsCarryingTextsForOtherScreens) {
-    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", ""}});
-    NotificationCenter::shared().post("CreateTaskWithText", nullptr,
+    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr, {{"promptText", ""}});
+    NotificationCenter::shared().post(Notifications::createTaskWithText, nullptr,
                                       {{"taskText", "buy milk"}, {"isGeneratingTitle", true}});
-    NotificationCenter::shared().post("CreateNoteWithText", nullptr,
+    NotificationCenter::shared().post(Notifications::createNoteWithText, nullptr,
                                       {{"noteText", "a note"}, {"noteId", "x"}});
-    NotificationCenter::shared().post("CreatePromptWithText", nullptr, {{"promptText", "rewrite"}});
+    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr,
+                                      {{"promptText", "rewrite"}});
     flush();
     EXPECT_EQ(coordinator->pendingCreateTaskText(), "buy milk");
     EXPECT_FALSE(defaults.contains("pendingTaskId"));

@@ -19,9 +19,8 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
     QObject::connect(&server, &FakeHttpServer::requestReceived, [&] { requestAt = clock.elapsed(); });
     // The moment the program gets the key release from the X server (xdotool's own start-up comes before).
     qint64 releaseSeen = 0;
-    QObject receiver;
-    NotificationCenter::shared().addObserver("HoldToRecordReleased", &receiver,
-                                             [&](const Notification&) { releaseSeen = clock.elapsed(); });
+    QObject::connect(coordinator.get(), &AppCoordinator::holdToRecordReleased, coordinator.get(),
+                     [&] { releaseSeen = clock.elapsed(); });
     dictate();
     // The clipboard service separates the pasted text with a trailing space.
     ASSERT_TRUE(runUntil([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))

@@ -1,4 +1,5 @@
 #include "core/Graphemes.h"
+#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryManager.h"
@@ -95,9 +96,11 @@ TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
 
 TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
     int round = 0;
-    for (const char* name : {"DictionaryChanged", "SnippetsChanged", "NotesChanged", "ActiveTaskListChanged",
-                             "ToolsChanged", "NotesListSelectionChanged", "TaskListSelectionChanged"}) {
-        SCOPED_TRACE(name);
+    for (QLatin1String name :
+         {Notifications::dictionaryChanged, Notifications::snippetsChanged, Notifications::notesChanged,
+          Notifications::activeTaskListChanged, Notifications::toolsChanged,
+          Notifications::notesListSelectionChanged, Notifications::taskListSelectionChanged}) {
+        SCOPED_TRACE(name.data());
         const QString before = QStringLiteral("before%1").arg(round);
         const QString after = QStringLiteral("after%1").arg(round++);
         storeWords({before});
@@ -121,8 +124,8 @@ TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
 
 TEST_F(DictionaryPrompt, ListSelectionNotificationsRecordTheListNameOnly) {
     const QString before = manager.getCachedPrompt();
-    post("NotesListSelectionChanged", {{"listName", "Work"}});
-    post("TaskListSelectionChanged", {{"listName", 7}});
+    post(Notifications::notesListSelectionChanged, {{"listName", "Work"}});
+    post(Notifications::taskListSelectionChanged, {{"listName", 7}});
     EXPECT_EQ(manager.currentNotesListName(), "Work");
     EXPECT_FALSE(manager.currentTaskListName().has_value());
     EXPECT_EQ(manager.getCachedPrompt(), before);

@@ -1,4 +1,5 @@
 // The routing question of the dictation, the saving of history rows and the default local model.
+#include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/NotificationRecorder.h"
@@ -162,8 +163,10 @@ TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheT
 TEST_F(LocalTranscriptionCoordinatorTest, navigatesByTheViewsName) {
     coordinator_.navigateTo(LocalTranscriptionView::settings);
     EXPECT_EQ(coordinator_.selectedView(), LocalTranscriptionView::settings);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notes_.count("navigateToLocalTranscription") == 1; }, 2000));
-    EXPECT_EQ(notes_.named("navigateToLocalTranscription").first().userInfo.value("view"), "Local Settings");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return notes_.count(Notifications::navigateToLocalTranscription) == 1; }, 2000));
+    EXPECT_EQ(notes_.named(Notifications::navigateToLocalTranscription).first().userInfo.value("view"),
+              "Local Settings");
 
     EXPECT_EQ(fromRawValue<LocalTranscriptionView>(QStringLiteral("Mini Recorder")),
               LocalTranscriptionView::miniRecorder);

@@ -1,5 +1,6 @@
 // The engine front on generated tiny models: selection, preloading, transcription through the real
 // whisper.cpp and transducer engines, failures, and the idle unload on a fake clock.
+#include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
@@ -115,10 +116,10 @@ TEST_F(WhisperServiceTest, transcribesSpeechWithTheSelectedWhisperModel) {
     }
     EXPECT_GE(outcome->processingTime, 0.0);
 
-    EXPECT_EQ(notes_.count("whisperModelSelected"), 1);
-    EXPECT_EQ(notes_.count("whisperTranscriptionStarted"), 1);
-    ASSERT_EQ(notes_.count("whisperTranscriptionCompleted"), 1);
-    EXPECT_EQ(notes_.named("whisperTranscriptionCompleted")
+    EXPECT_EQ(notes_.count(Notifications::whisperModelSelected), 1);
+    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionStarted), 1);
+    ASSERT_EQ(notes_.count(Notifications::whisperTranscriptionCompleted), 1);
+    EXPECT_EQ(notes_.named(Notifications::whisperTranscriptionCompleted)
                   .first()
                   .userInfo.value("result")
                   .value<TranscriptionResult>(),
@@ -144,16 +145,17 @@ TEST_F(WhisperServiceTest, unloadsAnIdleModelAfterFiveMinutesAndReloadsOnDemand)
 
     clock_.advance(299'000);
     EXPECT_TRUE(service.hasWhisperBridge());
-    EXPECT_EQ(notes_.count("WhisperModelUnloaded"), 0);
+    EXPECT_EQ(notes_.count(Notifications::whisperModelUnloaded), 0);
     clock_.advance(1'000);
     EXPECT_FALSE(service.hasWhisperBridge());
     EXPECT_EQ(service.currentModelPath(), std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notes_.count("WhisperModelUnloaded") == 1; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return notes_.count(Notifications::whisperModelUnloaded) == 1; }, 5000));
 
     // Firing again with nothing loaded announces nothing.
     service.unloadModel();
     QTest::qWait(50);
-    EXPECT_EQ(notes_.count("WhisperModelUnloaded"), 1);
+    EXPECT_EQ(notes_.count(Notifications::whisperModelUnloaded), 1);
 
     const auto again = transcribe();
     ASSERT_TRUE(again) << qPrintable(again.error().description());
@@ -208,7 +210,7 @@ TEST_F(WhisperServiceTest, changingTheSelectionLoadsTheNewModelForTheNextDictati
     ASSERT_TRUE(transcribe());
 
     service.selectModel(catalogueEntry(tinyId)); // the same model again: nothing happens
-    EXPECT_EQ(notes_.count("whisperModelSelected"), 1);
+    EXPECT_EQ(notes_.count(Notifications::whisperModelSelected), 1);
     EXPECT_TRUE(service.hasWhisperBridge());
 
     service.selectModel(catalogueEntry(baseId));
@@ -274,8 +276,8 @@ TEST_P(WhisperServiceFailureTest, reportsTheFailure) {
     const auto outcome = transcribe();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().description(), c.expected);
-    EXPECT_EQ(notes_.count("whisperTranscriptionFailed"), 1);
-    EXPECT_EQ(notes_.count("whisperTranscriptionCompleted"), 0);
+    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionFailed), 1);
+    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionCompleted), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service.isTranscribing(); }, 5000));
     EXPECT_EQ(service.lastError(), outcome.error());
 }

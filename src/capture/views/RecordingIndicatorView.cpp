@@ -1,6 +1,7 @@
 #include "capture/views/RecordingIndicatorView.h"
 
 #include "capture/views/CrossMark.h"
+#include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 
@@ -97,7 +98,7 @@ void RecordingIndicatorView::mouseReleaseEvent(QMouseEvent* event) {
     isPressed_ = false;
     update();
     // The stop button and the pill ask for the same thing; one click asks once.
-    notifications_.post(QStringLiteral("ToggleRecordingRequest"));
+    notifications_.post(Notifications::toggleRecordingRequest);
     event->accept();
 }
 

@@ -6,6 +6,7 @@
 #include "capture/views/CrossMark.h"
 #include "capture/views/UnifiedAudioMeterView.h"
 #include "capture/views/UnifiedWaveformView.h"
+#include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -161,8 +162,8 @@ void UnifiedRecordingIndicatorView::pulseTick() {
 void UnifiedRecordingIndicatorView::stopTapped() {
     if (state_.isProcessing())
         return;
-    notifications_.post(QStringLiteral("ToggleRecordingRequest"), nullptr,
-                        {{QStringLiteral("userCancelled"), true}});
+    notifications_.post(Notifications::toggleRecordingRequest, nullptr,
+                        {{NotificationKeys::userCancelled, true}});
 }
 
 void UnifiedRecordingIndicatorView::mouseReleaseEvent(QMouseEvent* event) {

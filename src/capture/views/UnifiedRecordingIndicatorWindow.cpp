@@ -3,6 +3,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "capture/LocalAudioLevelMonitor.h"
 #include "capture/views/UnifiedRecordingIndicatorView.h"
+#include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/FloatingWindow.h"
 #include "platform/NotificationCenter.h"
@@ -76,9 +77,9 @@ void UnifiedRecordingIndicatorWindow::setupWindow() {
             this, [this] { applySizeSetting(); }, Qt::QueuedConnection);
     });
     watchScreens();
-    env_.notifications.addObserver(QStringLiteral("LocalProcessingStarted"), this,
+    env_.notifications.addObserver(Notifications::localProcessingStarted, this,
                                    [this](const Notification&) { startProcessingTimer(); });
-    env_.notifications.addObserver(QStringLiteral("LocalProcessingCompleted"), this,
+    env_.notifications.addObserver(Notifications::localProcessingCompleted, this,
                                    [this](const Notification&) { localProcessingCompleted(); });
 
     QPointer<UnifiedRecordingIndicatorWindow> self(this);
@@ -196,8 +197,8 @@ void UnifiedRecordingIndicatorWindow::localProcessingCompleted() {
 void UnifiedRecordingIndicatorWindow::handleCancelRecording() {
     if (!recordingState_.isRecording())
         return;
-    env_.notifications.post(QStringLiteral("ToggleRecordingRequest"), nullptr,
-                            {{QStringLiteral("userCancelled"), true}});
+    env_.notifications.post(Notifications::toggleRecordingRequest, nullptr,
+                            {{NotificationKeys::userCancelled, true}});
 }
 
 void UnifiedRecordingIndicatorWindow::applySizeSetting() {
