@@ -114,6 +114,22 @@ QNetworkAccessManager& Qwen3ASRService::network() {
     return *network_;
 }
 
+SpeechEngine::LoadResult Qwen3ASRService::load(const QString&) {
+    return loadModel().result();
+}
+
+bool Qwen3ASRService::unload() {
+    QMutexLocker lock(&loadMutex_);
+    const bool held = model_ != nullptr;
+    model_.reset();
+    loadedVariant_.reset();
+    return held;
+}
+
+SpeechEngine::Outcome Qwen3ASRService::transcribe(const QString& audioPath, const SpeechOptions& options) {
+    return transcribe(audioPath, options.language).result();
+}
+
 QFuture<Qwen3ASRService::LoadResult> Qwen3ASRService::loadModel() {
     QMutexLocker lock(&loadMutex_);
     if (model_ && loadedVariant_)
@@ -317,11 +333,7 @@ QFuture<Qwen3ASRService::TranscriptionOutcome> Qwen3ASRService::transcribe(const
 }
 
 void Qwen3ASRService::deleteModel(std::optional<Qwen3ModelVariant> variant) {
-    {
-        QMutexLocker lock(&loadMutex_);
-        model_.reset();
-        loadedVariant_.reset();
-    }
+    unload();
     constexpr auto every = allCases<Qwen3ModelVariant>();
     const QList<Qwen3ModelVariant> variants =
         variant ? QList<Qwen3ModelVariant>{*variant} : QList<Qwen3ModelVariant>(every.begin(), every.end());

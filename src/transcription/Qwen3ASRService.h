@@ -2,9 +2,8 @@
 
 #include "core/DomainError.h"
 #include "models/Qwen3ModelVariant.h"
-#include "transcription/EngineError.h"
 #include "transcription/Qwen3Recognizer.h"
-#include "transcription/TranscriptionResult.h"
+#include "transcription/SpeechEngine.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -30,11 +29,10 @@ bool isQwen3ModelDownloaded();
 //
 // Progress as the models screen sees it: fraction × 0.8 while the archive arrives, 0.82 once it is whole,
 // 0.85 once unpacked, 0.85 + 0.15 × the loader's fraction while loading, 1.0 when loaded.
-class Qwen3ASRService : public QObject {
+class Qwen3ASRService : public QObject, public SpeechEngine {
     Q_OBJECT
 public:
-    using LoadResult = std::expected<void, EngineError>;
-    using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
+    using TranscriptionOutcome = Outcome;
 
     static constexpr const char* errorDomain = "Qwen3ASR";
     static constexpr const char* serviceErrorDomain = "Qwen3ASRService";
@@ -48,7 +46,14 @@ public:
     double downloadProgress() const;
     bool isDownloading() const;
     std::optional<double> activeDownloadProgress() const; // present only while downloading or loading
-    bool isLoaded() const;
+    bool isLoaded() const override;
+
+    // The engine's calls, blocking on the ones below. The model always lives in modelFolder(), so a load
+    // ignores location; it may fetch the model, so nothing loads it ahead.
+    LoadResult load(const QString& location) override;
+    bool unload() override;
+    bool loadsAhead() const override { return false; }
+    Outcome transcribe(const QString& audioPath, const SpeechOptions& options) override;
 
     // Makes sure the model is on disk and loaded. Overlapping calls share one load and all wait for it.
     QFuture<LoadResult> loadModel();
