@@ -1,12 +1,11 @@
 #include "models/LocalTranscriptionInitializer.h"
 
+#include "core/TranscriptionLog.h"
 #include "models/ModelBundleManager.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
 #include "storage/LocalStorageManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,7 +45,6 @@ LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
 QFuture<void> LocalTranscriptionInitializer::initialize() {
     LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
     LocalStorageManager::shared();
-    LocalTranscriptionCoordinator::shared();
     return QtConcurrent::run([&database] { runStartupSequence(database); });
 }
 

@@ -1,11 +1,11 @@
 #include "models/ModelBundleManager.h"
 
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QDir>
 #include <QFileInfo>

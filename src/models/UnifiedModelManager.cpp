@@ -1,15 +1,13 @@
 #include "models/UnifiedModelManager.h"
 
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/TranscriptionLog.h"
-#include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -57,9 +55,9 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 
 UnifiedModelManager& UnifiedModelManager::shared() {
     static UnifiedModelManager* manager = [] {
+        // The engines are set by the program's wiring.
         auto* made = new UnifiedModelManager(LocalTranscriptionDatabase::shared(), KeychainManager::shared(),
-                                             UserDefaults::shared(), WhisperService::shared(),
-                                             LocalTranscriptionCoordinator::shared());
+                                             UserDefaults::shared(), nullptr);
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
         return made;
@@ -68,10 +66,9 @@ UnifiedModelManager& UnifiedModelManager::shared() {
 }
 
 UnifiedModelManager::UnifiedModelManager(LocalTranscriptionDatabase& database, KeychainManager& keychain,
-                                         UserDefaults& defaults, WhisperService& whisper,
-                                         LocalTranscriptionCoordinator& coordinator, QObject* parent)
-    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), whisper_(whisper),
-      coordinator_(coordinator) {
+                                         UserDefaults& defaults, LocalEngineSelection* engines,
+                                         QObject* parent)
+    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), engines_(engines) {
     databaseWorker_.setMaxThreadCount(1);
     setupObservers();
     auto started = std::make_shared<QPromise<void>>();
@@ -190,7 +187,7 @@ QFuture<void> UnifiedModelManager::restoreSelectedModel() {
 }
 
 QFuture<void> UnifiedModelManager::selectDefault() {
-    if (defaults_.boolValue(QString::fromLatin1(LocalTranscriptionCoordinator::enabledKey)))
+    if (defaults_.boolValue(QString::fromLatin1(LocalEngineSelection::localModeKey)))
         if (const auto local = defaultLocalModel())
             return selectModel(local);
     if (const auto cloud = defaultCloudModel())
@@ -264,11 +261,9 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
     selectedModel_ = model;
     Q_EMIT selectedModelChanged();
     syncCoordinatorState(model);
-    if (model.type == UnifiedModelType::local) {
-        if (const auto record = makeWhisperModel(model)) {
-            whisper_.selectModel(*record);
-            coordinator_.selectLocalModel(*record);
-        }
+    if (model.type == UnifiedModelType::local && engines_) {
+        if (const auto record = makeWhisperModel(model))
+            engines_->localModelChosen(*record);
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
     NotificationCenter::shared().post(QStringLiteral("transcriptionModelChanged"), nullptr,
@@ -277,20 +272,16 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
 
 void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {
     const bool local = model.type == UnifiedModelType::local;
-    defaults_.setValue(QString::fromLatin1(LocalTranscriptionCoordinator::enabledKey), local);
-    coordinator_.setLocalModeEnabled(local);
+    defaults_.setValue(QString::fromLatin1(LocalEngineSelection::localModeKey), local);
+    if (engines_)
+        engines_->setLocalModeEnabled(local);
 }
 
 void UnifiedModelManager::syncWhisperSelection(const UnifiedModel& model) {
-    if (model.type == UnifiedModelType::cloud)
+    if (model.type == UnifiedModelType::cloud || !engines_)
         return;
-    const auto record = makeWhisperModel(model);
-    if (!record)
-        return;
-    whisper_.selectModel(*record);
-    // Loads the restored model ahead of the first dictation, whether or not the table took it.
-    coordinator_.selectLocalModel(*record).then(
-        this, [this](const LocalTranscriptionCoordinator::SaveResult&) { whisper_.preloadModel(); });
+    if (const auto record = makeWhisperModel(model))
+        engines_->localModelRestored(*record);
 }
 
 bool UnifiedModelManager::isLocalModelReady() const {

@@ -1,9 +1,9 @@
 #include "models/WhisperModelCatalog.h"
 
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "models/ModelSources.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "transcription/TranscriptionLog.h"
 
 namespace WhisperModelCatalog {
 

@@ -1,14 +1,12 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
-#include "cloud/AnalyticsSyncService.h"
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "history/LocalTranscriptionManager.h"
-#include "models/UnifiedModelManager.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/LocalTranscriptionDatabase.h"
-#include "transcription/TranscriptionLog.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
@@ -24,10 +22,6 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
             });
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
-        // Read when asked, so the two shared instances may be made in either order.
-        made->setUnifiedSelection([] { return UnifiedModelManager::shared().selectedModel(); });
-        // The usage report runs in the background; nothing waits for it.
-        made->setStatisticsHooks({}, [] { AnalyticsSyncService::shared().syncStats(); });
         return made;
     }();
     return *coordinator;
@@ -130,6 +124,16 @@ LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
             }
             return saved;
         });
+}
+
+void LocalTranscriptionCoordinator::localModelChosen(const WhisperModel& model) {
+    whisper_.selectModel(model);
+    selectLocalModel(model);
+}
+
+void LocalTranscriptionCoordinator::localModelRestored(const WhisperModel& model) {
+    whisper_.selectModel(model);
+    selectLocalModel(model).then(this, [this](const SaveResult&) { whisper_.preloadModel(); });
 }
 
 bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {

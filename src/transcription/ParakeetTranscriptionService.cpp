@@ -1,7 +1,7 @@
 #include "transcription/ParakeetTranscriptionService.h"
 
+#include "core/TranscriptionLog.h"
 #include "platform/UserDefaults.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "transcription/Qwen3ASRService.h"
 
+#include "core/TranscriptionLog.h"
 #include "models/ArchiveExtractor.h"
 #include "models/FileDownload.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/Clock.h"
-#include "transcription/TranscriptionLog.h"
 #include "transcription/WavReader.h"
 
 #include <QCoreApplication>
@@ -38,11 +38,6 @@ template <typename T> QFuture<T> ready(T value) {
 
 } // namespace
 
-bool isQwen3ModelDownloaded() {
-    return QFileInfo(QDir(Qwen3ASRService::modelFolder()).filePath(QStringLiteral("model.safetensors")))
-        .isFile();
-}
-
 Qwen3ASRService& Qwen3ASRService::shared() {
     static Qwen3ASRService* service = [] {
         auto* made = new Qwen3ASRService;
@@ -63,7 +58,7 @@ Qwen3ASRService::~Qwen3ASRService() {
 }
 
 QString Qwen3ASRService::modelFolder(Qwen3ModelVariant variant) {
-    return QDir(ModelSources::shared().modelsDirectory()).filePath(toRawValue(variant));
+    return ModelFiles::qwen3Folder(variant);
 }
 
 QString Qwen3ASRService::archiveURL() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DomainError.h"
+#include "models/ModelFiles.h"
 #include "models/Qwen3ModelVariant.h"
 #include "transcription/Qwen3Recognizer.h"
 #include "transcription/SpeechEngine.h"
@@ -19,9 +20,6 @@
 
 class ClockTimer;
 class QNetworkAccessManager;
-
-// True when the Qwen3 model is installed: "model.safetensors" in the models folder's "qwen3-asr-base".
-bool isQwen3ModelDownloaded();
 
 // The Qwen3 engine: fetches the model archive from the content server, unpacks it into the models folder,
 // loads it into the Qwen3 recognizer and transcribes with it. A system without a Qwen3 recognizer fails

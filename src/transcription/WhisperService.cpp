@@ -1,16 +1,14 @@
 #include "transcription/WhisperService.h"
 
 #include "core/StoredValue.h"
-#include "models/ModelInstaller.h"
-#include "models/ModelSources.h"
+#include "core/TranscriptionLog.h"
+#include "models/ModelFiles.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "tools/DictionaryManager.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,10 +49,6 @@ WhisperService& WhisperService::shared() {
         auto* made = new WhisperService(Clock::system());
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
-        // The user's vocabulary biases recognition; made here so it lives on the thread that starts us.
-        DictionaryManager& dictionary = DictionaryManager::shared();
-        made->setRecognitionPromptProvider(
-            [&dictionary]() -> std::optional<QString> { return dictionary.getWhisperPrompt(); });
         return made;
     }();
     return *service;
@@ -211,12 +205,7 @@ bool WhisperService::isModelDownloaded(const QString& modelId) const {
 }
 
 std::optional<QString> WhisperService::modelPath(const WhisperModel& model) const {
-    if (!ModelInstaller::isPlainFileName(model.fileName))
-        return std::nullopt;
-    const QString installed = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
-    if (QFileInfo::exists(installed))
-        return installed;
-    return ModelSources::shared().bundledModelPath(model.fileName);
+    return ModelFiles::installedPath(model);
 }
 
 void WhisperService::loadAvailableModels(bool restore) {

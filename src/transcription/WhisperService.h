@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/ModelDownloadObserver.h"
 #include "models/WhisperModel.h"
 #include "transcription/EngineError.h"
 #include "transcription/SpeechEngine.h"
@@ -28,7 +29,7 @@ class ClockTimer;
 //
 // Any thread may call it; its state is guarded by one lock and its change signals arrive on the main
 // thread. Loads and transcriptions run on worker threads, never on the caller's.
-class WhisperService : public QObject {
+class WhisperService : public QObject, public ModelDownloadObserver {
     Q_OBJECT
 public:
     using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
@@ -55,7 +56,7 @@ public:
 
     // Download fraction per model id; written by the model downloader only.
     QHash<QString, double> downloadProgress() const;
-    void setDownloadProgress(const QString& modelId, double progress);
+    void setDownloadProgress(const QString& modelId, double progress) override;
 
     // Whether the listed model's file is in the models folder or shipped with the program.
     bool isModelDownloaded(const QString& modelId) const;
@@ -81,12 +82,12 @@ public:
                                              bool translate);
     void reportTranscriptionFailure(const EngineError& error);
 
-    // The recognition prompt built from the user's vocabulary (the shared service asks the dictionary).
+    // The recognition prompt built from the user's vocabulary (the program's wiring asks the dictionary).
     void setRecognitionPromptProvider(std::function<std::optional<QString>()> provider);
     std::optional<QString> fetchRecognitionPrompt() const;
 
     // Whether a model download is under way; the idle unload waits for it. Set by the model downloader.
-    void setDownloadsInProgress(std::function<bool()> query);
+    void setDownloadsInProgress(std::function<bool()> query) override;
 
     void resetIdleTimer();
     void cancelIdleTimer();
