@@ -1,5 +1,6 @@
 #include "app/AppCoordinatorLink.h"
 #include "app/CorvellanApp.h"
+#include "app/ServiceWiring.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     if (!instance && instance.error() == SingleInstanceLock::Failure::heldByAnotherInstance)
         return 0;
 
+    wireSpeechServices();
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
 

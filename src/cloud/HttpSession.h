@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/HttpMessage.h"
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 
 #include <QFuture>
 #include <QThread>

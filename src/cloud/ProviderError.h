@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 #include "providers/ProviderType.h"
 
 #include <QString>

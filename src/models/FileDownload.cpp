@@ -1,6 +1,6 @@
 #include "models/FileDownload.h"
 
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 
 #include <QDir>
 #include <QHostAddress>

@@ -1,13 +1,12 @@
 #include "models/LocalTranscriptionInitializer.h"
 
 #include "core/Notifications.h"
+#include "core/TranscriptionLog.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
 #include "storage/LocalStorageManager.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -47,7 +46,6 @@ LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
 QFuture<void> LocalTranscriptionInitializer::initialize() {
     ModelCatalogueStore& database = ModelCatalogueStore::shared();
     LocalStorageManager::shared();
-    LocalTranscriptionCoordinator::shared();
     return QtConcurrent::run([&database] { runStartupSequence(database); });
 }
 

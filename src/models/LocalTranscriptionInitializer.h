@@ -4,7 +4,7 @@
 
 class ModelCatalogueStore;
 
-// Makes the local-transcription side ready at every start: the shared services exist, shipped models are
+// Makes the local-transcription side ready at every start: the storage exists, shipped models are
 // copied into the models folder, the model table holds the built-in catalogue and, while no model is
 // downloaded, the catalogue's default model carries the default mark. The work runs off the GUI thread;
 // nothing waits for it and no failure reaches the user.

@@ -2,11 +2,11 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,14 +2,15 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
+#include "models/LocalEngineSupport.h"
+#include "models/ModelFiles.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
+#include "models/WhisperModelCatalog.h"
 #include "platform/NotificationCenter.h"
-#include "transcription/Qwen3Recognizer.h"
-#include "transcription/TranscriptionLog.h"
-#include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,8 @@ void post(QLatin1String name, const QVariantMap& userInfo) {
 
 ModelDownloader& ModelDownloader::shared() {
     static ModelDownloader* downloader = [] {
-        auto* made = new ModelDownloader(WhisperService::shared());
+        // The observer is set by the program's wiring.
+        auto* made = new ModelDownloader;
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
         return made;
@@ -45,14 +47,23 @@ ModelDownloader& ModelDownloader::shared() {
     return *downloader;
 }
 
-ModelDownloader::ModelDownloader(WhisperService& service, QObject* parent)
-    : QObject(parent), service_(service) {
-    // Called on the main thread by the engine front's idle timer, like everything else here.
-    service_.setDownloadsInProgress([this] { return !activeDownloads_.isEmpty(); });
+ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent) {}
+
+ModelDownloader::ModelDownloader(ModelDownloadObserver& observer, QObject* parent) : QObject(parent) {
+    setObserver(&observer);
+}
+
+void ModelDownloader::setObserver(ModelDownloadObserver* observer) {
+    if (observer_)
+        observer_->setDownloadsInProgress({});
+    observer_ = observer;
+    // Asked on the main thread by the engine front's idle timer, like everything else here.
+    if (observer_)
+        observer_->setDownloadsInProgress([this] { return !activeDownloads_.isEmpty(); });
 }
 
 ModelDownloader::~ModelDownloader() {
-    service_.setDownloadsInProgress({});
+    setObserver(nullptr);
     for (const Task& task : std::as_const(downloadTasks_)) {
         if (task.download)
             task.download->cancel();
@@ -93,7 +104,7 @@ QString ModelDownloader::modelIdFor(const FileDownload* download) const {
 }
 
 std::optional<WhisperModel> ModelDownloader::listedModel(const QString& modelId) const {
-    for (const WhisperModel& model : service_.availableModels()) {
+    for (const WhisperModel& model : WhisperModelCatalog::models()) {
         if (idText(model) == modelId)
             return model;
     }
@@ -108,13 +119,13 @@ void ModelDownloader::downloadModel(const WhisperModel& model) {
     const QString id = idText(model);
     if (activeDownloads_.contains(id))
         return;
-    if (model.architecture == UnifiedModelArchitecture::qwenASR &&
-        !Qwen3Recognizer::isSupportedOnThisSystem()) {
-        // A model this system cannot run is not worth its download.
-        setState(id, DownloadState::failed(Qwen3Recognizer::notAvailableError()));
+    // A model this system cannot run is not worth its download.
+    if (const auto missing = LocalEngineSupport::missingEngine(
+            model.architecture.value_or(UnifiedModelArchitecture::whisper))) {
+        setState(id, DownloadState::failed(*missing));
         return;
     }
-    if (service_.isModelDownloaded(id)) {
+    if (ModelFiles::isInstalled(id)) {
         setState(id, DownloadState::of(DownloadState::Kind::completed));
         return;
     }
@@ -200,7 +211,8 @@ void ModelDownloader::onProgress(FileDownload* download, qint64 received, qint64
     // A server that sends no length gives no meaningful fraction; show none rather than a negative one.
     const double progress = total > 0 ? double(received) / double(total) : 0.0;
     setState(id, DownloadState::downloading(progress));
-    service_.setDownloadProgress(id, progress);
+    if (observer_)
+        observer_->setDownloadProgress(id, progress);
     post(Notifications::modelDownloadProgress, {{NotificationKeys::modelId, id},
                                                 {NotificationKeys::progress, progress},
                                                 {NotificationKeys::bytesWritten, received},

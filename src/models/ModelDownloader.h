@@ -2,6 +2,7 @@
 
 #include "models/DownloadState.h"
 #include "models/FileDownload.h"
+#include "models/ModelDownloadObserver.h"
 #include "models/WhisperModel.h"
 
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class WhisperService;
 
 // Brings local model files into the models folder: nothing when the model is there, a copy when it ships
 // with the program, else a transfer from the record's address and, after a failed transfer, once more from
@@ -30,8 +30,12 @@ public:
 
     static ModelDownloader& shared();
 
-    explicit ModelDownloader(WhisperService& service, QObject* parent = nullptr);
+    explicit ModelDownloader(QObject* parent = nullptr);
+    explicit ModelDownloader(ModelDownloadObserver& observer, QObject* parent = nullptr);
     ~ModelDownloader() override;
+
+    // The one observer told of progress and of running downloads; none to stop telling.
+    void setObserver(ModelDownloadObserver* observer);
 
     QHash<QString, DownloadState> downloadStates() const { return downloadStates_; }
     DownloadState downloadState(const QString& modelId) const { return downloadStates_.value(modelId); }
@@ -68,7 +72,7 @@ private:
     void completeDownload(const QString& modelId);
     void failDownload(const QString& modelId, const DomainError& error, bool announce);
 
-    WhisperService& service_;
+    ModelDownloadObserver* observer_ = nullptr;
     std::unique_ptr<QNetworkAccessManager> network_;
     QHash<QString, DownloadState> downloadStates_;
     QSet<QString> activeDownloads_;

@@ -1,7 +1,7 @@
 #include "models/ModelInstaller.h"
 
+#include "core/TranscriptionLog.h"
 #include "models/ArchiveExtractor.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QDir>
 #include <QFile>

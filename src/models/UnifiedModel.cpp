@@ -2,25 +2,24 @@
 
 #include "core/OptionalJsonFields.h"
 #include "core/RecordHash.h"
-#include "transcription/Qwen3ASRService.h"
-#include "transcription/Qwen3Recognizer.h"
-#include "transcription/WhisperService.h"
-
 #include "core/StoredValue.h"
+#include "models/LocalEngineSupport.h"
+#include "models/ModelFiles.h"
 
 bool UnifiedModel::isSupportedOnThisSystem() const {
-    return type != UnifiedModelType::local || architecture != UnifiedModelArchitecture::qwenASR ||
-           Qwen3Recognizer::isSupportedOnThisSystem();
+    return type != UnifiedModelType::local || LocalEngineSupport::isSupported(architecture);
+}
+
+bool UnifiedModel::hasInstalledFiles() const {
+    if (architecture == UnifiedModelArchitecture::qwenASR)
+        return isQwen3ModelDownloaded();
+    return ModelFiles::isInstalled(StoredValue::uuidText(id));
 }
 
 bool UnifiedModel::isAvailable() const {
     if (type == UnifiedModelType::cloud)
         return true;
-    if (!isSupportedOnThisSystem())
-        return false;
-    if (architecture == UnifiedModelArchitecture::qwenASR)
-        return isQwen3ModelDownloaded();
-    return WhisperService::shared().isModelDownloaded(StoredValue::uuidText(id));
+    return isSupportedOnThisSystem() && hasInstalledFiles();
 }
 
 QJsonObject UnifiedModel::toJson() const {

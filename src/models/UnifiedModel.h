@@ -41,6 +41,8 @@ struct UnifiedModel {
     bool isAvailable() const;
     // False for a local model whose engine this system lacks; such a model is neither downloaded nor chosen.
     bool isSupportedOnThisSystem() const;
+    // Whether a local model's files are in the models folder or shipped with the program.
+    bool hasInstalledFiles() const;
 
     bool operator==(const UnifiedModel&) const = default;
 

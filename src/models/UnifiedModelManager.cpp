@@ -2,6 +2,7 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelRegistry.h"
@@ -9,9 +10,6 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/TranscriptionLog.h"
-#include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -59,9 +57,9 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 
 UnifiedModelManager& UnifiedModelManager::shared() {
     static UnifiedModelManager* manager = [] {
+        // The engines are set by the program's wiring.
         auto* made = new UnifiedModelManager(ModelCatalogueStore::shared(), KeychainManager::shared(),
-                                             UserDefaults::shared(), WhisperService::shared(),
-                                             LocalTranscriptionCoordinator::shared());
+                                             UserDefaults::shared(), nullptr);
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
         return made;
@@ -70,10 +68,9 @@ UnifiedModelManager& UnifiedModelManager::shared() {
 }
 
 UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain,
-                                         UserDefaults& defaults, WhisperService& whisper,
-                                         LocalTranscriptionCoordinator& coordinator, QObject* parent)
-    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), whisper_(whisper),
-      coordinator_(coordinator) {
+                                         UserDefaults& defaults, LocalEngineSelection* engines,
+                                         QObject* parent)
+    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), engines_(engines) {
     databaseWorker_.setMaxThreadCount(1);
     setupObservers();
     auto started = std::make_shared<QPromise<void>>();
@@ -193,7 +190,7 @@ QFuture<void> UnifiedModelManager::restoreSelectedModel() {
 }
 
 QFuture<void> UnifiedModelManager::selectDefault() {
-    if (defaults_.boolValue(QString::fromLatin1(LocalTranscriptionCoordinator::enabledKey)))
+    if (defaults_.boolValue(QString::fromLatin1(LocalEngineSelection::localModeKey)))
         if (const auto local = defaultLocalModel())
             return selectModel(local);
     if (const auto cloud = defaultCloudModel())
@@ -268,11 +265,9 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
     selectedModel_ = model;
     Q_EMIT selectedModelChanged();
     syncCoordinatorState(model);
-    if (model.type == UnifiedModelType::local) {
-        if (const auto record = makeWhisperModel(model)) {
-            whisper_.selectModel(*record);
-            coordinator_.selectLocalModel(*record);
-        }
+    if (model.type == UnifiedModelType::local && engines_) {
+        if (const auto record = makeWhisperModel(model))
+            engines_->localModelChosen(*record);
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
     NotificationCenter::shared().post(Notifications::transcriptionModelChanged, nullptr,
@@ -281,20 +276,16 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
 
 void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {
     const bool local = model.type == UnifiedModelType::local;
-    defaults_.setValue(QString::fromLatin1(LocalTranscriptionCoordinator::enabledKey), local);
-    coordinator_.setLocalModeEnabled(local);
+    defaults_.setValue(QString::fromLatin1(LocalEngineSelection::localModeKey), local);
+    if (engines_)
+        engines_->setLocalModeEnabled(local);
 }
 
 void UnifiedModelManager::syncWhisperSelection(const UnifiedModel& model) {
-    if (model.type == UnifiedModelType::cloud)
+    if (model.type == UnifiedModelType::cloud || !engines_)
         return;
-    const auto record = makeWhisperModel(model);
-    if (!record)
-        return;
-    whisper_.selectModel(*record);
-    // Loads the restored model ahead of the first dictation, whether or not the table took it.
-    whenReady(this, coordinator_.selectLocalModel(*record),
-              [this](const LocalTranscriptionCoordinator::SaveResult&) { whisper_.preloadModel(); });
+    if (const auto record = makeWhisperModel(model))
+        engines_->localModelRestored(*record);
 }
 
 bool UnifiedModelManager::isLocalModelReady() const {

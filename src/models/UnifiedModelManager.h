@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/LocalEngineSelection.h"
 #include "models/UnifiedModel.h"
 #include "models/WhisperModel.h"
 
@@ -16,7 +17,6 @@ class KeychainManager;
 class LocalTranscriptionCoordinator;
 class ModelCatalogueStore;
 class UserDefaults;
-class WhisperService;
 
 // The user's choice of speech model, local or cloud, and per type the model chosen last, so switching
 // between local and cloud brings back the earlier choice. A local model must be installed and runnable here
@@ -35,10 +35,12 @@ public:
     static UnifiedModelManager& shared();
 
     // Starts the start-up sequence (list, previous models, stored choice) on the next turn of the event loop.
+    // engines follow every choice; without them (until set) a choice concerns the catalogue only.
     UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain, UserDefaults& defaults,
-                        WhisperService& whisper, LocalTranscriptionCoordinator& coordinator,
-                        QObject* parent = nullptr);
+                        LocalEngineSelection* engines, QObject* parent = nullptr);
     ~UnifiedModelManager() override; // waits for pending database writes
+
+    void setLocalEngines(LocalEngineSelection* engines) { engines_ = engines; }
 
     QList<UnifiedModel> availableModels() const { return availableModels_; }
     std::optional<UnifiedModel> selectedModel() const { return selectedModel_; }
@@ -91,8 +93,7 @@ private:
     ModelCatalogueStore& database_;
     KeychainManager& keychain_;
     UserDefaults& defaults_;
-    WhisperService& whisper_;
-    LocalTranscriptionCoordinator& coordinator_;
+    LocalEngineSelection* engines_;
     QThreadPool databaseWorker_;
     QFuture<void> startup_;
     quint64 selectionGeneration_ = 0;

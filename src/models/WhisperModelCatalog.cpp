@@ -1,9 +1,9 @@
 #include "models/WhisperModelCatalog.h"
 
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
-#include "transcription/TranscriptionLog.h"
 
 namespace WhisperModelCatalog {
 

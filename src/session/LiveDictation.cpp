@@ -24,7 +24,6 @@
 #include "settings/SettingsManager.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QTimer>
@@ -42,14 +41,13 @@ struct Services : QObject {
                                       UnifiedRecordingCoordinator::shared(), SoundEffectService::shared()};
     ClipboardTextDelivery delivery{clipboard, selection};
     ShortcutDictationHotkeys hotkeys{KeyboardShortcutService::shared()};
-    LiveDictationEngines engines{
-        {UnifiedModelManager::shared(),
-         LocalTranscriptionCoordinator::shared(),
-         WhisperService::shared(),
-         KeychainManager::shared(),
-         UserDefaults::shared(),
-         {WhisperService::shared(), Qwen3ASRService::shared(), CloudTranscriptionService::shared(),
-          ModelCatalogueStore::shared(), DictionaryManager::shared()}}};
+    LiveDictationEngines engines{{UnifiedModelManager::shared(),
+                                  LocalTranscriptionCoordinator::shared(),
+                                  WhisperService::shared(),
+                                  KeychainManager::shared(),
+                                  UserDefaults::shared(),
+                                  {WhisperService::shared(), CloudTranscriptionService::shared(),
+                                   ModelCatalogueStore::shared(), DictionaryManager::shared()}}};
 };
 
 // Asks for what is missing; a refused permission is not reported here.

@@ -5,7 +5,6 @@
 #include "models/UnifiedModelManager.h"
 #include "providers/ProviderVerification.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QFutureWatcher>
@@ -38,10 +37,7 @@ bool LiveDictationEngines::ensureUsableLocalModel() {
     for (const UnifiedModel& model : models.availableModels()) {
         if (model.type == UnifiedModelType::cloud)
             continue;
-        const bool usable = model.architecture == UnifiedModelArchitecture::qwenASR
-                                ? isQwen3ModelDownloaded()
-                                : services_.whisper.isModelDownloaded(StoredValue::uuidText(model.id));
-        if (usable) {
+        if (model.hasInstalledFiles()) {
             models.selectModel(model);
             return true;
         }

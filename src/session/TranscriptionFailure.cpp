@@ -1,7 +1,7 @@
 #include "session/TranscriptionFailure.h"
 
 #include "cloud/ProviderError.h"
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 
 TranscriptionFailure TranscriptionFailure::networkError(const QString& underlying, bool timedOut) {
     TranscriptionFailure failure(TranscriptionError::networkError(underlying));

@@ -5,12 +5,10 @@
 #include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
 #include "tools/DictionaryManager.h"
-#include "transcription/Qwen3ASRService.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperService.h"
 
 #include <QFile>
-#include <QPointer>
 
 namespace {
 
@@ -56,20 +54,6 @@ std::optional<double> TranscriptionRoad::audioDuration(const QString& audioFile)
 void TranscriptionRoad::transcribeLocally(const QString& audioFile,
                                           const std::optional<UnifiedModel>& selected,
                                           const std::optional<QString>& language, Done done) {
-    QPointer self(this);
-    if (selected && selected->architecture == UnifiedModelArchitecture::qwenASR) {
-        whenReady(this, services_.qwen.transcribe(audioFile, language.value_or(QStringLiteral("auto"))),
-                  [done](const Qwen3ASRService::TranscriptionOutcome& outcome) {
-                      if (!outcome) {
-                          done(std::unexpected(TranscriptionFailure::localFailure(
-                              "Qwen3 ASR failed: " + outcome.error().description())));
-                          return;
-                      }
-                      done(Transcript{outcome->text, outcome->duration});
-                  });
-        return;
-    }
-
     const std::optional<WhisperModel> model = services_.whisper.selectedModel();
     if (!model) {
         done(std::unexpected(TranscriptionFailure::localFailure(
@@ -77,7 +61,7 @@ void TranscriptionRoad::transcribeLocally(const QString& audioFile,
         return;
     }
     const QString modelId = StoredValue::uuidText(model->id);
-    if (!services_.whisper.isModelDownloaded(modelId)) {
+    if (!services_.whisper.modelPath(*model)) {
         done(std::unexpected(TranscriptionFailure::localFailure("The selected model '" + model->name +
                                                                 "' is not downloaded. Please download it in "
                                                                 "Settings > AI Models.")));
@@ -86,10 +70,13 @@ void TranscriptionRoad::transcribeLocally(const QString& audioFile,
     const auto settings = languageSettings(services_.database, selected ? selected->modelId : modelId);
     const QString modelLanguage = settings ? settings->language : QStringLiteral("auto");
     const bool translate = settings && settings->translateToEnglish;
+    const bool qwen = model->architecture == UnifiedModelArchitecture::qwenASR;
     whenReady(this, services_.whisper.transcribe(audioFile, language.value_or(modelLanguage), translate),
-              [done](const WhisperService::TranscriptionOutcome& outcome) {
+              [done, qwen](const WhisperService::TranscriptionOutcome& outcome) {
                   if (!outcome) {
-                      done(std::unexpected(failureOf(outcome.error())));
+                      done(std::unexpected(qwen ? TranscriptionFailure::localFailure(
+                                                      "Qwen3 ASR failed: " + outcome.error().description())
+                                                : failureOf(outcome.error())));
                       return;
                   }
                   done(Transcript{outcome->text, outcome->duration});

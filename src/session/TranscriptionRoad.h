@@ -24,7 +24,6 @@ class TranscriptionRoad : public QObject {
 public:
     struct Services {
         WhisperService& whisper;
-        Qwen3ASRService& qwen;
         CloudTranscriptionService& cloud;
         ModelCatalogueStore& database;
         DictionaryManager& dictionary;
@@ -32,7 +31,8 @@ public:
 
     explicit TranscriptionRoad(Services services, QObject* parent = nullptr);
 
-    // selected: the model chosen in the catalogue, if any. language replaces the model's language setting.
+    // selected: the model chosen in the catalogue, if any, whose language settings apply; the engine front
+    // runs its own selected model on that model's engine. language replaces the model's language setting.
     // done runs on this object's thread.
     using Done = std::function<void(EngineResult)>;
     void transcribeLocally(const QString& audioFile, const std::optional<UnifiedModel>& selected,

@@ -3,6 +3,7 @@
 #include "cloud/AnalyticsSyncService.h"
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/ModelCatalogueStore.h"
@@ -10,7 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "transcription/TranscriptionLog.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
@@ -26,10 +26,6 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
             });
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
-        // Read when asked, so the two shared instances may be made in either order.
-        made->setUnifiedSelection([] { return UnifiedModelManager::shared().selectedModel(); });
-        // The usage report runs in the background; nothing waits for it.
-        made->setStatisticsHooks({}, [] { AnalyticsSyncService::shared().syncStats(); });
         return made;
     }();
     return *coordinator;
@@ -137,6 +133,16 @@ LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
                              }
                              return saved;
                          });
+}
+
+void LocalTranscriptionCoordinator::localModelChosen(const WhisperModel& model) {
+    whisper_.selectModel(model);
+    selectLocalModel(model);
+}
+
+void LocalTranscriptionCoordinator::localModelRestored(const WhisperModel& model) {
+    whisper_.selectModel(model);
+    whenReady(this, selectLocalModel(model), [this](const SaveResult&) { whisper_.preloadModel(); });
 }
 
 bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {

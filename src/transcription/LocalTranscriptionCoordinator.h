@@ -2,6 +2,7 @@
 
 #include "history/LocalTranscription.h"
 #include "history/TranscriptionSource.h"
+#include "models/LocalEngineSelection.h"
 #include "models/UnifiedModel.h"
 #include "models/WhisperModel.h"
 #include "storage/DatabaseError.h"
@@ -27,7 +28,7 @@ class WhisperService;
 // whether a recording goes to a local engine, saves every finished transcription as a history row, and
 // makes a local model the default one of the model table. Lives on the main thread; database and disk work
 // runs on its own worker, one job at a time.
-class LocalTranscriptionCoordinator : public QObject {
+class LocalTranscriptionCoordinator : public QObject, public LocalEngineSelection {
     Q_OBJECT
 public:
     using SaveResult = std::expected<void, DatabaseError>;
@@ -40,7 +41,7 @@ public:
     // The speech model chosen in the unified catalogue, if any.
     using UnifiedSelection = std::function<std::optional<UnifiedModel>()>;
 
-    static constexpr const char* enabledKey = "LocalTranscriptionEnabled";
+    static constexpr const char* enabledKey = localModeKey;
     static constexpr const char* setupCompletedKey = "LocalTranscriptionSetupCompleted";
 
     static LocalTranscriptionCoordinator& shared();
@@ -52,7 +53,7 @@ public:
     ~LocalTranscriptionCoordinator() override;
 
     bool isLocalModeEnabled() const { return isLocalModeEnabled_; }
-    void setLocalModeEnabled(bool enabled);
+    void setLocalModeEnabled(bool enabled) override;
     bool showMiniRecorder() const { return showMiniRecorder_; }
     bool showModelManagement() const { return showModelManagement_; }
     bool hasCompletedLocalSetup() const { return hasCompletedLocalSetup_; }
@@ -66,8 +67,14 @@ public:
     LocalTranscriptionView selectedView() const { return selectedView_; }
     void setSelectedView(LocalTranscriptionView view);
 
+    // Set by the program's wiring; none until then.
     void setUnifiedSelection(UnifiedSelection selection);
     void setStatisticsHooks(TimeSavedRecorder addTimeSaved, UsageSync syncStats);
+
+    // A choice in the catalogue: the engine front takes the model, and it becomes the table's default.
+    void localModelChosen(const WhisperModel& model) override;
+    // A restored choice is also loaded ahead of the first dictation, whether or not the table took it.
+    void localModelRestored(const WhisperModel& model) override;
 
     void loadState();
     // Shows the view and posts "navigateToLocalTranscription" with its name under "view".

@@ -1,6 +1,6 @@
 #include "transcription/ParakeetRecognizer.h"
 
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
 #include "transcription/WhisperLogFilter.h"

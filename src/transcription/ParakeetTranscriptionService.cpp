@@ -1,7 +1,7 @@
 #include "transcription/ParakeetTranscriptionService.h"
 
+#include "core/TranscriptionLog.h"
 #include "platform/UserDefaults.h"
-#include "transcription/TranscriptionLog.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,7 +11,7 @@ ParakeetTranscriptionService& ParakeetTranscriptionService::shared() {
     return service;
 }
 
-std::expected<void, EngineError> ParakeetTranscriptionService::loadModel(const QString& folderPath) {
+SpeechEngine::LoadResult ParakeetTranscriptionService::load(const QString& folderPath) {
     QMutexLocker loadLock(&loadMutex_);
     {
         QMutexLocker lock(&mutex_);
@@ -31,8 +31,24 @@ std::expected<void, EngineError> ParakeetTranscriptionService::loadModel(const Q
     return {};
 }
 
-std::expected<TranscriptionResult, EngineError>
-ParakeetTranscriptionService::transcribe(const QString& audioPath, const QString& modelName) {
+bool ParakeetTranscriptionService::unload() {
+    std::shared_ptr<ParakeetRecognizer> old;
+    {
+        QMutexLocker lock(&mutex_);
+        old = std::move(manager_);
+        manager_.reset();
+        currentModelPath_.reset();
+    }
+    return old != nullptr;
+}
+
+bool ParakeetTranscriptionService::isLoaded() const {
+    QMutexLocker lock(&mutex_);
+    return manager_ != nullptr;
+}
+
+SpeechEngine::Outcome ParakeetTranscriptionService::transcribe(const QString& audioPath,
+                                                               const SpeechOptions& options) {
     std::shared_ptr<ParakeetRecognizer> manager;
     {
         QMutexLocker lock(&mutex_);
@@ -66,7 +82,7 @@ ParakeetTranscriptionService::transcribe(const QString& audioPath, const QString
     result.language = UserDefaults::shared().stringValue(QStringLiteral("localTranscription.language"),
                                                          QStringLiteral("en"));
     result.duration = recognition->duration;
-    result.modelUsed = modelName;
+    result.modelUsed = options.modelName;
     result.processingTime = processingTime;
     return result;
 }

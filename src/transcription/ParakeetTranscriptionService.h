@@ -1,8 +1,7 @@
 #pragma once
 
-#include "transcription/EngineError.h"
 #include "transcription/ParakeetRecognizer.h"
-#include "transcription/TranscriptionResult.h"
+#include "transcription/SpeechEngine.h"
 
 #include <QMutex>
 #include <QString>
@@ -14,18 +13,19 @@
 // The transducer engine: keeps one Parakeet model loaded and transcribes files with it. Calls may come
 // from any thread; loads run one at a time, and a transcription keeps the model it started with even when
 // a load replaces it meanwhile.
-class ParakeetTranscriptionService {
+class ParakeetTranscriptionService final : public SpeechEngine {
 public:
     static ParakeetTranscriptionService& shared();
 
     // Loads the model in folderPath unless that exact folder is already loaded. A failed load keeps the
     // previous model.
-    std::expected<void, EngineError> loadModel(const QString& folderPath);
+    LoadResult load(const QString& folderPath) override;
+    bool unload() override;
+    bool isLoaded() const override;
 
     // initializationFailed before any successful load; the recognizer's error otherwise. The result's
-    // language is the user's "localTranscription.language" ("en" when unset).
-    std::expected<TranscriptionResult, EngineError> transcribe(const QString& audioPath,
-                                                               const QString& modelName);
+    // language is the user's "localTranscription.language" ("en" when unset), whatever options ask.
+    Outcome transcribe(const QString& audioPath, const SpeechOptions& options) override;
 
     std::optional<QString> currentModelPath() const;
 

@@ -1,12 +1,12 @@
 #include "transcription/Qwen3ASRService.h"
 
+#include "core/TranscriptionLog.h"
 #include "models/ArchiveExtractor.h"
 #include "models/FileDownload.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "platform/Clock.h"
-#include "transcription/TranscriptionLog.h"
 #include "transcription/WavReader.h"
 
 #include <QCoreApplication>
@@ -38,11 +38,6 @@ template <typename T> QFuture<T> ready(T value) {
 
 } // namespace
 
-bool isQwen3ModelDownloaded() {
-    return QFileInfo(QDir(Qwen3ASRService::modelFolder()).filePath(QStringLiteral("model.safetensors")))
-        .isFile();
-}
-
 Qwen3ASRService& Qwen3ASRService::shared() {
     static Qwen3ASRService* service = [] {
         auto* made = new Qwen3ASRService;
@@ -63,7 +58,7 @@ Qwen3ASRService::~Qwen3ASRService() {
 }
 
 QString Qwen3ASRService::modelFolder(Qwen3ModelVariant variant) {
-    return QDir(ModelSources::shared().modelsDirectory()).filePath(toRawValue(variant));
+    return ModelFiles::qwen3Folder(variant);
 }
 
 QString Qwen3ASRService::archiveURL() {
@@ -112,6 +107,22 @@ QNetworkAccessManager& Qwen3ASRService::network() {
     if (!network_)
         network_ = std::make_unique<QNetworkAccessManager>();
     return *network_;
+}
+
+SpeechEngine::LoadResult Qwen3ASRService::load(const QString&) {
+    return loadModel().result();
+}
+
+bool Qwen3ASRService::unload() {
+    QMutexLocker lock(&loadMutex_);
+    const bool held = model_ != nullptr;
+    model_.reset();
+    loadedVariant_.reset();
+    return held;
+}
+
+SpeechEngine::Outcome Qwen3ASRService::transcribe(const QString& audioPath, const SpeechOptions& options) {
+    return transcribe(audioPath, options.language).result();
 }
 
 QFuture<Qwen3ASRService::LoadResult> Qwen3ASRService::loadModel() {
@@ -317,11 +328,7 @@ QFuture<Qwen3ASRService::TranscriptionOutcome> Qwen3ASRService::transcribe(const
 }
 
 void Qwen3ASRService::deleteModel(std::optional<Qwen3ModelVariant> variant) {
-    {
-        QMutexLocker lock(&loadMutex_);
-        model_.reset();
-        loadedVariant_.reset();
-    }
+    unload();
     constexpr auto every = allCases<Qwen3ModelVariant>();
     const QList<Qwen3ModelVariant> variants =
         variant ? QList<Qwen3ModelVariant>{*variant} : QList<Qwen3ModelVariant>(every.begin(), every.end());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/DomainError.h"
+#include "models/ModelFiles.h"
 #include "models/Qwen3ModelVariant.h"
-#include "transcription/EngineError.h"
 #include "transcription/Qwen3Recognizer.h"
-#include "transcription/TranscriptionResult.h"
+#include "transcription/SpeechEngine.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -21,20 +21,16 @@
 class ClockTimer;
 class QNetworkAccessManager;
 
-// True when the Qwen3 model is installed: "model.safetensors" in the models folder's "qwen3-asr-base".
-bool isQwen3ModelDownloaded();
-
 // The Qwen3 engine: fetches the model archive from the content server, unpacks it into the models folder,
 // loads it into the Qwen3 recognizer and transcribes with it. A system without a Qwen3 recognizer fails
 // every load with "not available on this system" before downloading anything.
 //
 // Progress as the models screen sees it: fraction × 0.8 while the archive arrives, 0.82 once it is whole,
 // 0.85 once unpacked, 0.85 + 0.15 × the loader's fraction while loading, 1.0 when loaded.
-class Qwen3ASRService : public QObject {
+class Qwen3ASRService : public QObject, public SpeechEngine {
     Q_OBJECT
 public:
-    using LoadResult = std::expected<void, EngineError>;
-    using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
+    using TranscriptionOutcome = Outcome;
 
     static constexpr const char* errorDomain = "Qwen3ASR";
     static constexpr const char* serviceErrorDomain = "Qwen3ASRService";
@@ -48,7 +44,14 @@ public:
     double downloadProgress() const;
     bool isDownloading() const;
     std::optional<double> activeDownloadProgress() const; // present only while downloading or loading
-    bool isLoaded() const;
+    bool isLoaded() const override;
+
+    // The engine's calls, blocking on the ones below. The model always lives in modelFolder(), so a load
+    // ignores location; it may fetch the model, so nothing loads it ahead.
+    LoadResult load(const QString& location) override;
+    bool unload() override;
+    bool loadsAhead() const override { return false; }
+    Outcome transcribe(const QString& audioPath, const SpeechOptions& options) override;
 
     // Makes sure the model is on disk and loaded. Overlapping calls share one load and all wait for it.
     QFuture<LoadResult> loadModel();

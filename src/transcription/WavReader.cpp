@@ -1,6 +1,6 @@
 #include "transcription/WavReader.h"
 
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "transcription/WhisperContext.h"
 
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 
 #include <whisper.h>
 

@@ -1,6 +1,6 @@
 #include "transcription/WhisperCppBridge.h"
 
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 #include "transcription/WhisperLogFilter.h"
 
 WhisperCppBridge::WhisperCppBridge() {

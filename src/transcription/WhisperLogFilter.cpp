@@ -1,6 +1,6 @@
 #include "transcription/WhisperLogFilter.h"
 
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 
 #include <parakeet.h>
 #include <whisper.h>

@@ -2,23 +2,17 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
-#include "models/ModelInstaller.h"
-#include "models/ModelSources.h"
+#include "core/TranscriptionLog.h"
+#include "models/ModelFiles.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "tools/DictionaryManager.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
-#include "transcription/TranscriptionLog.h"
-#include "transcription/WavReader.h"
-#include "transcription/WhisperOutputCleanup.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 #include <QTextBoundaryFinder>
@@ -56,10 +50,6 @@ WhisperService& WhisperService::shared() {
         auto* made = new WhisperService(Clock::system());
         if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
-        // The user's vocabulary biases recognition; made here so it lives on the thread that starts us.
-        DictionaryManager& dictionary = DictionaryManager::shared();
-        made->setRecognitionPromptProvider(
-            [&dictionary]() -> std::optional<QString> { return dictionary.getWhisperPrompt(); });
         return made;
     }();
     return *service;
@@ -150,13 +140,23 @@ bool WhisperService::isPreloading() const {
 }
 
 std::optional<QString> WhisperService::currentModelPath() const {
-    QMutexLocker lock(&mutex_);
-    return currentModelPath_;
+    return whisperCpp_.loadedFile();
 }
 
 bool WhisperService::hasWhisperBridge() const {
-    QMutexLocker lock(&mutex_);
-    return whisperBridge_ != nullptr;
+    return whisperCpp_.holdsModel();
+}
+
+SpeechEngine& WhisperService::engineFor(const WhisperModel& model) {
+    switch (model.architecture.value_or(UnifiedModelArchitecture::whisper)) {
+    case UnifiedModelArchitecture::parakeet:
+        return ParakeetTranscriptionService::shared();
+    case UnifiedModelArchitecture::qwenASR:
+        return Qwen3ASRService::shared();
+    case UnifiedModelArchitecture::whisper:
+        break;
+    }
+    return whisperCpp_;
 }
 
 bool WhisperService::isIdleTimerActive() const {
@@ -206,12 +206,7 @@ bool WhisperService::isModelDownloaded(const QString& modelId) const {
 }
 
 std::optional<QString> WhisperService::modelPath(const WhisperModel& model) const {
-    if (!ModelInstaller::isPlainFileName(model.fileName))
-        return std::nullopt;
-    const QString installed = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
-    if (QFileInfo::exists(installed))
-        return installed;
-    return ModelSources::shared().bundledModelPath(model.fileName);
+    return ModelFiles::installedPath(model);
 }
 
 void WhisperService::loadAvailableModels(bool restore) {
@@ -254,13 +249,11 @@ void WhisperService::selectModel(const WhisperModel& model) {
     {
         QMutexLocker lock(&mutex_);
         same = selectedModel_ && idText(*selectedModel_) == idText(model);
-        if (!same) {
-            whisperBridge_.reset();
-            currentModelPath_.reset();
-        }
         // Taken at once, so a dictation that starts right after the choice never loads the old model.
         selectedModel_ = model;
     }
+    if (!same)
+        whisperCpp_.unload();
     onMainThread([this, model] {
         UserDefaults::shared().setValue(QString::fromLatin1(selectedModelKey), idText(model));
         publish({Signal::selectedModel});
@@ -283,11 +276,7 @@ void WhisperService::clearSelection() {
 }
 
 void WhisperService::storageDirectoryChanged() {
-    {
-        QMutexLocker lock(&mutex_);
-        whisperBridge_.reset();
-        currentModelPath_.reset();
-    }
+    whisperCpp_.unload();
     loadAvailableModels(false);
     onMainThread([this] {
         const auto model = selectedModel();
@@ -332,57 +321,33 @@ QFuture<void> WhisperService::loadModel(const WhisperModel& model) {
         return finished();
     }
 
-    const auto architecture = model.architecture.value_or(UnifiedModelArchitecture::whisper);
-    if (architecture == UnifiedModelArchitecture::qwenASR) {
+    SpeechEngine& engine = engineFor(model);
+    if (!engine.loadsAhead()) {
         setLastError(std::nullopt);
         return finished();
     }
-
-    if (architecture == UnifiedModelArchitecture::parakeet) {
-        {
-            QMutexLocker lock(&mutex_);
-            isPreloading_ = true;
-        }
-        return QtConcurrent::run(&loadPool_, [this, folder = *path] {
-            const auto loaded = ParakeetTranscriptionService::shared().loadModel(folder);
-            setLastError(loaded ? std::nullopt : std::optional<EngineError>(loaded.error()));
-            QMutexLocker lock(&mutex_);
-            isPreloading_ = false;
-        });
-    }
-
-    std::shared_ptr<WhisperCppBridge> bridge;
+    // Only the whisper.cpp model is unloaded when idle; the idle timer waits while it loads.
+    const bool whisperCpp = &engine == &whisperCpp_;
+    if (whisperCpp && whisperCpp_.loadedFile() == *path)
+        return finished();
     {
         QMutexLocker lock(&mutex_);
-        if (whisperBridge_ && currentModelPath_ == *path)
-            return finished();
         isPreloading_ = true;
-        bridge = std::make_shared<WhisperCppBridge>();
-        whisperBridge_ = bridge;
     }
-    cancelIdleTimer();
+    if (whisperCpp)
+        cancelIdleTimer();
     qCDebug(lcTranscription) << "### [WhisperService] Loading" << model.name;
 
-    return QtConcurrent::run(&loadPool_, [this, bridge, file = *path] {
-        const auto loaded = bridge->loadModel(file);
-        std::optional<EngineError> error;
+    return QtConcurrent::run(&loadPool_, [this, &engine, whisperCpp, location = *path] {
+        const auto loaded = engine.load(location);
         {
             QMutexLocker lock(&mutex_);
-            if (loaded) {
-                // A selection made meanwhile dropped this bridge; it is then not the loaded model.
-                if (whisperBridge_ == bridge)
-                    currentModelPath_ = file;
-            } else {
-                if (whisperBridge_ == bridge) {
-                    whisperBridge_.reset();
-                    currentModelPath_.reset();
-                }
-                error = loaded.error();
-            }
+            lastError_ = loaded ? std::nullopt : std::optional<EngineError>(loaded.error());
             isPreloading_ = false;
         }
-        setLastError(error);
-        resetIdleTimer();
+        publish({Signal::lastError});
+        if (whisperCpp)
+            resetIdleTimer();
     });
 }
 
@@ -413,18 +378,9 @@ void WhisperService::onIdleTimeout() {
 }
 
 void WhisperService::unloadModel() {
-    std::shared_ptr<WhisperCppBridge> old;
-    {
-        QMutexLocker lock(&mutex_);
-        old = std::move(whisperBridge_);
-        whisperBridge_.reset();
-        currentModelPath_.reset();
-    }
-    if (!old)
+    if (!whisperCpp_.unload())
         return;
     qCDebug(lcTranscription) << "### [WhisperService] Unloading the idle model";
-    // Freeing a large model takes a while; keep that off the calling thread.
-    QThreadPool::globalInstance()->start([held = std::move(old)]() mutable { held.reset(); });
     NotificationCenter::shared().post(Notifications::whisperModelUnloaded);
 }
 
@@ -497,12 +453,11 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
                                                                    const QString& language, bool translate) {
     cancelIdleTimer();
     QFuture<void> preload;
-    bool needsPreload;
     {
         QMutexLocker lock(&mutex_);
         preload = preloadTask_;
-        needsPreload = !whisperBridge_;
     }
+    const bool needsPreload = !whisperCpp_.holdsModel();
     if (preload.isValid() && !preload.isFinished())
         preload.waitForFinished();
     else if (needsPreload)
@@ -515,25 +470,17 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
     if (!path)
         return fail(WhisperServiceError::Code::modelNotDownloaded);
 
-    const auto architecture = model->architecture.value_or(UnifiedModelArchitecture::whisper);
+    SpeechEngine& engine = engineFor(*model);
     qCDebug(lcTranscription).noquote()
         << "### [WhisperService]" << model->name.toUpper() << "translate:" << (translate ? "ON" : "OFF")
-        << "language:" << language << "architecture:" << toRawValue(architecture);
+        << "language:" << language
+        << "architecture:" << toRawValue(model->architecture.value_or(UnifiedModelArchitecture::whisper));
     beginRun();
+    const SpeechOptions options{language, translate, model->name, fetchRecognitionPrompt()};
     TranscriptionOutcome outcome = [&]() -> TranscriptionOutcome {
-        switch (architecture) {
-        case UnifiedModelArchitecture::parakeet: {
-            auto loaded = ParakeetTranscriptionService::shared().loadModel(*path);
-            if (!loaded)
-                return std::unexpected(loaded.error());
-            return ParakeetTranscriptionService::shared().transcribe(audioPath, model->name);
-        }
-        case UnifiedModelArchitecture::qwenASR:
-            return Qwen3ASRService::shared().transcribe(audioPath, language).result();
-        case UnifiedModelArchitecture::whisper:
-            break;
-        }
-        return runWhisper(*model, *path, audioPath, language, translate);
+        if (const auto loaded = engine.load(*path); !loaded)
+            return std::unexpected(loaded.error());
+        return engine.transcribe(audioPath, options);
     }();
 
     if (outcome)
@@ -543,76 +490,4 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
         reportTranscriptionFailure(outcome.error());
     endRun();
     return outcome;
-}
-
-WhisperService::TranscriptionOutcome WhisperService::runWhisper(const WhisperModel& model,
-                                                                const QString& modelFile,
-                                                                const QString& audioPath,
-                                                                const QString& language, bool translate) {
-    std::shared_ptr<WhisperCppBridge> bridge;
-    {
-        QMutexLocker lock(&mutex_);
-        if (!whisperBridge_ || currentModelPath_ != modelFile) {
-            bridge = std::make_shared<WhisperCppBridge>();
-            whisperBridge_ = bridge;
-        }
-    }
-    if (bridge) {
-        const auto loaded = bridge->loadModel(modelFile);
-        if (!loaded)
-            return std::unexpected(loaded.error());
-        QMutexLocker lock(&mutex_);
-        currentModelPath_ = modelFile;
-    }
-    {
-        QMutexLocker lock(&mutex_);
-        bridge = whisperBridge_;
-    }
-    if (!bridge)
-        return std::unexpected(WhisperServiceError::Code::initializationFailed);
-
-    QFile file(audioPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(DomainError{
-            QStringLiteral("FileSystem"), int(file.error()),
-            QStringLiteral("Could not read the recording “%1”.").arg(QFileInfo(audioPath).fileName())});
-    const QByteArray bytes = file.readAll();
-    const auto format = readWAVFormat(bytes);
-    const double duration = format ? format->duration() : 0.0;
-
-    QElapsedTimer clock;
-    clock.start();
-    const std::optional<QString> prompt = fetchRecognitionPrompt();
-
-    const auto context = bridge->whisperContext();
-    if (!context)
-        return std::unexpected(WhisperServiceError::Code::contextCreationFailed);
-    const auto samples = readWAVSamples(bytes);
-    if (!samples)
-        return std::unexpected(samples.error());
-
-    const std::vector<WhisperSegment> segments =
-        context->fullTranscribe(*samples, language, prompt, translate);
-    const double processingTime = double(clock.nsecsElapsed()) / 1e9;
-
-    QStringList texts;
-    for (const WhisperSegment& segment : segments)
-        texts << segment.text;
-    const QString text = cleanRecognizedText(texts.join(' '));
-    if (text.trimmed().isEmpty() || isMeaninglessTranscription(text))
-        return std::unexpected(
-            WhisperServiceError::transcriptionFailed(QStringLiteral("No meaningful speech detected")));
-
-    TranscriptionResult result;
-    result.text = text;
-    result.confidence = 0.9f;
-    for (const WhisperSegment& segment : segments)
-        result.segments.append(TranscriptionSegment{segment.text, double(segment.startTime) / 1000.0,
-                                                    double(segment.endTime) / 1000.0, 0.9f});
-    if (language != QLatin1String("auto"))
-        result.language = language;
-    result.duration = duration;
-    result.modelUsed = model.name;
-    result.processingTime = processingTime;
-    return result;
 }

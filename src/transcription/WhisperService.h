@@ -1,9 +1,11 @@
 #pragma once
 
+#include "models/ModelDownloadObserver.h"
 #include "models/WhisperModel.h"
 #include "transcription/EngineError.h"
+#include "transcription/SpeechEngine.h"
 #include "transcription/TranscriptionResult.h"
-#include "transcription/WhisperCppBridge.h"
+#include "transcription/WhisperCppEngine.h"
 
 #include <QFuture>
 #include <QHash>
@@ -27,7 +29,7 @@ class ClockTimer;
 //
 // Any thread may call it; its state is guarded by one lock and its change signals arrive on the main
 // thread. Loads and transcriptions run on worker threads, never on the caller's.
-class WhisperService : public QObject {
+class WhisperService : public QObject, public ModelDownloadObserver {
     Q_OBJECT
 public:
     using TranscriptionOutcome = std::expected<TranscriptionResult, EngineError>;
@@ -49,16 +51,20 @@ public:
     std::optional<EngineError> lastError() const;
     bool isPreloading() const;
     std::optional<QString> currentModelPath() const; // the whisper.cpp model file held loaded
-    bool hasWhisperBridge() const;
-    bool isIdleTimerActive() const; // main thread
+    bool hasWhisperBridge() const;                   // a whisper.cpp model loaded or loading
+    bool isIdleTimerActive() const;                  // main thread
 
     // Download fraction per model id; written by the model downloader only.
     QHash<QString, double> downloadProgress() const;
-    void setDownloadProgress(const QString& modelId, double progress);
+    void setDownloadProgress(const QString& modelId, double progress) override;
 
     // Whether the listed model's file is in the models folder or shipped with the program.
     bool isModelDownloaded(const QString& modelId) const;
     std::optional<QString> modelPath(const WhisperModel& model) const;
+
+    // The engine that runs the model, by the model's architecture: whisper.cpp (this front's own), the
+    // transducer or Qwen3. The one place where a model's family picks its engine.
+    SpeechEngine& engineFor(const WhisperModel& model);
 
     void selectModel(const WhisperModel& model);
     void restoreSelection();
@@ -76,12 +82,12 @@ public:
                                              bool translate);
     void reportTranscriptionFailure(const EngineError& error);
 
-    // The recognition prompt built from the user's vocabulary (the shared service asks the dictionary).
+    // The recognition prompt built from the user's vocabulary (the program's wiring asks the dictionary).
     void setRecognitionPromptProvider(std::function<std::optional<QString>()> provider);
     std::optional<QString> fetchRecognitionPrompt() const;
 
     // Whether a model download is under way; the idle unload waits for it. Set by the model downloader.
-    void setDownloadsInProgress(std::function<bool()> query);
+    void setDownloadsInProgress(std::function<bool()> query) override;
 
     void resetIdleTimer();
     void cancelIdleTimer();
@@ -118,8 +124,6 @@ private:
     std::optional<WhisperModel> findModel(const QString& modelId) const;
 
     TranscriptionOutcome transcribeNow(const QString& audioPath, const QString& language, bool translate);
-    TranscriptionOutcome runWhisper(const WhisperModel& model, const QString& modelFile,
-                                    const QString& audioPath, const QString& language, bool translate);
     void beginRun();
     void endRun();
     TranscriptionOutcome fail(const EngineError& error);
@@ -127,7 +131,8 @@ private:
     Clock& clock_;
     std::unique_ptr<ClockTimer> idleTimer_;
     QThreadPool transcriptionPool_;
-    QThreadPool loadPool_; // model loads, one at a time; transcriptions may wait for them
+    QThreadPool loadPool_;        // model loads, one at a time; transcriptions may wait for them
+    WhisperCppEngine whisperCpp_; // unloaded when idle; the other engines are shared
 
     mutable QMutex mutex_;
     QList<WhisperModel> availableModels_;
@@ -136,8 +141,6 @@ private:
     QHash<QString, double> downloadProgress_;
     double transcriptionProgress_ = 0.0;
     std::optional<EngineError> lastError_;
-    std::shared_ptr<WhisperCppBridge> whisperBridge_;
-    std::optional<QString> currentModelPath_;
     bool isPreloading_ = false;
     QFuture<void> preloadTask_;
     quint64 preloadGeneration_ = 0;

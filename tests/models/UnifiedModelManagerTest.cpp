@@ -68,8 +68,7 @@ protected:
 
     UnifiedModelManager& start() {
         manager_ = std::make_unique<UnifiedModelManager>(ModelCatalogueStore::shared(), keychain_,
-                                                         UserDefaults::shared(), WhisperService::shared(),
-                                                         coordinator_);
+                                                         UserDefaults::shared(), &coordinator_);
         coordinator_.setUnifiedSelection([this] { return manager_->selectedModel(); });
         awaitResult(manager_->startup());
         return *manager_;

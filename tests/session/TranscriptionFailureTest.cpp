@@ -1,6 +1,6 @@
 #include "session/TranscriptionFailure.h"
 #include "cloud/ProviderError.h"
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "tools/DictionaryManager.h"
-#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include "support/FakeHttpServer.h"
@@ -58,7 +57,7 @@ protected:
     WhisperService whisper{clock};
     DictionaryManager dictionary{UserDefaults::shared()};
     ModelCatalogueStore& database = ModelCatalogueStore::shared();
-    TranscriptionRoad road{{whisper, Qwen3ASRService::shared(), cloud, database, dictionary}};
+    TranscriptionRoad road{{whisper, cloud, database, dictionary}};
     QString audioPath;
 
     // The tiny test model under the file name of the catalogue's first whisper.cpp model, selected.

@@ -1,3 +1,3 @@
-#include "transcription/TranscriptionLog.h"
+#include "core/TranscriptionLog.h"
 
 Q_LOGGING_CATEGORY(lcTranscription, "corvellan.transcription", QtCriticalMsg)

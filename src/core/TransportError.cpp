@@ -1,4 +1,4 @@
-#include "cloud/TransportError.h"
+#include "core/TransportError.h"
 
 QString TransportError::description() const {
     switch (kind) {
