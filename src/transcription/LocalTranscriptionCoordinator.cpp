@@ -1,6 +1,5 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 
-#include "cloud/AnalyticsSyncService.h"
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
