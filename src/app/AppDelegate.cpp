@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
-#include "storage/DatabaseManager.h"
 #include "transcription/WhisperService.h"
 
 #include <QGuiApplication>
@@ -43,8 +42,6 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
     QTimer::singleShot(0, this, &AppDelegate::setupMainWindow);
     QTimer::singleShot(0, this, &AppDelegate::createCoordinatorAndStatusBar);
 
-    // Open the database now, before any screen needs it.
-    DatabaseManager::shared();
     // The selected model loads on the service's own worker, ready for the first dictation.
     whisper_ = &WhisperService::shared();
     whisper_->preloadModel();

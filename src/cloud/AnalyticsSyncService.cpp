@@ -3,6 +3,7 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "cloud/MakerServer.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/SqliteStatement.h"
@@ -12,10 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 AnalyticsSyncService& AnalyticsSyncService::shared() {
-    static AnalyticsSyncService service(DatabaseManager::shared(), LocalTranscriptionDatabase::shared(),
-                                        DeviceUsageReporter::shared(), MakerServer::configuredAddress(),
-                                        Clock::system());
-    return service;
+    return SharedInstance<AnalyticsSyncService>::get("AnalyticsSyncService");
 }
 
 AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, LocalTranscriptionDatabase& db,

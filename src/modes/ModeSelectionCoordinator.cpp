@@ -5,11 +5,6 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "transcription/VoiceActivityDetector.h"
 
-ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
-    static ModeSelectionCoordinator instance(LocalTranscriptionDatabase::shared(), nullptr);
-    return instance;
-}
-
 ModeSelectionCoordinator::ModeSelectionCoordinator(LocalTranscriptionDatabase& database, ModeCatalog* catalog,
                                                    QObject* parent)
     : QObject(parent), database_(database) {

@@ -22,9 +22,6 @@ public:
     static constexpr const char* overrideDidChangeNotification = "ModeOverrideDidChange";
     static constexpr const char* menuVisibilityChangedNotification = "ModeMenuVisibilityChanged";
 
-    // The shared instance follows the catalogue installed with setModeCatalog; until then it knows no modes.
-    static ModeSelectionCoordinator& shared();
-
     // Reads the persisted override, then the modes of catalog (which may be absent).
     ModeSelectionCoordinator(LocalTranscriptionDatabase& database, ModeCatalog* catalog,
                              QObject* parent = nullptr);

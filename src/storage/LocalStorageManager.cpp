@@ -2,6 +2,7 @@
 
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "storage/LocalTranscriptionDatabase.h"
 
 #include <QDir>
@@ -60,8 +61,7 @@ qint64 regularFileBytes(const QString& folder, int* count) {
 } // namespace
 
 LocalStorageManager& LocalStorageManager::shared() {
-    static LocalStorageManager manager(LocalTranscriptionDatabase::shared(), Clock::system());
-    return manager;
+    return SharedInstance<LocalStorageManager>::get("LocalStorageManager");
 }
 
 LocalStorageManager::LocalStorageManager(LocalTranscriptionDatabase& database, Clock& clock, QObject* parent)

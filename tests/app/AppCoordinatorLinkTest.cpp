@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/DictationFakes.h"
+#include "support/TestServices.h"
 
 #include <QLabel>
 
@@ -12,6 +13,7 @@
 namespace {
 
 TEST(AppCoordinatorLink, ThePopoverFollowsTheRealCoordinatorsState) {
+    TestServices services{AppServices::Layer::platform};
     FakeClock clock;
     FakeRecorder recorder;
     FakeFeedback feedback;

@@ -4,6 +4,7 @@
 #include "app/SidebarRow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -15,6 +16,7 @@
 namespace {
 
 struct ContentFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
     FakeCoordinator coordinator;
     // Screens for some tabs only; the others are not built.
     ContentView view{

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/TestServices.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 namespace {
 
 struct TrayFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     InertHotkeyRegistrar hotkeys{defaults};

@@ -5,6 +5,7 @@
 #include "support/InMemorySecretStore.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr const char* mediumId = "00000000-0000-0000-0000-000000000004";
 
 class UnifiedModelManagerTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         TestModels::limitProcessors(4);

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "support/TestServices.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +16,7 @@
 namespace {
 
 struct PickerFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::storage};
     LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
     FixedModeCatalog catalog;
     int posts = 0;

@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -30,6 +31,9 @@ public:
 };
 
 class ModeChoice : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     ModeChoice() {
         catalog.list = {a, b, c};

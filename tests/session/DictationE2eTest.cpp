@@ -1,5 +1,6 @@
 // One dictation through the real coordinator on the test desktop: a hotkey pressed with xdotool, speech
 // played into the microphone, the text pasted into another process's window and kept in the history.
+#include "app/AppServices.h"
 #include "cloud/FutureWait.h"
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
@@ -42,6 +43,9 @@ constexpr auto hotkey = "super+period";
 constexpr int recordingTailMs = 1250;
 
 class Dictation : public ::testing::Test {
+protected:
+    AppServices services_{AppServices::Layer::all};
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(target.start());

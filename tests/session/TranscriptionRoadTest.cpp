@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
@@ -34,6 +35,9 @@ UnifiedModel cloudModel(const QString& providerId, const QString& modelId) {
 }
 
 class Road : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         audioPath = QDir::home().filePath("recording.wav");

@@ -1,4 +1,6 @@
 #include "storage/DatabaseManager.h"
+#include "storage/DataFolder.h"
+#include "support/TestServices.h"
 #include "tools/ToolSettingsManager.h"
 
 #include "support/SqlProbe.h"
@@ -19,7 +21,7 @@ QStringList toolRows(SqlProbe& sql) {
 } // namespace
 
 TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithBothTablesAndTheFiveSeededTools) {
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     ASSERT_NE(manager.db(), nullptr);
     EXPECT_EQ(manager.filePath(), databasePath());
     EXPECT_TRUE(QFileInfo::exists(databasePath()));
@@ -76,7 +78,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     EXPECT_EQ(manager.db(), nullptr);
     EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
 
@@ -86,6 +88,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
 }
 
 TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
+    TestServices services{AppServices::Layer::features};
     ToolSettingsManager& tools = ToolSettingsManager::shared();
     const auto all = tools.getAllToolSettings();
     EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),

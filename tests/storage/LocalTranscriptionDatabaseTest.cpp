@@ -1,5 +1,6 @@
 #include "storage/LocalTranscriptionDatabase.h"
 #include "storage/DatabaseManager.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -49,6 +50,9 @@ WhisperModel model(const QString& name) {
 }
 
 class HistoryTables : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
     SqlProbe sql{DatabaseManager::shared().db()};
@@ -104,6 +108,7 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
                              "input_language TEXT DEFAULT 'auto', translate_to_english INTEGER DEFAULT 0)"));
         ASSERT_TRUE(old.exec("INSERT INTO model_language_settings VALUES ('ggml-medium', 'de', 1)"));
     }
+    TestServices services{AppServices::Layer::storage};
     LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
     SqlProbe sql(DatabaseManager::shared().db());
     database.createTables(); // a second run changes nothing

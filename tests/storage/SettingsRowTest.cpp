@@ -1,5 +1,6 @@
 #include "storage/DatabaseManager.h"
 #include "storage/LocalTranscriptionDatabase.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -8,6 +9,9 @@
 namespace {
 
 class SettingsRow : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     LocalTranscriptionDatabase& database = LocalTranscriptionDatabase::shared();
     SqlProbe sql{DatabaseManager::shared().db()};

@@ -3,6 +3,7 @@
 #include "support/FakeClock.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
@@ -22,6 +23,9 @@
 namespace {
 
 class LocalTranscriptionCoordinatorTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         TestModels::limitProcessors(4);
