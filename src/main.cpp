@@ -1,12 +1,9 @@
 #include "app/AppCoordinatorLink.h"
+#include "app/AppServices.h"
 #include "app/CorvellanApp.h"
-#include "app/ServiceWiring.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
-#include "platform/HotkeyRegistrar.h"
-#include "platform/Pasteboard.h"
 #include "platform/SingleInstanceLock.h"
-#include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
 #include "storage/DataFolder.h"
@@ -33,13 +30,15 @@ int main(int argc, char* argv[]) {
     if (!instance && instance.error() == SingleInstanceLock::Failure::heldByAnotherInstance)
         return 0;
 
-    wireSpeechServices();
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
 
+    // Every service, made once in layer order; it goes before the application object, in reverse order.
+    AppServices services;
+
     // The shell makes the one dictation coordinator once its window is set up.
     CorvellanApp corvellan(AppDelegate::Dependencies{
-        UserDefaults::shared(), Clock::system(), HotkeyRegistrar::shared(), Pasteboard::shared(),
+        services.defaults(), Clock::system(), services.hotkeys(), services.pasteboard(),
         DictationCoordinator::Factory{
             [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
         nullptr, QDir(DataFolder::path()).filePath("recordings")});

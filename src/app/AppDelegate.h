@@ -43,8 +43,9 @@ public:
     ~AppDelegate() override;
 
     // The launch sequence for the window the application built. The caller has made sure that no other
-    // instance runs. Opens the database, starts the model preload and the recordings clean-up now; the
-    // window set-up, the coordinator and the tray follow from the event loop, in that order.
+    // instance runs and made the services (the database is open). Starts the model preload and the recordings
+    // clean-up now; the window set-up, the coordinator and the tray follow from the event loop, in that
+    // order.
     void applicationDidFinishLaunching(MainWindow& window);
 
     DictationCoordinator* coordinator() const { return coordinator_.get(); }

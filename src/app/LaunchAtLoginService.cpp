@@ -13,11 +13,6 @@ void printLine(const QString& line) {
 
 } // namespace
 
-LaunchAtLoginService& LaunchAtLoginService::shared() {
-    static LaunchAtLoginService service(LoginItem::mainApp());
-    return service;
-}
-
 LaunchAtLoginService::LaunchAtLoginService(LoginItem& item, QObject* parent) : QObject(parent), item_(item) {
     isEnabled_ = item_.status() == LoginItem::Status::enabled;
 }

@@ -4,16 +4,14 @@
 #include "models/LocalEngineSupport.h"
 #include "models/ModelDownloader.h"
 #include "models/UnifiedModelManager.h"
+#include "platform/SharedInstance.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3Recognizer.h"
 #include "transcription/WhisperService.h"
 
-#include <mutex>
-
 void wireSpeechServices() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    {
         LocalEngineSupport::setCheck([](UnifiedModelArchitecture architecture) -> std::optional<DomainError> {
             if (architecture == UnifiedModelArchitecture::qwenASR &&
                 !Qwen3Recognizer::isSupportedOnThisSystem())
@@ -21,11 +19,13 @@ void wireSpeechServices() {
             return std::nullopt;
         });
 
-        // The user's vocabulary biases recognition; the dictionary is made here, on the main thread.
-        DictionaryManager& dictionary = DictionaryManager::shared();
+        // The user's vocabulary biases recognition. The front outlives the owner of the dictionary, so the
+        // dictionary is looked up at each recognition.
         WhisperService& front = WhisperService::shared();
-        front.setRecognitionPromptProvider(
-            [&dictionary]() -> std::optional<QString> { return dictionary.getWhisperPrompt(); });
+        front.setRecognitionPromptProvider([]() -> std::optional<QString> {
+            DictionaryManager* dictionary = SharedInstance<DictionaryManager>::find();
+            return dictionary ? std::optional(dictionary->getWhisperPrompt()) : std::nullopt;
+        });
         ModelDownloader::shared().setObserver(&front);
 
         LocalTranscriptionCoordinator& local = LocalTranscriptionCoordinator::shared();
@@ -33,6 +33,9 @@ void wireSpeechServices() {
         models.setLocalEngines(&local);
         local.setUnifiedSelection([&models] { return models.selectedModel(); });
         // The usage report runs in the background; nothing waits for it.
-        local.setStatisticsHooks({}, [] { AnalyticsSyncService::shared().syncStats(); });
-    });
+        local.setStatisticsHooks({}, [] {
+            if (AnalyticsSyncService* analytics = SharedInstance<AnalyticsSyncService>::find())
+                analytics->syncStats();
+        });
+    }
 }

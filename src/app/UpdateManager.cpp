@@ -1,14 +1,13 @@
 #include "app/UpdateManager.h"
 
 #include "cloud/AnalyticsSyncService.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
 
 UpdateManager& UpdateManager::shared() {
-    static UpdateManager manager(Updater::shared(), UserDefaults::shared(),
-                                 [] { AnalyticsSyncService::shared().syncStats(); });
-    return manager;
+    return SharedInstance<UpdateManager>::get("UpdateManager");
 }
 
 UpdateManager::UpdateManager(Updater& updater, UserDefaults& defaults, std::function<void()> syncStats,

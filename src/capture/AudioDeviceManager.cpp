@@ -1,14 +1,14 @@
 #include "capture/AudioDeviceManager.h"
 
 #include "platform/AudioDeviceList.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 AudioDeviceManager& AudioDeviceManager::shared() {
-    static AudioDeviceManager manager(AudioDeviceList::shared(), UserDefaults::shared());
-    return manager;
+    return SharedInstance<AudioDeviceManager>::get("AudioDeviceManager");
 }
 
 AudioDeviceManager::AudioDeviceManager(AudioDeviceList& devices, UserDefaults& defaults, QObject* parent)

@@ -5,13 +5,12 @@
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 
 #include <QPointer>
 
 KeyboardShortcutService& KeyboardShortcutService::shared() {
-    static KeyboardShortcutService service(HotkeyRegistrar::shared(), Clock::system(),
-                                           OldLoggingService::shared(), NotificationCenter::shared());
-    return service;
+    return SharedInstance<KeyboardShortcutService>::get("KeyboardShortcutService");
 }
 
 KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clock& clock,

@@ -3,16 +3,13 @@
 #include "capture/AudioDeviceManager.h"
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
 
 LocalAudioLevelMonitor& LocalAudioLevelMonitor::shared() {
-    // Never destroyed: at exit the sound server connection is gone before static objects are.
-    static auto* monitor = new LocalAudioLevelMonitor(
-        [] { return AudioInput::create(); }, [] { return AudioDeviceManager::shared().recordingDeviceId(); },
-        Clock::system());
-    return *monitor;
+    return SharedInstance<LocalAudioLevelMonitor>::get("LocalAudioLevelMonitor");
 }
 
 LocalAudioLevelMonitor::LocalAudioLevelMonitor(std::function<std::unique_ptr<AudioInput>()> makeInput,

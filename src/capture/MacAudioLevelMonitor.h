@@ -7,7 +7,5 @@
 class MacAudioLevelMonitor : public LocalAudioLevelMonitor {
     Q_OBJECT
 public:
-    static MacAudioLevelMonitor& shared();
-
     using LocalAudioLevelMonitor::LocalAudioLevelMonitor;
 };

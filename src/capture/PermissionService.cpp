@@ -4,13 +4,13 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
 #include "platform/DesktopSettings.h"
+#include "platform/SharedInstance.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 PermissionService& PermissionService::shared() {
-    static PermissionService service(AudioDeviceList::shared(), Accessibility::shared(), Clock::system());
-    return service;
+    return SharedInstance<PermissionService>::get("PermissionService");
 }
 
 PermissionService::PermissionService(AudioDeviceList& devices, Accessibility& accessibility, Clock& clock,

@@ -1,11 +1,11 @@
 #include "capture/SoundEffectService.h"
 
+#include "platform/SharedInstance.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
 
 SoundEffectService& SoundEffectService::shared() {
-    static SoundEffectService service(SoundPlayer::shared(), UserDefaults::shared());
-    return service;
+    return SharedInstance<SoundEffectService>::get("SoundEffectService");
 }
 
 const QStringList& SoundEffectService::systemSoundNames() {

@@ -1,17 +1,11 @@
 #include "capture/UnifiedRecordingCoordinator.h"
+#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 UnifiedRecordingCoordinator& UnifiedRecordingCoordinator::shared() {
-    static auto* coordinator = [] {
-        auto* made = new UnifiedRecordingCoordinator;
-        // Writes are queued to the main thread, whichever thread makes the instance.
-        if (QCoreApplication::instance())
-            made->moveToThread(QCoreApplication::instance()->thread());
-        return made;
-    }();
-    return *coordinator;
+    return SharedInstance<UnifiedRecordingCoordinator>::get("UnifiedRecordingCoordinator");
 }
 
 UnifiedRecordingCoordinator::UnifiedRecordingCoordinator(QObject* parent) : QObject(parent) {}

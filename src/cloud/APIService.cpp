@@ -1,8 +1,8 @@
 #include "cloud/APIService.h"
+#include "platform/SharedInstance.h"
 
 APIService& APIService::shared() {
-    static APIService service;
-    return service;
+    return SharedInstance<APIService>::get("APIService");
 }
 
 QFuture<APIService::ProfileResult> APIService::getUserProfile() const {

@@ -4,6 +4,7 @@
 #include "cloud/MakerServer.h"
 #include "history/HistoryStore.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
@@ -13,10 +14,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 AnalyticsSyncService& AnalyticsSyncService::shared() {
-    static AnalyticsSyncService service(DatabaseManager::shared(), HistoryStore::shared(),
-                                        SettingsRowStore::shared(), DeviceUsageReporter::shared(),
-                                        MakerServer::configuredAddress(), Clock::system());
-    return service;
+    return SharedInstance<AnalyticsSyncService>::get("AnalyticsSyncService");
 }
 
 AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history,

@@ -7,6 +7,7 @@
 #include "core/WhenReady.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 
@@ -14,19 +15,8 @@
 #include <QPromise>
 #include <QWindow>
 
-namespace {
-
-// The local-transcription coordinator keeps its mode switch in this setting and always writes it along.
-constexpr auto localTranscriptionEnabledKey = "LocalTranscriptionEnabled";
-
-} // namespace
-
 AuthService& AuthService::shared() {
-    static AuthService service(
-        KeychainManager::shared(), UserDefaults::shared(), APIService::shared(), NotificationCenter::shared(),
-        Clock::system(),
-        [] { return UserDefaults::shared().boolValue(QLatin1String(localTranscriptionEnabledKey)); });
-    return service;
+    return SharedInstance<AuthService>::get("AuthService");
 }
 
 AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,

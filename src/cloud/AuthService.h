@@ -33,6 +33,8 @@ public:
     static constexpr auto noTokenError = "No authentication token found";
     static constexpr auto fetchFailedPrefix = "Failed to fetch profile: ";
     static constexpr int refreshIntervalMs = 3600 * 1000;
+    // The local-transcription coordinator keeps its mode switch in this setting and always writes it along.
+    static constexpr auto localTranscriptionEnabledKey = "LocalTranscriptionEnabled";
 
     static AuthService& shared();
 

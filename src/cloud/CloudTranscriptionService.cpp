@@ -2,6 +2,7 @@
 
 #include "cloud/MultipartFormBuilder.h"
 #include "cloud/ProviderResponses.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 
@@ -158,8 +159,7 @@ std::expected<HttpRequest, ProviderError> buildRequest(const Inputs& in, const Q
 } // namespace
 
 CloudTranscriptionService& CloudTranscriptionService::shared() {
-    static CloudTranscriptionService service(KeychainManager::shared());
-    return service;
+    return SharedInstance<CloudTranscriptionService>::get("CloudTranscriptionService");
 }
 
 CloudTranscriptionService::CloudTranscriptionService(KeychainManager& keychain, HttpSession& session)

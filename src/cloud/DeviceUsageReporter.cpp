@@ -3,6 +3,7 @@
 #include "cloud/MakerServer.h"
 #include "core/WhenReady.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -23,15 +24,7 @@ bool isUuidShaped(const QString& text) {
 } // namespace
 
 DeviceUsageReporter& DeviceUsageReporter::shared() {
-    static DeviceUsageReporter* reporter = [] {
-        auto* made = new DeviceUsageReporter(DeviceIdentity::system(), UserDefaults::shared(),
-                                             MakerServer::configuredAddress());
-        // Whoever touches it first, its replies are handled on the main thread.
-        if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *reporter;
+    return SharedInstance<DeviceUsageReporter>::get("DeviceUsageReporter");
 }
 
 DeviceUsageReporter::DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults,

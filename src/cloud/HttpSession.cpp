@@ -1,4 +1,5 @@
 #include "cloud/HttpSession.h"
+#include "platform/SharedInstance.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -121,8 +122,7 @@ private:
 };
 
 HttpSession& HttpSession::shared() {
-    static HttpSession session;
-    return session;
+    return SharedInstance<HttpSession>::get("HttpSession");
 }
 
 HttpSession::HttpSession() : worker_(new Worker) {

@@ -71,15 +71,6 @@ ProviderCall::Result interpret(const HttpResponse& response) {
 
 } // namespace
 
-OpenAIService& OpenAIService::shared() {
-    static OpenAIService service = [] {
-        OpenAIService made(KeychainManager::shared(), UserDefaults::shared());
-        made.setSiteURL(QStringLiteral(CORVELLAN_WEBSITE_URL));
-        return made;
-    }();
-    return service;
-}
-
 OpenAIService::OpenAIService(KeychainManager& keychain, UserDefaults& defaults, HttpSession& session)
     : keychain_(keychain), defaults_(defaults), session_(session),
       baseURL_([](ProviderType provider) { return provider.baseURL(); }) {}

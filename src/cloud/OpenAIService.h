@@ -24,8 +24,6 @@ public:
     static constexpr int requestTimeoutMs = 180000;
     static constexpr auto openRouterTitle = "Corvellan";
 
-    static OpenAIService& shared();
-
     OpenAIService(KeychainManager& keychain, UserDefaults& defaults,
                   HttpSession& session = HttpSession::shared());
 

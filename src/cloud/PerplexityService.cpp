@@ -28,11 +28,6 @@ ProviderCall::Result interpret(const HttpResponse& response, bool includeSources
 
 } // namespace
 
-PerplexityService& PerplexityService::shared() {
-    static PerplexityService service(KeychainManager::shared());
-    return service;
-}
-
 PerplexityService::PerplexityService(KeychainManager& keychain, HttpSession& session)
     : keychain_(keychain), session_(session) {}
 

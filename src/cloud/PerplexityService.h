@@ -19,8 +19,6 @@ public:
     static constexpr auto endpoint = "https://api.perplexity.ai/chat/completions";
     static constexpr auto systemPrompt = "Be precise and concise.";
 
-    static PerplexityService& shared();
-
     explicit PerplexityService(KeychainManager& keychain, HttpSession& session = HttpSession::shared());
 
     // The answer, followed by a numbered "Sources:" block when includeSources is set and the reply lists

@@ -1,4 +1,5 @@
 #include "core/OldLoggingService.h"
+#include "platform/SharedInstance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,7 @@
 #include <unistd.h>
 
 OldLoggingService& OldLoggingService::shared() {
-    static OldLoggingService instance(defaultFilePath());
-    return instance;
+    return SharedInstance<OldLoggingService>::get("OldLoggingService");
 }
 
 QString OldLoggingService::defaultFilePath() {

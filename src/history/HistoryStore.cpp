@@ -1,6 +1,7 @@
 #include "history/HistoryStore.h"
 
 #include "core/StoredValue.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -47,8 +48,7 @@ std::optional<QString> filePath(const std::optional<QUrl>& url) {
 } // namespace
 
 HistoryStore& HistoryStore::shared() {
-    static HistoryStore store(DatabaseManager::shared());
-    return store;
+    return SharedInstance<HistoryStore>::get("HistoryStore");
 }
 
 HistoryStore::HistoryStore(DatabaseManager& manager) : manager_(manager) {}

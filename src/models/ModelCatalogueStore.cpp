@@ -1,6 +1,7 @@
 #include "models/ModelCatalogueStore.h"
 
 #include "core/StoredValue.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -38,8 +39,7 @@ std::optional<QString> filePath(const std::optional<QUrl>& url) {
 } // namespace
 
 ModelCatalogueStore& ModelCatalogueStore::shared() {
-    static ModelCatalogueStore store(DatabaseManager::shared());
-    return store;
+    return SharedInstance<ModelCatalogueStore>::get("ModelCatalogueStore");
 }
 
 ModelCatalogueStore::ModelCatalogueStore(DatabaseManager& manager) : manager_(manager) {}

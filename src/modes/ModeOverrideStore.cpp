@@ -2,6 +2,7 @@
 
 #include "core/OldLoggingService.h"
 #include "core/StoredValue.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -20,8 +21,7 @@ constexpr const char* noConnectionForModeOverride = "ERROR: No database connecti
 } // namespace
 
 ModeOverrideStore& ModeOverrideStore::shared() {
-    static ModeOverrideStore store(DatabaseManager::shared());
-    return store;
+    return SharedInstance<ModeOverrideStore>::get("ModeOverrideStore");
 }
 
 ModeOverrideStore::ModeOverrideStore(DatabaseManager& manager) : manager_(manager) {}

@@ -6,11 +6,6 @@
 #include "platform/NotificationCenter.h"
 #include "transcription/VoiceActivityDetector.h"
 
-ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
-    static ModeSelectionCoordinator instance(ModeOverrideStore::shared(), nullptr);
-    return instance;
-}
-
 ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog,
                                                    QObject* parent)
     : QObject(parent), database_(database) {

@@ -19,9 +19,6 @@ class ModeCatalog;
 class ModeSelectionCoordinator : public QObject {
     Q_OBJECT
 public:
-    // The shared instance follows the catalogue installed with setModeCatalog; until then it knows no modes.
-    static ModeSelectionCoordinator& shared();
-
     // Reads the persisted override, then the modes of catalog (which may be absent).
     ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog, QObject* parent = nullptr);
 

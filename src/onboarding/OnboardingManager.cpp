@@ -4,6 +4,7 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DataFolder.h"
 #include "storage/LocalStorageManager.h"
@@ -19,18 +20,7 @@ const QString transducerFolder = QStringLiteral("parakeet-tdt-0.6b-v3-coreml");
 } // namespace
 
 OnboardingManager& OnboardingManager::shared() {
-    static OnboardingManager manager(
-        UserDefaults::shared(),
-        // Live answers every time: a permission withdrawn a moment ago must count as missing.
-        Checks{[] { return PermissionService::shared().refreshMicrophonePermission(); },
-               [] { return PermissionService::shared().refreshAccessibilityPermission(); },
-               [] {
-                   const QUrl folder = LocalStorageManager::shared().storageConfiguration().modelsDirectory;
-                   return isRequiredModelAvailable(folder.toLocalFile(),
-                                                   QDir(DataFolder::path()).filePath("models"));
-               },
-               [] { return UnifiedModelManager::shared().switchToLocalMode(); }});
-    return manager;
+    return SharedInstance<OnboardingManager>::get("OnboardingManager");
 }
 
 OnboardingManager::OnboardingManager(UserDefaults& defaults, Checks checks, QObject* parent)

@@ -1,4 +1,5 @@
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -7,8 +8,7 @@
 #include <algorithm>
 
 NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter center;
-    return center;
+    return SharedInstance<NotificationCenter>::get("NotificationCenter");
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(const QString& name, QObject* receiver,

@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,8 +44,7 @@ std::optional<double> toDouble(const QVariant& v) {
 } // namespace
 
 UserDefaults& UserDefaults::shared() {
-    static UserDefaults defaults(defaultFilePath());
-    return defaults;
+    return SharedInstance<UserDefaults>::get("UserDefaults");
 }
 
 QString UserDefaults::defaultFilePath() {

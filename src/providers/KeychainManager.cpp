@@ -1,5 +1,6 @@
 #include "providers/KeychainManager.h"
 
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "providers/ProviderType.h"
@@ -51,8 +52,7 @@ QString bucketName(bool synchronizable) {
 } // namespace
 
 KeychainManager& KeychainManager::shared() {
-    static KeychainManager manager(QtKeychainSecretStore::shared(), UserDefaults::shared());
-    return manager;
+    return SharedInstance<KeychainManager>::get("KeychainManager");
 }
 
 KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults)

@@ -1,6 +1,7 @@
 #include "settings/SettingsRowStore.h"
 
 #include "core/StoredValue.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -26,8 +27,7 @@ std::optional<std::uint32_t> deviceIdFromColumn(const SqliteStatement& row, int 
 } // namespace
 
 SettingsRowStore& SettingsRowStore::shared() {
-    static SettingsRowStore store(DatabaseManager::shared());
-    return store;
+    return SharedInstance<SettingsRowStore>::get("SettingsRowStore");
 }
 
 SettingsRowStore::SettingsRowStore(DatabaseManager& manager) : manager_(manager) {}

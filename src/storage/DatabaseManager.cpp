@@ -1,6 +1,7 @@
 #include "storage/DatabaseManager.h"
 
 #include "core/StoredValue.h"
+#include "platform/SharedInstance.h"
 #include "storage/DataFolder.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -34,8 +35,7 @@ constexpr DefaultToolSetting defaultToolSettings[] = {
 } // namespace
 
 DatabaseManager& DatabaseManager::shared() {
-    static DatabaseManager manager(DataFolder::path());
-    return manager;
+    return SharedInstance<DatabaseManager>::get("DatabaseManager");
 }
 
 DatabaseManager::DatabaseManager(const QString& folderPath) : DatabaseManager(folderPath, schemaSteps()) {}

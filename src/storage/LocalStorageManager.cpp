@@ -2,6 +2,7 @@
 
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 
 #include <QDir>
@@ -60,8 +61,7 @@ qint64 regularFileBytes(const QString& folder, int* count) {
 } // namespace
 
 LocalStorageManager& LocalStorageManager::shared() {
-    static LocalStorageManager manager(DatabaseManager::shared(), Clock::system());
-    return manager;
+    return SharedInstance<LocalStorageManager>::get("LocalStorageManager");
 }
 
 LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock, QObject* parent)

@@ -31,11 +31,6 @@ QList<OpenAIService::ChatMessage> conversation(const QString& system, const QStr
 
 } // namespace
 
-TasksAPI& TasksAPI::shared() {
-    static TasksAPI api(OpenAIService::shared(), KeychainManager::shared(), UserDefaults::shared());
-    return api;
-}
-
 TasksAPI::TasksAPI(OpenAIService& chat, KeychainManager& keychain, UserDefaults& defaults)
     : chat_(chat), keychain_(keychain), defaults_(defaults) {}
 

@@ -51,8 +51,6 @@ public:
         "You are a helpful AI editor. Follow the user's instruction to edit the text. Return ONLY the "
         "edited text with no surrounding quotes, no explanations, and no additional formatting.";
 
-    static TasksAPI& shared();
-
     TasksAPI(OpenAIService& chat, KeychainManager& keychain, UserDefaults& defaults);
 
     // name is only handed back; command is the user's description of the project.

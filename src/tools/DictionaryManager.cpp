@@ -3,6 +3,7 @@
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryWord.h"
 #include "tools/VocabularyReplacement.h"
@@ -107,8 +108,7 @@ bool startsWithUpperCase(const QString& cluster) {
 } // namespace
 
 DictionaryManager& DictionaryManager::shared() {
-    static DictionaryManager instance(UserDefaults::shared());
-    return instance;
+    return SharedInstance<DictionaryManager>::get("DictionaryManager");
 }
 
 DictionaryManager::DictionaryManager(UserDefaults& defaults, QObject* parent)

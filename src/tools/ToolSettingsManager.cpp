@@ -1,5 +1,6 @@
 #include "tools/ToolSettingsManager.h"
 
+#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -23,8 +24,7 @@ ToolSetting toolSettingFromRow(const SqliteStatement& row) {
 } // namespace
 
 ToolSettingsManager& ToolSettingsManager::shared() {
-    static ToolSettingsManager manager(DatabaseManager::shared());
-    return manager;
+    return SharedInstance<ToolSettingsManager>::get("ToolSettingsManager");
 }
 
 ToolSettingsManager::ToolSettingsManager(const DatabaseManager& database) : db_(database.db()) {}

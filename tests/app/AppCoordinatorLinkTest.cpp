@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "session/DictationFakes.h"
+#include "support/TestServices.h"
 
 #include <QLabel>
 
@@ -16,6 +17,7 @@
 namespace {
 
 TEST(AppCoordinatorLink, ThePopoverFollowsTheRealCoordinatorsState) {
+    TestServices services{AppServices::Layer::platform};
     FakeClock clock;
     FakeRecorder recorder;
     FakeFeedback feedback;
@@ -40,6 +42,7 @@ TEST(AppCoordinatorLink, ThePopoverFollowsTheRealCoordinatorsState) {
 
 // The session names screens; the shell turns them into its tabs and brings the window forward.
 TEST(AppCoordinatorLink, SessionRequestsBecomeTheShellsNavigation) {
+    TestServices services{AppServices::Layer::platform};
     FakeClock clock;
     FakeRecorder recorder;
     FakeFeedback feedback;

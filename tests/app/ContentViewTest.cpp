@@ -5,6 +5,7 @@
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -16,6 +17,7 @@
 namespace {
 
 struct ContentFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
     FakeCoordinator coordinator;
     // Screens for some tabs only; the others are not built.
     ContentView view{

@@ -7,6 +7,7 @@
 #include "models/ModelSources.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 namespace {
 
 struct AppFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::all};
     UserDefaults& defaults = UserDefaults::shared();
     InertHotkeyRegistrar hotkeys{defaults};
     MemoryPasteboard pasteboard;

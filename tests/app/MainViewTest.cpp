@@ -5,6 +5,7 @@
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -18,6 +19,7 @@
 namespace {
 
 struct MainViewFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::storage};
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     InertHotkeyRegistrar hotkeys{defaults};

@@ -1,5 +1,6 @@
 // What the lower speech services learn of the higher ones once the program wires them.
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 
 #include "app/ServiceWiring.h"
 #include "models/LocalEngineSupport.h"
@@ -23,6 +24,7 @@
 namespace {
 
 TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
+    TestServices services{AppServices::Layer::features};
     using A = UnifiedModelArchitecture;
     // Unwired, the catalogue counts only the engines built into every installation.
     EXPECT_TRUE(LocalEngineSupport::isSupported(A::whisper));

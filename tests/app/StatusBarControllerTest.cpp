@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/TestServices.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 namespace {
 
 struct TrayFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     InertHotkeyRegistrar hotkeys{defaults};

@@ -8,6 +8,7 @@
 #include "support/FakeAudioDeviceList.h"
 #include "support/FakeClock.h"
 #include "support/RecordingLoggingService.h"
+#include "support/TestServices.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 class CaptureFixture : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::platform};
+
 protected:
     CaptureFixture() {
         devices.devices = {AudioInputDevice{"alsa_input.pci-0000_00_1f.3.analog-stereo", "Built-in Audio",

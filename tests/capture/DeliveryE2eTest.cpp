@@ -1,4 +1,5 @@
 // Text delivery and selection capture against another process's real text field.
+#include "app/AppServices.h"
 #include "capture/ClipboardService.h"
 #include "capture/TranscriptionService.h"
 #include "platform/Pasteboard.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
+    AppServices services{AppServices::Layer::platform};
     TextTarget target;
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus());
@@ -37,6 +39,7 @@ TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
 }
 
 TEST(Delivery, TextSelectedInAnotherProcessIsCaptured) {
+    AppServices services{AppServices::Layer::platform};
     TextTarget target;
     ASSERT_TRUE(target.start("the selected words"));
     ASSERT_TRUE(target.focus());

@@ -1,5 +1,6 @@
 // A global shortcut grabbed on the real X server fires once on press and once on release, also when the
 // key is held long enough for the server to repeat it.
+#include "app/AppServices.h"
 #include "capture/KeyboardShortcutService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -43,6 +44,7 @@ void PrintTo(const HoldCase& c, std::ostream* os) {
 class GlobalHotkey : public ::testing::TestWithParam<HoldCase> {};
 
 TEST_P(GlobalHotkey, FiresPressAndReleaseOnceEach) {
+    AppServices services{AppServices::Layer::platform};
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath("corvellan.conf"));
     X11HotkeyRegistrar registrar(defaults);

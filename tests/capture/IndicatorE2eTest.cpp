@@ -1,4 +1,5 @@
 // The recording indicator floats over another application without taking its keyboard focus.
+#include "app/AppServices.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 TEST(RecordingIndicator, ShowingItLeavesTheKeyboardFocusWithTheTargetAndEscapeCancelsOnlyMeanwhile) {
+    AppServices services{AppServices::Layer::capture};
     TextTarget target;
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus());

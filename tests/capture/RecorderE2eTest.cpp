@@ -1,5 +1,6 @@
 // Speech played into the desktop session's sink is what the default microphone hears; the recorder keeps
 // it in a valid WAV file.
+#include "app/AppServices.h"
 #include "capture/AudioRecorderService.h"
 #include "capture/PermissionService.h"
 #include "platform/AudioInput.h"
@@ -23,6 +24,7 @@
 using namespace std::chrono_literals;
 
 TEST(Recorder, SpeechPlayedIntoTheMicrophoneEndsUpInAValidWavWithItsEnergy) {
+    AppServices services{AppServices::Layer::capture};
     QTemporaryDir dir;
     const QString speech = TestSpeech::makeSpeechWav("Hello, this sentence goes into the microphone.",
                                                      dir.filePath("speech.wav"));

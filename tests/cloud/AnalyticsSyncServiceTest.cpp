@@ -9,6 +9,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/SqlProbe.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -21,6 +22,9 @@ namespace {
 using Outcome = AnalyticsSyncService::Outcome;
 
 class StatsSync : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void addRow(const QString& text) {
         LocalTranscription row;

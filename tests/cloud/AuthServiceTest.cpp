@@ -7,6 +7,7 @@
 #include "providers/KeychainManager.h"
 #include "support/FakeClock.h"
 #include "support/InMemorySecretStore.h"
+#include "support/TestServices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,9 @@ const QString kFetchFailed =
     "Failed to fetch profile: The operation couldn't be completed. (APIError error 6.)";
 
 class Account : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         NotificationCenter::shared().addObserver(Notifications::userDidLogout, &receiver,
@@ -185,6 +189,7 @@ TEST_F(Account, LoginNotificationStartsTheRefresh) {
 }
 
 TEST(APIService, ProfileRequestFailsAtOnceWithoutTraffic) {
+    TestServices services{AppServices::Layer::features};
     const QFuture<APIService::ProfileResult> result = APIService::shared().getUserProfile();
     ASSERT_TRUE(result.isFinished());
     ASSERT_FALSE(result.result().has_value());

@@ -1,5 +1,6 @@
 // The cloud clients and the account session against the real keyring of the desktop session.
 #include "FutureWait.h"
+#include "app/AppServices.h"
 #include "cloud/APIService.h"
 #include "cloud/AuthService.h"
 #include "cloud/CloudTranscriptionService.h"
@@ -21,6 +22,9 @@
 namespace {
 
 class CloudKeyring : public ::testing::Test {
+protected:
+    AppServices services_{AppServices::Layer::features};
+
 protected:
     // A service name of its own, so no other test's items are touched.
     QtKeychainSecretStore store{"com.corvellan.test." + QUuid::createUuid().toString(QUuid::WithoutBraces)};

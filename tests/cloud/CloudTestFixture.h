@@ -5,6 +5,7 @@
 #include "providers/ProviderType.h"
 #include "support/FakeHttpServer.h"
 #include "support/InMemorySecretStore.h"
+#include "support/TestServices.h"
 
 #include <QMap>
 
@@ -12,6 +13,9 @@
 
 // A key vault in memory and a fake provider server on the loopback host.
 class CloudTestFixture : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void setKey(ProviderType provider, const QString& key) {
         ASSERT_TRUE(keychain.setAPIKey(provider.toRawValue(), key).has_value());

@@ -2,6 +2,7 @@
 #include "FixedDeviceIdentity.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestServices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,9 @@ namespace {
 const QRegularExpression uuidShape("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
 
 class Reporter : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     UserDefaults& defaults = UserDefaults::shared();
     FixedDeviceIdentity identity;

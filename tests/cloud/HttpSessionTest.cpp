@@ -1,6 +1,7 @@
 #include "cloud/HttpSession.h"
 #include "FutureWait.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestServices.h"
 
 #include <QTcpServer>
 
@@ -20,6 +21,7 @@ HttpRequest post(const QUrl& url, int timeoutMs = 5000) {
 } // namespace
 
 TEST(HttpSession, SendsHeadersInOrderAndReturnsAnyStatusAsAResponse) {
+    TestServices services{AppServices::Layer::features};
     FakeHttpServer server;
     server.enqueue(FakeHttpReply::json(429, R"({"error":"slow down"})"));
     const HttpSession::Result result = waitFor(HttpSession::shared().send(post(server.url("/v1/x?q=1"))));
@@ -39,6 +41,7 @@ TEST(HttpSession, SendsHeadersInOrderAndReturnsAnyStatusAsAResponse) {
 }
 
 TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
+    TestServices services{AppServices::Layer::features};
     FakeHttpServer server;
     // Qt re-sends a request once when the connection closes before any reply, so every answer drops.
     server.setDefaultReply(FakeHttpReply::drop());

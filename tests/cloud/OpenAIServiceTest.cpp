@@ -2,6 +2,7 @@
 #include "CloudTestFixture.h"
 #include "FutureWait.h"
 #include "cloud/LanguageModelSettings.h"
+#include "support/TestServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

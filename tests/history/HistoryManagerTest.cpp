@@ -8,6 +8,7 @@
 #include "storage/LocalStorageManager.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -98,6 +99,9 @@ LocalTranscription entry(const QString& text, qint64 ageSeconds = 0) {
 }
 
 class HistoryManager : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         server.setDefaultReply(FakeHttpReply::json(200, "{}"));

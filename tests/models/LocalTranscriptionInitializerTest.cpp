@@ -1,6 +1,7 @@
 // Start-up seeding of the model table and copies of the models shipped with the program.
 #include "core/Notifications.h"
 #include "support/NotificationRecorder.h"
+#include "support/TestServices.h"
 
 #include "core/StoredValue.h"
 #include "models/LocalTranscriptionInitializer.h"
@@ -20,6 +21,9 @@
 namespace {
 
 class LocalTranscriptionInitializerTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());

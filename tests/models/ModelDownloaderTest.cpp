@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/NotificationRecorder.h"
+#include "support/TestServices.h"
 #include "support/ZipBuilder.h"
 
 #include "core/StoredValue.h"
@@ -29,6 +30,9 @@ constexpr const char* smallQ5Id = "00000000-0000-0000-0000-000000000050";  // gg
 constexpr const char* parakeetId = "00000000-0000-0000-0000-000000000020"; // an archive folder
 
 class ModelDownloaderTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(models_.isValid());

@@ -6,6 +6,7 @@
 #include "support/InMemorySecretStore.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 
 #include "core/StoredValue.h"
 #include "models/ModelCatalogueStore.h"
@@ -29,6 +30,9 @@ namespace {
 constexpr const char* mediumId = "00000000-0000-0000-0000-000000000004";
 
 class UnifiedModelManagerTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         TestModels::limitProcessors(4);

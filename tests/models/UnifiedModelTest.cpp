@@ -3,6 +3,7 @@
 #include "core/StoredValue.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "support/TestServices.h"
 
 #include <QJsonDocument>
 
@@ -121,6 +122,7 @@ TEST(UnifiedModelRegistryTest, whisperEntriesFallBackToTheHub) {
 }
 
 TEST(MakeWhisperModelTest, convertsLocalEntriesForTheEngineFront) {
+    TestServices services{AppServices::Layer::features};
     const QDateTime now(QDate(2026, 3, 1), QTime(8, 0));
     UnifiedModel small = *byModelId(UnifiedModelRegistry::localModels(), "ggml-small-q5");
     const auto record = UnifiedModelManager::makeWhisperModel(small, now);

@@ -5,6 +5,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
+#include "support/TestServices.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 namespace {
 
 struct PickerFixture : ::testing::Test {
+    TestServices services_{AppServices::Layer::storage};
     ModeOverrideStore& database = ModeOverrideStore::shared();
     FixedModeCatalog catalog;
     int posts = 0;

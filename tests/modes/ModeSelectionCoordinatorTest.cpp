@@ -4,6 +4,7 @@
 #include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -31,6 +32,9 @@ public:
 };
 
 class ModeChoice : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     ModeChoice() {
         catalog.list = {a, b, c};

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/ProviderType.h"
 #include "providers/ProviderURLValidator.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,7 @@ TEST(ProviderType, RawValuesOrderAndDefaultAddresses) {
 }
 
 TEST(ProviderType, TheCustomAddressIsTheSettingAsStored) {
+    TestServices services{AppServices::Layer::platform};
     const ProviderType custom = ProviderType::custom;
     EXPECT_EQ(custom.baseURL(), "http://localhost:11434/v1");
     UserDefaults::shared().setValue("customProvider.baseURL", "http://192.168.1.5:8000/v1/");

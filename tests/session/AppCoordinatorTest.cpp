@@ -1,4 +1,5 @@
 #include "DictationFakes.h"
+#include "support/TestServices.h"
 
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
@@ -23,6 +24,9 @@ inline void PrintTo(const AppState& state, std::ostream* os) {
 namespace {
 
 class Dictation : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         NotificationCenter::shared().addObserver("", &receiver,

@@ -1,6 +1,21 @@
 // One dictation through the real coordinator on the test desktop: a hotkey pressed with xdotool, speech
 // played into the microphone, the text pasted into another process's window and kept in the history.
+#include "app/AppServices.h"
+#include "cloud/FutureWait.h"
+#include "core/StoredValue.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelManager.h"
+#include "models/UnifiedModelRegistry.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/UserDefaults.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderVerification.h"
+#include "session/AppCoordinator.h"
 #include "session/DictationFixture.h"
+#include "session/LiveDictation.h"
+#include "settings/SettingsManager.h"
+#include "transcription/WhisperService.h"
 
 #include <QElapsedTimer>
 

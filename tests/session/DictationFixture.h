@@ -1,7 +1,7 @@
 #pragma once
 // A dictation through the real coordinator on the test desktop: a hotkey pressed with xdotool, speech
 // played into the microphone, the text pasted into another process's window and kept in the history.
-#include "app/ServiceWiring.h"
+#include "app/AppServices.h"
 #include "cloud/FutureWait.h"
 #include "core/StoredValue.h"
 #include "history/HistoryStore.h"
@@ -43,8 +43,9 @@ inline constexpr int recordingTailMs = 1250;
 
 class Dictation : public ::testing::Test {
 protected:
+    AppServices services_{AppServices::Layer::all};
+
     void SetUp() override {
-        wireSpeechServices();
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.focus());
         Pasteboard::shared().setText("old clipboard");

@@ -1,5 +1,6 @@
 // The coordinator's hotkeys on the real shortcut service over a pretend window system.
 #include "DictationFakes.h"
+#include "support/TestServices.h"
 
 #include "capture/KeyboardShortcutService.h"
 #include "platform/NotificationCenter.h"
@@ -20,6 +21,9 @@ const KeyCombination superPeriod{Qt::Key_Period, Qt::MetaModifier};
 const KeyCombination ctrlE{Qt::Key_E, Qt::ControlModifier};
 
 class GlobalHotkeys : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::platform};
+
 protected:
     static void flush() {
         for (int i = 0; i < 3; ++i)

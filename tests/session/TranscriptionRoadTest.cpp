@@ -6,6 +6,7 @@
 #include "platform/SystemClock.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
+#include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/WhisperService.h"
 
@@ -33,6 +34,9 @@ UnifiedModel cloudModel(const QString& providerId, const QString& modelId) {
 }
 
 class Road : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         audioPath = QDir::home().filePath("recording.wav");

@@ -1,6 +1,8 @@
 #include "storage/DatabaseManager.h"
+#include "storage/DataFolder.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
+#include "support/TestServices.h"
 #include "tools/ToolSettingsManager.h"
 
 #include "support/SqlProbe.h"
@@ -25,7 +27,7 @@ QStringList toolRows(SqlProbe& sql) {
 } // namespace
 
 TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSeededTools) {
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     ASSERT_NE(manager.db(), nullptr);
     EXPECT_EQ(manager.filePath(), databasePath());
     EXPECT_TRUE(QFileInfo::exists(databasePath()));
@@ -87,7 +89,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     EXPECT_EQ(manager.db(), nullptr);
     EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
 
@@ -97,6 +99,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
 }
 
 TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
+    TestServices services{AppServices::Layer::features};
     ToolSettingsManager& tools = ToolSettingsManager::shared();
     const auto all = tools.getAllToolSettings();
     EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),
@@ -120,7 +123,7 @@ TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
 }
 
 TEST(DatabaseManagerTransaction, FailedWorkOrStatementLeavesNothingAndANestedFailureOnlyItsOwnPart) {
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     SqlProbe sql(manager.db());
     ASSERT_TRUE(sql.exec("CREATE TABLE t (x TEXT)"));
     const auto insert = [&](const char* value) {
@@ -161,7 +164,7 @@ TEST(DatabaseManagerTransaction, FailedWorkOrStatementLeavesNothingAndANestedFai
 }
 
 TEST(DatabaseManagerTransaction, TransactionsOfSeveralThreadsNeverInterleave) {
-    DatabaseManager& manager = DatabaseManager::shared();
+    DatabaseManager manager(DataFolder::path());
     SqlProbe(manager.db()).exec("CREATE TABLE log (writer INTEGER)");
     constexpr int writers = 3, rounds = 40, rowsPerRound = 5;
     std::atomic<int> interleaved = 0, failed = 0;

@@ -3,6 +3,7 @@
 #include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -52,6 +53,9 @@ WhisperModel model(const QString& name) {
 }
 
 class HistoryTables : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     HistoryStore& history = HistoryStore::shared();
     ModelCatalogueStore& models = ModelCatalogueStore::shared();
@@ -108,6 +112,7 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
                              "input_language TEXT DEFAULT 'auto', translate_to_english INTEGER DEFAULT 0)"));
         ASSERT_TRUE(old.exec("INSERT INTO model_language_settings VALUES ('ggml-medium', 'de', 1)"));
     }
+    TestServices services{AppServices::Layer::storage};
     HistoryStore& history = HistoryStore::shared();
     SettingsRowStore& settings = SettingsRowStore::shared();
     SqlProbe sql(DatabaseManager::shared().db());

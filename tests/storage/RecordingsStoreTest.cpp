@@ -1,6 +1,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "support/FakeClock.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,9 @@ QString makeFile(const QString& path, const QByteArray& content = "RIFF....WAVE"
 }
 
 class RecordingsStore : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     FakeClock clock{QDateTime::currentDateTime()};
     DatabaseManager& database = DatabaseManager::shared();

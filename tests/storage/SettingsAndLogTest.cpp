@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/SettingsManager.h"
 #include "storage/DatabaseManager.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,7 @@ TEST(LogFile, EachRunStartsEmptyAndLinesKeepTheirFormatAndOrder) {
 }
 
 TEST(LogFile, ModeOverrideChangesAreLogged) {
+    TestServices services{AppServices::Layer::storage};
     ModeOverrideStore& database = ModeOverrideStore::shared();
     const QUuid mode = QUuid::createUuid();
     ASSERT_TRUE(database.saveSelectedModeOverride(mode));

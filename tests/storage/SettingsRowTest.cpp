@@ -4,6 +4,7 @@
 #include "settings/SettingsRowStore.h"
 #include "storage/DatabaseManager.h"
 #include "storage/StorageConfigurationStore.h"
+#include "support/TestServices.h"
 
 #include "support/SqlProbe.h"
 
@@ -12,6 +13,9 @@
 namespace {
 
 class SettingsRow : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
 protected:
     HistoryStore& history = HistoryStore::shared();
     ModelCatalogueStore& models = ModelCatalogueStore::shared();

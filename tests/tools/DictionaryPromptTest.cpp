@@ -2,6 +2,7 @@
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,9 @@ const QString sampleKeys = "tolva insert note this is a test message, tolva inse
                            "tolva insert note note 9304, tolva insert note cup";
 
 class DictionaryPrompt : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::platform};
+
 protected:
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};

@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 
 #include "core/StoredValue.h"
 #include "models/ModelCatalogueStore.h"
@@ -23,6 +24,9 @@
 namespace {
 
 class LocalTranscriptionCoordinatorTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         TestModels::limitProcessors(4);

@@ -2,6 +2,7 @@
 // the engine's own work (shared loads, progress, audio, results) is under test.
 #include "models/CatalogueEntries.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestServices.h"
 #include "support/TestSpeech.h"
 #include "support/ZipBuilder.h"
 
@@ -39,6 +40,9 @@ private:
 };
 
 class Qwen3ASRServiceTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());

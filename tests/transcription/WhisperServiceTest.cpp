@@ -6,6 +6,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
+#include "support/TestServices.h"
 #include "support/TestSpeech.h"
 
 #include "core/StoredValue.h"
@@ -43,6 +44,9 @@ void countLoads(QtMsgType type, const QMessageLogContext& context, const QString
 }
 
 class WhisperServiceTest : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::features};
+
 protected:
     static void SetUpTestSuite() {
         QLoggingCategory::setFilterRules(QStringLiteral("corvellan.transcription.debug=true"));

@@ -1,4 +1,5 @@
 #include "ui/Color.h"
+#include "support/TestServices.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
 
@@ -87,6 +88,7 @@ TEST(Theme, RowHighlightsAndFontWeights) {
 }
 
 TEST(Theme, TheWindowForcesItsSchemeOnEverythingInsideElseTheStoredThemeApplies) {
+    TestServices services{AppServices::Layer::platform};
     QWidget window;
     QWidget* inner = new QWidget(new QWidget(&window));
     EXPECT_EQ(Theme::schemeOf(inner), ColorScheme::dark); // "selectedTheme" absent: dark

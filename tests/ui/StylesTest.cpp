@@ -1,3 +1,4 @@
+#include "support/TestServices.h"
 #include "ui/AIButtonLoadingOverlay.h"
 #include "ui/AILoadingSpinner.h"
 #include "ui/AccentSwitchToggle.h"
@@ -26,6 +27,7 @@ TEST(ButtonStyles, SizesSetTextSizeAndPadding) {
 }
 
 TEST(ButtonStyles, DisabledLooksChangeOnlyTheDrawing) {
+    TestServices services{AppServices::Layer::platform};
     StyledButton primary("Save", StyledButton::Kind::primary);
     primary.setDisabledLook(true);
     EXPECT_EQ(primary.look(false).fill, Palette::shared().disabledFill);
@@ -52,6 +54,7 @@ TEST(ButtonStyles, DisabledLooksChangeOnlyTheDrawing) {
 }
 
 TEST(AccentSwitch, OnlyTheSwitchFlipsAndTheKnobSpringsToItsSide) {
+    TestServices services{AppServices::Layer::platform};
     AccentSwitchToggle toggle("Automatic deletion");
     toggle.resize(300, 30);
     toggle.show();
@@ -67,6 +70,7 @@ TEST(AccentSwitch, OnlyTheSwitchFlipsAndTheKnobSpringsToItsSide) {
 }
 
 TEST(AppTextField, WithoutTitleAndHelpOnlyTheBoxShows) {
+    TestServices services{AppServices::Layer::platform};
     AppTextField field("", "Name");
     EXPECT_EQ(field.titleLabel(), nullptr);
     EXPECT_EQ(field.helpLabel(), nullptr);
@@ -75,6 +79,7 @@ TEST(AppTextField, WithoutTitleAndHelpOnlyTheBoxShows) {
 }
 
 TEST(AppTextField, ReportsEveryKeystrokeAndTheEndOfEditingAndShowsOutsideChanges) {
+    TestServices services{AppServices::Layer::platform};
     AppTextField::Options options;
     options.helpText = "Shown in the list";
     AppTextField field("Title", "Name", options);
@@ -101,6 +106,7 @@ TEST(AppTextField, ReportsEveryKeystrokeAndTheEndOfEditingAndShowsOutsideChanges
 }
 
 TEST(AppTextField, AGivenBorderColourReplacesTheThemeBorder) {
+    TestServices services{AppServices::Layer::platform};
     AppTextField::Options options;
     options.borderColor = QColor(Qt::red);
     AppTextField field("", "", options);
@@ -111,6 +117,7 @@ TEST(AppTextField, AGivenBorderColourReplacesTheThemeBorder) {
 }
 
 TEST(AppTextEditor, ThePlaceholderShowsOnlyWhileTheTextIsEmptyAndLetsClicksThrough) {
+    TestServices services{AppServices::Layer::platform};
     AppTextEditor editor("Prompt", "Describe the mode", 120, 14);
     editor.show();
     EXPECT_TRUE(editor.placeholderLabel()->isVisible());
@@ -125,6 +132,7 @@ TEST(AppTextEditor, ThePlaceholderShowsOnlyWhileTheTextIsEmptyAndLetsClicksThrou
 }
 
 TEST(AILoadingOverlay, TakesNoSpaceWhileNotLoadingAndRestartsItsSpinner) {
+    TestServices services{AppServices::Layer::platform};
     QWidget parent;
     auto* column = new QVBoxLayout(&parent);
     auto* overlay = new AIButtonLoadingOverlay("Generating", 16);

@@ -1,6 +1,5 @@
 #include "capture/views/RecordingIndicatorWindow.h"
 
-#include "capture/MacAudioLevelMonitor.h"
 #include "capture/views/RecordingIndicatorView.h"
 #include "platform/Clock.h"
 #include "platform/FloatingWindow.h"
@@ -9,10 +8,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
-
-RecordingIndicatorWindow::RecordingIndicatorWindow()
-    : RecordingIndicatorWindow(MacAudioLevelMonitor::shared(), Clock::system(),
-                               NotificationCenter::shared()) {}
 
 RecordingIndicatorWindow::RecordingIndicatorWindow(LocalAudioLevelMonitor& monitor, Clock& clock,
                                                    NotificationCenter& notifications)

@@ -16,7 +16,6 @@ public:
     static constexpr QSize windowSize{180, 50};
     static constexpr int bottomMargin = 60;
 
-    RecordingIndicatorWindow();
     RecordingIndicatorWindow(LocalAudioLevelMonitor& monitor, Clock& clock,
                              NotificationCenter& notifications);
 

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/FloatingWindow.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QCursor>
@@ -17,11 +18,7 @@
 #include <QVariantAnimation>
 
 UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() {
-    // Never destroyed: its widgets cannot outlive the application object.
-    static auto* window = new UnifiedRecordingIndicatorWindow(
-        Environment{KeyboardShortcutService::shared(), LocalAudioLevelMonitor::shared(),
-                    UserDefaults::shared(), Clock::system(), NotificationCenter::shared()});
-    return *window;
+    return SharedInstance<UnifiedRecordingIndicatorWindow>::get("UnifiedRecordingIndicatorWindow");
 }
 
 UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(Environment environment, QObject* parent)

@@ -2,11 +2,6 @@
 
 #include <QDesktopServices>
 
-Workspace& Workspace::shared() {
-    static DesktopWorkspace workspace;
-    return workspace;
-}
-
 bool DesktopWorkspace::openUrl(const QUrl& url) {
     if (!url.isValid())
         return false;

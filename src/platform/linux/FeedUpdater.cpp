@@ -25,15 +25,11 @@ bool isLoopback(const QUrl& url) {
 bool isAcceptableFeed(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopback(url));
+    return url.scheme() == QLatin1String("https") ||
+           (url.scheme() == QLatin1String("http") && isLoopback(url));
 }
 
 } // namespace
-
-Updater& Updater::shared() {
-    static FeedUpdater updater(QUrl(QStringLiteral(CORVELLAN_UPDATE_FEED_URL)), QStringLiteral(CORVELLAN_VERSION));
-    return updater;
-}
 
 FeedUpdater::FeedUpdater(QUrl feed, QString currentVersion)
     : feed_(std::move(feed)), currentVersion_(std::move(currentVersion)) {}

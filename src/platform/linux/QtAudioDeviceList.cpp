@@ -2,11 +2,6 @@
 
 #include <QAudioDevice>
 
-AudioDeviceList& AudioDeviceList::shared() {
-    static QtAudioDeviceList list;
-    return list;
-}
-
 namespace {
 
 // PulseAudio and PipeWire name their sources after the bus the device sits on.

@@ -37,11 +37,6 @@ SecretStoreError::Code codeFor(QKeychain::Error error) {
 
 } // namespace
 
-QtKeychainSecretStore& QtKeychainSecretStore::shared() {
-    static QtKeychainSecretStore store;
-    return store;
-}
-
 QtKeychainSecretStore::QtKeychainSecretStore(const QString& service, int timeoutMs)
     : service_(service), timeoutMs_(timeoutMs), context_(new QObject) {
     thread_.setObjectName(QStringLiteral("keyring"));
@@ -60,27 +55,28 @@ QString QtKeychainSecretStore::itemKey(const QString& account, bool synchronizab
 }
 
 std::expected<QByteArray, SecretStoreError> QtKeychainSecretStore::read(const QString& account,
-                                                                         bool synchronizable) {
+                                                                        bool synchronizable) {
     return run(Operation::read, itemKey(account, synchronizable), {});
 }
 
-std::expected<void, SecretStoreError> QtKeychainSecretStore::write(const QString& account, bool synchronizable,
-                                                                    const QByteArray& value) {
+std::expected<void, SecretStoreError>
+QtKeychainSecretStore::write(const QString& account, bool synchronizable, const QByteArray& value) {
     const auto result = run(Operation::write, itemKey(account, synchronizable), value);
     if (!result)
         return std::unexpected(result.error());
     return {};
 }
 
-std::expected<void, SecretStoreError> QtKeychainSecretStore::remove(const QString& account, bool synchronizable) {
+std::expected<void, SecretStoreError> QtKeychainSecretStore::remove(const QString& account,
+                                                                    bool synchronizable) {
     const auto result = run(Operation::remove, itemKey(account, synchronizable), {});
     if (!result && result.error().code != SecretStoreError::Code::notFound)
         return std::unexpected(result.error());
     return {};
 }
 
-std::expected<QByteArray, SecretStoreError> QtKeychainSecretStore::run(Operation operation, const QString& key,
-                                                                        const QByteArray& value) {
+std::expected<QByteArray, SecretStoreError>
+QtKeychainSecretStore::run(Operation operation, const QString& key, const QByteArray& value) {
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
         return std::unexpected(SecretStoreError{SecretStoreError::Code::wrongThread, {}});

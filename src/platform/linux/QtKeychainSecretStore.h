@@ -16,8 +16,6 @@ class QtKeychainSecretStore final : public SecretStore {
 public:
     static constexpr auto defaultService = "com.corvellan.Corvellan";
 
-    static QtKeychainSecretStore& shared();
-
     // timeoutMs bounds each call; a locked keyring may wait for the user's password.
     explicit QtKeychainSecretStore(const QString& service = QString::fromLatin1(defaultService),
                                    int timeoutMs = 120000);

@@ -4,11 +4,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-Pasteboard& Pasteboard::shared() {
-    static QtPasteboard pasteboard;
-    return pasteboard;
-}
-
 namespace {
 
 std::optional<QString> plainText(QClipboard::Mode mode) {

@@ -3,17 +3,6 @@
 #include <QApplication>
 #include <QFile>
 
-SoundPlayer& SoundPlayer::shared() {
-    static QtSoundPlayer player;
-    // The effects must go while the application still exists: destroyed after it, they leave events behind.
-    static const bool releasedAtExit = [] {
-        qAddPostRoutine([] { player.releaseEffects(); });
-        return true;
-    }();
-    Q_UNUSED(releasedAtExit);
-    return player;
-}
-
 static void registerResources() {
     // The resources live in a static library; nothing else may pull them into the program.
     Q_INIT_RESOURCE(resources);

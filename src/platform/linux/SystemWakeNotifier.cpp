@@ -1,10 +1,10 @@
 #include "platform/SystemWakeNotifier.h"
+#include "platform/SharedInstance.h"
 
 #include <QDBusConnection>
 
 SystemWakeNotifier& SystemWakeNotifier::shared() {
-    static SystemWakeNotifier notifier;
-    return notifier;
+    return SharedInstance<SystemWakeNotifier>::get("SystemWakeNotifier");
 }
 
 SystemWakeNotifier::SystemWakeNotifier(QObject* parent) : QObject(parent) {

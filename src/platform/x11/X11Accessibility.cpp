@@ -11,11 +11,6 @@
 
 #include <atspi/atspi.h>
 
-Accessibility& Accessibility::shared() {
-    static X11Accessibility accessibility;
-    return accessibility;
-}
-
 namespace {
 
 constexpr int maxVisitedElements = 4000;
@@ -78,7 +73,8 @@ AtspiAccessible* focusedElement(qint64 frontmostPid) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
         if (!app)
             continue;
-        const bool samePid = frontmostPid <= 0 || atspi_accessible_get_process_id(app, nullptr) == frontmostPid;
+        const bool samePid =
+            frontmostPid <= 0 || atspi_accessible_get_process_id(app, nullptr) == frontmostPid;
         const gint windows = samePid ? atspi_accessible_get_child_count(app, nullptr) : 0;
         for (gint w = 0; w < windows && !result; ++w) {
             AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
@@ -111,7 +107,8 @@ std::optional<FocusedElementText> readElementText(AtspiAccessible* element) {
     if (atspi_text_get_n_selections(text, nullptr) > 0) {
         if (AtspiRange* range = atspi_text_get_selection(text, 0, nullptr)) {
             if (range->end_offset > range->start_offset) {
-                result.selectedText = takeText(atspi_text_get_text(text, range->start_offset, range->end_offset, nullptr));
+                result.selectedText =
+                    takeText(atspi_text_get_text(text, range->start_offset, range->end_offset, nullptr));
                 if (result.value) {
                     const qint64 start = utf16Offset(*result.value, range->start_offset);
                     const qint64 end = utf16Offset(*result.value, range->end_offset);

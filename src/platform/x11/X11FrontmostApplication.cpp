@@ -6,11 +6,6 @@
 
 #include <cstdlib>
 
-FrontmostApplication& FrontmostApplication::shared() {
-    static X11FrontmostApplication application;
-    return application;
-}
-
 namespace {
 
 constexpr xcb_window_t noWindow = XCB_WINDOW_NONE;

@@ -13,11 +13,6 @@
 
 #include <cstdlib>
 
-HotkeyRegistrar& HotkeyRegistrar::shared() {
-    static X11HotkeyRegistrar registrar(UserDefaults::shared());
-    return registrar;
-}
-
 X11HotkeyRegistrar::X11HotkeyRegistrar(UserDefaults& defaults, QObject* parent)
     : HotkeyRegistrar(defaults, parent), connection_(X11Connection::connection()),
       root_(X11Connection::rootWindow()) {

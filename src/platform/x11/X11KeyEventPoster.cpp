@@ -10,11 +10,6 @@
 
 #include <cstdlib>
 
-KeyEventPoster& KeyEventPoster::shared() {
-    static X11KeyEventPoster poster;
-    return poster;
-}
-
 namespace {
 
 xcb_keysym_t keysymFor(KeyEventPoster::Key key) {

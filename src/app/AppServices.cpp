@@ -1,0 +1,181 @@
+#include "app/AppServices.h"
+
+#include "app/ServiceWiring.h"
+#include "app/UpdateManager.h"
+#include "capture/AudioDeviceManager.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/LocalAudioLevelMonitor.h"
+#include "capture/PermissionService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
+#include "cloud/APIService.h"
+#include "cloud/AnalyticsSyncService.h"
+#include "cloud/AuthService.h"
+#include "cloud/CloudTranscriptionService.h"
+#include "cloud/DeviceUsageReporter.h"
+#include "cloud/HttpSession.h"
+#include "cloud/MakerServer.h"
+#include "core/OldLoggingService.h"
+#include "history/HistoryStore.h"
+#include "history/LocalTranscriptionManager.h"
+#include "models/LocalTranscriptionInitializer.h"
+#include "models/ModelBundleManager.h"
+#include "models/ModelCatalogueStore.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
+#include "models/UnifiedModelManager.h"
+#include "modes/ModeOverrideStore.h"
+#include "onboarding/OnboardingManager.h"
+#include "platform/Accessibility.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/AudioInput.h"
+#include "platform/Clock.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/SecretStore.h"
+#include "platform/SoundPlayer.h"
+#include "platform/SystemWakeNotifier.h"
+#include "platform/Updater.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "providers/KeychainManager.h"
+#include "settings/SettingsRowStore.h"
+#include "storage/DataFolder.h"
+#include "storage/DatabaseManager.h"
+#include "storage/LocalStorageManager.h"
+#include "tools/DictionaryManager.h"
+#include "tools/ToolSettingsManager.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/VoiceActivityDetector.h"
+#include "transcription/WhisperService.h"
+
+#include <QDir>
+#include <QThreadPool>
+
+AppServices::AppServices(Layer upTo, std::unique_ptr<DesktopPlatform> platform)
+    : platform_(platform ? std::move(platform) : std::make_unique<DesktopPlatform>()) {
+    makePlatform(*platform_);
+    if (upTo >= Layer::storage)
+        makeStorage();
+    if (upTo >= Layer::features)
+        makeFeatures();
+    if (upTo >= Layer::engines)
+        makeEngines();
+    if (upTo >= Layer::capture)
+        makeCapture();
+    if (upTo >= Layer::all)
+        makeApplication();
+}
+
+AppServices::~AppServices() {
+    // Background work started by any service may still use the others; it ends before they go. The members
+    // then go in reverse order of declaration, which is the reverse of the order of creation.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void AppServices::makePlatform(DesktopPlatform& platform) {
+    defaults_.reset(std::make_unique<UserDefaults>(UserDefaults::defaultFilePath()));
+    notifications_.reset(std::make_unique<NotificationCenter>());
+    log_.reset(std::make_unique<OldLoggingService>(OldLoggingService::defaultFilePath()));
+    secrets_.reset(platform.makeSecretStore());
+    sound_.reset(platform.makeSoundPlayer());
+    pasteboard_.reset(platform.makePasteboard());
+    workspace_.reset(platform.makeWorkspace());
+    accessibility_.reset(platform.makeAccessibility());
+    frontmost_.reset(platform.makeFrontmostApplication());
+    hotkeys_.reset(platform.makeHotkeyRegistrar(*defaults_));
+    keys_.reset(platform.makeKeyEventPoster());
+    audioDevices_.reset(platform.makeAudioDeviceList());
+    updater_.reset(platform.makeUpdater());
+    wake_.reset(platform.makeSystemWakeNotifier());
+}
+
+void AppServices::makeStorage() {
+    database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
+    history_.reset(std::make_unique<HistoryStore>(*database_));
+    modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
+    modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
+    settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
+}
+
+void AppServices::makeFeatures() {
+    localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system()));
+    keychain_.reset(std::make_unique<KeychainManager>(*secrets_, *defaults_));
+    dictionary_.reset(std::make_unique<DictionaryManager>(*defaults_));
+    toolSettings_.reset(std::make_unique<ToolSettingsManager>(*database_));
+
+    http_.reset(std::make_unique<HttpSession>());
+    api_.reset(std::make_unique<APIService>());
+    cloudTranscription_.reset(std::make_unique<CloudTranscriptionService>(*keychain_, *http_));
+    const QUrl server = MakerServer::configuredAddress();
+    usageReporter_.reset(
+        std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_));
+    analytics_.reset(std::make_unique<AnalyticsSyncService>(
+        *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
+}
+
+void AppServices::makeEngines() {
+    // second pass: these still make themselves through their accessors, wiring their own hooks; asking for
+    // them here makes them in this order, on this thread, after everything they reach.
+    ModelSources::shared();
+    ModelBundleManager::shared();
+    LocalTranscriptionManager::shared();
+    WhisperService::shared();
+    LocalTranscriptionCoordinator::shared();
+    UnifiedModelManager::shared();
+    ModelDownloader::shared();
+    LocalTranscriptionInitializer::shared();
+    Qwen3ASRService::shared();
+    ParakeetTranscriptionService::shared();
+    VoiceActivityDetector::shared();
+    wireSpeechServices();
+}
+
+void AppServices::makeCapture() {
+    audioDeviceManager_.reset(std::make_unique<AudioDeviceManager>(*audioDevices_, *defaults_));
+    permissions_.reset(std::make_unique<PermissionService>(*audioDevices_, *accessibility_, Clock::system()));
+    soundEffects_.reset(std::make_unique<SoundEffectService>(*sound_, *defaults_));
+    shortcuts_.reset(
+        std::make_unique<KeyboardShortcutService>(*hotkeys_, Clock::system(), *log_, *notifications_));
+    AudioDeviceManager& devices = *audioDeviceManager_;
+    levelMonitor_.reset(std::make_unique<LocalAudioLevelMonitor>(
+        [] { return AudioInput::create(); }, [&devices] { return devices.recordingDeviceId(); },
+        Clock::system()));
+    recordingCoordinator_.reset(std::make_unique<UnifiedRecordingCoordinator>());
+    indicator_.reset(
+        std::make_unique<UnifiedRecordingIndicatorWindow>(UnifiedRecordingIndicatorWindow::Environment{
+            *shortcuts_, *levelMonitor_, *defaults_, Clock::system(), *notifications_}));
+}
+
+void AppServices::makeApplication() {
+    UserDefaults& defaults = *defaults_;
+    auth_.reset(std::make_unique<AuthService>(
+        *keychain_, defaults, *api_, *notifications_, Clock::system(), [&defaults] {
+            return defaults.boolValue(QLatin1String(AuthService::localTranscriptionEnabledKey));
+        }));
+    PermissionService& permissions = *permissions_;
+    LocalStorageManager& storage = *localStorage_;
+    onboarding_.reset(std::make_unique<OnboardingManager>(
+        *defaults_,
+        // Live answers every time: a permission withdrawn a moment ago must count as missing.
+        OnboardingManager::Checks{[&permissions] { return permissions.refreshMicrophonePermission(); },
+                                  [&permissions] { return permissions.refreshAccessibilityPermission(); },
+                                  [&storage] {
+                                      const QUrl folder = storage.storageConfiguration().modelsDirectory;
+                                      return OnboardingManager::isRequiredModelAvailable(
+                                          folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
+                                  },
+                                  // second pass: the model manager is still reached through its accessor.
+                                  [] { return UnifiedModelManager::shared().switchToLocalMode(); }}));
+    AnalyticsSyncService& analytics = *analytics_;
+    updates_.reset(
+        std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
+}

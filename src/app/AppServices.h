@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/DesktopPlatform.h"
+#include "platform/SharedInstance.h"
+
+#include <memory>
+
+class APIService;
+class Accessibility;
+class AnalyticsSyncService;
+class AudioDeviceList;
+class AudioDeviceManager;
+class AuthService;
+class CloudTranscriptionService;
+class DatabaseManager;
+class DeviceUsageReporter;
+class DictionaryManager;
+class FrontmostApplication;
+class HistoryStore;
+class HotkeyRegistrar;
+class HttpSession;
+class KeyEventPoster;
+class KeyboardShortcutService;
+class KeychainManager;
+class LocalAudioLevelMonitor;
+class LocalStorageManager;
+class ModeOverrideStore;
+class ModelCatalogueStore;
+class NotificationCenter;
+class OldLoggingService;
+class OnboardingManager;
+class Pasteboard;
+class PermissionService;
+class SecretStore;
+class SettingsRowStore;
+class SoundEffectService;
+class SoundPlayer;
+class SystemWakeNotifier;
+class ToolSettingsManager;
+class UnifiedRecordingCoordinator;
+class UnifiedRecordingIndicatorWindow;
+class UpdateManager;
+class Updater;
+class UserDefaults;
+class Workspace;
+
+// The owner of every long-lived service. It makes them once, in layer order, each from what the layers
+// below it made, registers each one that code reaches through X::shared(), and destroys them in reverse
+// order (the members below, bottom up) before the application object goes. Nothing makes itself on first
+// use and nothing is leaked, so what runs at exit no longer depends on which service happened to be
+// touched first.
+//
+// Tests make the same owner with doubles of the desktop and may stop at a lower layer; every layer above
+// it stays unmade, and reaching one of its services stops the test with the service's name.
+class AppServices {
+public:
+    // In order of creation.
+    enum class Layer {
+        platform, // the desktop, preferences, notifications, the log
+        storage,  // the database
+        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients
+        engines,  // models, history and transcription
+        capture,  // microphone, hotkeys, cues and the recording indicator
+        all,      // the account session, onboarding and updates
+    };
+
+    // Without a platform, the real desktop's parts are made.
+    explicit AppServices(Layer upTo = Layer::all, std::unique_ptr<DesktopPlatform> platform = nullptr);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    UserDefaults& defaults() const { return *defaults_; }
+    NotificationCenter& notifications() const { return *notifications_; }
+    SecretStore& secretStore() const { return *secrets_; }
+    HotkeyRegistrar& hotkeys() const { return *hotkeys_; }
+    Pasteboard& pasteboard() const { return *pasteboard_; }
+    DatabaseManager& database() const { return *database_; }
+    KeychainManager& keychain() const { return *keychain_; }
+    HttpSession& http() const { return *http_; }
+    AuthService& auth() const { return *auth_; }
+
+private:
+    void makePlatform(DesktopPlatform& platform);
+    void makeStorage();
+    void makeFeatures();
+    void makeEngines();
+    void makeCapture();
+    void makeApplication();
+
+    std::unique_ptr<DesktopPlatform> platform_;
+
+    // platform
+    Owned<UserDefaults> defaults_;
+    Owned<NotificationCenter> notifications_;
+    Owned<OldLoggingService> log_;
+    Owned<SecretStore> secrets_;
+    Owned<SoundPlayer> sound_;
+    Owned<Pasteboard> pasteboard_;
+    Owned<Workspace> workspace_;
+    Owned<Accessibility> accessibility_;
+    Owned<FrontmostApplication> frontmost_;
+    Owned<HotkeyRegistrar> hotkeys_;
+    Owned<KeyEventPoster> keys_;
+    Owned<AudioDeviceList> audioDevices_;
+    Owned<Updater> updater_;
+    Owned<SystemWakeNotifier> wake_;
+    // storage
+    Owned<DatabaseManager> database_;
+    Owned<HistoryStore> history_;
+    Owned<ModelCatalogueStore> modelCatalogue_;
+    Owned<ModeOverrideStore> modeOverride_;
+    Owned<SettingsRowStore> settingsRow_;
+    // features: storage settings, providers, tools, cloud
+    Owned<LocalStorageManager> localStorage_;
+    Owned<KeychainManager> keychain_;
+    Owned<DictionaryManager> dictionary_;
+    Owned<ToolSettingsManager> toolSettings_;
+    Owned<HttpSession> http_;
+    Owned<APIService> api_;
+    Owned<CloudTranscriptionService> cloudTranscription_;
+    Owned<DeviceUsageReporter> usageReporter_;
+    Owned<AnalyticsSyncService> analytics_;
+    // capture
+    Owned<AudioDeviceManager> audioDeviceManager_;
+    Owned<PermissionService> permissions_;
+    Owned<SoundEffectService> soundEffects_;
+    Owned<KeyboardShortcutService> shortcuts_;
+    Owned<LocalAudioLevelMonitor> levelMonitor_;
+    Owned<UnifiedRecordingCoordinator> recordingCoordinator_;
+    Owned<UnifiedRecordingIndicatorWindow> indicator_;
+    // application
+    Owned<AuthService> auth_;
+    Owned<OnboardingManager> onboarding_;
+    Owned<UpdateManager> updates_;
+};
