@@ -1,6 +1,7 @@
 #include "app/CorvellanApp.h"
 
 #include "app/ContentView.h"
+#include "app/HistoryWiring.h"
 #include "app/LaunchPage.h"
 #include "app/MainMenu.h"
 #include "app/MainScreens.h"
@@ -11,6 +12,7 @@
 #include "app/UpdateManager.h"
 #include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
+#include "history/LocalTranscriptionManager.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/TaskbarEntry.h"
@@ -46,6 +48,8 @@ private:
 
 CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* parent)
     : QObject(parent), clock_(dependencies.clock) {
+    // The history starts loading now, so it is ready when the first screen or dictation needs it.
+    wireHistoryReports(LocalTranscriptionManager::shared(), DeviceUsageReporter::shared());
     delegate_ = std::make_unique<AppDelegate>(std::move(dependencies));
     window_ = std::make_unique<MainWindow>();
     MainMenu::build(*window_, *delegate_);

@@ -1,6 +1,5 @@
 #include "history/LocalTranscriptionManager.h"
 
-#include "cloud/DeviceUsageReporter.h"
 #include "platform/Clock.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "storage/LocalStorageManager.h"
@@ -30,9 +29,8 @@ QString folderPrefix(const QString& folder) {
 
 LocalTranscriptionManager& LocalTranscriptionManager::shared() {
     static LocalTranscriptionManager* manager = [] {
-        auto* made =
-            new LocalTranscriptionManager(LocalTranscriptionDatabase::shared(), LocalStorageManager::shared(),
-                                          DeviceUsageReporter::shared(), Clock::system());
+        auto* made = new LocalTranscriptionManager(LocalTranscriptionDatabase::shared(),
+                                                   LocalStorageManager::shared(), Clock::system());
         // Whichever thread comes first, the manager belongs to the main thread.
         if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
@@ -42,11 +40,9 @@ LocalTranscriptionManager& LocalTranscriptionManager::shared() {
 }
 
 LocalTranscriptionManager::LocalTranscriptionManager(LocalTranscriptionDatabase& database,
-                                                     LocalStorageManager& storageManager,
-                                                     DeviceUsageReporter& usageReporter, Clock& clock,
+                                                     LocalStorageManager& storageManager, Clock& clock,
                                                      QObject* parent)
-    : QObject(parent), database_(database), storageManager_(storageManager), usageReporter_(usageReporter),
-      clock_(clock) {
+    : QObject(parent), database_(database), storageManager_(storageManager), clock_(clock) {
     pool_.setMaxThreadCount(4);
     loadTranscriptions();
 }
@@ -216,7 +212,7 @@ LocalTranscriptionManager::saveTranscription(const LocalTranscription& record) {
             listChangedHere();
             setTranscriptions(std::move(records));
             loadTranscriptions();
-            usageReporter_.reportUsage(1);
+            Q_EMIT transcriptionSaved(saved.record);
             return {};
         });
 }

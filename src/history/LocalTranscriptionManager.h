@@ -16,7 +16,6 @@
 
 class Clock;
 class ClockTimer;
-class DeviceUsageReporter;
 class LocalStorageManager;
 class LocalTranscriptionDatabase;
 
@@ -33,7 +32,7 @@ public:
 
     // Starts the first load at once.
     LocalTranscriptionManager(LocalTranscriptionDatabase& database, LocalStorageManager& storageManager,
-                              DeviceUsageReporter& usageReporter, Clock& clock, QObject* parent = nullptr);
+                              Clock& clock, QObject* parent = nullptr);
     ~LocalTranscriptionManager() override;
 
     const QList<LocalTranscription>& transcriptions() const { return transcriptions_; }
@@ -56,7 +55,8 @@ public:
 
     // Keeps a recording that lies in a temporary folder in the recordings folder, then inserts or replaces
     // the row. When the recording cannot be kept the row is stored without audio. The future finishes
-    // after the list was updated; a failed insert leaves the list and the usage reports alone.
+    // after the list was updated and transcriptionSaved() was sent; a failed insert leaves the list alone and
+    // sends nothing.
     QFuture<Result> saveTranscription(const LocalTranscription& record);
 
     // Deletes the row, then its kept recording. A failed delete leaves recording and list alone.
@@ -70,6 +70,8 @@ public:
     bool isTemporaryRecording(const QString& path) const;
 
 Q_SIGNALS:
+    // A row was stored and the list holds it (with its kept recording's address).
+    void transcriptionSaved(const LocalTranscription& record);
     void transcriptionsChanged();
     void isLoadingChanged(bool loading);
     void filteredTranscriptionsChanged();
@@ -93,7 +95,6 @@ private:
 
     LocalTranscriptionDatabase& database_;
     LocalStorageManager& storageManager_;
-    DeviceUsageReporter& usageReporter_;
     Clock& clock_;
     std::unique_ptr<ClockTimer> searchDebounce_;
 

@@ -1,3 +1,4 @@
+#include "app/HistoryWiring.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "history/LocalTranscriptionManager.h"
 #include "platform/DeviceIdentity.h"
@@ -102,7 +103,8 @@ protected:
     void SetUp() override {
         server.setDefaultReply(FakeHttpReply::json(200, "{}"));
         QObject::connect(&reporter, &DeviceUsageReporter::reportFinished, [this] { ++finishedReports; });
-        manager.emplace(database, storage, reporter, clock);
+        manager.emplace(database, storage, clock);
+        wireHistoryReports(*manager, reporter);
         ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     }
     void TearDown() override {
