@@ -105,8 +105,8 @@ void runQuery(benchmark::State& state, const HistoryQuery& query) {
     benchmark::DoNotOptimize(index.apply(query, now));
     qsizetype shown = 0;
     for (auto _ : state) {
-        const QList<LocalTranscription> result = index.apply(query, now);
-        shown = result.size();
+        const std::vector<int> result = index.apply(query, now);
+        shown = qsizetype(result.size());
         benchmark::DoNotOptimize(result);
     }
     state.counters["shown"] = double(shown);
