@@ -63,18 +63,21 @@ struct HistoryIndex::Filter {
 
 HistoryIndex::HistoryIndex(QList<LocalTranscription> records) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    // Room for the entries saved until the next load, so that storing one never copies everything on the
+    // thread that owns the index.
     const std::size_t count = std::size_t(records.size());
-    rows_.reserve(count);
-    fields_.reserve(count);
-    list_.reserve(count);
-    rowsById_.reserve(records.size());
+    const std::size_t room = count + count / 8 + 64;
+    rows_.reserve(room);
+    fields_.reserve(room);
+    list_.reserve(room);
+    rowsById_.reserve(qsizetype(room));
     std::size_t textSize = 0;
     for (const LocalTranscription& record : std::as_const(records)) {
         textSize += std::size_t(record.text.size() + (record.enhancedText ? record.enhancedText->size() : 0));
         for (const QString& tag : record.tags)
             textSize += std::size_t(tag.size());
     }
-    folded_.reserve(textSize);
+    folded_.reserve(textSize + textSize / 8 + 4096);
     // Moving the entries out is only cheaper when no one else holds the list; otherwise they are copied.
     const bool own = records.isDetached();
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -87,7 +90,9 @@ HistoryIndex::HistoryIndex(QList<LocalTranscription> records) {
 
     // Sorting the list order stably breaks ties by rank, as every later placement does.
     const auto sorted = [&](auto before) {
-        std::vector<int> order = list_;
+        std::vector<int> order;
+        order.reserve(room);
+        order.assign(list_.begin(), list_.end());
         std::stable_sort(order.begin(), order.end(), before);
         return order;
     };
@@ -320,34 +325,34 @@ bool HistoryIndex::contains(int row, const QByteArray& needle) const {
 
 void HistoryIndex::search(const QByteArray& needle, int first, int end, std::vector<char>& found) const {
     // The rows' texts lie end to end, so one search covers the whole run; a hit that spans two texts is no
-    // match, and after a hit the rest of its row is skipped.
+    // match, and after a hit the rest of its row is skipped. Hits only move forward, so the row and the text
+    // holding one are found by walking on from the last, not by searching all over again.
     const char* base = folded_.data();
-    const auto fieldsBegin = fields_.begin() + rows_[std::size_t(first)].firstField;
-    const Row& lastRow = rows_[std::size_t(end - 1)];
-    const auto fieldsEnd = fields_.begin() + lastRow.firstField + lastRow.fieldCount;
-    std::size_t from = fieldsBegin->begin;
-    const std::size_t to = (fieldsEnd - 1)->begin + (fieldsEnd - 1)->size;
+    const auto endOf = [&](int row) {
+        const Row& r = rows_[std::size_t(row)];
+        const Field& last = fields_[std::size_t(r.firstField + r.fieldCount - 1)];
+        return last.begin + last.size;
+    };
+    std::size_t from = fields_[std::size_t(rows_[std::size_t(first)].firstField)].begin;
+    const std::size_t to = endOf(end - 1);
+    const std::size_t size = std::size_t(needle.size());
     int row = first;
     while (from < to) {
-        const void* hit = memmem(base + from, to - from, needle.constData(), std::size_t(needle.size()));
+        const void* hit = memmem(base + from, to - from, needle.constData(), size);
         if (!hit)
             return;
         const std::size_t at = std::size_t(static_cast<const char*>(hit) - base);
-        const auto field =
-            std::upper_bound(fieldsBegin, fieldsEnd, at,
-                             [](std::size_t offset, const Field& f) { return offset < f.begin; }) -
-            1;
-        if (at + std::size_t(needle.size()) > field->begin + field->size) {
+        while (endOf(row) <= at)
+            ++row;
+        const Field* field = &fields_[std::size_t(rows_[std::size_t(row)].firstField)];
+        while (field->begin + field->size <= at)
+            ++field;
+        if (at + size > field->begin + field->size) {
             from = at + 1;
             continue;
         }
-        const int fieldIndex = int(field - fields_.begin());
-        while (rows_[std::size_t(row)].firstField + rows_[std::size_t(row)].fieldCount <= fieldIndex)
-            ++row;
         found[std::size_t(row)] = 1;
-        const Row& hitRow = rows_[std::size_t(row)];
-        const Field& lastOfRow = fields_[std::size_t(hitRow.firstField + hitRow.fieldCount - 1)];
-        from = lastOfRow.begin + lastOfRow.size;
+        from = endOf(row);
         ++row;
     }
 }

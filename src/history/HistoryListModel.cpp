@@ -112,34 +112,33 @@ std::shared_ptr<HistoryIndex> HistoryListModel::setHistory(std::shared_ptr<Histo
 
 void HistoryListModel::store(const LocalTranscription& record) {
     const std::optional<int> previous = history_->rowOf(record.id);
-    const std::optional<int> from = previous ? find(*previous) : std::nullopt;
+    const int from = previous ? find(*previous).value_or(-1) : -1; // its list position, or -1
     const int row = history_->store(record).row;
     const bool shown = history_->matches(row, query_, clock_.now());
     const auto first = shown_.begin();
     const auto comesBefore = [&](int a, int b) { return history_->before(a, b, query_.sortOption); };
 
-    if (from && shown) {
+    if (from >= 0 && shown) {
         // Usually the entry keeps its place (a favourite mark, an edit of a field that is not sorted by);
         // only when it does not, the row moves.
-        const int at = *from;
-        int to = at;
-        if (at > 0 && !comesBefore(shown_[std::size_t(at - 1)], row))
-            to = int(std::lower_bound(first, first + at, row, comesBefore) - first);
-        else if (at + 1 < int(shown_.size()) && !comesBefore(row, shown_[std::size_t(at + 1)]))
-            to = int(std::lower_bound(first + at + 1, shown_.end(), row, comesBefore) - first) - 1;
-        if (to == at) {
-            shown_[std::size_t(at)] = row;
+        int to = from;
+        if (from > 0 && !comesBefore(shown_[std::size_t(from - 1)], row))
+            to = int(std::lower_bound(first, first + from, row, comesBefore) - first);
+        else if (from + 1 < int(shown_.size()) && !comesBefore(row, shown_[std::size_t(from + 1)]))
+            to = int(std::lower_bound(first + from + 1, shown_.end(), row, comesBefore) - first) - 1;
+        if (to == from) {
+            shown_[std::size_t(from)] = row;
         } else {
-            beginMoveRows({}, at, at, {}, to > at ? to + 1 : to);
-            shown_.erase(first + at);
+            beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            shown_.erase(first + from);
             shown_.insert(shown_.begin() + to, row);
             endMoveRows();
         }
         const QModelIndex changed = index(to);
         Q_EMIT dataChanged(changed, changed);
-    } else if (from) {
-        beginRemoveRows({}, *from, *from);
-        shown_.erase(first + *from);
+    } else if (from >= 0) {
+        beginRemoveRows({}, from, from);
+        shown_.erase(first + from);
         endRemoveRows();
     } else if (shown) {
         const int to = int(std::lower_bound(first, shown_.end(), row, comesBefore) - first);
