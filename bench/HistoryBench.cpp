@@ -1,7 +1,10 @@
-// The history at 100,000 entries: reading every row from the database, preparing the search snapshot, and
-// searching, filtering and sorting it as the history screen does.
+// The history at 100,000 entries: reading every row from the database, preparing the search index, and
+// searching, filtering and sorting it, both on the index and through the list model the history screen
+// shows, where a save or delete must stay well inside one frame of the GUI thread.
 #include "history/HistoryIndex.h"
+#include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
+#include "platform/Clock.h"
 #include "storage/DatabaseManager.h"
 
 #include <QCoreApplication>
@@ -105,8 +108,8 @@ void runQuery(benchmark::State& state, const HistoryQuery& query) {
     benchmark::DoNotOptimize(index.apply(query, now));
     qsizetype shown = 0;
     for (auto _ : state) {
-        const QList<LocalTranscription> result = index.apply(query, now);
-        shown = result.size();
+        const std::vector<int> result = index.apply(query, now);
+        shown = qsizetype(result.size());
         benchmark::DoNotOptimize(result);
     }
     state.counters["shown"] = double(shown);
@@ -144,14 +147,12 @@ void BM_SortAlphabetically(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAlphabetically)->Unit(benchmark::kMillisecond);
 
-// The first alphabetical order after the list changed, which makes the collation keys.
+// A fresh index up to its first alphabetical list: the collation work is done while the index is built.
 void BM_SortAlphabeticallyFirstTime(benchmark::State& state) {
     const QList<LocalTranscription>& records = History::shared().records;
     const QDateTime now = QDateTime::currentDateTime();
     for (auto _ : state) {
-        state.PauseTiming();
         auto index = std::make_unique<HistoryIndex>(records);
-        state.ResumeTiming();
         benchmark::DoNotOptimize(index->apply({.sortOption = SortOption::alphabetical}, now));
         state.PauseTiming();
         index.reset();
@@ -159,6 +160,136 @@ void BM_SortAlphabeticallyFirstTime(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortAlphabeticallyFirstTime)->Unit(benchmark::kMillisecond);
+
+// MARK: Through the list model
+
+LocalTranscription newEntry(QRandomGenerator& random) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return {.id = QUuid::createUuid(),
+            .text = sentence(random),
+            .duration = 1.0 + random.bounded(60.0),
+            .language = "en",
+            .modelUsed = "Small Q5",
+            .createdAt = now,
+            .updatedAt = now,
+            .source = TranscriptionSource::local};
+}
+
+std::unique_ptr<HistoryListModel> loadedModel(const HistoryQuery& query = {}) {
+    auto model = std::make_unique<HistoryListModel>(Clock::system());
+    model->setHistory(std::make_shared<HistoryIndex>(History::shared().records));
+    model->setQuery(query);
+    return model;
+}
+
+// What the screen waits for after a change of the search or an option: the rows of the new list.
+void runModelQuery(benchmark::State& state, const HistoryQuery& query) {
+    const auto model = loadedModel();
+    for (auto _ : state) {
+        model->setQuery(query);
+        benchmark::DoNotOptimize(model->rowCount());
+    }
+    state.counters["shown"] = double(model->rowCount());
+}
+
+void BM_ModelSearchAndFilter(benchmark::State& state) {
+    runModelQuery(state, {.searchText = "Invoice",
+                          .filterOption = FilterOption::lastWeek,
+                          .sourceFilter = SourceFilter::local});
+}
+BENCHMARK(BM_ModelSearchAndFilter)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSearchEverything(benchmark::State& state) {
+    runModelQuery(state, {.searchText = "deadline"});
+}
+BENCHMARK(BM_ModelSearchEverything)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSearchNoMatch(benchmark::State& state) {
+    runModelQuery(state, {.searchText = "quince"});
+}
+BENCHMARK(BM_ModelSearchNoMatch)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSearchAlphabetically(benchmark::State& state) {
+    runModelQuery(state, {.searchText = "deadline", .sortOption = SortOption::alphabetical});
+}
+BENCHMARK(BM_ModelSearchAlphabetically)->Unit(benchmark::kMillisecond);
+
+void BM_ModelFilterFavourites(benchmark::State& state) {
+    runModelQuery(state, {.filterOption = FilterOption::favorites});
+}
+BENCHMARK(BM_ModelFilterFavourites)->Unit(benchmark::kMillisecond);
+
+void BM_ModelFilterToday(benchmark::State& state) {
+    runModelQuery(state, {.filterOption = FilterOption::today});
+}
+BENCHMARK(BM_ModelFilterToday)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSortNewest(benchmark::State& state) {
+    runModelQuery(state, {.sortOption = SortOption::dateDescending});
+}
+BENCHMARK(BM_ModelSortNewest)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSortOldest(benchmark::State& state) {
+    runModelQuery(state, {.sortOption = SortOption::dateAscending});
+}
+BENCHMARK(BM_ModelSortOldest)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSortByDuration(benchmark::State& state) {
+    runModelQuery(state, {.sortOption = SortOption::duration});
+}
+BENCHMARK(BM_ModelSortByDuration)->Unit(benchmark::kMillisecond);
+
+void BM_ModelSortAlphabetically(benchmark::State& state) {
+    runModelQuery(state, {.sortOption = SortOption::alphabetical});
+}
+BENCHMARK(BM_ModelSortAlphabetically)->Unit(benchmark::kMillisecond);
+
+constexpr int changes = 2000;
+
+// The GUI thread's part of a save: the entry goes into the index and its row into the list.
+void runModelSave(benchmark::State& state, const HistoryQuery& query) {
+    const auto model = loadedModel(query);
+    QRandomGenerator random(7);
+    std::vector<LocalTranscription> entries;
+    for (int i = 0; i < changes; ++i)
+        entries.push_back(newEntry(random));
+    std::size_t next = 0;
+    for (auto _ : state)
+        model->store(entries[next++ % entries.size()]);
+}
+
+void BM_ModelSave(benchmark::State& state) {
+    runModelSave(state, {});
+}
+BENCHMARK(BM_ModelSave)->Unit(benchmark::kMicrosecond)->Iterations(changes);
+
+void BM_ModelSaveAlphabetical(benchmark::State& state) {
+    runModelSave(state, {.sortOption = SortOption::alphabetical});
+}
+BENCHMARK(BM_ModelSaveAlphabetical)->Unit(benchmark::kMicrosecond)->Iterations(changes);
+
+// Marking a shown entry as favourite: a replacement that keeps its row.
+void BM_ModelToggleFavourite(benchmark::State& state) {
+    const auto model = loadedModel();
+    int row = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LocalTranscription changed = model->record(row++ * 37 % model->rowCount());
+        changed.isFavorite = !changed.isFavorite;
+        state.ResumeTiming();
+        model->store(changed);
+    }
+}
+BENCHMARK(BM_ModelToggleFavourite)->Unit(benchmark::kMicrosecond)->Iterations(changes);
+
+void BM_ModelDelete(benchmark::State& state) {
+    const auto model = loadedModel();
+    const QList<LocalTranscription>& records = History::shared().records;
+    qsizetype next = 0;
+    for (auto _ : state)
+        model->remove(records[next++ * 41 % records.size()].id);
+}
+BENCHMARK(BM_ModelDelete)->Unit(benchmark::kMicrosecond)->Iterations(changes);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/HistoryWiring.h"
 #include "app/ServiceWiring.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
@@ -127,7 +128,8 @@ void AppServices::makeEngines() {
     // them here makes them in this order, on this thread, after everything they reach.
     ModelSources::shared();
     ModelBundleManager::shared();
-    LocalTranscriptionManager::shared();
+    // The history starts loading now, so it is ready when the first screen or dictation needs it.
+    wireHistoryReports(LocalTranscriptionManager::shared(), *usageReporter_);
     WhisperService::shared();
     LocalTranscriptionCoordinator::shared();
     UnifiedModelManager::shared();

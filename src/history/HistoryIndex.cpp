@@ -1,39 +1,161 @@
 #include "history/HistoryIndex.h"
 
+#include "core/RecordHash.h"
+
+#include <QCollatorSortKey>
+
 #include <algorithm>
 #include <utility>
 
 #include <string.h>
 #include <string_view>
 
-HistoryIndex::HistoryIndex(QList<LocalTranscription> records) : records_(std::move(records)) {
-    rows_.reserve(records_.size());
-    fields_.reserve(records_.size());
-    collationKeys_.resize(records_.size());
+// The filters of one query, with the day boundaries worked out once.
+struct HistoryIndex::Filter {
+    Filter(const HistoryQuery& query, const QDateTime& now)
+        : option(query.filterOption), source(query.sourceFilter) {
+        const QDate today = now.toLocalTime().date();
+        todayStart = today.startOfDay().toMSecsSinceEpoch();
+        tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+        weekAgo = now.toMSecsSinceEpoch() - 604800LL * 1000;
+    }
+
+    bool everything() const { return option == FilterOption::all && source == SourceFilter::all; }
+
+    bool passes(const Row& row) const {
+        if (!row.listed)
+            return false;
+        switch (source) {
+        case SourceFilter::all:
+            break;
+        case SourceFilter::local:
+            if (row.source != TranscriptionSource::local)
+                return false;
+            break;
+        case SourceFilter::remote:
+            if (row.source != TranscriptionSource::remote)
+                return false;
+            break;
+        }
+        switch (option) {
+        case FilterOption::all:
+            return true;
+        case FilterOption::favorites:
+            return row.favorite;
+        case FilterOption::enhanced:
+            return row.enhanced;
+        case FilterOption::withAudio:
+            return row.withAudio;
+        case FilterOption::today:
+            return row.createdMs >= todayStart && row.createdMs < tomorrowStart;
+        case FilterOption::lastWeek:
+            return row.createdMs >= weekAgo;
+        }
+        return true;
+    }
+
+    FilterOption option;
+    SourceFilter source;
+    qint64 todayStart;
+    qint64 tomorrowStart;
+    qint64 weekAgo;
+};
+
+HistoryIndex::HistoryIndex(QList<LocalTranscription> records) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    // Room for the entries saved until the next load, so that storing one never copies everything on the
+    // thread that owns the index.
+    const std::size_t count = std::size_t(records.size());
+    const std::size_t room = count + count / 8 + 64;
+    rows_.reserve(room);
+    fields_.reserve(room);
+    list_.reserve(room);
+    rowsById_.reserve(qsizetype(room));
     std::size_t textSize = 0;
-    for (const LocalTranscription& record : std::as_const(records_)) {
+    for (const LocalTranscription& record : std::as_const(records)) {
         textSize += std::size_t(record.text.size() + (record.enhancedText ? record.enhancedText->size() : 0));
         for (const QString& tag : record.tags)
             textSize += std::size_t(tag.size());
     }
-    folded_.reserve(textSize);
-    for (const LocalTranscription& record : std::as_const(records_)) {
-        rows_.push_back({.createdMs = record.createdAt.toMSecsSinceEpoch(),
-                         .duration = record.duration,
-                         .firstField = qsizetype(fields_.size()),
-                         .fieldCount = 0,
-                         .source = record.source,
-                         .favorite = record.isFavorite,
-                         .enhanced = record.enhancedText.has_value(),
-                         .withAudio = record.audioFileURL.has_value()});
-        // Only the text, the rewritten text and the tags are searched.
-        addField(record.text);
-        if (record.enhancedText)
-            addField(*record.enhancedText);
-        for (const QString& tag : record.tags)
-            addField(tag);
-        rows_.back().fieldCount = qsizetype(fields_.size()) - rows_.back().firstField;
+    folded_.reserve(textSize + textSize / 8 + 4096);
+    // Moving the entries out is only cheaper when no one else holds the list; otherwise they are copied.
+    const bool own = records.isDetached();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (own)
+            list_.push_back(append(std::move(records[i]), i));
+        else
+            list_.push_back(append(std::as_const(records)[i], i));
     }
+    records = {};
+
+    // Sorting the list order stably breaks ties by rank, as every later placement does.
+    const auto sorted = [&](auto before) {
+        std::vector<int> order;
+        order.reserve(room);
+        order.assign(list_.begin(), list_.end());
+        std::stable_sort(order.begin(), order.end(), before);
+        return order;
+    };
+    orders_[std::size_t(SortOption::dateDescending)] =
+        sorted([&](int a, int b) { return rows_[a].createdMs > rows_[b].createdMs; });
+    orders_[std::size_t(SortOption::dateAscending)] =
+        sorted([&](int a, int b) { return rows_[a].createdMs < rows_[b].createdMs; });
+    orders_[std::size_t(SortOption::duration)] =
+        sorted([&](int a, int b) { return rows_[a].duration > rows_[b].duration; });
+    // Sort keys make each comparison a plain byte comparison; they are only needed for this first sort.
+    // They are made from the case-folded texts because not every collation backend honours the case setting.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(count);
+    for (const LocalTranscription& record : records_)
+        keys.push_back(collator_.sortKey(record.text.toCaseFolded()));
+    orders_[std::size_t(SortOption::alphabetical)] =
+        sorted([&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+}
+
+size_t HistoryIndex::hash(const LocalTranscription& r) {
+    return RecordHash::combine(0, r.id, r.text, r.audioFileURL, r.duration, r.language, r.modelUsed,
+                               r.createdAt.toSecsSinceEpoch(), r.updatedAt.toSecsSinceEpoch(),
+                               r.enhancementPrompt, r.enhancedText, r.applicationContext, r.websiteContext,
+                               r.tags, r.isFavorite, int(r.source));
+}
+
+size_t HistoryIndex::fingerprint(const QList<LocalTranscription>& records) {
+    size_t sum = 0;
+    for (const LocalTranscription& record : records)
+        sum += hash(record);
+    return sum;
+}
+
+std::optional<int> HistoryIndex::rowOf(const QUuid& id) const {
+    const auto found = rowsById_.constFind(id);
+    if (found == rowsById_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+int HistoryIndex::append(LocalTranscription record, qint64 rank) {
+    const int row = int(rows_.size());
+    rows_.push_back({.createdMs = record.createdAt.toMSecsSinceEpoch(),
+                     .duration = record.duration,
+                     .rank = rank,
+                     .firstField = int(fields_.size()),
+                     .fieldCount = 0,
+                     .source = record.source,
+                     .favorite = record.isFavorite,
+                     .enhanced = record.enhancedText.has_value(),
+                     .withAudio = record.audioFileURL.has_value(),
+                     .listed = true});
+    // Only the text, the rewritten text and the tags are searched.
+    addField(record.text);
+    if (record.enhancedText)
+        addField(*record.enhancedText);
+    for (const QString& tag : std::as_const(record.tags))
+        addField(tag);
+    rows_.back().fieldCount = int(fields_.size()) - rows_.back().firstField;
+    rowsById_.insert(record.id, row);
+    fingerprint_ += hash(record);
+    records_.push_back(std::move(record));
+    return row;
 }
 
 void HistoryIndex::addField(QStringView text) {
@@ -58,162 +180,179 @@ void HistoryIndex::addField(QStringView text) {
     fields_.push_back({begin, folded_.size() - begin});
 }
 
-QList<LocalTranscription> HistoryIndex::apply(const HistoryQuery& query, const QDateTime& now) const {
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    const QDate today = now.toLocalTime().date();
-    const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
-    const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
-    const qint64 weekAgo = nowMs - 604800LL * 1000;
+// MARK: Orders
 
-    auto passesFilter = [&](const Row& row) {
-        switch (query.sourceFilter) {
-        case SourceFilter::all:
-            break;
-        case SourceFilter::local:
-            if (row.source != TranscriptionSource::local)
-                return false;
-            break;
-        case SourceFilter::remote:
-            if (row.source != TranscriptionSource::remote)
-                return false;
-            break;
-        }
-        switch (query.filterOption) {
-        case FilterOption::all:
-            return true;
-        case FilterOption::favorites:
-            return row.favorite;
-        case FilterOption::enhanced:
-            return row.enhanced;
-        case FilterOption::withAudio:
-            return row.withAudio;
-        case FilterOption::today:
-            return row.createdMs >= todayStart && row.createdMs < tomorrowStart;
-        case FilterOption::lastWeek:
-            return row.createdMs >= weekAgo;
-        }
-        return true;
-    };
+int HistoryIndex::collate(int a, int b) const {
+    return collator_.compare(records_[std::size_t(a)].text.toCaseFolded(),
+                             records_[std::size_t(b)].text.toCaseFolded());
+}
 
+bool HistoryIndex::before(int a, int b, SortOption option) const {
+    const Row& x = rows_[std::size_t(a)];
+    const Row& y = rows_[std::size_t(b)];
+    switch (option) {
+    case SortOption::dateDescending:
+        if (x.createdMs != y.createdMs)
+            return x.createdMs > y.createdMs;
+        break;
+    case SortOption::dateAscending:
+        if (x.createdMs != y.createdMs)
+            return x.createdMs < y.createdMs;
+        break;
+    case SortOption::duration:
+        if (x.duration > y.duration || y.duration > x.duration)
+            return x.duration > y.duration;
+        break;
+    case SortOption::alphabetical:
+        if (const int order = collate(a, b))
+            return order < 0;
+        break;
+    }
+    return x.rank < y.rank;
+}
+
+void HistoryIndex::place(int row) {
+    for (std::size_t k = 0; k < orders_.size(); ++k) {
+        std::vector<int>& order = orders_[k];
+        const auto at = std::lower_bound(order.begin(), order.end(), row,
+                                         [&](int a, int b) { return before(a, b, SortOption(k)); });
+        order.insert(at, row);
+    }
+}
+
+void HistoryIndex::unplace(int row) {
+    for (std::size_t k = 0; k < orders_.size(); ++k) {
+        std::vector<int>& order = orders_[k];
+        auto at = std::lower_bound(order.begin(), order.end(), row,
+                                   [&](int a, int b) { return before(a, b, SortOption(k)); });
+        // A collation that disagrees with its own sort keys could put the row elsewhere.
+        if (at == order.end() || *at != row)
+            at = std::find(order.begin(), order.end(), row);
+        order.erase(at);
+    }
+}
+
+HistoryIndex::Change HistoryIndex::store(LocalTranscription record) {
+    const std::optional<int> replaced = rowOf(record.id);
+    const qint64 rank = replaced ? rows_[std::size_t(*replaced)].rank : --firstRank_;
+    if (replaced) {
+        unplace(*replaced);
+        rows_[std::size_t(*replaced)].listed = false;
+        fingerprint_ -= hash(records_[std::size_t(*replaced)]);
+    }
+    const int row = append(std::move(record), rank);
+    if (replaced) {
+        // The list order is the order of ranks.
+        *std::lower_bound(list_.begin(), list_.end(), rank,
+                          [&](int r, qint64 value) { return rows_[std::size_t(r)].rank < value; }) = row;
+    } else {
+        list_.insert(list_.begin(), row);
+    }
+    place(row);
+    return {replaced, row};
+}
+
+std::optional<int> HistoryIndex::remove(const QUuid& id) {
+    const std::optional<int> row = rowOf(id);
+    if (!row)
+        return std::nullopt;
+    Row& gone = rows_[std::size_t(*row)];
+    unplace(*row);
+    list_.erase(std::lower_bound(list_.begin(), list_.end(), gone.rank,
+                                 [&](int r, qint64 value) { return rows_[std::size_t(r)].rank < value; }));
+    gone.listed = false;
+    fingerprint_ -= hash(records_[std::size_t(*row)]);
+    rowsById_.remove(id);
+    return row;
+}
+
+// MARK: Queries
+
+std::vector<int> HistoryIndex::apply(const HistoryQuery& query, const QDateTime& now) const {
+    const Filter filter(query, now);
+    const std::vector<int>& order = orders_[std::size_t(query.sortOption)];
     const QByteArray needle = query.searchText.toCaseFolded().toUtf8();
-    std::vector<qsizetype> shown;
-    shown.reserve(rows_.size());
-    // The cheap filters first; each run of rows that passes them is then searched in one sweep.
-    for (qsizetype row = 0; row < qsizetype(rows_.size());) {
-        if (!passesFilter(rows_[row])) {
+    if (needle.isEmpty() && filter.everything())
+        return order;
+
+    std::vector<int> shown;
+    if (needle.isEmpty()) {
+        for (int row : order) {
+            if (filter.passes(rows_[std::size_t(row)]))
+                shown.push_back(row);
+        }
+        return shown;
+    }
+
+    // The cheap filters first; each run of rows that passes them is then searched in one sweep, in the order
+    // the texts lie in memory. The hits are then read off in the sort order.
+    std::vector<char> found(rows_.size(), 0);
+    const int rowCount = int(rows_.size());
+    for (int row = 0; row < rowCount;) {
+        if (!filter.passes(rows_[std::size_t(row)])) {
             ++row;
             continue;
         }
-        qsizetype end = row + 1;
-        while (end < qsizetype(rows_.size()) && passesFilter(rows_[end]))
+        int end = row + 1;
+        while (end < rowCount && filter.passes(rows_[std::size_t(end)]))
             ++end;
-        if (needle.isEmpty()) {
-            for (; row < end; ++row)
-                shown.push_back(row);
-        } else {
-            search(needle, row, end, shown);
-        }
+        search(needle, row, end, found);
         row = end;
     }
-    sort(shown, query.sortOption);
-
-    // The whole history in its own order, as the screen first shows it, needs no copy.
-    bool everythingInOrder = shown.size() == rows_.size();
-    for (std::size_t i = 0; everythingInOrder && i < shown.size(); ++i)
-        everythingInOrder = shown[i] == qsizetype(i);
-    if (everythingInOrder)
-        return records_;
-
-    QList<LocalTranscription> result;
-    result.reserve(qsizetype(shown.size()));
-    for (qsizetype row : shown)
-        result.append(records_[row]);
-    return result;
+    for (int row : order) {
+        if (found[std::size_t(row)])
+            shown.push_back(row);
+    }
+    return shown;
 }
 
-void HistoryIndex::search(const QByteArray& needle, qsizetype first, qsizetype end,
-                          std::vector<qsizetype>& found) const {
+bool HistoryIndex::matches(int row, const HistoryQuery& query, const QDateTime& now) const {
+    if (!Filter(query, now).passes(rows_[std::size_t(row)]))
+        return false;
+    const QByteArray needle = query.searchText.toCaseFolded().toUtf8();
+    return needle.isEmpty() || contains(row, needle);
+}
+
+bool HistoryIndex::contains(int row, const QByteArray& needle) const {
+    const Row& r = rows_[std::size_t(row)];
+    for (int f = r.firstField; f < r.firstField + r.fieldCount; ++f) {
+        const Field& field = fields_[std::size_t(f)];
+        if (memmem(folded_.data() + field.begin, field.size, needle.constData(), std::size_t(needle.size())))
+            return true;
+    }
+    return false;
+}
+
+void HistoryIndex::search(const QByteArray& needle, int first, int end, std::vector<char>& found) const {
     // The rows' texts lie end to end, so one search covers the whole run; a hit that spans two texts is no
-    // match, and after a hit the rest of its row is skipped.
+    // match, and after a hit the rest of its row is skipped. Hits only move forward, so the row and the text
+    // holding one are found by walking on from the last, not by searching all over again.
     const char* base = folded_.data();
-    const auto fieldsBegin = fields_.begin() + rows_[first].firstField;
-    const auto fieldsEnd = fields_.begin() + rows_[end - 1].firstField + rows_[end - 1].fieldCount;
-    std::size_t from = fieldsBegin->begin;
-    const std::size_t to = (fieldsEnd - 1)->begin + (fieldsEnd - 1)->size;
-    qsizetype row = first;
+    const auto endOf = [&](int row) {
+        const Row& r = rows_[std::size_t(row)];
+        const Field& last = fields_[std::size_t(r.firstField + r.fieldCount - 1)];
+        return last.begin + last.size;
+    };
+    std::size_t from = fields_[std::size_t(rows_[std::size_t(first)].firstField)].begin;
+    const std::size_t to = endOf(end - 1);
+    const std::size_t size = std::size_t(needle.size());
+    int row = first;
     while (from < to) {
-        const void* hit = memmem(base + from, to - from, needle.constData(), std::size_t(needle.size()));
+        const void* hit = memmem(base + from, to - from, needle.constData(), size);
         if (!hit)
             return;
         const std::size_t at = std::size_t(static_cast<const char*>(hit) - base);
-        const auto field =
-            std::upper_bound(fieldsBegin, fieldsEnd, at,
-                             [](std::size_t offset, const Field& f) { return offset < f.begin; }) -
-            1;
-        if (at + std::size_t(needle.size()) > field->begin + field->size) {
+        while (endOf(row) <= at)
+            ++row;
+        const Field* field = &fields_[std::size_t(rows_[std::size_t(row)].firstField)];
+        while (field->begin + field->size <= at)
+            ++field;
+        if (at + size > field->begin + field->size) {
             from = at + 1;
             continue;
         }
-        const qsizetype fieldIndex = field - fields_.begin();
-        while (rows_[row].firstField + rows_[row].fieldCount <= fieldIndex)
-            ++row;
-        found.push_back(row);
-        const Field& lastOfRow = fields_[rows_[row].firstField + rows_[row].fieldCount - 1];
-        from = lastOfRow.begin + lastOfRow.size;
+        found[std::size_t(row)] = 1;
+        from = endOf(row);
         ++row;
     }
-}
-
-void HistoryIndex::sort(std::vector<qsizetype>& rows, SortOption option) const {
-    // The history is loaded newest first, so the date orders usually find the rows in order already.
-    const auto stableSort = [&](auto before) {
-        if (!std::is_sorted(rows.begin(), rows.end(), before))
-            std::stable_sort(rows.begin(), rows.end(), before);
-    };
-    switch (option) {
-    case SortOption::dateDescending:
-        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].createdMs > rows_[b].createdMs; });
-        return;
-    case SortOption::dateAscending:
-        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].createdMs < rows_[b].createdMs; });
-        return;
-    case SortOption::duration:
-        stableSort([&](qsizetype a, qsizetype b) { return rows_[a].duration > rows_[b].duration; });
-        return;
-    case SortOption::alphabetical:
-        sortAlphabetically(rows);
-        return;
-    }
-}
-
-void HistoryIndex::sortAlphabetically(std::vector<qsizetype>& rows) const {
-    // Locale-aware and case-insensitive; sort keys make each comparison a plain byte comparison. The keys
-    // are made from the case-folded texts because not every collation backend honours the case setting.
-    std::vector<const QCollatorSortKey*> keys;
-    keys.reserve(rows.size());
-    {
-        const std::lock_guard lock(collationMutex_);
-        if (!collator_) {
-            collator_.emplace();
-            collator_->setCaseSensitivity(Qt::CaseInsensitive);
-        }
-        for (qsizetype row : rows) {
-            std::optional<QCollatorSortKey>& key = collationKeys_[row];
-            if (!key) {
-                key = collator_->sortKey(records_[row].text.toCaseFolded());
-            }
-            // Keys are never replaced once made, so the pointer stays good after the lock is released.
-            keys.push_back(&*key);
-        }
-    }
-    std::vector<qsizetype> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = qsizetype(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return keys[a]->compare(*keys[b]) < 0; });
-    std::vector<qsizetype> sorted;
-    sorted.reserve(rows.size());
-    for (qsizetype i : order)
-        sorted.push_back(rows[i]);
-    rows.swap(sorted);
 }

@@ -1,6 +1,6 @@
 #include "history/LocalTranscriptionManager.h"
 
-#include "cloud/DeviceUsageReporter.h"
+#include "core/WhenReady.h"
 #include "history/HistoryStore.h"
 #include "platform/Clock.h"
 #include "platform/PrivateTemporaryFolder.h"
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
@@ -31,7 +32,7 @@ QString folderPrefix(const QString& folder) {
 LocalTranscriptionManager& LocalTranscriptionManager::shared() {
     static LocalTranscriptionManager* manager = [] {
         auto* made = new LocalTranscriptionManager(HistoryStore::shared(), LocalStorageManager::shared(),
-                                                   DeviceUsageReporter::shared(), Clock::system());
+                                                   Clock::system());
         // Whichever thread comes first, the manager belongs to the main thread.
         if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
             made->moveToThread(app->thread());
@@ -41,11 +42,10 @@ LocalTranscriptionManager& LocalTranscriptionManager::shared() {
 }
 
 LocalTranscriptionManager::LocalTranscriptionManager(HistoryStore& database,
-                                                     LocalStorageManager& storageManager,
-                                                     DeviceUsageReporter& usageReporter, Clock& clock,
+                                                     LocalStorageManager& storageManager, Clock& clock,
                                                      QObject* parent)
-    : QObject(parent), database_(database), storageManager_(storageManager), usageReporter_(usageReporter),
-      clock_(clock) {
+    : QObject(parent), database_(database), storageManager_(storageManager), clock_(clock),
+      model_(new HistoryListModel(clock, this)) {
     pool_.setMaxThreadCount(4);
     loadTranscriptions();
 }
@@ -71,6 +71,23 @@ bool LocalTranscriptionManager::isTemporaryRecording(const QString& path) const 
 }
 
 // MARK: Options
+
+QList<LocalTranscription> LocalTranscriptionManager::transcriptions() const {
+    const HistoryIndex& history = model_->history();
+    QList<LocalTranscription> records;
+    records.reserve(history.size());
+    for (int row : history.listOrder())
+        records.append(history.record(row));
+    return records;
+}
+
+QList<LocalTranscription> LocalTranscriptionManager::filteredTranscriptions() const {
+    QList<LocalTranscription> records;
+    records.reserve(model_->rowCount());
+    for (int row = 0; row < model_->rowCount(); ++row)
+        records.append(model_->record(row));
+    return records;
+}
 
 void LocalTranscriptionManager::setSearchText(const QString& text) {
     if (text == query_.searchText)
@@ -108,25 +125,8 @@ void LocalTranscriptionManager::setSourceFilter(SourceFilter filter) {
 }
 
 void LocalTranscriptionManager::refilter() {
-    const quint64 run = ++filterRuns_;
-    const quint64 listVersion = listVersion_;
-    QtConcurrent::run(&pool_,
-                      [records = transcriptions_, index = index_, query = query_, now = clock_.now()] {
-                          auto used = index ? index : std::make_shared<const HistoryIndex>(records);
-                          return std::pair{used, used->apply(query, now)};
-                      })
-        .then(this, [this, run, listVersion](
-                        std::pair<std::shared_ptr<const HistoryIndex>, QList<LocalTranscription>> computed) {
-            if (listVersion == listVersion_ && !index_)
-                index_ = computed.first;
-            // A newer run was started meanwhile: its list, not this one, is the current one.
-            if (run != filterRuns_) {
-                releaseElsewhere(std::move(computed.second), std::move(computed.first));
-                return;
-            }
-            releaseElsewhere(std::exchange(filtered_, std::move(computed.second)), std::move(computed.first));
-            Q_EMIT filteredTranscriptionsChanged();
-        });
+    model_->setQuery(query_);
+    Q_EMIT filteredTranscriptionsChanged();
 }
 
 // MARK: Loading
@@ -138,21 +138,11 @@ void LocalTranscriptionManager::setPendingLoads(int count) {
         Q_EMIT isLoadingChanged(isLoading());
 }
 
-void LocalTranscriptionManager::releaseElsewhere(QList<LocalTranscription> list,
-                                                 std::shared_ptr<const HistoryIndex> index) {
+void LocalTranscriptionManager::releaseElsewhere(std::shared_ptr<HistoryIndex> index) {
     // Letting go of the last hold on a long history frees every entry in it, which takes milliseconds: the
     // workers do that instead of the GUI thread.
-    pool_.start([list = std::move(list), index = std::move(index)]() mutable {
-        list = {};
-        index.reset();
-    });
-}
-
-void LocalTranscriptionManager::setTranscriptions(QList<LocalTranscription> records) {
-    releaseElsewhere(std::exchange(transcriptions_, std::move(records)), std::exchange(index_, nullptr));
-    ++listVersion_;
-    Q_EMIT transcriptionsChanged();
-    refilter();
+    if (index)
+        pool_.start([index = std::move(index)]() mutable { index.reset(); });
 }
 
 void LocalTranscriptionManager::listChangedHere() {
@@ -162,20 +152,33 @@ void LocalTranscriptionManager::listChangedHere() {
 void LocalTranscriptionManager::loadTranscriptions() {
     const quint64 number = ++loadsStarted_;
     setPendingLoads(pendingLoads_ + 1);
-    QtConcurrent::run(&pool_, [&database = database_] {
-        return database.getAllTranscriptions();
-    }).then(this, [this, number](HistoryStore::Result<QList<LocalTranscription>> rows) {
+    auto load = [&database = database_, known = model_->history().fingerprint()]() -> Loaded {
+        auto rows = database.getAllTranscriptions();
+        if (!rows)
+            return std::unexpected(rows.error());
+        // Each save and delete reloads; usually the table holds just what the list already does.
+        if (HistoryIndex::fingerprint(*rows) == known)
+            return nullptr;
+        return std::make_shared<HistoryIndex>(std::move(*rows));
+    };
+    whenReady(this, QtConcurrent::run(&pool_, std::move(load)), [this, number](Loaded loaded) {
         setPendingLoads(pendingLoads_ - 1);
-        if (!rows) {
+        if (!loaded) {
             qInfo().noquote() << "LocalTranscriptionManager: Error loading transcriptions: " +
-                                     rows.error().caseName();
+                                     loaded.error().caseName();
             return;
         }
         // Loads may finish out of order; one that began before a newer result arrived is stale.
-        if (number < newestAcceptedLoad_)
+        if (number < newestAcceptedLoad_) {
+            releaseElsewhere(std::move(*loaded));
             return;
+        }
         newestAcceptedLoad_ = number;
-        setTranscriptions(std::move(*rows));
+        if (!*loaded)
+            return;
+        releaseElsewhere(model_->setHistory(std::move(*loaded)));
+        Q_EMIT transcriptionsChanged();
+        Q_EMIT filteredTranscriptionsChanged();
     });
 }
 
@@ -198,45 +201,60 @@ LocalTranscriptionManager::Saved LocalTranscriptionManager::keepAndStore(LocalTr
     return {std::move(record), std::move(stored)};
 }
 
+namespace {
+
+// A future that finishes when the returned promise is given its result, or cancelled when the promise goes
+// away without one.
+std::shared_ptr<QPromise<LocalTranscriptionManager::Result>> startedPromise() {
+    auto promise = std::make_shared<QPromise<LocalTranscriptionManager::Result>>();
+    promise->start();
+    return promise;
+}
+
+void finish(QPromise<LocalTranscriptionManager::Result>& promise, LocalTranscriptionManager::Result result) {
+    promise.addResult(std::move(result));
+    promise.finish();
+}
+
+} // namespace
+
 QFuture<LocalTranscriptionManager::Result>
 LocalTranscriptionManager::saveTranscription(const LocalTranscription& record) {
-    return QtConcurrent::run(&pool_, [this, record] { return keepAndStore(record); })
-        .then(this, [this](Saved saved) -> Result {
-            if (!saved.result)
-                return saved.result;
-            QList<LocalTranscription> records = transcriptions_;
-            const auto existing =
-                std::find_if(records.begin(), records.end(),
-                             [&](const LocalTranscription& r) { return r.id == saved.record.id; });
-            if (existing != records.end())
-                *existing = saved.record;
-            else
-                records.prepend(saved.record);
-            listChangedHere();
-            setTranscriptions(std::move(records));
-            loadTranscriptions();
-            usageReporter_.reportUsage(1);
-            return {};
-        });
+    auto promise = startedPromise();
+    whenReady(this, QtConcurrent::run(&pool_, [this, record] { return keepAndStore(record); }),
+              [this, promise](Saved saved) {
+                  if (saved.result) {
+                      listChangedHere();
+                      model_->store(saved.record);
+                      Q_EMIT transcriptionsChanged();
+                      Q_EMIT filteredTranscriptionsChanged();
+                      loadTranscriptions();
+                      Q_EMIT transcriptionSaved(saved.record);
+                  }
+                  finish(*promise, std::move(saved.result));
+              });
+    return promise->future();
 }
 
 QFuture<LocalTranscriptionManager::Result>
 LocalTranscriptionManager::deleteTranscription(const LocalTranscription& record) {
-    return QtConcurrent::run(&pool_,
-                             [this, record]() -> Result {
-                                 Result removed = database_.deleteTranscription(record.id);
-                                 if (removed && record.audioFileURL)
-                                     storageManager_.deleteAudioFile(*record.audioFileURL, record.id);
-                                 return removed;
-                             })
-        .then(this, [this, id = record.id](Result removed) -> Result {
-            if (!removed)
-                return removed;
-            QList<LocalTranscription> records = transcriptions_;
-            records.removeIf([&](const LocalTranscription& r) { return r.id == id; });
-            listChangedHere();
-            setTranscriptions(std::move(records));
-            loadTranscriptions();
-            return {};
-        });
+    auto promise = startedPromise();
+    auto remove = [this, record]() -> Result {
+        Result removed = database_.deleteTranscription(record.id);
+        if (removed && record.audioFileURL)
+            storageManager_.deleteAudioFile(*record.audioFileURL, record.id);
+        return removed;
+    };
+    whenReady(this, QtConcurrent::run(&pool_, std::move(remove)),
+              [this, promise, id = record.id](Result removed) {
+                  if (removed) {
+                      listChangedHere();
+                      model_->remove(id);
+                      Q_EMIT transcriptionsChanged();
+                      Q_EMIT filteredTranscriptionsChanged();
+                      loadTranscriptions();
+                  }
+                  finish(*promise, std::move(removed));
+              });
+    return promise->future();
 }

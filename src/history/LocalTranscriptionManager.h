@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryIndex.h"
+#include "history/HistoryListModel.h"
 #include "history/HistoryQuery.h"
 #include "history/LocalTranscription.h"
 #include "storage/DatabaseError.h"
@@ -16,14 +17,14 @@
 
 class Clock;
 class ClockTimer;
-class DeviceUsageReporter;
 class LocalStorageManager;
 class HistoryStore;
 
 // The history in memory: every row of local_transcriptions, newest first, and the list the history screen
 // shows, narrowed by a search text and two filters and put in order. Saving and deleting go through here so
 // the recording, the row and the list stay together. Belongs to the main thread; the database reads, the
-// file work and the searching run on worker threads and come back queued.
+// file work and the building of the search index run on worker threads and come back queued. Searching,
+// filtering and sorting answer at once on the main thread from the index's ready orders.
 class LocalTranscriptionManager : public QObject {
     Q_OBJECT
 public:
@@ -32,16 +33,19 @@ public:
     static LocalTranscriptionManager& shared();
 
     // Starts the first load at once.
-    LocalTranscriptionManager(HistoryStore& database, LocalStorageManager& storageManager,
-                              DeviceUsageReporter& usageReporter, Clock& clock, QObject* parent = nullptr);
+    LocalTranscriptionManager(HistoryStore& database, LocalStorageManager& storageManager, Clock& clock,
+                              QObject* parent = nullptr);
     ~LocalTranscriptionManager() override;
 
-    const QList<LocalTranscription>& transcriptions() const { return transcriptions_; }
-    bool isLoading() const { return pendingLoads_ > 0; }
+    // The visible history for views. It follows option changes at once and search changes once the text
+    // has rested for searchDebounceMs; a save or delete changes at most the entry's own row.
+    HistoryListModel& listModel() { return *model_; }
+    const HistoryListModel& listModel() const { return *model_; }
 
-    // The visible history for the current options. It follows option changes at once and search changes
-    // once the text has rested for searchDebounceMs; filteredTranscriptionsChanged() says when it moved.
-    const QList<LocalTranscription>& filteredTranscriptions() const { return filtered_; }
+    // Copies of every entry (newest first) and of the visible ones, for callers that want plain lists.
+    QList<LocalTranscription> transcriptions() const;
+    QList<LocalTranscription> filteredTranscriptions() const;
+    bool isLoading() const { return pendingLoads_ > 0; }
 
     QString searchText() const { return query_.searchText; }
     SortOption sortOption() const { return query_.sortOption; }
@@ -56,13 +60,15 @@ public:
 
     // Keeps a recording that lies in a temporary folder in the recordings folder, then inserts or replaces
     // the row. When the recording cannot be kept the row is stored without audio. The future finishes
-    // after the list was updated; a failed insert leaves the list and the usage reports alone.
+    // after the list was updated and transcriptionSaved() was sent; a failed insert leaves the list alone
+    // and sends nothing.
     QFuture<Result> saveTranscription(const LocalTranscription& record);
 
     // Deletes the row, then its kept recording. A failed delete leaves recording and list alone.
     QFuture<Result> deleteTranscription(const LocalTranscription& record);
 
-    // Rereads the whole table off the GUI thread.
+    // Rereads the whole table off the GUI thread. A result with the same entries as the list is dropped,
+    // so the reload that follows each save and delete costs the views nothing.
     void loadTranscriptions();
 
     // Whether path lies in one of the folders where finished recordings wait before they are kept (and not
@@ -70,6 +76,8 @@ public:
     bool isTemporaryRecording(const QString& path) const;
 
 Q_SIGNALS:
+    // A row was stored and the list holds it (with its kept recording's address).
+    void transcriptionSaved(const LocalTranscription& record);
     void transcriptionsChanged();
     void isLoadingChanged(bool loading);
     void filteredTranscriptionsChanged();
@@ -83,29 +91,25 @@ private:
         LocalTranscription record;
         Result result;
     };
+    // A finished load: a new index, or none when the table held what the list holds.
+    using Loaded = std::expected<std::shared_ptr<HistoryIndex>, DatabaseError>;
 
     Saved keepAndStore(LocalTranscription record);
-    void setTranscriptions(QList<LocalTranscription> records);
     void listChangedHere(); // a save or delete changed the list: loads started before it are stale
     void refilter();
     void setPendingLoads(int count);
-    void releaseElsewhere(QList<LocalTranscription> list, std::shared_ptr<const HistoryIndex> index);
+    void releaseElsewhere(std::shared_ptr<HistoryIndex> index);
 
     HistoryStore& database_;
     LocalStorageManager& storageManager_;
-    DeviceUsageReporter& usageReporter_;
     Clock& clock_;
     std::unique_ptr<ClockTimer> searchDebounce_;
 
-    QList<LocalTranscription> transcriptions_;
-    std::shared_ptr<const HistoryIndex> index_;
     HistoryQuery query_;
-    QList<LocalTranscription> filtered_;
+    HistoryListModel* model_; // a child, so it follows the manager to its thread
 
     QThreadPool pool_;
-    quint64 listVersion_ = 0; // counts replacements of transcriptions_
     int pendingLoads_ = 0;
     quint64 loadsStarted_ = 0;
     quint64 newestAcceptedLoad_ = 0; // loads with a smaller number finished too late to count
-    quint64 filterRuns_ = 0;
 };

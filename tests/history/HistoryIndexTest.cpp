@@ -1,5 +1,7 @@
 #include "history/HistoryIndex.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -51,6 +53,13 @@ struct QueryCase {
     QStringList expected;
 };
 
+QStringList texts(const HistoryIndex& index, const std::vector<int>& rows) {
+    QStringList result;
+    for (int row : rows)
+        result << index.record(row).text;
+    return result;
+}
+
 void PrintTo(const QueryCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -98,10 +107,7 @@ const QueryCase queryCases[] = {
 
 TEST_P(HistoryView, ShowsTheRightEntriesInTheRightOrder) {
     const HistoryIndex index(fixture());
-    QStringList texts;
-    for (const LocalTranscription& r : index.apply(GetParam().query, now))
-        texts << r.text;
-    EXPECT_EQ(texts, GetParam().expected);
+    EXPECT_EQ(texts(index, index.apply(GetParam().query, now)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HistoryView, ::testing::ValuesIn(queryCases));
@@ -147,7 +153,8 @@ TEST_P(HistorySearch, MatchesEachTextIgnoringCase) {
     if (c.tag)
         entry.tags = {QString::fromUtf8(c.tag)};
     const HistoryIndex index({entry});
-    EXPECT_EQ(index.apply({.searchText = QString::fromUtf8(c.search)}, now).size(), c.found ? 1 : 0);
+    EXPECT_EQ(index.apply({.searchText = QString::fromUtf8(c.search)}, now).size(),
+              std::size_t(c.found ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HistorySearch, ::testing::ValuesIn(searchCases));
@@ -156,27 +163,72 @@ INSTANTIATE_TEST_SUITE_P(Table, HistorySearch, ::testing::ValuesIn(searchCases))
 TEST(HistorySearchAcrossEntries, NeverJoinsTwoEntries) {
     const QList<LocalTranscription> records = {record("pre ab", now, 1), record("cd post", now, 1),
                                                record("x", now, 1), record("an abcd here", now, 1)};
-    QStringList texts;
-    for (const LocalTranscription& r : HistoryIndex(records).apply({.searchText = "bC"}, now))
-        texts << r.text;
-    EXPECT_EQ(texts, QStringList{"an abcd here"});
+    const HistoryIndex index(records);
+    EXPECT_EQ(texts(index, index.apply({.searchText = "bC"}, now)), QStringList{"an abcd here"});
 }
 
 // Sort keys kept from an earlier, narrower sort must give the same order as a fresh snapshot.
 TEST(HistoryViewOptions, AlphabeticalOrderStaysTheSameOnALaterSort) {
     const HistoryIndex index(fixture());
-    const auto texts = [](const QList<LocalTranscription>& records) {
-        QStringList result;
-        for (const LocalTranscription& r : records)
-            result << r.text;
-        return result;
-    };
     const HistoryQuery narrow{.searchText = "a", .sortOption = SortOption::alphabetical};
     const HistoryQuery everything{.sortOption = SortOption::alphabetical};
-    EXPECT_EQ(texts(index.apply(narrow, now)),
+    EXPECT_EQ(texts(index, index.apply(narrow, now)),
               (QStringList{"apple pie", "Banana bread", "spaced out", "zebra"}));
-    EXPECT_EQ(texts(index.apply(everything, now)),
+    EXPECT_EQ(texts(index, index.apply(everything, now)),
               (QStringList{"apple pie", "Banana bread", "Hello world", "spaced out", "zebra"}));
+}
+
+// Orders kept up to date one entry at a time must be the orders an index built afresh from the result has,
+// ties included.
+TEST(HistoryIndexChanges, KeepEveryOrderAsAFreshIndexWould) {
+    HistoryIndex index(fixture());
+    QRandomGenerator random(7);
+    const QStringList words{"pear", "Apple", "apple", "fig", "Élan", "zebra"};
+    const auto vary = [&](LocalTranscription& r) {
+        r.text = words[int(random.bounded(words.size()))];
+        r.duration = random.bounded(3);
+        r.createdAt = now.addSecs(-qint64(random.bounded(4)) * day);
+        r.isFavorite = random.bounded(2);
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int choice = int(random.bounded(3));
+        if (choice == 0 || index.size() == 0) {
+            LocalTranscription added = record({}, now, 0);
+            vary(added);
+            index.store(added);
+            continue;
+        }
+        LocalTranscription chosen =
+            index.record(index.listOrder()[random.bounded(int(index.listOrder().size()))]);
+        if (choice == 1) {
+            vary(chosen);
+            index.store(chosen);
+        } else {
+            EXPECT_TRUE(index.remove(chosen.id).has_value());
+        }
+    }
+
+    QList<LocalTranscription> list;
+    for (int row : index.listOrder())
+        list << index.record(row);
+    const HistoryIndex fresh(list);
+    const auto ids = [](const HistoryIndex& from, const std::vector<int>& rows) {
+        QList<QUuid> result;
+        for (int row : rows)
+            result << from.record(row).id;
+        return result;
+    };
+    for (SortOption option : allCases<SortOption>()) {
+        for (const HistoryQuery& query :
+             {HistoryQuery{.sortOption = option}, HistoryQuery{.searchText = "P",
+                                                  .sortOption = option,
+                                                  .filterOption = FilterOption::favorites}}) {
+            EXPECT_EQ(ids(index, index.apply(query, now)), ids(fresh, fresh.apply(query, now)))
+                << toRawValue(option).toStdString();
+        }
+    }
+    EXPECT_EQ(index.fingerprint(), HistoryIndex::fingerprint(list));
+    EXPECT_EQ(index.fingerprint(), fresh.fingerprint());
 }
 
 TEST(HistoryViewOptions, RawValues) {

@@ -1,3 +1,4 @@
+#include "app/HistoryWiring.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
@@ -12,10 +13,12 @@
 
 #include "support/SqlProbe.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -106,7 +109,8 @@ protected:
     void SetUp() override {
         server.setDefaultReply(FakeHttpReply::json(200, "{}"));
         QObject::connect(&reporter, &DeviceUsageReporter::reportFinished, [this] { ++finishedReports; });
-        manager.emplace(database, storage, reporter, clock);
+        manager.emplace(database, storage, clock);
+        wireHistoryReports(*manager, reporter);
         ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     }
     void TearDown() override {
@@ -288,4 +292,32 @@ TEST_F(HistoryManager, OptionsApplyAtOnceAndTheSearchOnceTheTextHasRested) {
 
     manager->setSourceFilter(SourceFilter::local);
     EXPECT_TRUE(shows({}));
+}
+
+// The reload that follows each save and delete finds what the list already holds and leaves the views alone.
+TEST_F(HistoryManager, ASaveOrADeleteChangesOneRowOfTheListModel) {
+    ASSERT_TRUE(save(entry("first", 60)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    HistoryListModel& model = manager->listModel();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    LocalTranscription second = entry("second");
+    second.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
+    second.enhancedText = "Second.";
+    second.tags = {"work"};
+    ASSERT_TRUE(save(second).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(model.data(model.index(0), HistoryListModel::textRole), "second");
+
+    ASSERT_TRUE(await(manager->deleteTranscription(manager->transcriptions().first())).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(texts(manager->filteredTranscriptions()), QStringList{"first"});
+    EXPECT_EQ(resets.size(), 0);
 }
