@@ -58,4 +58,16 @@ std::optional<QDateTime> parseDate(QStringView text) {
     return parsed;
 }
 
+std::optional<QString> pathText(const std::optional<QUrl>& url) {
+    if (!url)
+        return std::nullopt;
+    return url->isLocalFile() ? url->toLocalFile() : url->toString();
+}
+
+std::optional<QUrl> parsePath(const std::optional<QString>& path) {
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
 } // namespace StoredValue

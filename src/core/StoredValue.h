@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <optional>
@@ -20,5 +21,10 @@ QString dateText(const QDateTime& time);
 
 // Reads what dateText writes (and other ISO 8601 forms); nothing when the text is no date.
 std::optional<QDateTime> parseDate(QStringView text);
+
+// File addresses are stored as plain paths; an empty or missing path is no address. An address that is not a
+// local file keeps its full text.
+std::optional<QString> pathText(const std::optional<QUrl>& url);
+std::optional<QUrl> parsePath(const std::optional<QString>& path);
 
 } // namespace StoredValue

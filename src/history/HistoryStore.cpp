@@ -33,18 +33,6 @@ QStringList decodeTags(const QString& text) {
     return tags;
 }
 
-std::optional<QUrl> fileUrl(const std::optional<QString>& path) {
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    return QUrl::fromLocalFile(*path);
-}
-
-std::optional<QString> filePath(const std::optional<QUrl>& url) {
-    if (!url)
-        return std::nullopt;
-    return url->isLocalFile() ? url->toLocalFile() : url->toString();
-}
-
 } // namespace
 
 HistoryStore& HistoryStore::shared() {
@@ -64,7 +52,7 @@ HistoryStore::Result<void> HistoryStore::saveTranscription(const LocalTranscript
         return std::unexpected(DatabaseError::prepareFailed);
     insert.bindText(1, StoredValue::uuidText(record.id));
     insert.bindText(2, record.text);
-    insert.bindOptionalText(3, filePath(record.audioFileURL));
+    insert.bindOptionalText(3, StoredValue::pathText(record.audioFileURL));
     insert.bindReal(4, record.duration);
     insert.bindText(5, record.language);
     insert.bindText(6, record.modelUsed);
@@ -134,7 +122,7 @@ std::optional<LocalTranscription> HistoryStore::transcriptionFromRow(const Sqlit
     return LocalTranscription{
         .id = *id,
         .text = *text,
-        .audioFileURL = fileUrl(row.text(2)),
+        .audioFileURL = StoredValue::parsePath(row.text(2)),
         .duration = row.real(3),
         .language = row.textOr(4, "en"),
         .modelUsed = row.textOr(5, "unknown"),

@@ -24,18 +24,6 @@ QString compactJson(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-std::optional<QUrl> fileUrl(const std::optional<QString>& path) {
-    if (!path || path->isEmpty())
-        return std::nullopt;
-    return QUrl::fromLocalFile(*path);
-}
-
-std::optional<QString> filePath(const std::optional<QUrl>& url) {
-    if (!url)
-        return std::nullopt;
-    return url->isLocalFile() ? url->toLocalFile() : url->toString();
-}
-
 } // namespace
 
 ModelCatalogueStore& ModelCatalogueStore::shared() {
@@ -61,7 +49,7 @@ ModelCatalogueStore::Result<void> ModelCatalogueStore::saveModel(const WhisperMo
     insert.bindOptionalText(6, model.coreMLURL);
     insert.bindBool(7, model.isDownloaded);
     insert.bindReal(8, model.downloadProgress);
-    insert.bindOptionalText(9, filePath(model.localPath));
+    insert.bindOptionalText(9, StoredValue::pathText(model.localPath));
     insert.bindText(10, model.language);
     insert.bindText(11, toRawValue(model.modelType));
     insert.bindText(12, compactJson(model.performance.toJson()));
@@ -105,7 +93,7 @@ std::optional<WhisperModel> ModelCatalogueStore::modelFromRow(const SqliteStatem
         .coreMLURL = row.text(5),
         .isDownloaded = row.int64(6) == 1,
         .downloadProgress = row.real(7),
-        .localPath = fileUrl(row.text(8)),
+        .localPath = StoredValue::parsePath(row.text(8)),
         .language = row.textOr(9, "multilingual"),
         .modelType = fromRawValue<WhisperModelType>(row.textOr(10, "")).value_or(WhisperModelType::base),
         .performance = performance.value_or(ModelPerformance{1.0, 0.9, 0, true}),

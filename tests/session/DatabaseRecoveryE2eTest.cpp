@@ -56,6 +56,8 @@ void makeDamage(const QString& kind) {
 
 class DamagedDatabaseAtStart : public Dictation, public ::testing::WithParamInterface<const char*> {
 protected:
+    // The program, not this process, must be the first to open the damaged file.
+    DamagedDatabaseAtStart() { startServicesInSetUp_ = false; }
     void TearDown() override {
         if (program.state() != QProcess::NotRunning) {
             program.terminate();
@@ -111,6 +113,7 @@ TEST_P(DamagedDatabaseAtStart, TheDialogNamesTheKeptFileAndADictationIsSavedInTh
     ASSERT_TRUE(program.waitForFinished(10000));
 
     // The next start finds a healthy database, and a dictation is kept in it.
+    startServices();
     EXPECT_FALSE(DatabaseManager::shared().recovery().has_value());
     ASSERT_NO_FATAL_FAILURE(useCloudProvider());
     makeCoordinator();

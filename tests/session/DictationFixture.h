@@ -43,9 +43,14 @@ inline constexpr int recordingTailMs = 1250;
 
 class Dictation : public ::testing::Test {
 protected:
-    AppServices services_{AppServices::Layer::all};
+    // Made in SetUp, unless a test must prepare the data folder first and starts them itself.
+    std::unique_ptr<AppServices> services_;
+    bool startServicesInSetUp_ = true;
+    void startServices() { services_ = std::make_unique<AppServices>(AppServices::Layer::all); }
 
     void SetUp() override {
+        if (startServicesInSetUp_)
+            startServices();
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.focus());
         Pasteboard::shared().setText("old clipboard");
