@@ -43,14 +43,18 @@ inline constexpr int recordingTailMs = 1250;
 
 class Dictation : public ::testing::Test {
 protected:
-    // Made in SetUp, unless a test must prepare the data folder first and starts them itself.
+    // All of them from SetUp on, unless a test must prepare the data folder first: it gets the desktop's
+    // services only and starts the rest itself.
     std::unique_ptr<AppServices> services_;
     bool startServicesInSetUp_ = true;
-    void startServices() { services_ = std::make_unique<AppServices>(AppServices::Layer::all); }
+    void startServices() {
+        services_.reset();
+        services_ = std::make_unique<AppServices>(AppServices::Layer::all);
+    }
 
     void SetUp() override {
-        if (startServicesInSetUp_)
-            startServices();
+        services_ = std::make_unique<AppServices>(startServicesInSetUp_ ? AppServices::Layer::all
+                                                                        : AppServices::Layer::platform);
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.focus());
         Pasteboard::shared().setText("old clipboard");
