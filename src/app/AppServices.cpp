@@ -80,6 +80,9 @@ AppServices::~AppServices() {
     // Background work started by any service may still use the others; it ends before they go. The members
     // then go in reverse order of declaration, which is the reverse of the order of creation.
     QThreadPool::globalInstance()->waitForDone();
+    // The catalogue goes before the coordinator it drives; the coordinator stops asking it first.
+    if (localCoordinator_)
+        localCoordinator_->setUnifiedSelection({});
 }
 
 void AppServices::makePlatform(DesktopPlatform& platform) {
@@ -124,20 +127,25 @@ void AppServices::makeFeatures() {
 }
 
 void AppServices::makeEngines() {
-    // second pass: these still make themselves through their accessors, wiring their own hooks; asking for
-    // them here makes them in this order, on this thread, after everything they reach.
-    ModelSources::shared();
-    ModelBundleManager::shared();
+    modelSources_.reset(std::make_unique<ModelSources>());
+    modelBundles_.reset(std::make_unique<ModelBundleManager>());
     // The history starts loading now, so it is ready when the first screen or dictation needs it.
-    wireHistoryReports(LocalTranscriptionManager::shared(), *usageReporter_);
-    WhisperService::shared();
-    LocalTranscriptionCoordinator::shared();
-    UnifiedModelManager::shared();
-    ModelDownloader::shared();
-    LocalTranscriptionInitializer::shared();
-    Qwen3ASRService::shared();
-    ParakeetTranscriptionService::shared();
-    VoiceActivityDetector::shared();
+    localHistory_.reset(
+        std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
+    wireHistoryReports(*localHistory_, *usageReporter_);
+    parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
+    qwen3_.reset(std::make_unique<Qwen3ASRService>());
+    whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
+    LocalTranscriptionManager& history = *localHistory_;
+    localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(
+        *modelCatalogue_, *whisper_, *defaults_, Clock::system(),
+        [&history](const LocalTranscription& record) { return history.saveTranscription(record); }));
+    // The engines are set by the wiring below.
+    modelManager_.reset(
+        std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
+    downloader_.reset(std::make_unique<ModelDownloader>());
+    initializer_.reset(std::make_unique<LocalTranscriptionInitializer>());
+    voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
     wireSpeechServices();
 }
 
@@ -165,6 +173,7 @@ void AppServices::makeApplication() {
         }));
     PermissionService& permissions = *permissions_;
     LocalStorageManager& storage = *localStorage_;
+    UnifiedModelManager& models = *modelManager_;
     onboarding_.reset(std::make_unique<OnboardingManager>(
         *defaults_,
         // Live answers every time: a permission withdrawn a moment ago must count as missing.
@@ -175,8 +184,7 @@ void AppServices::makeApplication() {
                                       return OnboardingManager::isRequiredModelAvailable(
                                           folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
                                   },
-                                  // second pass: the model manager is still reached through its accessor.
-                                  [] { return UnifiedModelManager::shared().switchToLocalMode(); }}));
+                                  [&models] { return models.switchToLocalMode(); }}));
     AnalyticsSyncService& analytics = *analytics_;
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));

@@ -24,24 +24,35 @@ class KeyboardShortcutService;
 class KeychainManager;
 class LocalAudioLevelMonitor;
 class LocalStorageManager;
+class LocalTranscriptionCoordinator;
+class LocalTranscriptionInitializer;
+class LocalTranscriptionManager;
 class ModeOverrideStore;
+class ModelBundleManager;
 class ModelCatalogueStore;
+class ModelDownloader;
+class ModelSources;
 class NotificationCenter;
 class OldLoggingService;
 class OnboardingManager;
+class ParakeetTranscriptionService;
 class Pasteboard;
 class PermissionService;
+class Qwen3ASRService;
 class SecretStore;
 class SettingsRowStore;
 class SoundEffectService;
 class SoundPlayer;
 class SystemWakeNotifier;
 class ToolSettingsManager;
+class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
 class UnifiedRecordingIndicatorWindow;
 class UpdateManager;
 class Updater;
 class UserDefaults;
+class VoiceActivityDetector;
+class WhisperService;
 class Workspace;
 
 // The owner of every long-lived service. It makes them once, in layer order, each from what the layers
@@ -121,6 +132,19 @@ private:
     Owned<CloudTranscriptionService> cloudTranscription_;
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
+    // engines: the speech engines come before the front that calls them, the front before the
+    // coordinator and the catalogue that drive it
+    Owned<ModelSources> modelSources_;
+    Owned<ModelBundleManager> modelBundles_;
+    Owned<LocalTranscriptionManager> localHistory_;
+    Owned<ParakeetTranscriptionService> parakeet_;
+    Owned<Qwen3ASRService> qwen3_;
+    Owned<WhisperService> whisper_;
+    Owned<LocalTranscriptionCoordinator> localCoordinator_;
+    Owned<UnifiedModelManager> modelManager_;
+    Owned<ModelDownloader> downloader_;
+    Owned<LocalTranscriptionInitializer> initializer_;
+    Owned<VoiceActivityDetector> voiceActivity_;
     // capture
     Owned<AudioDeviceManager> audioDeviceManager_;
     Owned<PermissionService> permissions_;

@@ -19,8 +19,8 @@ void wireSpeechServices() {
             return std::nullopt;
         });
 
-        // The user's vocabulary biases recognition. The front outlives the owner of the dictionary, so the
-        // dictionary is looked up at each recognition.
+        // The user's vocabulary biases recognition. Tests may make the front without a dictionary, so it is
+        // looked up at each recognition.
         WhisperService& front = WhisperService::shared();
         front.setRecognitionPromptProvider([]() -> std::optional<QString> {
             DictionaryManager* dictionary = SharedInstance<DictionaryManager>::find();

@@ -1,4 +1,5 @@
 #include "history/LocalTranscriptionManager.h"
+#include "platform/SharedInstance.h"
 
 #include "core/WhenReady.h"
 #include "history/HistoryStore.h"
@@ -30,15 +31,7 @@ QString folderPrefix(const QString& folder) {
 } // namespace
 
 LocalTranscriptionManager& LocalTranscriptionManager::shared() {
-    static LocalTranscriptionManager* manager = [] {
-        auto* made = new LocalTranscriptionManager(HistoryStore::shared(), LocalStorageManager::shared(),
-                                                   Clock::system());
-        // Whichever thread comes first, the manager belongs to the main thread.
-        if (QCoreApplication* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *manager;
+    return SharedInstance<LocalTranscriptionManager>::get("LocalTranscriptionManager");
 }
 
 LocalTranscriptionManager::LocalTranscriptionManager(HistoryStore& database,

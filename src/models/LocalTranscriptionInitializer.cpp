@@ -1,4 +1,5 @@
 #include "models/LocalTranscriptionInitializer.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/TranscriptionLog.h"
@@ -39,8 +40,7 @@ void checkDefaultModel(ModelCatalogueStore& database) {
 } // namespace
 
 LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
-    static LocalTranscriptionInitializer initializer;
-    return initializer;
+    return SharedInstance<LocalTranscriptionInitializer>::get("LocalTranscriptionInitializer");
 }
 
 QFuture<void> LocalTranscriptionInitializer::initialize() {

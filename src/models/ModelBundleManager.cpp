@@ -1,4 +1,5 @@
 #include "models/ModelBundleManager.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -12,8 +13,7 @@
 #include <QFileInfo>
 
 ModelBundleManager& ModelBundleManager::shared() {
-    static ModelBundleManager manager;
-    return manager;
+    return SharedInstance<ModelBundleManager>::get("ModelBundleManager");
 }
 
 void ModelBundleManager::copyBundledModelsIfNeeded() {

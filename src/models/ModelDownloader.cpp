@@ -1,4 +1,5 @@
 #include "models/ModelDownloader.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -37,14 +38,7 @@ void post(QLatin1String name, const QVariantMap& userInfo) {
 } // namespace
 
 ModelDownloader& ModelDownloader::shared() {
-    static ModelDownloader* downloader = [] {
-        // The observer is set by the program's wiring.
-        auto* made = new ModelDownloader;
-        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *downloader;
+    return SharedInstance<ModelDownloader>::get("ModelDownloader");
 }
 
 ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent) {}

@@ -1,4 +1,5 @@
 #include "models/ModelSources.h"
+#include "platform/SharedInstance.h"
 
 #include "storage/LocalStorageConfiguration.h"
 
@@ -19,8 +20,7 @@ QString withoutTrailingSlash(QString url) {
 } // namespace
 
 ModelSources& ModelSources::shared() {
-    static ModelSources sources;
-    return sources;
+    return SharedInstance<ModelSources>::get("ModelSources");
 }
 
 ModelSources::ModelSources()

@@ -1,4 +1,5 @@
 #include "models/UnifiedModelManager.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -56,15 +57,7 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 } // namespace
 
 UnifiedModelManager& UnifiedModelManager::shared() {
-    static UnifiedModelManager* manager = [] {
-        // The engines are set by the program's wiring.
-        auto* made = new UnifiedModelManager(ModelCatalogueStore::shared(), KeychainManager::shared(),
-                                             UserDefaults::shared(), nullptr);
-        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *manager;
+    return SharedInstance<UnifiedModelManager>::get("UnifiedModelManager");
 }
 
 UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain,

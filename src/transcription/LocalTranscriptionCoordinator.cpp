@@ -1,4 +1,5 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -17,17 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
-    static LocalTranscriptionCoordinator* coordinator = [] {
-        auto* made = new LocalTranscriptionCoordinator(
-            ModelCatalogueStore::shared(), WhisperService::shared(), UserDefaults::shared(), Clock::system(),
-            [](const LocalTranscription& record) {
-                return LocalTranscriptionManager::shared().saveTranscription(record);
-            });
-        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *coordinator;
+    return SharedInstance<LocalTranscriptionCoordinator>::get("LocalTranscriptionCoordinator");
 }
 
 LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,

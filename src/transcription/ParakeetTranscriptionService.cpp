@@ -1,4 +1,5 @@
 #include "transcription/ParakeetTranscriptionService.h"
+#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "platform/UserDefaults.h"
@@ -7,8 +8,7 @@
 #include <QFileInfo>
 
 ParakeetTranscriptionService& ParakeetTranscriptionService::shared() {
-    static ParakeetTranscriptionService service;
-    return service;
+    return SharedInstance<ParakeetTranscriptionService>::get("ParakeetTranscriptionService");
 }
 
 SpeechEngine::LoadResult ParakeetTranscriptionService::load(const QString& folderPath) {

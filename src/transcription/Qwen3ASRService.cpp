@@ -1,4 +1,5 @@
 #include "transcription/Qwen3ASRService.h"
+#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "models/ArchiveExtractor.h"
@@ -39,13 +40,7 @@ template <typename T> QFuture<T> ready(T value) {
 } // namespace
 
 Qwen3ASRService& Qwen3ASRService::shared() {
-    static Qwen3ASRService* service = [] {
-        auto* made = new Qwen3ASRService;
-        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *service;
+    return SharedInstance<Qwen3ASRService>::get("Qwen3ASRService");
 }
 
 Qwen3ASRService::Qwen3ASRService(QObject* parent) : QObject(parent) {

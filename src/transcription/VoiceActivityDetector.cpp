@@ -1,8 +1,8 @@
 #include "transcription/VoiceActivityDetector.h"
+#include "platform/SharedInstance.h"
 
 VoiceActivityDetector& VoiceActivityDetector::shared() {
-    static VoiceActivityDetector detector;
-    return detector;
+    return SharedInstance<VoiceActivityDetector>::get("VoiceActivityDetector");
 }
 
 VoiceActivityDetector::VoiceActivityDetector() : stateStartTime_(QDateTime::currentDateTime()) {

@@ -1,4 +1,5 @@
 #include "transcription/WhisperService.h"
+#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -45,14 +46,7 @@ QString truncated(const QString& text, int maxLength) {
 } // namespace
 
 WhisperService& WhisperService::shared() {
-    // Never destroyed: transcriptions may still run on worker threads while the process exits.
-    static WhisperService* service = [] {
-        auto* made = new WhisperService(Clock::system());
-        if (auto* app = QCoreApplication::instance(); app && made->thread() != app->thread())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *service;
+    return SharedInstance<WhisperService>::get("WhisperService");
 }
 
 WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {

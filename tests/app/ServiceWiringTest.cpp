@@ -24,18 +24,18 @@
 namespace {
 
 TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
-    TestServices services{AppServices::Layer::features};
     using A = UnifiedModelArchitecture;
     // Unwired, the catalogue counts only the engines built into every installation.
     EXPECT_TRUE(LocalEngineSupport::isSupported(A::whisper));
     EXPECT_TRUE(LocalEngineSupport::isSupported(A::parakeet));
     EXPECT_FALSE(LocalEngineSupport::isSupported(A::qwenASR));
 
+    // Making the engines wires them.
+    TestServices services{AppServices::Layer::engines};
     const QString folder = ModelSources::shared().modelsDirectory();
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
     UserDefaults::shared().setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Tolvarine"}])"));
-    wireSpeechServices();
     wireSpeechServices(); // a second call changes nothing
 
     EXPECT_EQ(LocalEngineSupport::missingEngine(A::qwenASR), Qwen3Recognizer::notAvailableError());

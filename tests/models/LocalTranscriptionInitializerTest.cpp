@@ -22,7 +22,7 @@ namespace {
 
 class LocalTranscriptionInitializerTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {

@@ -31,7 +31,7 @@ constexpr const char* parakeetId = "00000000-0000-0000-0000-000000000020"; // an
 
 class ModelDownloaderTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {

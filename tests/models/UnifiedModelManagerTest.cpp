@@ -31,7 +31,7 @@ constexpr const char* mediumId = "00000000-0000-0000-0000-000000000004";
 
 class UnifiedModelManagerTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {
@@ -42,6 +42,9 @@ protected:
         // The engine front's list fills on the next turn of the event loop.
         ASSERT_TRUE(
             QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
+        // The program's own catalogue settles before the test starts the one it examines.
+        awaitResult(UnifiedModelManager::shared().startup());
+        notes_.clear();
     }
 
     // The shared engine front outlives the test: let its model load end before the process does.

@@ -28,6 +28,7 @@ UnifiedModel roundTrip(const UnifiedModel& model) {
 }
 
 TEST(UnifiedModelTest, everyBuiltInEntryReadsBackEqual) {
+    TestServices services{AppServices::Layer::engines};
     for (const UnifiedModel& model :
          UnifiedModelRegistry::localModels() + UnifiedModelRegistry::cloudModels()) {
         SCOPED_TRACE(model.modelId.toStdString());
@@ -38,6 +39,7 @@ TEST(UnifiedModelTest, everyBuiltInEntryReadsBackEqual) {
 }
 
 TEST(UnifiedModelTest, writesOnlyTheFieldsAModelHas) {
+    TestServices services{AppServices::Layer::engines};
     const QJsonObject local = byModelId(UnifiedModelRegistry::localModels(), "ggml-medium")->toJson();
     EXPECT_FALSE(local.contains("cloudConnection"));
     EXPECT_EQ(local.value("id").toString(), "00000000-0000-0000-0000-000000000004");
@@ -87,6 +89,7 @@ TEST(UnifiedModelTest, negativeZeroDurationEqualsZero) {
 }
 
 TEST(UnifiedModelRegistryTest, holdsTenLocalAndFiveCloudEntriesWithOneDefaultEach) {
+    TestServices services{AppServices::Layer::engines};
     const auto& local = UnifiedModelRegistry::localModels();
     const auto& cloud = UnifiedModelRegistry::cloudModels();
     ASSERT_EQ(local.size(), 10);
@@ -111,6 +114,7 @@ TEST(UnifiedModelRegistryTest, holdsTenLocalAndFiveCloudEntriesWithOneDefaultEac
 }
 
 TEST(UnifiedModelRegistryTest, whisperEntriesFallBackToTheHub) {
+    TestServices services{AppServices::Layer::engines};
     const UnifiedModel* small = byModelId(UnifiedModelRegistry::localModels(), "ggml-small-q5");
     ASSERT_TRUE(small && small->download);
     EXPECT_EQ(small->download->fallbackURL,
@@ -122,7 +126,7 @@ TEST(UnifiedModelRegistryTest, whisperEntriesFallBackToTheHub) {
 }
 
 TEST(MakeWhisperModelTest, convertsLocalEntriesForTheEngineFront) {
-    TestServices services{AppServices::Layer::features};
+    TestServices services{AppServices::Layer::engines};
     const QDateTime now(QDate(2026, 3, 1), QTime(8, 0));
     UnifiedModel small = *byModelId(UnifiedModelRegistry::localModels(), "ggml-small-q5");
     const auto record = UnifiedModelManager::makeWhisperModel(small, now);

@@ -33,7 +33,7 @@ public:
 
 class ModeChoice : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::storage};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     ModeChoice() {

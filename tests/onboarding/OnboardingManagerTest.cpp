@@ -1,3 +1,5 @@
+#include "support/TestServices.h"
+
 #include "onboarding/OnboardingManager.h"
 #include "platform/UserDefaults.h"
 
@@ -79,6 +81,7 @@ TEST_F(OnboardingFixture, AssigningTheSameValueStillStoresIt) {
 }
 
 TEST(OnboardingModels, ATransducerFolderOrAWholeQwenModelCountsAnEmptyQwenFolderDoesNot) {
+    TestServices services{AppServices::Layer::engines};
     QTemporaryDir models;
     QTemporaryDir home;
     EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
@@ -96,6 +99,7 @@ TEST(OnboardingModels, ATransducerFolderOrAWholeQwenModelCountsAnEmptyQwenFolder
 }
 
 TEST(OnboardingModels, ADownloadedWhisperFileCounts) {
+    TestServices services{AppServices::Layer::engines};
     QTemporaryDir models;
     QTemporaryDir home;
     QFile file(models.filePath("ggml-base.en.bin"));

@@ -35,7 +35,7 @@ UnifiedModel cloudModel(const QString& providerId, const QString& modelId) {
 
 class Road : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {

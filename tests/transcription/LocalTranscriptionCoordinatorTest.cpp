@@ -25,7 +25,7 @@ namespace {
 
 class LocalTranscriptionCoordinatorTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {

@@ -41,7 +41,7 @@ private:
 
 class Qwen3ASRServiceTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     void SetUp() override {

@@ -45,7 +45,7 @@ void countLoads(QtMsgType type, const QMessageLogContext& context, const QString
 
 class WhisperServiceTest : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::features};
+    TestServices services_{AppServices::Layer::engines};
 
 protected:
     static void SetUpTestSuite() {
