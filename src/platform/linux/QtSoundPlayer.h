@@ -21,7 +21,6 @@ public:
     void beep() override;
 
     static QString resourcePath(const QString& name);
-    void releaseEffects() { effects_.clear(); }
 
 private:
     QSoundEffect* effect(const QString& name);
