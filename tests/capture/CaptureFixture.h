@@ -19,7 +19,6 @@ class CaptureFixture : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::platform};
 
-protected:
     CaptureFixture() {
         devices.devices = {AudioInputDevice{"alsa_input.pci-0000_00_1f.3.analog-stereo", "Built-in Audio",
                                             AudioInputDevice::Transport::builtIn, 48000, 2},

@@ -25,7 +25,6 @@ class StatsSync : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     void addRow(const QString& text) {
         LocalTranscription row;
         row.id = QUuid::createUuid();

@@ -27,7 +27,6 @@ class Account : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     void SetUp() override {
         NotificationCenter::shared().addObserver(Notifications::userDidLogout, &receiver,
                                                  [this](const Notification&) { ++logouts; });

@@ -16,7 +16,6 @@ class CloudTestFixture : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     void setKey(ProviderType provider, const QString& key) {
         ASSERT_TRUE(keychain.setAPIKey(provider.toRawValue(), key).has_value());
     }

@@ -20,7 +20,6 @@ class Reporter : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     UserDefaults& defaults = UserDefaults::shared();
     FixedDeviceIdentity identity;
     FakeHttpServer server;

@@ -105,7 +105,6 @@ class HistoryManager : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     void SetUp() override {
         server.setDefaultReply(FakeHttpReply::json(200, "{}"));
         QObject::connect(&reporter, &DeviceUsageReporter::reportFinished, [this] { ++finishedReports; });

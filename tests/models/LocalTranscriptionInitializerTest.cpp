@@ -24,7 +24,6 @@ class LocalTranscriptionInitializerTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         bundle_ = dir_.filePath("bundle");

@@ -33,7 +33,6 @@ class ModelDownloaderTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         ASSERT_TRUE(models_.isValid());
         ModelSources::shared().setModelsDirectory(models_.path());

@@ -33,7 +33,6 @@ class UnifiedModelManagerTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         TestModels::limitProcessors(4);
         ModelSources::shared().setBundleFolders({});

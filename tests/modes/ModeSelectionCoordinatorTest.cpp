@@ -35,7 +35,6 @@ class ModeChoice : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     ModeChoice() {
         catalog.list = {a, b, c};
         NotificationCenter::shared().addObserver("", &receiver,

@@ -27,7 +27,6 @@ class Dictation : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-protected:
     void SetUp() override {
         NotificationCenter::shared().addObserver("", &receiver,
                                                  [this](const Notification& n) { posted << n; });

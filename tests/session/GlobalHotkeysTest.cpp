@@ -24,7 +24,6 @@ class GlobalHotkeys : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::platform};
 
-protected:
     static void flush() {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();

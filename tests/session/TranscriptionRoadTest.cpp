@@ -37,7 +37,6 @@ class Road : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         audioPath = QDir::home().filePath("recording.wav");
         ASSERT_TRUE(WavBuilder().tone(1.5, 440).writeTo(audioPath));

@@ -56,7 +56,6 @@ class HistoryTables : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
 
-protected:
     HistoryStore& history = HistoryStore::shared();
     ModelCatalogueStore& models = ModelCatalogueStore::shared();
     SqlProbe sql{DatabaseManager::shared().db()};

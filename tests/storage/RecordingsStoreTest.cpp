@@ -27,7 +27,6 @@ class RecordingsStore : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
 
-protected:
     FakeClock clock{QDateTime::currentDateTime()};
     DatabaseManager& database = DatabaseManager::shared();
     std::optional<LocalStorageManager> storage{std::in_place, database, clock};

@@ -16,7 +16,6 @@ class SettingsRow : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
 
-protected:
     HistoryStore& history = HistoryStore::shared();
     ModelCatalogueStore& models = ModelCatalogueStore::shared();
     SettingsRowStore& settings = SettingsRowStore::shared();

@@ -26,7 +26,6 @@ class DictionaryPrompt : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::platform};
 
-protected:
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     DictionaryManager manager{defaults};

@@ -27,7 +27,6 @@ class LocalTranscriptionCoordinatorTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         TestModels::limitProcessors(4);
         ModelSources::shared().setBundleFolders({});

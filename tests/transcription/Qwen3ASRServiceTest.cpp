@@ -43,7 +43,6 @@ class Qwen3ASRServiceTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ModelSources::shared().setModelsDirectory(dir_.filePath("models"));

@@ -47,7 +47,6 @@ class WhisperServiceTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
 
-protected:
     static void SetUpTestSuite() {
         QLoggingCategory::setFilterRules(QStringLiteral("corvellan.transcription.debug=true"));
         previousHandler = qInstallMessageHandler(countLoads);
