@@ -1,6 +1,6 @@
-// The history at 100,000 entries: reading every row from the database, preparing the search index, and
-// searching, filtering and sorting it, both on the index and through the list model the history screen
-// shows, where a save or delete must stay well inside one frame of the GUI thread.
+// The history at 100,000 entries: opening the database, reading every row, preparing the search index,
+// and searching, filtering and sorting it, both on the index and through the list model the history
+// screen shows, where a save or delete must stay well inside one frame of the GUI thread.
 #include "history/HistoryIndex.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
@@ -91,6 +91,25 @@ void BM_LoadAllRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * historySize);
 }
 BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond);
+
+// Opening the full database as the program does at start, on its GUI thread: the integrity check, the
+// journal switch and the schema steps (all applied already).
+void BM_OpenDatabase(benchmark::State& state) {
+    const QString folder = History::shared().folder.path();
+    for (auto _ : state)
+        DatabaseManager reopened(folder);
+}
+BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMillisecond);
+
+// The integrity check on its own.
+void BM_QuickCheck(benchmark::State& state) {
+    sqlite3* db = History::shared().manager->db();
+    for (auto _ : state) {
+        if (sqlite3_exec(db, "PRAGMA quick_check(4);", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("quick_check failed");
+    }
+}
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSearchSnapshot(benchmark::State& state) {
     const QList<LocalTranscription>& records = History::shared().records;

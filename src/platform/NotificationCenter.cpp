@@ -17,7 +17,7 @@ NotificationCenter::ObserverId NotificationCenter::addObserver(const QString& na
     QMutexLocker lock(&mutex_);
     const ObserverId id = nextId_++;
     observers_.insert(id, Observer{name, receiver, sender, sender != nullptr, std::move(handler)});
-    QObject::connect(receiver, &QObject::destroyed, [this, id] { removeObserver(id); });
+    QObject::connect(receiver, &QObject::destroyed, &context_, [this, id] { removeObserver(id); });
     return id;
 }
 
@@ -37,7 +37,7 @@ void NotificationCenter::post(const QString& name, QObject* object, const QVaria
     if (app && QThread::currentThread() != app->thread()) {
         // The sender may be gone by the time the main thread runs; only its identity is compared there.
         QMetaObject::invokeMethod(
-            app, [this, notification] { deliver(notification); }, Qt::QueuedConnection);
+            &context_, [this, notification] { deliver(notification); }, Qt::QueuedConnection);
         return;
     }
     deliver(notification);

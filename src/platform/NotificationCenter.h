@@ -48,4 +48,7 @@ private:
     QMutex mutex_;
     QHash<ObserverId, Observer> observers_;
     ObserverId nextId_ = 1;
+    // Deliveries queued from other threads and the watches on receivers end with the center: it may go
+    // before a worker's post arrives or before a receiver it watched.
+    QObject context_;
 };

@@ -59,7 +59,8 @@ bool ParakeetRecognizer::isAvailable() const {
     return context_ != nullptr;
 }
 
-std::expected<ParakeetRecognition, DomainError> ParakeetRecognizer::transcribe(const QString& audioPath) {
+std::expected<ParakeetRecognition, DomainError>
+ParakeetRecognizer::transcribe(const QString& audioPath, const std::atomic<bool>* stop) {
     QFile file(audioPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::unexpected(recognizerError(-3, "The audio file could not be read."));
@@ -73,6 +74,10 @@ std::expected<ParakeetRecognition, DomainError> ParakeetRecognizer::transcribe(c
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
     params.n_threads = recognitionThreadCount(QThread::idealThreadCount());
     params.no_context = true;
+    if (stop) {
+        params.abort_callback = stopRequested;
+        params.abort_callback_user_data = const_cast<std::atomic<bool>*>(stop);
+    }
     if (parakeet_full(context_, params, samples->data(), int(samples->size())) != 0)
         return std::unexpected(recognizerError(-5, "Parakeet recognition failed."));
 

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -51,8 +52,9 @@ public:
     bool isAvailable() const;
 
     // Reads a WAV file (any rate and channel count; resampled to 16 kHz mono) and recognises it. One call
-    // at a time per recognizer.
-    std::expected<ParakeetRecognition, DomainError> transcribe(const QString& audioPath);
+    // at a time per recognizer. A set stop ends the recognition early, as a failure.
+    std::expected<ParakeetRecognition, DomainError> transcribe(const QString& audioPath,
+                                                               const std::atomic<bool>* stop = nullptr);
 
 private:
     explicit ParakeetRecognizer(parakeet_context* context);

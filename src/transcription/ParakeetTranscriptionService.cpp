@@ -61,7 +61,7 @@ SpeechEngine::Outcome ParakeetTranscriptionService::transcribe(const QString& au
                              << QFileInfo(audioPath).fileName();
     QElapsedTimer clock;
     clock.start();
-    auto recognition = manager->transcribe(audioPath);
+    auto recognition = manager->transcribe(audioPath, options.stop);
     if (!recognition) {
         qCDebug(lcTranscription) << "### [ParakeetService] ERROR: Transcription failed -"
                                  << recognition.error().description();

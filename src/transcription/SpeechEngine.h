@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <expected>
 #include <optional>
 
@@ -14,6 +16,8 @@ struct SpeechOptions {
     bool translate = false;                    // into English, where the engine can
     QString modelName;                         // reported back as the result's model
     std::optional<QString> prompt;             // words that bias recognition, where the engine takes them
+    // Set when the program quits: the engine ends the run at its next step, and its result goes unused.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // An on-device recognizer for one family of models. Its calls block, so the engine front makes them on its

@@ -26,6 +26,10 @@ QString languageName(const QString& code) {
 
 } // namespace
 
+bool stopRequested(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
+}
+
 int recognitionThreadCount(int processorCount) {
     return std::clamp(processorCount - 2, 1, 8);
 }
@@ -86,7 +90,7 @@ std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path)
 std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<float>& samples,
                                                            const QString& language,
                                                            const std::optional<QString>& prompt,
-                                                           bool translate) {
+                                                           bool translate, const std::atomic<bool>* stop) {
     QMutexLocker lock(&mutex_);
     if (context_ == nullptr)
         return {};
@@ -110,9 +114,13 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
                              << "threads, translate:" << translate;
 
     // QByteArray keeps a NUL after its data, so constData() is a valid C string for the whole run.
-    const whisper_full_params params =
+    whisper_full_params params =
         recognitionParameters(threads, detect ? nullptr : languageCString_.constData(),
                               prompt_ ? promptCString_.constData() : nullptr, translate);
+    if (stop) {
+        params.abort_callback = stopRequested;
+        params.abort_callback_user_data = const_cast<std::atomic<bool>*>(stop);
+    }
 
     const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
     const int status = whisper_full(context_, params, samples.data(), count);

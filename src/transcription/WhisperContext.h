@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <expected>
 #include <optional>
 #include <vector>
@@ -17,6 +18,9 @@ enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioF
 
 // Threads for one recognition: all processors but two, at least one and at most eight.
 int recognitionThreadCount(int processorCount);
+
+// The engines' abort callback: whether the std::atomic<bool> at flag is set.
+bool stopRequested(void* flag);
 
 // The initial prompt whisper.cpp gets: the given one (even empty), else for large models (32 or more
 // decoder layers) with a fixed language "Clear <language> speech transcription.", else none.
@@ -40,9 +44,10 @@ public:
     std::expected<void, WhisperError> loadModel(const QString& path);
 
     // Timed, trimmed segments without music and blank-audio markers; empty without a model or when
-    // recognition fails. language is a code or exactly "auto" for detection.
+    // recognition fails or stop is set. language is a code or exactly "auto" for detection.
     std::vector<WhisperSegment> fullTranscribe(const std::vector<float>& samples, const QString& language,
-                                               const std::optional<QString>& prompt, bool translate);
+                                               const std::optional<QString>& prompt, bool translate,
+                                               const std::atomic<bool>* stop = nullptr);
 
     // Frees the library context now (waiting for a running recognition).
     void release();

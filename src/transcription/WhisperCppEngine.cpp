@@ -89,7 +89,7 @@ SpeechEngine::Outcome WhisperCppEngine::transcribe(const QString& audioPath, con
         return std::unexpected(samples.error());
 
     const std::vector<WhisperSegment> segments =
-        context->fullTranscribe(*samples, options.language, options.prompt, options.translate);
+        context->fullTranscribe(*samples, options.language, options.prompt, options.translate, options.stop);
     const double processingTime = double(clock.nsecsElapsed()) / 1e9;
 
     QStringList texts;

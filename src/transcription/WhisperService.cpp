@@ -62,6 +62,7 @@ WhisperService::~WhisperService() {
 }
 
 void WhisperService::finishPendingWork() {
+    stopping_ = true;
     // Transcriptions first: one may start a load of its own.
     transcriptionPool_.waitForDone();
     loadPool_.waitForDone();
@@ -469,8 +470,10 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
         << "### [WhisperService]" << model->name.toUpper() << "translate:" << (translate ? "ON" : "OFF")
         << "language:" << language
         << "architecture:" << toRawValue(model->architecture.value_or(UnifiedModelArchitecture::whisper));
+    if (stopping_)
+        return std::unexpected(WhisperServiceError::transcriptionFailed(QStringLiteral("Stopped")));
     beginRun();
-    const SpeechOptions options{language, translate, model->name, fetchRecognitionPrompt()};
+    const SpeechOptions options{language, translate, model->name, fetchRecognitionPrompt(), &stopping_};
     TranscriptionOutcome outcome = [&]() -> TranscriptionOutcome {
         if (const auto loaded = engine.load(*path); !loaded)
             return std::unexpected(loaded.error());
@@ -480,7 +483,7 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
     if (outcome)
         NotificationCenter::shared().post(Notifications::whisperTranscriptionCompleted, nullptr,
                                           {{NotificationKeys::result, QVariant::fromValue(*outcome)}});
-    else
+    else if (!stopping_) // a run stopped at quit is nobody's failure
         reportTranscriptionFailure(outcome.error());
     endRun();
     return outcome;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -93,8 +94,9 @@ public:
     void cancelIdleTimer();
     void unloadModel();
 
-    // Blocks until the transcriptions and model loads under way have ended. For the end of the process:
-    // the shared service outlives it, but the engines and settings its workers use do not.
+    // Ends the transcriptions under way at their next step (their results go unused), refuses new ones,
+    // and blocks until they and the model loads have ended. For the end of the process: the shared
+    // service outlives it, but the engines and settings its workers use do not.
     void finishPendingWork();
 
 Q_SIGNALS:
@@ -133,6 +135,7 @@ private:
     QThreadPool transcriptionPool_;
     QThreadPool loadPool_;        // model loads, one at a time; transcriptions may wait for them
     WhisperCppEngine whisperCpp_; // unloaded when idle; the other engines are shared
+    std::atomic<bool> stopping_ = false;
 
     mutable QMutex mutex_;
     QList<WhisperModel> availableModels_;

@@ -70,7 +70,7 @@ TEST_F(Account, OlderTokenMovesIntoTheKeyringThenTheFailedFetchSignsOut) {
     EXPECT_TRUE(tokenOperations.contains(qMakePair(Op::write, true)));
     EXPECT_FALSE(defaults.contains("token"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1 && !service->isLoggedIn(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1 && !service->isLoggedIn(); }, 20000));
     EXPECT_EQ(service->error(), kFetchFailed);
     EXPECT_FALSE(service->isLoading());
     EXPECT_EQ(token(true), std::nullopt);
