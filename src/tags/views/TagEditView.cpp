@@ -121,7 +121,8 @@ TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
     column->addStretch(1);
     column->addLayout(actions);
 
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    // Any change of the field, typed or set by assistive technology, goes into the form.
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         form_.name = typed;
         confirm_->setEnabled(!trimmedName(typed).isEmpty());
     });
@@ -134,6 +135,7 @@ TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
     connect(confirm_, &QPushButton::clicked, this, &TagEditView::confirm);
     confirm_->setEnabled(!trimmedName(form_.name).isEmpty());
     refreshChoosers();
+    name_->setFocus();
 }
 
 QColor TagEditView::colorForKey(const QString& key, ColorScheme scheme) {

@@ -5,11 +5,11 @@
 #include "tags/views/TagSheet.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <optional>
 
-class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class TagRowView;
