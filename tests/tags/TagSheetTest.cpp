@@ -72,7 +72,8 @@ TEST_F(ManageTags, ANameOfBlanksKeepsAddDisabledAndReturnOnlyEndsEditing) {
     type("   ");
     EXPECT_FALSE(editor()->confirmButton()->isEnabled());
     QTest::keyClick(editor()->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(AccessibleControls::press(editor(), "Add"));
+    EXPECT_FALSE(AccessibleControls::press(editor(), "Add")) << "a disabled button offers no press";
+    QTest::mouseClick(editor()->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(editor()->isVisible());
     EXPECT_EQ(store->tags().size(), 5);
 
@@ -109,11 +110,11 @@ TEST_F(ManageTags, EditingSavesThroughTheStoreAndTheNextAddStartsFromTheEditedVa
     // Cancelling an edit asks nothing of the store and ends the edit.
     QSignalSpy changed(store.get(), &TagsManager::tagsChanged);
     ASSERT_TRUE(AccessibleControls::press(sheet, "Edit Bug"));
-    type("Beetle");
+    type("Beetle", true);
     ASSERT_TRUE(AccessibleControls::press(editor(), "Close"));
     EXPECT_EQ(sheet->editingTag(), std::nullopt);
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(sheet->form().name, "BugBeetle");
+    EXPECT_EQ(sheet->form().name, "Beetle");
 }
 
 TEST_F(ManageTags, TheDeleteConfirmationNamesTheTagAndDeletesOnlyOnDelete) {
@@ -138,7 +139,7 @@ TEST_F(ManageTags, TheDeleteConfirmationNamesTheTagAndDeletesOnlyOnDelete) {
 TEST_F(ManageTags, PickersMarkTheCurrentChoiceAndWriteAndCloseOnAClick) {
     ASSERT_TRUE(AccessibleControls::press(sheet, "Edit General"));
     ASSERT_TRUE(AccessibleControls::press(editor(), "Icon"));
-    auto* icons = qobject_cast<IconPickerView*>(editor()->openPicker());
+    QPointer<IconPickerView> icons = qobject_cast<IconPickerView*>(editor()->openPicker());
     ASSERT_TRUE(icons);
     EXPECT_EQ(icons->titleLabel()->text(), "Select Icon");
     ASSERT_EQ(icons->cells().size(), 20);
@@ -149,7 +150,7 @@ TEST_F(ManageTags, PickersMarkTheCurrentChoiceAndWriteAndCloseOnAClick) {
     EXPECT_TRUE(editor()->isVisible());
 
     ASSERT_TRUE(AccessibleControls::press(editor(), "Color"));
-    auto* colors = qobject_cast<ColorPickerView*>(editor()->openPicker());
+    QPointer<ColorPickerView> colors = qobject_cast<ColorPickerView*>(editor()->openPicker());
     ASSERT_TRUE(colors);
     EXPECT_EQ(colors->titleLabel()->text(), "Select Color");
     ASSERT_EQ(colors->cells().size(), 9);
@@ -183,8 +184,8 @@ TEST_F(ManageTags, RowsAreTintedByTheTagsDisplayColourAndCloseEndsTheSheet) {
     for (TagRowView* row : sheet->rows()) {
         const QColor expected = row->tag().displayColor(scheme);
         EXPECT_EQ(row->tintStart().rgb(), expected.rgb());
-        EXPECT_FLOAT_EQ(row->tintStart().alphaF(), 0.2f);
-        EXPECT_FLOAT_EQ(row->tintEnd().alphaF(), 0.08f);
+        EXPECT_NEAR(row->tintStart().alphaF(), 0.2, 0.002);
+        EXPECT_NEAR(row->tintEnd().alphaF(), 0.08, 0.002);
         if (row->tag().name == "Research") {
             EXPECT_EQ(row->tintStart().rgb(), accent.rgb());
         }

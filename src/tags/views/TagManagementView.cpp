@@ -65,6 +65,8 @@ void TagManagementView::rebuildRows() {
     for (const Tag& tag : tags_.tags()) {
         auto* row = new TagRowView(tag, content);
         list_->insertWidget(list_->count() - 1, row);
+        // At once, not from the event loop: the row can be reached as soon as the store has published.
+        row->show();
         connect(row, &TagRowView::editRequested, this, [this, tag] { beginEditing(tag); });
         connect(row, &TagRowView::deleteRequested, this, [this, tag] { requestDelete(tag); });
         rows_ << row;
