@@ -50,6 +50,7 @@
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
+#include "tags/TagsManager.h"
 #include "tools/DictionaryManager.h"
 #include "tools/ToolSettingsManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -124,6 +125,8 @@ void AppServices::makeFeatures() {
         std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_));
     analytics_.reset(std::make_unique<AnalyticsSyncService>(
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
+    // Made here, on the GUI thread, so its published list lives there whoever reaches it first.
+    tags_.reset(std::make_unique<TagsManager>(*database_, *defaults_, Clock::system()));
 }
 
 void AppServices::makeEngines() {

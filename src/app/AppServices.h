@@ -44,6 +44,7 @@ class SettingsRowStore;
 class SoundEffectService;
 class SoundPlayer;
 class SystemWakeNotifier;
+class TagsManager;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
@@ -69,7 +70,7 @@ public:
     enum class Layer {
         platform, // the desktop, preferences, notifications, the log
         storage,  // the database
-        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients
+        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients, tags
         engines,  // models, history and transcription
         capture,  // microphone, hotkeys, cues and the recording indicator
         all,      // the account session, onboarding and updates
@@ -132,6 +133,7 @@ private:
     Owned<CloudTranscriptionService> cloudTranscription_;
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
+    Owned<TagsManager> tags_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;

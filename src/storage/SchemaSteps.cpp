@@ -91,6 +91,13 @@ const std::vector<SchemaStep>& steps() {
             {"CREATE INDEX IF NOT EXISTS idx_local_models_is_downloaded ON "
              "local_whisper_models(is_downloaded);",
              "CREATE INDEX IF NOT EXISTS idx_local_models_is_default ON local_whisper_models(is_default);"}),
+        sqlStep("tags", {"CREATE TABLE IF NOT EXISTS tags (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                         "icon TEXT NOT NULL, color TEXT NOT NULL, created_at REAL NOT NULL, "
+                         "updated_at REAL NOT NULL);",
+                         "CREATE TABLE IF NOT EXISTS note_tags (note_id TEXT NOT NULL, tag_id TEXT NOT NULL, "
+                         "PRIMARY KEY (note_id, tag_id));",
+                         "CREATE TABLE IF NOT EXISTS task_tags (task_id TEXT NOT NULL, tag_id TEXT NOT NULL, "
+                         "PRIMARY KEY (task_id, tag_id));"}),
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

@@ -171,6 +171,16 @@ QColor primaryText(ColorScheme scheme) {
     return color(NamedColor::AppTextPrimary, scheme);
 }
 
+QColor themeTextColor(ColorScheme scheme) {
+    static const QColor dark = Color::fromHex(u"FFFFFF", 0.8);
+    static const QColor light = Color::fromHex(u"000000", 0.6);
+    return scheme == ColorScheme::dark ? dark : light;
+}
+
+QColor subtleBorderColor() {
+    return Palette::shared().subtleFill;
+}
+
 QFont::Weight qtFontWeight(double weight) {
     static constexpr std::array<std::pair<double, QFont::Weight>, 9> weights{{
         {FontWeight::ultraLight, QFont::ExtraLight},

@@ -89,6 +89,13 @@ QColor rowHighlightColor(bool highlighted, ColorScheme scheme);
 // Primary and secondary text by scheme (the values of "AppTextPrimary" and "AppTextSecondary").
 QColor primaryText(ColorScheme scheme);
 
+// The text colour of themed screens, by the scheme they are drawn in: "FFFFFF" at 0.8 on dark, "000000" at
+// 0.6 on light.
+QColor themeTextColor(ColorScheme scheme);
+
+// The 1-point border of fields, chooser buttons and picker cells: white at 0.08 in both schemes.
+QColor subtleBorderColor();
+
 // A weight of the list in FontWeight as Qt's weight; any other value gives QFont::Normal.
 QFont::Weight qtFontWeight(double weight);
 
