@@ -22,6 +22,7 @@ class HttpSession;
 class KeyEventPoster;
 class KeyboardShortcutService;
 class KeychainManager;
+class LaunchAtLoginService;
 class LocalAudioLevelMonitor;
 class LocalStorageManager;
 class LocalTranscriptionCoordinator;
@@ -43,12 +44,14 @@ class SecretStore;
 class SettingsRowStore;
 class SoundEffectService;
 class SoundPlayer;
+class StorageUsageCache;
 class SystemWakeNotifier;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
 class UnifiedRecordingIndicatorWindow;
 class UpdateManager;
+class UsageStatsSetting;
 class Updater;
 class UserDefaults;
 class VoiceActivityDetector;
@@ -132,6 +135,8 @@ private:
     Owned<CloudTranscriptionService> cloudTranscription_;
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
+    Owned<StorageUsageCache> storageUsage_;
+    Owned<UsageStatsSetting> usageStats_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;
@@ -157,4 +162,5 @@ private:
     Owned<AuthService> auth_;
     Owned<OnboardingManager> onboarding_;
     Owned<UpdateManager> updates_;
+    Owned<LaunchAtLoginService> launchAtLogin_;
 };
