@@ -139,8 +139,7 @@ TEST_F(StatsSwitch, ReadsOnUnlessTheRowSaysZeroAndWritesMakeTheRow) {
                                      {"UPDATE local_settings SET stats_enabled = NULL", true},
                                      {"UPDATE local_settings SET stats_enabled = 0", false},
                                      {"UPDATE local_settings SET stats_enabled = 1", true}}) {
-        if (!c.setup.isEmpty())
-            ASSERT_TRUE(sql.exec(c.setup));
+        ASSERT_TRUE(sql.exec(c.setup));
         EXPECT_EQ(UsageStatsSetting::load(database), c.expected) << c.setup.toStdString();
     }
 
@@ -154,8 +153,13 @@ TEST_F(StatsSwitch, ReadsOnUnlessTheRowSaysZeroAndWritesMakeTheRow) {
     EXPECT_EQ(stored(), "1");
 }
 
-TEST_F(StatsSwitch, WithoutAConnectionItReadsOnAndAFlipSpringsBack) {
-    database.closeConnection();
+TEST(StatsWithoutDatabase, ItReadsOnAndAFlipSpringsBack) {
+    // A file in place of the data folder leaves no connection.
+    QFile blocker(QDir::home().filePath("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DatabaseManager database(blocker.fileName());
+    ASSERT_EQ(database.db(), nullptr);
     UsageStatsSetting setting(database);
     QList<bool> shown;
     QObject::connect(&setting, &UsageStatsSetting::enabledChanged, [&](bool on) { shown << on; });

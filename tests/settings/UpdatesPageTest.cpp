@@ -3,6 +3,7 @@
 #include "app/settings/UpdatesSettingsView.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "support/TestServices.h"
 #include "ui/AccentSwitchToggle.h"
 
 #include <QPushButton>
@@ -21,23 +22,15 @@ public:
     QList<std::function<void(const Result&)>> pending;
 };
 
-class CapturingWorkspace final : public Workspace {
-public:
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 struct UpdatesPage : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     ScriptedUpdater updater;
     int syncs = 0;
     int alerts = 0;
     UpdateManager manager{updater, defaults, [this] { ++syncs; }};
-    CapturingWorkspace workspace;
+    Workspace& workspace = Workspace::shared();
 
     void SetUp() override {
         updater.pending.clear(); // the launch's background check
@@ -66,7 +59,7 @@ TEST_F(UpdatesPage, ShowsTheRealOutcomeOfEachCheckAndNoAlert) {
     EXPECT_EQ(page.statusTitle(), "Update Available!");
     EXPECT_EQ(page.statusDetail(), "Version 2.0.0 is ready to install");
     page.installUpdate();
-    EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl("https://example.org/get")});
+    EXPECT_EQ(*services_.platform().openedUrls, QList<QUrl>{QUrl("https://example.org/get")});
 
     page.checkButton()->click();
     updater.answer(std::optional<AvailableUpdate>());

@@ -78,6 +78,11 @@ TEST_F(RecordingsStore, TheConfigurationPersistsAcrossRestartsAndCanRefuseToKeep
     changed.autoCleanup = false;
     changed.saveAudioFiles = false;
     storage->setStorageConfiguration(changed);
+    // The hourly clean-up runs while the user's switch is on, and only then.
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    defaults.setValue("autoDeleteOldRecordings", true);
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+    defaults.setValue("autoDeleteOldRecordings", false);
     EXPECT_EQ(clock.activeTimerCount(), 0);
 
     const auto refused = storage->saveAudioFile(QUrl::fromLocalFile(source), 1, entryId);
@@ -87,7 +92,7 @@ TEST_F(RecordingsStore, TheConfigurationPersistsAcrossRestartsAndCanRefuseToKeep
 
     storage.reset();
     DatabaseManager reopened(QDir::home().filePath(".corvellan")); // the next start opens the file again
-    storage.emplace(database, clock);
+    storage.emplace(database, clock, defaults);
     const LocalStorageConfiguration reloaded = storage->storageConfiguration();
     EXPECT_EQ(reloaded, changed);
     EXPECT_EQ(clock.activeTimerCount(), 0);

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -111,15 +110,10 @@ LocalSettingsView::LocalSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(services),
       model_(services.defaults, services.store, deviceSide(services.devices),
              [&models = services.models] { return languageSupport(models.selectedModel()); }) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* page = nullptr;
-    outer->addWidget(SettingsWidgets::scrollPage(this, &page, 16, QMargins(16, 2, 16, 16)));
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 16, QMargins(16, 2, 16, 16), QStringLiteral("waveform.badge.microphone"), tr("Audio"),
+        tr("Configure audio processing and recording preferences."));
     QWidget* body = page->parentWidget();
-
-    page->addWidget(SettingsWidgets::pageHeader(QStringLiteral("waveform.badge.microphone"), tr("Audio"),
-                                                tr("Configure audio processing and recording preferences."),
-                                                body));
 
     // Recording indicator.
     {
@@ -279,14 +273,9 @@ LocalSettingsView::LocalSettingsView(Services services, QWidget* parent)
     // Reset.
     {
         SettingsCard* section = card(page, body);
-        auto* reset = new QPushButton(tr("Reset to Defaults"), section);
-        reset->setAccessibleName(reset->text());
-        reset->setFont(Fonts::shared().bodyBoldFont);
-        reset->setCursor(Qt::PointingHandCursor);
-        reset->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                           "border-radius: 8px; padding: 12px; }")
-                .arg(Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()).name()));
+        QPushButton* reset = SettingsWidgets::filledButton(
+            tr("Reset to Defaults"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
+            section);
         connect(reset, &QPushButton::clicked, this, &LocalSettingsView::requestReset);
         section->content()->addWidget(reset);
     }

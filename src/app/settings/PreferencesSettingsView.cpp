@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace {
@@ -35,14 +34,10 @@ QString PreferencesSettingsView::languageName(const QString& code) {
 
 PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* page = nullptr;
-    outer->addWidget(SettingsWidgets::scrollPage(this, &page, 16, QMargins(16, 2, 16, 16)));
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 16, QMargins(16, 2, 16, 16), QStringLiteral("slider.horizontal.3"), tr("Preferences"),
+        tr("Configure keyboard shortcuts and how Corvellan delivers your transcriptions."));
     QWidget* body = page->parentWidget();
-    page->addWidget(SettingsWidgets::pageHeader(
-        QStringLiteral("slider.horizontal.3"), tr("Preferences"),
-        tr("Configure keyboard shortcuts and how Corvellan delivers your transcriptions."), body));
 
     auto* shortcuts = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
     shortcuts->content()->addWidget(SettingsWidgets::label(

@@ -18,7 +18,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -26,16 +25,6 @@ namespace {
 
 QString key(const char* name) {
     return QString::fromLatin1(name);
-}
-
-QPushButton* filledButton(const QString& text, const QColor& fill, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                         "border-radius: 8px; padding: 6px 12px; font-weight: 600; }")
-                              .arg(fill.name()));
-    return button;
 }
 
 QWidget* section(const QString& title, QWidget* content, QWidget* parent) {
@@ -78,8 +67,8 @@ PermissionStatusCard::PermissionStatusCard(const QString& icon, const QString& t
     status_ = new QLabel(this);
     status_->setFont(Theme::systemFont(12, QFont::Medium));
     row->addWidget(status_);
-    enable_ =
-        filledButton(tr("Enable"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), this);
+    enable_ = SettingsWidgets::filledButton(
+        tr("Enable"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 6, this);
     row->addWidget(enable_);
     connect(enable_, &QPushButton::clicked, this, &PermissionStatusCard::openSettings);
     granted_ = true; // so that the first call draws the look
@@ -147,14 +136,10 @@ AccessibilityHelperView::AccessibilityHelperView(QWidget* parent) : QDialog(pare
 PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)),
       keySyncSetting_(new KeySyncSetting(services_.defaults, services_.migrateVault, this)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* page = nullptr;
-    outer->addWidget(SettingsWidgets::scrollPage(this, &page, 24, QMargins(24, 10, 24, 24)));
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 24, QMargins(24, 10, 24, 24), QStringLiteral("lock.shield"), tr("Privacy & Storage"),
+        tr("Manage app permissions, data storage, and how your credentials are stored."));
     QWidget* body = page->parentWidget();
-    page->addWidget(SettingsWidgets::pageHeader(
-        QStringLiteral("lock.shield"), tr("Privacy & Storage"),
-        tr("Manage app permissions, data storage, and how your credentials are stored."), body));
 
     // System access.
     {
@@ -268,13 +253,8 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidge
                                         retention_->itemData(index).toInt());
         });
 
-        deleteAll_ = new QPushButton(tr("Delete All Recordings"), card);
-        deleteAll_->setAccessibleName(deleteAll_->text());
-        deleteAll_->setFont(Fonts::shared().bodyBoldFont);
-        deleteAll_->setCursor(Qt::PointingHandCursor);
-        deleteAll_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                                 "border-radius: 8px; padding: 12px; }")
-                                      .arg(Palette::shared().dangerRed.name()));
+        deleteAll_ =
+            SettingsWidgets::filledButton(tr("Delete All Recordings"), Palette::shared().dangerRed, 12, card);
         connect(deleteAll_, &QPushButton::clicked, this, &PrivacyStorageSettingsView::confirmDeleteAll);
         card->content()->addWidget(deleteAll_);
         page->addWidget(section(tr("Storage"), card, body));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollArea>
 
 namespace SettingsWidgets {
@@ -46,35 +47,48 @@ protected:
 
 } // namespace
 
-QScrollArea* scrollPage(QWidget* parent, QVBoxLayout** content, int spacing, QMargins margins) {
-    auto* scroll = new QScrollArea(parent);
+QVBoxLayout* scrollPage(QWidget* page, int spacing, QMargins margins, const QString& symbolName,
+                        const QString& title, const QString& subtitle) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new PageBackground(scroll);
-    *content = new QVBoxLayout(body);
-    (*content)->setSpacing(spacing);
-    (*content)->setContentsMargins(margins);
+    auto* column = new QVBoxLayout(body);
+    column->setSpacing(spacing);
+    column->setContentsMargins(margins);
     scroll->setWidget(body);
-    return scroll;
-}
+    outer->addWidget(scroll);
 
-QWidget* pageHeader(const QString& symbolName, const QString& title, const QString& subtitle,
-                    QWidget* parent) {
-    auto* header = new QWidget(parent);
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* header = new QWidget(body);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(symbol(symbolName, 22, NamedColor::AppAccentColor, header));
     row->addWidget(label(title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, header));
     row->addStretch();
-    column->addLayout(row);
+    headerColumn->addLayout(row);
     QLabel* sub = label(subtitle, Fonts::shared().bodyFont, NamedColor::AppTextSecondary, header);
     sub->setContentsMargins(10, 10, 0, 0);
-    column->addWidget(sub);
-    return header;
+    headerColumn->addWidget(sub);
+    column->addWidget(header);
+    return column;
+}
+
+QPushButton* filledButton(const QString& text, const QColor& fill, int verticalPadding, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setFont(Fonts::shared().bodyBoldFont);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                         "border-radius: 8px; padding: %2px 12px; }")
+                              .arg(fill.name())
+                              .arg(verticalPadding));
+    return button;
 }
 
 } // namespace SettingsWidgets
@@ -109,7 +123,11 @@ SettingsToggle::SettingsToggle(const QString& title, const QString& description,
     switch_ = new AccentSwitch(this);
     switch_->setAccessibleName(title);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
-    connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT toggled(on); });
+    // A click and an assistive technology's toggle both count; a value shown from elsewhere does not.
+    connect(switch_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!showing_)
+            Q_EMIT toggled(on);
+    });
 }
 
 bool SettingsToggle::isOn() const {
@@ -117,7 +135,9 @@ bool SettingsToggle::isOn() const {
 }
 
 void SettingsToggle::setOn(bool on) {
+    showing_ = true;
     switch_->setChecked(on);
+    showing_ = false;
 }
 
 void SettingsToggle::setDescription(const QString& description) {

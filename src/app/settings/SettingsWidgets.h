@@ -6,7 +6,7 @@
 
 class AccentSwitch;
 class QLabel;
-class QScrollArea;
+class QPushButton;
 class QVBoxLayout;
 
 // The pieces every settings page is made of.
@@ -16,12 +16,13 @@ namespace SettingsWidgets {
 QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent);
 QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent);
 
-// A vertical scroll page over the card background; content gets the page's column.
-QScrollArea* scrollPage(QWidget* parent, QVBoxLayout** content, int spacing, QMargins margins);
+// Fills page with a vertical scroll area over the card background whose column starts with the page
+// header (symbol and title at 22 points, the subtitle under it); returns that column.
+QVBoxLayout* scrollPage(QWidget* page, int spacing, QMargins margins, const QString& symbolName,
+                        const QString& title, const QString& subtitle);
 
-// The page header: symbol and title at 22 points, the subtitle under it.
-QWidget* pageHeader(const QString& symbolName, const QString& title, const QString& subtitle,
-                    QWidget* parent);
+// A full-width button of white bold text on a fill, as the pages' main actions are drawn.
+QPushButton* filledButton(const QString& text, const QColor& fill, int verticalPadding, QWidget* parent);
 
 } // namespace SettingsWidgets
 
@@ -60,4 +61,5 @@ Q_SIGNALS:
 private:
     QLabel* description_;
     AccentSwitch* switch_;
+    bool showing_ = false;
 };

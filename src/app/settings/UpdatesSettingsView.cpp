@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 
 namespace {
 
@@ -42,14 +41,10 @@ QString UpdatesSettingsView::buildNumber() {
 
 UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(services) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* page = nullptr;
-    outer->addWidget(SettingsWidgets::scrollPage(this, &page, 24, QMargins(16, 6, 16, 16)));
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 24, QMargins(16, 6, 16, 16), QStringLiteral("arrow.triangle.2.circlepath"), tr("Check Updates"),
+        tr("Keep Corvellan up to date with the latest features and improvements."));
     QWidget* body = page->parentWidget();
-    page->addWidget(SettingsWidgets::pageHeader(
-        QStringLiteral("arrow.triangle.2.circlepath"), tr("Check Updates"),
-        tr("Keep Corvellan up to date with the latest features and improvements."), body));
 
     {
         SettingsCard* app = card(body);
@@ -99,12 +94,9 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         texts->addWidget(statusDetail_);
         row->addLayout(texts, 1);
         status->content()->addLayout(row);
-        install_ = new QPushButton(tr("Install Update"), status);
-        install_->setAccessibleName(install_->text());
-        install_->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                           "border-radius: 8px; padding: 12px; font-weight: 600; }")
-                .arg(Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()).name()));
+        install_ = SettingsWidgets::filledButton(
+            tr("Install Update"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
+            status);
         connect(install_, &QPushButton::clicked, this, &UpdatesSettingsView::installUpdate);
         status->content()->addWidget(install_);
         check_ = new QPushButton(tr("Check for Updates"), status);
