@@ -92,9 +92,7 @@ TEST_F(UpdatesPage, TheSwitchIsTheManagersFlagAndTheBuildNumberFallsBackToUnknow
     page.automaticToggle()->switchButton()->click();
     EXPECT_TRUE(manager.automaticallyChecksForUpdates());
     EXPECT_EQ(UpdatesSettingsView::version(), CORVELLAN_VERSION);
-    EXPECT_EQ(UpdatesSettingsView::buildNumber(), QString(CORVELLAN_BUILD_NUMBER).isEmpty()
-                                                      ? QString("Unknown")
-                                                      : QString(CORVELLAN_BUILD_NUMBER));
+    EXPECT_EQ(UpdatesSettingsView::buildNumber(), "Unknown"); // the test build names none
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 
 SettingsNavigationButton::SettingsNavigationButton(SettingsTab tab, QWidget* parent)
     : QAbstractButton(parent), tab_(tab) {
-    setText(SettingsTabs::title(tab));
+    // "&" in a button's text marks a shortcut; the title's own ampersand is doubled.
+    setText(QString(SettingsTabs::title(tab)).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setAccessibleName(SettingsTabs::title(tab));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -47,7 +48,7 @@ void SettingsNavigationButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.setFont(Theme::systemFont(14, QFont::Medium));
     painter.drawText(QRectF(symbol.right() + 12, 0, width() - symbol.right() - 24, height()),
-                     Qt::AlignVCenter | Qt::AlignLeft, text());
+                     Qt::AlignVCenter | Qt::AlignLeft, SettingsTabs::title(tab_));
 }
 
 SettingsView::SettingsView(UserDefaults& defaults, SettingsPageFactories pages, QWidget* parent)

@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +16,10 @@
 namespace {
 
 constexpr double pi = std::numbers::pi;
-constexpr int levelEveryTicks = 5;
 constexpr double pillWidth = 19 + 12 + 60 + 12 + 20 + 40; // dot, level visual, cross, paddings
 constexpr double pillHeight = 24 + 20;
+// A point per point of width looks the same on screen as one every 0.3 and costs a third of the stroking.
+constexpr double drawingStep = 1.0;
 
 double now() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -74,7 +77,7 @@ QColor RecordingIndicatorPreview::dotColor(double p) {
 }
 
 QPainterPath RecordingIndicatorPreview::wavePath(QSizeF canvas, double phase, double amplitude, double offset,
-                                                 double share) {
+                                                 double share, double step) {
     const double w = canvas.width();
     const double mid = canvas.height() / 2;
     const double phi = phase + offset;
@@ -88,9 +91,9 @@ QPainterPath RecordingIndicatorPreview::wavePath(QSizeF canvas, double phase, do
     if (w <= 0)
         return path;
     int i = 0;
-    for (double x = 0; x < w; x = ++i * 0.3)
+    for (double x = 0; x < w; x = ++i * step)
         path.lineTo(x, y(x));
-    if (std::abs(i * 0.3 - w) < 1e-9)
+    if (std::abs(i * step - w) < 1e-9)
         path.lineTo(w, y(w));
     return path;
 }
@@ -98,15 +101,14 @@ QPainterPath RecordingIndicatorPreview::wavePath(QSizeF canvas, double phase, do
 RecordingIndicatorPreview::RecordingIndicatorPreview(const QString& style, const QString& size,
                                                      QWidget* parent)
     : QWidget(parent), style_(style), frame_(frameFor(size)) {
-    timer_.setInterval(tickMs);
+    timer_.setInterval(frameMs);
     connect(&timer_, &QTimer::timeout, this, &RecordingIndicatorPreview::tick);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
 }
 
 void RecordingIndicatorPreview::setStyle(const QString& style) {
     style_ = style;
-    update();
+    updateMoving();
 }
 
 QSize RecordingIndicatorPreview::sizeHint() const {
@@ -117,8 +119,10 @@ QSize RecordingIndicatorPreview::sizeHint() const {
 void RecordingIndicatorPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     animating_ = true;
-    ticks_ = 0;
     pulse_ = pulseIntensity(now());
+    clock_.start();
+    lastTickMs_ = 0;
+    lastLevelMs_ = 0;
     timer_.start();
 }
 
@@ -132,26 +136,66 @@ void RecordingIndicatorPreview::hideEvent(QHideEvent* event) {
 
 void RecordingIndicatorPreview::tick() {
     const double t = now();
-    if (++ticks_ % levelEveryTicks == 0 && animating_)
+    const qint64 elapsed = clock_.elapsed();
+    if (animating_ && elapsed - lastLevelMs_ >= levelStepMs) {
         level_ = simulatedLevel(t);
+        lastLevelMs_ = elapsed;
+    }
     pulse_ = pulseIntensity(t);
-    phase_ -= 0.075;
+    phase_ -= 0.075 * double(elapsed - lastTickMs_) / waveStepMs;
+    lastTickMs_ = elapsed;
     amplitude_ = waveAmplitude(level_, animating_);
     // The bar follows its target with a short, damped ease.
-    meterShown_ += (meterFraction(level_, animating_) - meterShown_) * 0.25;
-    update();
+    meterShown_ += (meterFraction(level_, animating_) - meterShown_) * 0.5;
+    updateMoving();
 }
 
-void RecordingIndicatorPreview::paintEvent(QPaintEvent*) {
+QTransform RecordingIndicatorPreview::pillTransform() const {
+    QTransform transform;
+    transform.translate(width() / 2.0, height() / 2.0);
+    transform.scale(frame_.scale, frame_.scale);
+    transform.translate(-pillWidth / 2, -pillHeight / 2);
+    return transform;
+}
+
+namespace {
+
+// Where the parts that move sit in the pill.
+constexpr double midY = pillHeight / 2;
+const QRectF dotArea(20, midY - 9.5, 19, 19);
+const QRectF visualArea(20 + 19 + 12, midY - 12, 60, 24);
+
+} // namespace
+
+void RecordingIndicatorPreview::updateMoving() {
+    const QTransform transform = pillTransform();
+    // Only the dot and the level visual are drawn again; the glow reaches a little beyond the wave.
+    update(transform.mapRect(dotArea).toAlignedRect().adjusted(-1, -1, 1, 1));
+    update(transform.mapRect(visualArea.adjusted(-3, -3, 3, 3)).toAlignedRect());
+}
+
+void RecordingIndicatorPreview::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (background_.size() != size() * ratio) {
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        QPainter painter(&background_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(pillTransform());
+        paintBackground(painter);
+    }
     QPainter painter(this);
+    // Only what is drawn again is copied: a whole-widget copy each frame costs more than the waves.
+    for (const QRect& area : event->region())
+        painter.drawPixmap(area, background_,
+                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    painter.scale(frame_.scale, frame_.scale);
-    painter.translate(-pillWidth / 2, -pillHeight / 2);
-    paintPill(painter);
+    painter.setTransform(pillTransform());
+    paintMoving(painter);
 }
 
-void RecordingIndicatorPreview::paintPill(QPainter& painter) {
+void RecordingIndicatorPreview::paintBackground(QPainter& painter) const {
     const QRectF pill(0, 0, pillWidth, pillHeight);
     QPainterPath shape;
     shape.addRoundedRect(pill, 20, 20);
@@ -165,14 +209,23 @@ void RecordingIndicatorPreview::paintPill(QPainter& painter) {
     gloss.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.05f));
     painter.fillPath(shape, gloss);
 
-    const double midY = pillHeight / 2;
+    const QPointF cross(visualArea.right() + 12 + 10, midY);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(Qt::red));
+    painter.drawEllipse(cross, 9, 9);
+    painter.setPen(QPen(QColor(Qt::red), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(cross, 9, 9);
+    CrossMark::draw(painter, cross);
+}
+
+void RecordingIndicatorPreview::paintMoving(QPainter& painter) const {
     painter.setPen(Qt::NoPen);
     painter.setBrush(dotColor(pulse_));
-    painter.drawEllipse(QPointF(20 + 9.5, midY), 9.5, 9.5);
+    painter.drawEllipse(dotArea);
 
-    const QRectF visual(20 + 19 + 12, midY - 12, 60, 24);
     if (style_ == QLatin1String("meter")) {
-        const QRectF track(visual.left(), midY - 6, visual.width(), 12);
+        const QRectF track(visualArea.left(), midY - 6, visualArea.width(), 12);
         QColor gray(Qt::gray);
         gray.setAlphaF(0.3f);
         painter.setBrush(gray);
@@ -182,28 +235,32 @@ void RecordingIndicatorPreview::paintPill(QPainter& painter) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(meterColor(level_, animating_));
         painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * meterShown_, 12), 6, 6);
-    } else {
-        painter.save();
-        painter.translate(visual.topLeft());
-        painter.setBrush(Qt::NoBrush);
-        for (const WaveLayer& wave : waveLayers) {
-            const QPainterPath path = wavePath(visual.size(), phase_, amplitude_, wave.offset, wave.share);
-            painter.setPen(QPen(QColor(Qt::red), wave.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            painter.drawPath(path);
-            QColor glow(Qt::red);
-            glow.setAlphaF(0.5f);
-            painter.setPen(QPen(glow, wave.glowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(path);
-        }
-        painter.restore();
+        return;
     }
-
-    const QPointF cross(visual.right() + 12 + 10, midY);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(Qt::red));
-    painter.drawEllipse(cross, 9, 9);
-    painter.setPen(QPen(QColor(Qt::red), 2));
+    painter.translate(visualArea.topLeft());
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(cross, 9, 9);
-    CrossMark::draw(painter, cross);
+    for (const WaveLayer& wave : waveLayers) {
+        const QPainterPath path =
+            wavePath(visualArea.size(), phase_, amplitude_, wave.offset, wave.share, drawingStep);
+        painter.setPen(QPen(QColor(Qt::red), wave.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(path);
+        // The glow is the wave widened into a band and filled without antialiasing: at half opacity it looks
+        // like the wide round stroke, and an antialiased fill hands each frame to the raster engine's thread
+        // pool, which alone cost more than the 5 % of a core the page may take.
+        QPolygonF band(2 * path.elementCount());
+        const double half = wave.glowWidth / 2;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPointF point = path.elementAt(i);
+            band[i] = point - QPointF(0, half);
+            band[band.size() - 1 - i] = point + QPointF(0, half);
+        }
+        QColor glow(Qt::red);
+        glow.setAlphaF(0.5f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(glow);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawPolygon(band);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QSizeF>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 // A live miniature of the recording indicator for the settings: the pulsing dot, the chosen level visual
@@ -11,7 +14,11 @@
 class RecordingIndicatorPreview : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int tickMs = 10; // the wave's step; the level moves every fifth tick
+    // Frames come at about 30 a second; the wave moves by its 10 ms step times the time that passed, the
+    // level every 50 ms, so the look is that of the indicator at a fraction of the drawing.
+    static constexpr int frameMs = 33;
+    static constexpr int waveStepMs = 10;
+    static constexpr int levelStepMs = 50;
 
     struct Frame {
         double scale;
@@ -29,7 +36,10 @@ public:
     static double meterFraction(float level, bool animating);
     static QColor meterColor(float level, bool animating);
     static QColor dotColor(double pulse);
-    static QPainterPath wavePath(QSizeF canvas, double phase, double amplitude, double offset, double share);
+    // One wave with a point every step along x (0.3 as the indicator draws it; the preview, at screen
+    // resolution, every point).
+    static QPainterPath wavePath(QSizeF canvas, double phase, double amplitude, double offset, double share,
+                                 double step = 0.3);
 
     RecordingIndicatorPreview(const QString& style, const QString& size, QWidget* parent = nullptr);
 
@@ -48,12 +58,18 @@ protected:
 
 private:
     void tick();
-    void paintPill(QPainter& painter);
+    QTransform pillTransform() const;
+    void paintBackground(QPainter& painter) const;
+    void paintMoving(QPainter& painter) const;
+    void updateMoving();
 
     QString style_;
     Frame frame_;
     QTimer timer_;
-    int ticks_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastTickMs_ = 0;
+    qint64 lastLevelMs_ = 0;
+    QPixmap background_;
     float level_ = 0.5f;
     bool animating_ = false;
     double pulse_ = 0;
