@@ -4,7 +4,6 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/OpenMainWindowHandler.h"
-#include "app/RecordingsCleanup.h"
 #include "app/StatusBarController.h"
 #include "app/UpdateManager.h"
 #include "app/WindowPlacement.h"
@@ -12,6 +11,7 @@
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/RecordingsCleanup.h"
 #include "transcription/WhisperService.h"
 
 #include <QGuiApplication>

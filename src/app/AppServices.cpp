@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/HistoryWiring.h"
+#include "app/LaunchAtLoginService.h"
 #include "app/ServiceWiring.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
@@ -37,6 +38,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/SecretStore.h"
@@ -47,6 +49,8 @@
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
 #include "settings/SettingsRowStore.h"
+#include "settings/StorageUsageCache.h"
+#include "settings/UsageStatsSetting.h"
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
@@ -112,7 +116,7 @@ void AppServices::makeStorage() {
 }
 
 void AppServices::makeFeatures() {
-    localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system()));
+    localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system(), *defaults_));
     keychain_.reset(std::make_unique<KeychainManager>(*secrets_, *defaults_));
     dictionary_.reset(std::make_unique<DictionaryManager>(*defaults_));
     toolSettings_.reset(std::make_unique<ToolSettingsManager>(*database_));
@@ -127,6 +131,8 @@ void AppServices::makeFeatures() {
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
     // Made here, on the GUI thread, so its published list lives there whoever reaches it first.
     tags_.reset(std::make_unique<TagsManager>(*database_, *defaults_, Clock::system()));
+    storageUsage_.reset(std::make_unique<StorageUsageCache>(*localStorage_));
+    usageStats_.reset(std::make_unique<UsageStatsSetting>(*database_));
 }
 
 void AppServices::makeEngines() {
@@ -191,4 +197,5 @@ void AppServices::makeApplication() {
     AnalyticsSyncService& analytics = *analytics_;
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
+    launchAtLogin_.reset(std::make_unique<LaunchAtLoginService>(LoginItem::mainApp()));
 }

@@ -22,6 +22,7 @@ class HttpSession;
 class KeyEventPoster;
 class KeyboardShortcutService;
 class KeychainManager;
+class LaunchAtLoginService;
 class LocalAudioLevelMonitor;
 class LocalStorageManager;
 class LocalTranscriptionCoordinator;
@@ -43,6 +44,7 @@ class SecretStore;
 class SettingsRowStore;
 class SoundEffectService;
 class SoundPlayer;
+class StorageUsageCache;
 class SystemWakeNotifier;
 class TagsManager;
 class ToolSettingsManager;
@@ -50,6 +52,7 @@ class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
 class UnifiedRecordingIndicatorWindow;
 class UpdateManager;
+class UsageStatsSetting;
 class Updater;
 class UserDefaults;
 class VoiceActivityDetector;
@@ -134,6 +137,8 @@ private:
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
     Owned<TagsManager> tags_;
+    Owned<StorageUsageCache> storageUsage_;
+    Owned<UsageStatsSetting> usageStats_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;
@@ -159,4 +164,5 @@ private:
     Owned<AuthService> auth_;
     Owned<OnboardingManager> onboarding_;
     Owned<UpdateManager> updates_;
+    Owned<LaunchAtLoginService> launchAtLogin_;
 };

@@ -79,8 +79,17 @@ void ContentView::selectTab(SidebarTab tab) {
 void ContentView::setSelectedTab(SidebarTab tab) {
     selectedTab_ = tab;
     sidebar_->setSelectedTab(tab);
-    for (auto it = built_.cbegin(); it != built_.cend(); ++it)
-        it.value()->setVisible(it.key() == tab);
+    // A screen that opens anew on each visit goes when another tab is chosen.
+    for (auto it = built_.begin(); it != built_.end();) {
+        if (it.key() != tab && it.value()->property("rebuildOnReturn").toBool()) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = built_.erase(it);
+        } else {
+            it.value()->setVisible(it.key() == tab);
+            ++it;
+        }
+    }
     if (!built_.contains(tab) && screens_.contains(tab)) {
         QWidget* screen = screens_.value(tab)(content_);
         if (screen) {

@@ -101,7 +101,10 @@ void CorvellanApp::markCoordinatorReady() {
     isCoordinatorReady_ = true;
     // The model catalogue is brought up to date whenever the main content comes on screen.
     LocalTranscriptionInitializer::shared().initialize();
-    content_ = new ContentView(*coordinator, MainScreens::factories(*coordinator), window_->pages());
+    content_ = new ContentView(
+        *coordinator,
+        MainScreens::factories(*coordinator, {[this] { delegate_->applyDockIconVisibility(); }}),
+        window_->pages());
     window_->pages()->addWidget(content_);
     auto* effect = new QGraphicsOpacityEffect(content_);
     effect->setOpacity(0);

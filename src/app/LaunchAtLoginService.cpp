@@ -1,6 +1,7 @@
 #include "app/LaunchAtLoginService.h"
 
 #include "platform/LoginItem.h"
+#include "platform/SharedInstance.h"
 
 #include <cstdio>
 
@@ -12,6 +13,10 @@ void printLine(const QString& line) {
 }
 
 } // namespace
+
+LaunchAtLoginService& LaunchAtLoginService::shared() {
+    return SharedInstance<LaunchAtLoginService>::get("LaunchAtLoginService");
+}
 
 LaunchAtLoginService::LaunchAtLoginService(LoginItem& item, QObject* parent) : QObject(parent), item_(item) {
     isEnabled_ = item_.status() == LoginItem::Status::enabled;

@@ -9,6 +9,8 @@ class LoginItem;
 class LaunchAtLoginService : public QObject {
     Q_OBJECT
 public:
+    static LaunchAtLoginService& shared();
+
     explicit LaunchAtLoginService(LoginItem& item, QObject* parent = nullptr);
 
     bool isEnabled() const { return isEnabled_; }

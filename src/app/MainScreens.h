@@ -16,7 +16,12 @@ using ScreenFactories = QMap<SidebarTab, ScreenFactory>;
 
 namespace MainScreens {
 
+// What the screens may ask of the application shell.
+struct ShellActions {
+    std::function<void()> applyDockIconVisibility;
+};
+
 // The screens that exist, given the coordinator the notes and tasks screens observe.
-ScreenFactories factories(DictationCoordinator& coordinator);
+ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions& shell = {});
 
 } // namespace MainScreens

@@ -35,6 +35,18 @@ void UpdateManager::checkForUpdates() {
         syncStats_();
 }
 
+int UpdateManager::checkForUpdatesFromPage() {
+    const int check = ++pageChecks_;
+    QPointer<UpdateManager> self(this);
+    updater_.check([self, check](const Updater::Result& result) {
+        if (self)
+            Q_EMIT self->pageCheckFinished(result, check);
+    });
+    if (syncStats_)
+        syncStats_();
+    return check;
+}
+
 void UpdateManager::checkForUpdatesInBackground() {
     // A user who switched automatic checks off is not contacted behind their back.
     if (!updater_.isConfigured() || !automaticallyChecksForUpdates())

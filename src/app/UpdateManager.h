@@ -28,9 +28,13 @@ public:
 
     void checkForUpdates();             // asked for by the user: every outcome is reported
     void checkForUpdatesInBackground(); // only a newer version is worth telling the user about
+    // A check the settings page shows itself: its answer comes as pageCheckFinished with the number
+    // returned here, and no alert is shown for it.
+    int checkForUpdatesFromPage();
 
 Q_SIGNALS:
     void checkFinished(const Updater::Result& result, bool userInitiated);
+    void pageCheckFinished(const Updater::Result& result, int check);
 
 private:
     void check(bool userInitiated);
@@ -38,4 +42,5 @@ private:
     Updater& updater_;
     UserDefaults& defaults_;
     std::function<void()> syncStats_;
+    int pageChecks_ = 0;
 };

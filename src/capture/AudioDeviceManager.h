@@ -2,6 +2,7 @@
 
 #include "capture/AudioDeviceInfo.h"
 #include "capture/AudioInputMode.h"
+#include "settings/AudioProcessing.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,6 +39,11 @@ public:
     QStringList priorityList() const { return priorityList_; }
     void setPriorityList(const QStringList& ids) { priorityList_ = ids; }
 
+    // Voice activity, noise suppression, gain and mono as the audio settings last set them. Nothing
+    // processes the signal with them yet: recordings stay 16 kHz mono.
+    const AudioProcessing& processing() const { return processing_; }
+    void setProcessing(const AudioProcessing& processing) { processing_ = processing; }
+
     void loadDevices();
     void refreshDevices();
     // Stores the mode, the chosen device and the priority list that the caller has just set.
@@ -65,4 +71,5 @@ private:
     AudioInputMode inputMode_ = AudioInputMode::systemDefault;
     std::optional<QString> selectedDeviceID_;
     QStringList priorityList_;
+    AudioProcessing processing_;
 };

@@ -3,13 +3,16 @@
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
 #include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/RecordingsCleanup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <filesystem>
 
 namespace {
 
@@ -36,22 +39,23 @@ std::optional<QString> removeEntry(const QFileInfo& entry) {
     return std::nullopt;
 }
 
-// When an entry came to be: its birth time where the file system keeps one, else its modification time.
-QDateTime creationTime(const QFileInfo& entry) {
-    const QDateTime birth = entry.birthTime();
-    return birth.isValid() ? birth : entry.lastModified();
-}
-
+// Bytes of every regular file below folder, hidden ones included, links not followed. The kind of each
+// entry comes from the folder listing itself, so only files are looked up one by one: with thousands of
+// kept recordings that halves the system calls of the walk.
 qint64 regularFileBytes(const QString& folder, int* count) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(),
+                                        fs::directory_options::skip_permission_denied, error);
     qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile() || info.isSymLink())
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (it->is_symlink(entryError) || !it->is_regular_file(entryError))
             continue;
-        bytes += info.size();
+        const std::uintmax_t size = it->file_size(entryError);
+        if (entryError)
+            continue;
+        bytes += qint64(size);
         if (count)
             ++*count;
     }
@@ -64,8 +68,9 @@ LocalStorageManager& LocalStorageManager::shared() {
     return SharedInstance<LocalStorageManager>::get("LocalStorageManager");
 }
 
-LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock, QObject* parent)
-    : QObject(parent), store_(database), clock_(clock),
+LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock, UserDefaults& defaults,
+                                         QObject* parent)
+    : QObject(parent), store_(database), clock_(clock), defaults_(defaults),
       configuration_(LocalStorageConfiguration::defaults()) {
     createDirectories();
 
@@ -87,7 +92,18 @@ LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock
 
     cleanupQueue_.setMaxThreadCount(1);
     cleanupTimer_ = clock_.makeTimer([this] { scheduleCleanup(); }, true);
-    if (configuration_.autoCleanup)
+    followAutoDelete();
+    connect(&defaults_, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String(RecordingsCleanup::autoDeleteKey))
+            followAutoDelete();
+    });
+}
+
+void LocalStorageManager::followAutoDelete() {
+    // The hourly timer runs only while the user's switch is on.
+    if (!RecordingsCleanup::isOn(defaults_))
+        cleanupTimer_->stop();
+    else if (!cleanupTimer_->isActive())
         cleanupTimer_->start(cleanupIntervalMs);
 }
 
@@ -111,21 +127,18 @@ void LocalStorageManager::setStorageConfiguration(const LocalStorageConfiguratio
     if (const auto saved = store_.saveStorageConfiguration(kept); !saved)
         qWarning().noquote() << "[LocalStorageManager] Could not store the storage settings:"
                              << saved.error().description();
-    if (!kept.autoCleanup)
-        cleanupTimer_->stop();
-    else if (!cleanupTimer_->isActive())
-        cleanupTimer_->start(cleanupIntervalMs);
     Q_EMIT storageConfigurationChanged();
 }
 
 void LocalStorageManager::scheduleCleanup() {
     // The hourly tick only queues the work; the walk and the removals run off the GUI thread. The time is
     // taken here, on the clock's own thread.
-    const LocalStorageConfiguration configuration = storageConfiguration();
-    if (!configuration.autoCleanup)
+    const auto cutoff = RecordingsCleanup::cutoff(defaults_, clock_.now());
+    if (!cutoff)
         return;
-    const QDateTime cutoff = clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0));
-    cleanupQueue_.start([this, cutoff] { removeRecordingsCreatedBefore(cutoff); });
+    const QString folder = storageConfiguration().recordingsDirectory.toLocalFile();
+    cleanupQueue_.start(
+        [folder, cutoff = *cutoff] { RecordingsCleanup::removeEntriesCreatedBefore(folder, cutoff); });
 }
 
 void LocalStorageManager::createDirectories() {
@@ -226,24 +239,9 @@ void LocalStorageManager::deleteAudioFile(const QUrl& file, const std::optional<
 }
 
 void LocalStorageManager::cleanupOldRecordings() {
-    const LocalStorageConfiguration configuration = storageConfiguration();
-    if (!configuration.autoCleanup)
-        return;
-    removeRecordingsCreatedBefore(clock_.now().addMSecs(-qint64(configuration.maxRecordingAge * 1000.0)));
-}
-
-void LocalStorageManager::removeRecordingsCreatedBefore(const QDateTime& cutoff) {
-    const auto entries = topLevelEntries(storageConfiguration().recordingsDirectory.toLocalFile());
-    if (!entries)
-        return;
-    for (const QFileInfo& entry : *entries) {
-        const QDateTime created = creationTime(entry);
-        if (!created.isValid() || created >= cutoff)
-            continue;
-        if (const auto failure = removeEntry(entry))
-            qWarning().noquote() << "LocalStorageManager: Error during auto-cleanup of " + entry.fileName() +
-                                        ": " + *failure;
-    }
+    if (const auto cutoff = RecordingsCleanup::cutoff(defaults_, clock_.now()))
+        RecordingsCleanup::removeEntriesCreatedBefore(
+            storageConfiguration().recordingsDirectory.toLocalFile(), *cutoff);
 }
 
 void LocalStorageManager::cleanupAllRecordings() {

@@ -18,9 +18,11 @@
 class Clock;
 class ClockTimer;
 class DatabaseManager;
+class UserDefaults;
 
 // The recordings and models folders: where they are, how much they hold, keeping a finished recording for
-// a history entry, deleting it again, and removing old recordings every hour when clean-up is on.
+// a history entry, deleting it again, and removing old recordings every hour while "Auto-delete old
+// recordings" is on (the rule of RecordingsCleanup, the same as at launch).
 // The recordings folder holds one folder per kept recording, named by the entry's upper-case UUID, with
 // audio.wav inside. File operations run on the caller's thread; the configuration is readable from any.
 class LocalStorageManager : public QObject {
@@ -29,8 +31,9 @@ public:
     static LocalStorageManager& shared();
 
     // Loads the stored configuration (storing the defaults when there is none), makes the folders and
-    // starts the hourly clean-up when it is on.
-    LocalStorageManager(DatabaseManager& database, Clock& clock, QObject* parent = nullptr);
+    // runs the hourly clean-up while the user's switch is on.
+    LocalStorageManager(DatabaseManager& database, Clock& clock, UserDefaults& defaults,
+                        QObject* parent = nullptr);
     ~LocalStorageManager() override;
 
     LocalStorageConfiguration storageConfiguration() const;
@@ -50,8 +53,8 @@ public:
     // Nothing outside the recordings folder is touched. Failures are logged, never reported.
     void deleteAudioFile(const QUrl& file, const std::optional<QUuid>& recordId = std::nullopt);
 
-    // Removes every top-level entry of the recordings folder older than the configured age (when
-    // clean-up is on), or all of them. Hidden entries stay.
+    // Removes the recordings older than the user's retention (while automatic deletion is on), or all of
+    // them. Hidden entries stay; the old ones' clean-up also leaves the temp folder.
     void cleanupOldRecordings();
     void cleanupAllRecordings();
 
@@ -60,10 +63,11 @@ Q_SIGNALS:
 
 private:
     void scheduleCleanup();
-    void removeRecordingsCreatedBefore(const QDateTime& cutoff);
+    void followAutoDelete();
 
     StorageConfigurationStore store_;
     Clock& clock_;
+    UserDefaults& defaults_;
     mutable QMutex mutex_;
     LocalStorageConfiguration configuration_;
     std::unique_ptr<ClockTimer> cleanupTimer_;

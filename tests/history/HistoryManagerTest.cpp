@@ -146,7 +146,7 @@ protected:
 
     FakeClock clock{now0};
     ControlledDatabase database;
-    LocalStorageManager storage{DatabaseManager::shared(), clock};
+    LocalStorageManager storage{DatabaseManager::shared(), clock, UserDefaults::shared()};
     FakeHttpServer server;
     FixedIdentity identity;
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};

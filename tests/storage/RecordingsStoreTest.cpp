@@ -1,3 +1,4 @@
+#include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "support/FakeClock.h"
@@ -29,7 +30,8 @@ protected:
 
     FakeClock clock{QDateTime::currentDateTime()};
     DatabaseManager& database = DatabaseManager::shared();
-    std::optional<LocalStorageManager> storage{std::in_place, database, clock};
+    UserDefaults& defaults = UserDefaults::shared();
+    std::optional<LocalStorageManager> storage{std::in_place, database, clock, defaults};
     QDir recordings{QDir::home().filePath(".corvellan/recordings")};
     QDir models{QDir::home().filePath(".corvellan/models")};
 
@@ -76,6 +78,11 @@ TEST_F(RecordingsStore, TheConfigurationPersistsAcrossRestartsAndCanRefuseToKeep
     changed.autoCleanup = false;
     changed.saveAudioFiles = false;
     storage->setStorageConfiguration(changed);
+    // The hourly clean-up runs while the user's switch is on, and only then.
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    defaults.setValue("autoDeleteOldRecordings", true);
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+    defaults.setValue("autoDeleteOldRecordings", false);
     EXPECT_EQ(clock.activeTimerCount(), 0);
 
     const auto refused = storage->saveAudioFile(QUrl::fromLocalFile(source), 1, entryId);
@@ -85,7 +92,7 @@ TEST_F(RecordingsStore, TheConfigurationPersistsAcrossRestartsAndCanRefuseToKeep
 
     storage.reset();
     DatabaseManager reopened(QDir::home().filePath(".corvellan")); // the next start opens the file again
-    storage.emplace(database, clock);
+    storage.emplace(database, clock, defaults);
     const LocalStorageConfiguration reloaded = storage->storageConfiguration();
     EXPECT_EQ(reloaded, changed);
     EXPECT_EQ(clock.activeTimerCount(), 0);
@@ -137,30 +144,40 @@ TEST_F(RecordingsStore, DeletingRemovesOnlyRecordingsInsideTheRecordingsFolder) 
     EXPECT_TRUE(recordings.exists());
 }
 
-TEST_F(RecordingsStore, TheHourlyCleanUpRemovesTopLevelEntriesOlderThanTheAge) {
+TEST_F(RecordingsStore, TheHourlyCleanUpFollowsTheAutoDeleteSwitchAndItsRetention) {
     makeFile(recordings.filePath("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D/audio.wav"));
     makeFile(recordings.filePath("loose.wav"));
     makeFile(recordings.filePath(".hidden/keep.wav"));
+    makeFile(recordings.filePath("temp/converting.wav"));
+    defaults.setValue("autoDeleteOldRecordings", true);
+    defaults.setValue("recordingRetentionDays", 7);
 
-    clock.advance(29 * dayMs);
+    clock.advance(6 * dayMs);
     storage.reset(); // waits for the queued clean-ups
     EXPECT_TRUE(QFileInfo::exists(recordings.filePath("loose.wav")));
-    storage.emplace(database, clock);
+    storage.emplace(database, clock, defaults);
 
     clock.advance(dayMs + 2 * 3600 * 1000);
     storage.reset();
     EXPECT_FALSE(QFileInfo::exists(recordings.filePath("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D")));
     EXPECT_FALSE(QFileInfo::exists(recordings.filePath("loose.wav")));
     EXPECT_TRUE(QFileInfo::exists(recordings.filePath(".hidden/keep.wav")));
+    EXPECT_TRUE(QFileInfo::exists(recordings.filePath("temp/converting.wav")));
     EXPECT_TRUE(recordings.exists());
+
+    // Switched off, however old a recording is, the hourly clean-up leaves it.
+    storage.emplace(database, clock, defaults);
+    makeFile(recordings.filePath("late.wav"));
+    defaults.setValue("autoDeleteOldRecordings", false);
+    clock.advance(60 * dayMs);
+    storage.reset();
+    EXPECT_TRUE(QFileInfo::exists(recordings.filePath("late.wav")));
 }
 
 TEST_F(RecordingsStore, WithCleanUpOffNothingIsRemovedAndEmptyingKeepsHiddenEntries) {
     makeFile(recordings.filePath("old.wav"));
     makeFile(recordings.filePath(".hidden/keep.wav"));
-    LocalStorageConfiguration off = storage->storageConfiguration();
-    off.autoCleanup = false;
-    storage->setStorageConfiguration(off);
+    defaults.setValue("autoDeleteOldRecordings", false);
     clock.advance(60 * dayMs);
     storage->cleanupOldRecordings();
     EXPECT_TRUE(QFileInfo::exists(recordings.filePath("old.wav")));

@@ -32,6 +32,11 @@ bool walk(AtspiAccessible* object, const std::function<bool(AtspiAccessible*)>& 
     return false;
 }
 
+// Push buttons, and switches, which assistive technologies see as check boxes or toggle buttons.
+bool isButton(AtspiRole role) {
+    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON;
+}
+
 // Calls found with the first top-level window of the program that holds the button, and the button.
 bool withButton(qint64 pid, const QString& buttonName,
                 const std::function<void(AtspiAccessible* window, AtspiAccessible* button)>& found) {
@@ -53,8 +58,7 @@ bool withButton(qint64 pid, const QString& buttonName,
                 if (!window)
                     continue;
                 walk(window, [&](AtspiAccessible* object) {
-                    if (atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_PUSH_BUTTON ||
-                        nameOf(object) != buttonName)
+                    if (!isButton(atspi_accessible_get_role(object, nullptr)) || nameOf(object) != buttonName)
                         return false;
                     found(window, object);
                     done = true;

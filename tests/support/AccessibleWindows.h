@@ -9,11 +9,11 @@
 
 namespace AccessibleWindows {
 
-// The labels of the program's window that holds a push button of this accessible name; none while there
-// is no such window.
+// The labels of the program's window that holds a push button (or switch) of this accessible name; none
+// while there is no such window.
 std::optional<QStringList> labelsBesideButton(qint64 pid, const QString& buttonName);
 
-// Presses the program's push button of this accessible name; false when there is none.
+// Presses the program's push button, or flips its switch, of this accessible name; false when there is none.
 bool pressButton(qint64 pid, const QString& buttonName);
 
 } // namespace AccessibleWindows

@@ -1,4 +1,4 @@
-#include "app/RecordingsCleanup.h"
+#include "storage/RecordingsCleanup.h"
 
 #include "platform/UserDefaults.h"
 
@@ -19,6 +19,22 @@ QDateTime creationTime(const QFileInfo& info) {
 
 } // namespace
 
+bool isOn(const UserDefaults& defaults) {
+    return defaults.boolValue(autoDeleteKey, false);
+}
+
+std::optional<QDateTime> cutoff(const UserDefaults& defaults, const QDateTime& now) {
+    if (!isOn(defaults))
+        return std::nullopt;
+    const int days = retentionDays(defaults);
+    if (days < 1)
+        return std::nullopt;
+    const QDateTime limit = now.addDays(-qint64(days));
+    if (!limit.isValid())
+        return std::nullopt;
+    return limit;
+}
+
 int retentionDays(const UserDefaults& defaults) {
     if (!defaults.contains(retentionDaysKey))
         return defaultRetentionDays;
@@ -27,20 +43,14 @@ int retentionDays(const UserDefaults& defaults) {
 }
 
 std::optional<QFuture<int>> start(const UserDefaults& defaults, const QDateTime& now, const QString& folder) {
-    if (!defaults.boolValue(autoDeleteKey, false))
+    const auto before = cutoff(defaults, now);
+    if (!before || !QFileInfo::exists(folder))
         return std::nullopt;
-    const int days = retentionDays(defaults);
-    if (days < 1)
-        return std::nullopt;
-    const QDateTime cutoff = now.addDays(-qint64(days));
-    if (!cutoff.isValid())
-        return std::nullopt;
-    if (!QFileInfo::exists(folder))
-        return std::nullopt;
-    return QtConcurrent::run([folder, cutoff] { return removeEntriesCreatedBefore(folder, cutoff); });
+    return QtConcurrent::run(
+        [folder, before = *before] { return removeEntriesCreatedBefore(folder, before); });
 }
 
-int removeEntriesCreatedBefore(const QString& folder, const QDateTime& cutoff) {
+int removeEntriesCreatedBefore(const QString& folder, const QDateTime& before) {
     const QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
         return 0;
@@ -48,8 +58,11 @@ int removeEntriesCreatedBefore(const QString& folder, const QDateTime& cutoff) {
     const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     int removed = 0;
     for (const QFileInfo& entry : entries) {
+        // Conversions in progress live there.
+        if (entry.fileName() == QLatin1String(tempFolderName))
+            continue;
         const QDateTime created = creationTime(entry);
-        if (!created.isValid() || !(created < cutoff))
+        if (!created.isValid() || !(created < before))
             continue;
         // A symbolic link goes as the link alone: what it points at lies outside and is never followed.
         bool ok = false;

@@ -1,4 +1,4 @@
-#include "app/RecordingsCleanup.h"
+#include "storage/RecordingsCleanup.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
 
@@ -52,9 +52,9 @@ TEST_F(CleanupFixture, WithoutAStoredRetentionTheThirtyDaysTheSettingsShowApply)
     EXPECT_EQ(RecordingsCleanup::retentionDays(defaults), 30);
     EXPECT_EQ(runAfterDays(29), 0);
     EXPECT_TRUE(QFile::exists(folder + "/A1B2"));
-    EXPECT_EQ(runAfterDays(31), 2);
+    EXPECT_EQ(runAfterDays(31), 1);
     EXPECT_FALSE(QFile::exists(folder + "/A1B2"));
-    EXPECT_FALSE(QFile::exists(folder + "/temp"));
+    EXPECT_TRUE(QFile::exists(folder + "/temp")); // conversions in progress live there
 }
 
 TEST_F(CleanupFixture, EntriesOlderThanTheRetentionGoAndNewerOnesStay) {
@@ -62,8 +62,9 @@ TEST_F(CleanupFixture, EntriesOlderThanTheRetentionGoAndNewerOnesStay) {
     defaults.setValue("recordingRetentionDays", 7);
     EXPECT_EQ(runAfterDays(6), 0);
     EXPECT_TRUE(QFile::exists(folder + "/A1B2/audio.wav"));
-    EXPECT_EQ(runAfterDays(8), 2); // the recording's folder and the temp folder
+    EXPECT_EQ(runAfterDays(8), 1); // the recording's folder; the temp folder stays
     EXPECT_FALSE(QFile::exists(folder + "/A1B2"));
+    EXPECT_TRUE(QFile::exists(folder + "/temp"));
     EXPECT_TRUE(QFile::exists(folder + "/.hidden")); // hidden entries are never touched
 }
 

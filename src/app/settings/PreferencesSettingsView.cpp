@@ -1,0 +1,146 @@
+#include "app/settings/PreferencesSettingsView.h"
+
+#include "app/settings/SettingsWidgets.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/ShortcutRecorderView.h"
+#include "platform/UserDefaults.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalBlocker>
+
+namespace {
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+QStringList PreferencesSettingsView::languageCodes() {
+    return {"en", "es", "fr", "de", "it", "pt", "nl", "ja", "zh", "ru",
+            "ko", "hi", "ar", "tr", "pl", "uk", "sv", "fi", "da", "no"};
+}
+
+QString PreferencesSettingsView::languageName(const QString& code) {
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return code;
+    const QString name = QLocale::languageToString(locale.language());
+    return name.isEmpty() ? code : name;
+}
+
+PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 16, QMargins(16, 2, 16, 16), QStringLiteral("slider.horizontal.3"), tr("Preferences"),
+        tr("Configure keyboard shortcuts and how Corvellan delivers your transcriptions."));
+    QWidget* body = page->parentWidget();
+
+    auto* shortcuts = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
+    shortcuts->content()->addWidget(SettingsWidgets::label(
+        tr("Keyboard Shortcut"), Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, shortcuts));
+    shortcuts->content()->addWidget(
+        SettingsWidgets::label(tr("Only shortcuts that are not used by your desktop are available"),
+                               Theme::systemFont(11), NamedColor::AppAccentColor, shortcuts));
+    const QList<std::array<QString, 3>> recorders{
+        {tr("Set Voice Recording Smartkey"), tr("Customize your transcription shortcut"),
+         KeyboardShortcutService::holdToRecord},
+        {tr("Tolva Edit Smartkey"), tr("Hold to record with Tolva Edit pre-selected"),
+         KeyboardShortcutService::triggerTolvaEdit},
+        {tr("Tolva Assistant Smartkey"), tr("Hold to record with Tolva Assistant pre-selected"),
+         KeyboardShortcutService::triggerTolvaAssistant},
+        {tr("Tolva Perplexity Smartkey"), tr("Hold to record with Tolva Perplexity pre-selected"),
+         KeyboardShortcutService::triggerTolvaPerplexity},
+        {tr("Secondary Language Smartkey"), tr("Hold to record in your secondary language"),
+         KeyboardShortcutService::holdToRecordSecondaryLanguage},
+    };
+    for (const auto& [title, description, name] : recorders) {
+        auto* row = new SettingsCard(NamedColor::AppFormBackground, 12, shortcuts);
+        row->content()->setContentsMargins(30, 30, 30, 30);
+        auto* line = new QHBoxLayout;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(
+            SettingsWidgets::label(title, Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, row));
+        texts->addWidget(SettingsWidgets::label(description, Fonts::shared().captionFont,
+                                                NamedColor::AppTextSecondary, row));
+        line->addLayout(texts, 1);
+        auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, row);
+        recorder->setAccessibleName(title);
+        line->addWidget(recorder);
+        row->content()->addLayout(line);
+        shortcuts->content()->addWidget(row);
+    }
+    auto* languageRow = new QHBoxLayout;
+    languageRow->setContentsMargins(30, 12, 30, 12);
+    languageRow->addWidget(SettingsWidgets::label(tr("Secondary Language"), Fonts::shared().bodyMediumFont,
+                                                  NamedColor::AppTextPrimary, shortcuts));
+    languageRow->addStretch();
+    language_ = new QComboBox(shortcuts);
+    language_->setAccessibleName(tr("Secondary Language"));
+    language_->setFixedWidth(150);
+    for (const QString& code : languageCodes())
+        language_->addItem(languageName(code), code);
+    languageRow->addWidget(language_);
+    shortcuts->content()->addLayout(languageRow);
+    connect(language_, &QComboBox::activated, this, [this](int index) {
+        services_.defaults.setValue(key(secondaryLanguageKey), language_->itemData(index).toString());
+    });
+    page->addWidget(shortcuts);
+
+    auto* output = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
+    output->content()->addWidget(SettingsWidgets::label(tr("Output"), Fonts::shared().bodyBoldFont,
+                                                        NamedColor::AppTextPrimary, output));
+    clipboard_ = new SettingsToggle(
+        tr("Also copy transcription to clipboard"),
+        tr("Keep the transcribed text on the clipboard after auto-insert, so you can paste it elsewhere"),
+        output);
+    cleanUp_ = new SettingsToggle(
+        tr("Clean up dictation"),
+        tr("Remove filler words (um, uh, like, etc.) and clean up transcribed text automatically"), output);
+    dock_ = new SettingsToggle(tr("Hide from Taskbar & Alt+Tab"),
+                               tr("Corvellan will only appear in the tray, not in the taskbar or the Alt+Tab "
+                                  "switcher. You may need to restart the app for full effect."),
+                               output);
+    for (SettingsToggle* toggle : {clipboard_, cleanUp_, dock_})
+        output->content()->addWidget(toggle);
+    connect(clipboard_, &SettingsToggle::toggled, this,
+            [this](bool on) { services_.defaults.setValue(key(alsoKeepOnClipboardKey), on); });
+    connect(cleanUp_, &SettingsToggle::toggled, this,
+            [this](bool on) { services_.defaults.setValue(key(cleanUpDictationKey), on); });
+    connect(dock_, &SettingsToggle::toggled, this, [this](bool on) {
+        services_.defaults.setValue(key(hideDockIconKey), on);
+        if (services_.applyDockIconVisibility)
+            services_.applyDockIconVisibility();
+    });
+    page->addWidget(output);
+    page->addSpacing(16);
+    page->addStretch();
+
+    // Every control shows its key's current value, also when another part of the program changes it.
+    connect(&services_.defaults, &UserDefaults::valueChanged, this, [this](const QString& changed) {
+        for (const char* name :
+             {secondaryLanguageKey, alsoKeepOnClipboardKey, cleanUpDictationKey, hideDockIconKey}) {
+            if (changed == QLatin1String(name)) {
+                refresh();
+                return;
+            }
+        }
+    });
+    refresh();
+}
+
+void PreferencesSettingsView::refresh() {
+    {
+        // A stored language outside the list shows no entry and stays stored.
+        const QSignalBlocker quiet(language_);
+        language_->setCurrentIndex(language_->findData(
+            services_.defaults.stringValue(key(secondaryLanguageKey), QStringLiteral("es"))));
+    }
+    clipboard_->setOn(services_.defaults.boolValue(key(alsoKeepOnClipboardKey), false));
+    cleanUp_->setOn(services_.defaults.boolValue(key(cleanUpDictationKey), false));
+    dock_->setOn(services_.defaults.boolValue(key(hideDockIconKey), false));
+}

@@ -1,0 +1,66 @@
+#include "app/settings/SettingsPages.h"
+
+#include "app/LaunchAtLoginService.h"
+#include "app/UpdateManager.h"
+#include "app/settings/LocalSettingsView.h"
+#include "app/settings/PreferencesSettingsView.h"
+#include "app/settings/PrivacyStorageSettingsView.h"
+#include "app/settings/UpdatesSettingsView.h"
+#include "capture/AudioDeviceManager.h"
+#include "capture/PermissionService.h"
+#include "models/UnifiedModelManager.h"
+#include "platform/DesktopSettings.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "providers/KeychainManager.h"
+#include "settings/SettingsRowStore.h"
+#include "settings/StorageUsageCache.h"
+#include "settings/UsageStatsSetting.h"
+
+namespace SettingsPages {
+
+SettingsPageFactories factories(const Shell& shell) {
+    SettingsPageFactories pages;
+    pages.insert(SettingsTab::settings, [](QWidget* parent) {
+        return new LocalSettingsView(
+            LocalSettingsView::Services{UserDefaults::shared(), SettingsRowStore::shared(),
+                                        AudioDeviceManager::shared(), UnifiedModelManager::shared()},
+            parent);
+    });
+    pages.insert(SettingsTab::preferences, [shell](QWidget* parent) {
+        return new PreferencesSettingsView(PreferencesSettingsView::Services{UserDefaults::shared(),
+                                                                             HotkeyRegistrar::shared(),
+                                                                             shell.applyDockIconVisibility},
+                                           parent);
+    });
+    pages.insert(SettingsTab::privacyStorage, [](QWidget* parent) {
+        return new PrivacyStorageSettingsView(
+            PrivacyStorageSettingsView::Services{
+                UserDefaults::shared(), PermissionService::shared(), LaunchAtLoginService::shared(),
+                [](bool toSynced) {
+                    return KeychainManager::shared().run(
+                        [toSynced](KeychainManager& keychain) { return keychain.migrateVault(toSynced); });
+                },
+                StorageUsageCache::shared(), UsageStatsSetting::shared(),
+                [](bool microphone) {
+                    return DesktopSettings::open(microphone ? DesktopSettings::Pane::microphone
+                                                            : DesktopSettings::Pane::accessibility);
+                }},
+            parent);
+    });
+    pages.insert(SettingsTab::updates, [](QWidget* parent) {
+        return new UpdatesSettingsView(
+            UpdatesSettingsView::Services{UpdateManager::shared(), Workspace::shared()}, parent);
+    });
+    return pages;
+}
+
+SettingsView* makeSettingsView(const Shell& shell, QWidget* parent) {
+    auto* view = new SettingsView(UserDefaults::shared(), factories(shell), parent);
+    // Leaving the Settings tab discards the screen; coming back opens it anew.
+    view->setProperty("rebuildOnReturn", true);
+    return view;
+}
+
+} // namespace SettingsPages

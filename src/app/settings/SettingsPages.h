@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/settings/SettingsView.h"
+
+#include <functional>
+
+// The pages of the settings window. A page joins the window by adding its factory in factories(); a row
+// whose page has no factory stays disabled, and a pending request for it is dropped.
+namespace SettingsPages {
+
+// What the pages need of the application shell.
+struct Shell {
+    std::function<void()> applyDockIconVisibility;
+};
+
+SettingsPageFactories factories(const Shell& shell);
+
+// The screen of the main window's Settings tab.
+SettingsView* makeSettingsView(const Shell& shell, QWidget* parent);
+
+} // namespace SettingsPages

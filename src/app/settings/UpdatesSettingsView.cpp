@@ -1,0 +1,234 @@
+#include "app/settings/UpdatesSettingsView.h"
+
+#include "app/UpdateManager.h"
+#include "app/settings/SettingsWidgets.h"
+#include "platform/Icons.h"
+#include "platform/Workspace.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QProgressBar* busyIndicator(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(60, 8);
+    return bar;
+}
+
+SettingsCard* card(QWidget* parent) {
+    auto* card = new SettingsCard(NamedColor::AppGroupBackground, 8, parent);
+    card->content()->setContentsMargins(20, 20, 20, 20);
+    return card;
+}
+
+} // namespace
+
+QString UpdatesSettingsView::version() {
+    const QString value = QStringLiteral(CORVELLAN_VERSION);
+    return value.isEmpty() ? QStringLiteral("Unknown") : value;
+}
+
+QString UpdatesSettingsView::buildNumber() {
+    const QString value = QStringLiteral(CORVELLAN_BUILD_NUMBER);
+    return value.isEmpty() ? QStringLiteral("Unknown") : value;
+}
+
+UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    QVBoxLayout* page = SettingsWidgets::scrollPage(
+        this, 24, QMargins(16, 6, 16, 16), QStringLiteral("arrow.triangle.2.circlepath"), tr("Check Updates"),
+        tr("Keep Corvellan up to date with the latest features and improvements."));
+    QWidget* body = page->parentWidget();
+
+    {
+        SettingsCard* app = card(body);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* icon = new QLabel(app);
+        icon->setPixmap(Icons::applicationIcon().pixmap(64, 64));
+        icon->setFixedSize(64, 64);
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(SettingsWidgets::label(QStringLiteral("Corvellan"),
+                                                Theme::systemFont(18, QFont::DemiBold),
+                                                NamedColor::AppTextPrimary, app));
+        texts->addWidget(SettingsWidgets::label(tr("Version %1 (%2)").arg(version(), buildNumber()),
+                                                Theme::systemFont(14), NamedColor::AppTextSecondary, app));
+        texts->addWidget(SettingsWidgets::label(tr("© The Corvellan developers. All rights reserved."),
+                                                Theme::systemFont(12), NamedColor::AppTextSecondary, app));
+        row->addLayout(texts, 1);
+        app->content()->addLayout(row);
+        page->addWidget(app);
+    }
+
+    {
+        SettingsCard* status = card(body);
+        auto* title = new QHBoxLayout;
+        title->addWidget(SettingsWidgets::label(tr("Update Status"), Theme::systemFont(16, QFont::DemiBold),
+                                                NamedColor::AppTextPrimary, status));
+        title->addStretch();
+        titleProgress_ = busyIndicator(status);
+        title->addWidget(titleProgress_);
+        status->content()->addLayout(title);
+        auto* line = new QFrame(status);
+        line->setFrameShape(QFrame::HLine);
+        status->content()->addWidget(line);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        statusSymbol_ = new QLabel(status);
+        row->addWidget(statusSymbol_);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        statusTitle_ = SettingsWidgets::label({}, Theme::systemFont(14, QFont::Medium),
+                                              NamedColor::AppTextPrimary, status);
+        statusDetail_ =
+            SettingsWidgets::label({}, Theme::systemFont(12), NamedColor::AppTextSecondary, status);
+        texts->addWidget(statusTitle_);
+        texts->addWidget(statusDetail_);
+        row->addLayout(texts, 1);
+        status->content()->addLayout(row);
+        install_ = SettingsWidgets::filledButton(
+            tr("Install Update"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
+            status);
+        connect(install_, &QPushButton::clicked, this, &UpdatesSettingsView::installUpdate);
+        status->content()->addWidget(install_);
+        check_ = new QPushButton(tr("Check for Updates"), status);
+        check_->setAccessibleName(check_->text());
+        connect(check_, &QPushButton::clicked, this, &UpdatesSettingsView::startUpdateCheck);
+        status->content()->addWidget(check_);
+        page->addWidget(status);
+    }
+
+    {
+        SettingsCard* preferences = card(body);
+        preferences->content()->addWidget(SettingsWidgets::label(tr("Update Preferences"),
+                                                                 Theme::systemFont(16, QFont::DemiBold),
+                                                                 NamedColor::AppTextPrimary, preferences));
+        automatic_ = new SettingsToggle(
+            tr("Automatically check for updates"),
+            tr("Corvellan will periodically check for new versions in the background"), preferences);
+        preferences->content()->addWidget(automatic_);
+        connect(automatic_, &SettingsToggle::toggled, this,
+                [this](bool on) { services_.updates.setAutomaticallyChecksForUpdates(on); });
+        page->addWidget(preferences);
+    }
+    page->addStretch();
+
+    connect(&services_.updates, &UpdateManager::pageCheckFinished, this, &UpdatesSettingsView::finishCheck);
+    showStatus();
+}
+
+void UpdatesSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    automatic_->setOn(services_.updates.automaticallyChecksForUpdates());
+    startUpdateCheck();
+}
+
+void UpdatesSettingsView::startUpdateCheck() {
+    if (status_ == Status::checking)
+        return;
+    status_ = Status::checking;
+    error_.reset();
+    update_.reset();
+    showStatus();
+    currentCheck_ = services_.updates.checkForUpdatesFromPage();
+}
+
+void UpdatesSettingsView::finishCheck(const Updater::Result& result, int check) {
+    // Only the answer to this page's latest check counts.
+    if (check != currentCheck_ || status_ != Status::checking)
+        return;
+    lastCheckDate_ = QDateTime::currentDateTime();
+    if (!result) {
+        status_ = Status::failed;
+        error_ = result.error().description();
+    } else if (*result) {
+        status_ = Status::available;
+        update_ = **result;
+    } else {
+        status_ = Status::upToDate;
+    }
+    showStatus();
+}
+
+void UpdatesSettingsView::installUpdate() {
+    if (update_)
+        services_.workspace.openUrl(update_->link);
+}
+
+QString UpdatesSettingsView::statusTitle() const {
+    switch (status_) {
+    case Status::checking:
+        return tr("Checking for updates...");
+    case Status::failed:
+        return tr("Unable to check for updates");
+    case Status::available:
+        return tr("Update Available!");
+    case Status::upToDate:
+        break;
+    }
+    return tr("You're up to date!");
+}
+
+QString UpdatesSettingsView::statusDetail() const {
+    switch (status_) {
+    case Status::checking:
+        return {};
+    case Status::failed:
+        return error_.value_or(QString());
+    case Status::available:
+        return tr("Version %1 is ready to install").arg(update_ ? update_->version : QString());
+    case Status::upToDate:
+        break;
+    }
+    if (!lastCheckDate_)
+        return {};
+    return tr("Last checked: %1").arg(QLocale().toString(*lastCheckDate_, QLocale::ShortFormat));
+}
+
+void UpdatesSettingsView::showStatus() {
+    const bool checking = status_ == Status::checking;
+    titleProgress_->setVisible(checking);
+    const ColorScheme scheme = Theme::selectedScheme();
+    const QColor green(0x34, 0xC7, 0x59);
+    const QColor orange(0xFF, 0x95, 0x00);
+    QString symbol;
+    QColor color = green;
+    switch (status_) {
+    case Status::checking:
+        break;
+    case Status::failed:
+        symbol = QStringLiteral("exclamationmark.triangle.fill");
+        color = orange;
+        break;
+    case Status::available:
+        symbol = QStringLiteral("arrow.down.circle.fill");
+        break;
+    case Status::upToDate:
+        symbol = QStringLiteral("checkmark.circle.fill");
+        break;
+    }
+    statusSymbol_->setVisible(!symbol.isEmpty());
+    if (!symbol.isEmpty())
+        statusSymbol_->setPixmap(Icons::pixmap(symbol, QSize(24, 24), color));
+    statusTitle_->setText(statusTitle());
+    statusTitle_->setAccessibleName(statusTitle());
+    QPalette palette = statusTitle_->palette();
+    palette.setColor(QPalette::WindowText,
+                     status_ == Status::available ? green : Theme::color(NamedColor::AppTextPrimary, scheme));
+    statusTitle_->setPalette(palette);
+    statusDetail_->setText(statusDetail());
+    statusDetail_->setAccessibleName(statusDetail());
+    statusDetail_->setVisible(!statusDetail().isEmpty());
+    install_->setVisible(status_ == Status::available);
+    check_->setEnabled(!checking);
+    check_->setText(checking ? tr("Checking...") : tr("Check for Updates"));
+    check_->setAccessibleName(check_->text());
+}
