@@ -17,6 +17,7 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "cloud/HttpSession.h"
 #include "cloud/MakerServer.h"
+#include "cloud/OpenAIService.h"
 #include "core/OldLoggingService.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
@@ -26,7 +27,13 @@
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
+#include "modes/ContextManager.h"
+#include "modes/DesktopApplications.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeIcons.h"
 #include "modes/ModeOverrideStore.h"
+#include "modes/ModeProcessingService.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
@@ -50,6 +57,7 @@
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
+#include "tasks/TasksAPI.h"
 #include "tools/DictionaryManager.h"
 #include "tools/ToolSettingsManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -108,6 +116,7 @@ void AppServices::makeStorage() {
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
     modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
+    modes_.reset(std::make_unique<ModeDatabase>(*database_, *defaults_));
 }
 
 void AppServices::makeFeatures() {
@@ -124,6 +133,8 @@ void AppServices::makeFeatures() {
         std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_));
     analytics_.reset(std::make_unique<AnalyticsSyncService>(
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
+    chat_.reset(std::make_unique<OpenAIService>(*keychain_, *defaults_, *http_));
+    tasksAPI_.reset(std::make_unique<TasksAPI>(*chat_, *keychain_, *defaults_));
 }
 
 void AppServices::makeEngines() {
@@ -188,4 +199,22 @@ void AppServices::makeApplication() {
     AnalyticsSyncService& analytics = *analytics_;
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
+    desktopApplications_.reset(std::make_unique<DesktopApplications>());
+    modeContext_.reset(std::make_unique<ContextManager>(*frontmost_, *desktopApplications_));
+    // The modes' own model is installed by the shell once it is up.
+    modeSelection_.reset(std::make_unique<ModeSelectionCoordinator>(*modeOverride_, nullptr));
+    TasksAPI& tasks = *tasksAPI_;
+    modeProcessing_.reset(std::make_unique<ModeProcessingService>(
+        *modeSelection_, *defaults_, [&tasks](const QString& text, const QString& instruction) {
+            return tasks.updateTask(text, instruction)
+                .then(QtFuture::Launch::Sync,
+                      [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
+                          -> std::expected<QString, ProviderError> {
+                          if (!reply)
+                              return std::unexpected(reply.error());
+                          return reply->text;
+                      });
+        }));
+    appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));
+    favicons_.reset(std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase()));
 }

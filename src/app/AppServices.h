@@ -8,6 +8,7 @@
 class APIService;
 class Accessibility;
 class AnalyticsSyncService;
+class AppIconService;
 class AudioDeviceList;
 class AudioDeviceManager;
 class AuthService;
@@ -15,6 +16,7 @@ class CloudTranscriptionService;
 class DatabaseManager;
 class DeviceUsageReporter;
 class DictionaryManager;
+class FaviconService;
 class FrontmostApplication;
 class HistoryStore;
 class HotkeyRegistrar;
@@ -27,12 +29,18 @@ class LocalStorageManager;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionInitializer;
 class LocalTranscriptionManager;
+class ContextManager;
+class DesktopApplications;
+class ModeDatabase;
 class ModeOverrideStore;
+class ModeProcessingService;
+class ModeSelectionCoordinator;
 class ModelBundleManager;
 class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
 class NotificationCenter;
+class OpenAIService;
 class OldLoggingService;
 class OnboardingManager;
 class ParakeetTranscriptionService;
@@ -44,6 +52,7 @@ class SettingsRowStore;
 class SoundEffectService;
 class SoundPlayer;
 class SystemWakeNotifier;
+class TasksAPI;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
@@ -122,6 +131,7 @@ private:
     Owned<ModelCatalogueStore> modelCatalogue_;
     Owned<ModeOverrideStore> modeOverride_;
     Owned<SettingsRowStore> settingsRow_;
+    Owned<ModeDatabase> modes_;
     // features: storage settings, providers, tools, cloud
     Owned<LocalStorageManager> localStorage_;
     Owned<KeychainManager> keychain_;
@@ -132,6 +142,8 @@ private:
     Owned<CloudTranscriptionService> cloudTranscription_;
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
+    Owned<OpenAIService> chat_;
+    Owned<TasksAPI> tasksAPI_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;
@@ -157,4 +169,10 @@ private:
     Owned<AuthService> auth_;
     Owned<OnboardingManager> onboarding_;
     Owned<UpdateManager> updates_;
+    Owned<DesktopApplications> desktopApplications_;
+    Owned<ContextManager> modeContext_;
+    Owned<ModeSelectionCoordinator> modeSelection_;
+    Owned<ModeProcessingService> modeProcessing_;
+    Owned<AppIconService> appIcons_;
+    Owned<FaviconService> favicons_;
 };

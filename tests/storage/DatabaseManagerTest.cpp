@@ -36,7 +36,7 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSe
     EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
     EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
-                                         "local_whisper_models", "model_language_settings",
+                                         "local_whisper_models", "model_language_settings", "modes",
                                          "selected_mode_override", "sqlite_sequence", "tool_settings"}));
     EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
     EXPECT_EQ(sql.value("PRAGMA foreign_keys;"), "1");

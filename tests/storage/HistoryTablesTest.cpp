@@ -67,7 +67,7 @@ TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
     EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
-                                         "local_whisper_models", "model_language_settings",
+                                         "local_whisper_models", "model_language_settings", "modes",
                                          "selected_mode_override", "sqlite_sequence", "tool_settings"}));
     EXPECT_EQ(sql.indexes(),
               (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",
