@@ -2,7 +2,6 @@
 
 #include "modes/ModeDatabase.h"
 
-#include "core/WhenReady.h"
 #include "platform/SharedInstance.h"
 
 #include <QtConcurrent>
@@ -19,6 +18,11 @@ ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, 
     connect(&toastTimer_, &QTimer::timeout, this, [this] {
         showToast_ = false;
         Q_EMIT toastChanged();
+    });
+    connect(&context_, &ContextManager::contextChanged, this, [this](const ModeContext& found) {
+        currentContext_ = found;
+        matchedMode_ = findMatchingMode(found.app, found.website);
+        Q_EMIT contextChanged();
     });
     loadModes();
     removeDefaultModes();
@@ -88,13 +92,9 @@ void ModesViewModel::removeDefaultModes() {
 }
 
 void ModesViewModel::refreshContext() {
+    // The context manager publishes what it finds, here as after any other read.
     ContextManager* context = &context_;
-    whenReady(this, QtConcurrent::run([context] { return context->updateContext(); }),
-              [this](const ModeContext& found) {
-                  currentContext_ = found;
-                  matchedMode_ = findMatchingMode(found.app, found.website);
-                  Q_EMIT contextChanged();
-              });
+    (void)QtConcurrent::run([context] { context->updateContext(); });
 }
 
 std::optional<Mode> ModesViewModel::findMatchingMode(const QString& app, const QString& website) const {

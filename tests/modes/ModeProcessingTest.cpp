@@ -39,6 +39,7 @@ protected:
 
     ModeProcessing() {
         catalog.list = {email, quiet, other};
+        selection.loadAvailableModes();
         UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
     }
 

@@ -119,7 +119,9 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     EXPECT_EQ(edited.name, "Letters");
     EXPECT_EQ(edited.voiceTrigger, " Use Formal! ");
     EXPECT_EQ(edited.prompt, "Be formal");
-    view().editor()->triggerField()->lineEdit()->clear();
+    QLineEdit* trigger = view().editor()->triggerField()->lineEdit();
+    trigger->selectAll();
+    QTest::keyClick(trigger, Qt::Key_Backspace);
     EXPECT_EQ(ModeDatabase::shared().loadAllModes().first().voiceTrigger, std::nullopt);
 
     // A write for a mode that left the list lands nowhere; the other mode is untouched.
