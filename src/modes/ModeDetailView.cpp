@@ -238,49 +238,41 @@ void ModeDetailView::presentConflict(const QString& title, const QString& messag
     alert_->open();
 }
 
-void ModeDetailView::addApp(const QString& name) {
+bool ModeDetailView::addEntry(QStringList Mode::*list, const QString& entry, const QString& kind) {
     std::optional<Mode> mode = current();
     if (!mode)
-        return;
+        return false;
+    // One entry belongs to one mode: the first other mode that lists it is named in the alert.
     for (const Mode& other : services_.viewModel.modes()) {
-        if (other.id != mode->id && other.apps.contains(name)) {
-            presentConflict(
-                QStringLiteral("App Already in Use"),
-                QStringLiteral("The app ") + quoted(name) + QStringLiteral(" is already configured in the ") +
-                    quoted(other.name) +
-                    QStringLiteral(" mode. Each app can only be used in one mode to avoid conflicts."));
-            return;
+        if (other.id != mode->id && (other.*list).contains(entry)) {
+            QString title = kind + QStringLiteral(" Already in Use");
+            title[0] = title[0].toUpper();
+            presentConflict(title, QStringLiteral("The %1 ").arg(kind) + quoted(entry) +
+                                       QStringLiteral(" is already configured in the ") + quoted(other.name) +
+                                       QStringLiteral(" mode. Each %1 can only be used in one mode to avoid "
+                                                      "conflicts.")
+                                           .arg(kind));
+            return false;
         }
     }
-    if (mode->apps.contains(name))
-        return;
-    mode->apps.append(name);
+    if ((*mode.*list).contains(entry))
+        return false;
+    (*mode.*list).append(entry);
     write(*mode);
-    if (!services_.appIcons.contains(name))
+    return true;
+}
+
+void ModeDetailView::addApp(const QString& name) {
+    if (addEntry(&Mode::apps, name, QStringLiteral("app")) && !services_.appIcons.contains(name))
         services_.appIcons.fetchIcon(name);
 }
 
 void ModeDetailView::addWebsite(const QString& text) {
     const QString domain = normalizeDomain(text);
-    std::optional<Mode> mode = current();
     // An empty domain would match nothing and show as a blank row.
-    if (!mode || domain.isEmpty())
+    if (domain.isEmpty())
         return;
-    for (const Mode& other : services_.viewModel.modes()) {
-        if (other.id != mode->id && other.websites.contains(domain)) {
-            presentConflict(
-                QStringLiteral("Website Already in Use"),
-                QStringLiteral("The website ") + quoted(domain) +
-                    QStringLiteral(" is already configured in the ") + quoted(other.name) +
-                    QStringLiteral(" mode. Each website can only be used in one mode to avoid conflicts."));
-            return;
-        }
-    }
-    if (mode->websites.contains(domain))
-        return;
-    mode->websites.append(domain);
-    write(*mode);
-    if (!services_.favicons.contains(domain))
+    if (addEntry(&Mode::websites, domain, QStringLiteral("website")) && !services_.favicons.contains(domain))
         services_.favicons.fetchFavicon(domain);
 }
 

@@ -86,6 +86,8 @@ private:
     void edit(const std::function<void(Mode&)>& change);
     void syncLocalCopies();
     void rebuildRows();
+    // Appends entry to the mode's list unless another mode lists it (an alert) or this one does already.
+    bool addEntry(QStringList Mode::*list, const QString& entry, const QString& kind);
     void presentConflict(const QString& title, const QString& message);
     void updateTestState();
 

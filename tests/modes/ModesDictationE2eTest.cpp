@@ -8,10 +8,13 @@
 #include "modes/ModeProcessingService.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
+#include "support/AccessibleWindows.h"
+#include "support/SqlProbe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace {
@@ -97,4 +100,61 @@ TEST_F(ModesDictation, ASpokenTriggerChoosesItsModeAndAFailedRewriteDeliversTheR
                                            ModeProcessingService::instruction("Write an email")))
         << chatUserMessage().toStdString();
     EXPECT_TRUE(waitForDeliveryEnd());
+}
+
+TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenAndDictatesIntoIt) {
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
+    server.setHandler([](const FakeHttpRequest& request) {
+        if (request.path().endsWith("/chat/completions"))
+            return FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"Dear reader."}}]})");
+        return FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})");
+    });
+    UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
+    UserDefaults::shared().setValue("recording.soundEnabled", false);
+    UserDefaults::shared().sync();
+    services_.reset(); // the program has the data folder, the preferences and the keyring to itself
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(CORVELLAN_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const qint64 pid = program.processId();
+    const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); };
+
+    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Tools"); })) << "no Tools tab";
+    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Activate Styles"); }));
+    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Create"); }));
+    // The editor opens on the new mode once the press has been handled; what is typed before goes nowhere.
+    SqlProbe stored(databasePath());
+    ASSERT_TRUE(until([&] {
+        return AccessibleWindows::setText(pid, "Prompt", "Make it a letter") &&
+               stored.value("SELECT prompt FROM modes") == "Make it a letter";
+    }));
+    ASSERT_TRUE(until([&] { return AccessibleWindows::setText(pid, "Search applications...", "Notepad"); }));
+    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Notepad Target"); }));
+
+    ASSERT_TRUE(until([&] {
+        return stored.value("SELECT prompt || '|' || apps FROM modes") ==
+               "Make it a letter|[\"Notepad Target\"]";
+    })) << stored.value("SELECT prompt || '|' || apps FROM modes").toStdString();
+
+    ASSERT_TRUE(target.focus());
+    QTest::qWait(500);
+    ASSERT_TRUE(key("keydown"));
+    QTest::qWait(300);
+    const ProgramResult played =
+        runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
+    EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
+    ASSERT_TRUE(key("keyup"));
+    EXPECT_TRUE(target.waitForText("Dear reader. ", 30s)) << target.text().toStdString();
+    const QString user = chatUserMessage();
+    EXPECT_TRUE(user.endsWith("Hello from the cloud\n\nInstruction: " +
+                              ModeProcessingService::instruction("Make it a letter")))
+        << user.toStdString();
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
 }
