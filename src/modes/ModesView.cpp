@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -144,7 +145,12 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     });
 
     connect(create_, &QPushButton::clicked, &viewModel_, &ModesViewModel::createMode);
-    connect(switch_->switchButton(), &QAbstractButton::clicked, this, &ModesView::switchClicked);
+    // Any change of the switch that the screen did not make itself is the user's, also one made through
+    // the accessibility bus, which toggles without a click.
+    connect(switch_->switchButton(), &QAbstractButton::toggled, this, [this](bool on) {
+        if (!updatingSwitch_)
+            switchClicked(on);
+    });
     connect(editor_, &ModeDetailView::deleteRequested, this, [this] { viewModel_.setShowDeleteAlert(true); });
     connect(&viewModel_, &ModesViewModel::showDeleteAlertChanged, this, [this](bool show) {
         if (show && !confirm_->isVisible())
@@ -210,7 +216,7 @@ void ModesView::refreshSwitch() {
     const bool on =
         verified_.value_or(false) &&
         services_.defaults.boolValue(QLatin1String(ModeProcessingService::stylesEnabledKey), false);
-    const QSignalBlocker quiet(switch_);
+    const QScopedValueRollback updating(updatingSwitch_, true);
     switch_->setOn(on);
 }
 

@@ -83,4 +83,5 @@ private:
     QLabel* toast_;
     QMessageBox* confirm_;
     std::optional<bool> verified_;
+    bool updatingSwitch_ = false;
 };

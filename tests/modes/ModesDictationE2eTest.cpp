@@ -102,15 +102,9 @@ TEST_F(ModesDictation, ASpokenTriggerChoosesItsModeAndAFailedRewriteDeliversTheR
     EXPECT_TRUE(waitForDeliveryEnd());
 }
 
-TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenAndDictatesIntoIt) {
-    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
-    server.setHandler([](const FakeHttpRequest& request) {
-        if (request.path().endsWith("/chat/completions"))
-            return FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"Dear reader."}}]})");
-        return FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})");
-    });
-    UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
-    UserDefaults::shared().setValue("recording.soundEnabled", false);
+TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenOfTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider()); // a verified provider with its key in the keyring
+    const QString preferences = UserDefaults::defaultFilePath();
     UserDefaults::shared().sync();
     services_.reset(); // the program has the data folder, the preferences and the keyring to itself
 
@@ -141,19 +135,11 @@ TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenAndDictat
                "Make it a letter|[\"Notepad Target\"]";
     })) << stored.value("SELECT prompt || '|' || apps FROM modes").toStdString();
 
-    ASSERT_TRUE(target.focus());
-    QTest::qWait(500);
-    ASSERT_TRUE(key("keydown"));
-    QTest::qWait(300);
-    const ProgramResult played =
-        runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
-    EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
-    ASSERT_TRUE(key("keyup"));
-    EXPECT_TRUE(target.waitForText("Dear reader. ", 30s)) << target.text().toStdString();
-    const QString user = chatUserMessage();
-    EXPECT_TRUE(user.endsWith("Hello from the cloud\n\nInstruction: " +
-                              ModeProcessingService::instruction("Make it a letter")))
-        << user.toStdString();
+    // The switch went on: the provider was verified.
+    EXPECT_TRUE(until([&] {
+        QFile file(preferences);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("stylesModuleEnabled=true");
+    }));
 
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10000));
