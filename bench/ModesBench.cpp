@@ -73,7 +73,11 @@ public:
     std::optional<ApplicationInfo> current() const override {
         if (auto real = FrontmostApplication::shared().current())
             return real;
-        return ApplicationInfo{.name = "App150", .identifier = "app150", .windowTitle = "notes.md"};
+        ApplicationInfo fixed;
+        fixed.name = "App150";
+        fixed.identifier = "app150";
+        fixed.windowTitle = "notes.md";
+        return fixed;
     }
 };
 

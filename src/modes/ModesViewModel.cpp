@@ -6,13 +6,15 @@
 
 #include <QtConcurrent>
 
+#include <string_view>
+
 ModesViewModel& ModesViewModel::shared() {
     return SharedInstance<ModesViewModel>::get("ModesViewModel");
 }
 
 ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, QObject* parent)
     : ModeCatalog(parent), database_(database), context_(context),
-      snapshot_(std::make_shared<const QList<Mode>>()) {
+      snapshot_(std::make_shared<const ModeMatcher>()) {
     toastTimer_.setSingleShot(true);
     toastTimer_.setInterval(toastDurationMs);
     connect(&toastTimer_, &QTimer::timeout, this, [this] {
@@ -34,13 +36,13 @@ ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, 
 
 QList<Mode> ModesViewModel::modes() const {
     const QMutexLocker lock(&mutex_);
-    return *snapshot_;
+    return snapshot_->modes();
 }
 
 void ModesViewModel::setModes(QList<Mode> modes) {
     {
         const QMutexLocker lock(&mutex_);
-        snapshot_ = std::make_shared<const QList<Mode>>(std::move(modes));
+        snapshot_ = std::make_shared<const ModeMatcher>(std::move(modes));
     }
     Q_EMIT modesChanged(this->modes());
 }
@@ -98,33 +100,65 @@ void ModesViewModel::refreshContext() {
 }
 
 std::optional<Mode> ModesViewModel::findMatchingMode(const QString& app, const QString& website) const {
-    std::shared_ptr<const QList<Mode>> list;
+    std::shared_ptr<const ModeMatcher> matcher;
     {
         const QMutexLocker lock(&mutex_);
-        list = snapshot_;
+        matcher = snapshot_;
     }
-    return findMatchingMode(*list, app, website);
+    return matcher->match(app, website);
 }
 
 std::optional<Mode> ModesViewModel::findMatchingMode(const QList<Mode>& modes, const QString& app,
                                                      const QString& website) {
+    return ModeMatcher(modes).match(app, website);
+}
+
+namespace {
+
+// A plain scan: the texts are short, and Qt's search prepares a skip table on every call.
+bool contains(const QString& text, const QString& part) {
+    const std::u16string_view haystack(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    const std::u16string_view needle(reinterpret_cast<const char16_t*>(part.utf16()), size_t(part.size()));
+    return haystack.find(needle) != std::u16string_view::npos;
+}
+
+} // namespace
+
+ModeMatcher::ModeMatcher(QList<Mode> modes) : modes_(std::move(modes)) {
+    const auto lowered = [](const QStringList& entries) {
+        QStringList list;
+        list.reserve(entries.size());
+        for (const QString& entry : entries)
+            list.append(entry.toLower());
+        return list;
+    };
+    for (const Mode& mode : modes_) {
+        apps_.append(lowered(mode.apps));
+        websites_.append(lowered(mode.websites));
+    }
+}
+
+std::optional<Mode> ModeMatcher::match(const QString& app, const QString& website) const {
     // Either text containing the other; an empty entry matches nothing (every text "contains" it).
-    const auto walk = [&modes](const QString& probe, QStringList Mode::*entries) -> std::optional<Mode> {
-        if (probe.isEmpty())
+    const auto walk = [this](const QString& text, const QList<QStringList>& entries) -> std::optional<Mode> {
+        if (text.isEmpty())
             return std::nullopt;
-        for (const Mode& mode : modes) {
-            for (const QString& entry : mode.*entries) {
+        const QString probe = text.toLower();
+        for (qsizetype m = 0; m < entries.size(); ++m) {
+            for (const QString& entry : entries.at(m)) {
                 if (entry.isEmpty())
                     continue;
-                if (probe.contains(entry, Qt::CaseInsensitive) || entry.contains(probe, Qt::CaseInsensitive))
-                    return mode;
+                const bool found =
+                    entry.size() <= probe.size() ? contains(probe, entry) : contains(entry, probe);
+                if (found)
+                    return modes_.at(m);
             }
         }
         return std::nullopt;
     };
-    if (auto byApp = walk(app, &Mode::apps))
+    if (auto byApp = walk(app, apps_))
         return byApp;
-    return walk(website, &Mode::websites);
+    return walk(website, websites_);
 }
 
 int ModesViewModel::nextModeNumber() const {

@@ -12,6 +12,22 @@
 
 class ModeDatabase;
 
+// The modes prepared for matching: their entries lower-cased once, so a match compares plain text.
+class ModeMatcher {
+public:
+    explicit ModeMatcher(QList<Mode> modes = {});
+
+    const QList<Mode>& modes() const { return modes_; }
+    // The first mode with an application containing the app text or contained in it, in any case; else
+    // the same for websites. Empty texts and empty entries never match.
+    std::optional<Mode> match(const QString& app, const QString& website) const;
+
+private:
+    QList<Mode> modes_;
+    QList<QStringList> apps_;
+    QList<QStringList> websites_;
+};
+
 // The one owner of the user's modes while the program runs: the list the Styles screen edits, the
 // selection, the toasts, and the mode matched to the front application or website, refreshed every 2 s.
 // Made and used on the GUI thread; modes() and the matching read an immutable snapshot of the list from
@@ -70,7 +86,7 @@ private:
     ModeDatabase& database_;
     ContextManager& context_;
     mutable QMutex mutex_;
-    std::shared_ptr<const QList<Mode>> snapshot_;
+    std::shared_ptr<const ModeMatcher> snapshot_;
     std::optional<QUuid> selectedModeID_;
     bool showDeleteAlert_ = false;
     bool showToast_ = false;
