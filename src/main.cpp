@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
         services.defaults(), Clock::system(), services.hotkeys(), services.pasteboard(),
         DictationCoordinator::Factory{
             [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
-        nullptr, QDir(DataFolder::path()).filePath("recordings")});
+        &ModeSelectionCoordinator::shared(), QDir(DataFolder::path()).filePath("recordings")});
     corvellan.launch();
     return QApplication::exec();
 }

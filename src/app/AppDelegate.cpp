@@ -7,6 +7,10 @@
 #include "app/StatusBarController.h"
 #include "app/UpdateManager.h"
 #include "app/WindowPlacement.h"
+#include "modes/ContextManager.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "modes/ModesViewModel.h"
 #include "platform/Clock.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
@@ -54,6 +58,12 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
     // The selected model loads on the service's own worker, ready for the first dictation.
     whisper_ = &WhisperService::shared();
     whisper_->preloadModel();
+
+    // The modes' model lives on this thread, where its context refresh runs; the dictation's mode choice
+    // reads it from now on.
+    modes_.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+    if (deps_.modeSelection)
+        deps_.modeSelection->setModeCatalog(modes_.get());
 
     // Deleting runs off the GUI thread; only the settings and the folder's existence are checked here.
     RecordingsCleanup::start(deps_.defaults, deps_.clock.now(), deps_.recordingsFolder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DictationCoordinator.h"
+#include "platform/SharedInstance.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@ class Clock;
 class HotkeyRegistrar;
 class MainView;
 class MainWindow;
+class ModesViewModel;
 class ModeSelectionCoordinator;
 class Pasteboard;
 class StatusBarController;
@@ -85,5 +87,6 @@ private:
     std::unique_ptr<DictationCoordinator> coordinator_;
     std::unique_ptr<StatusBarController> statusBarController_;
     WhisperService* whisper_ = nullptr; // from launch on
+    Owned<ModesViewModel> modes_;       // from launch on
     bool terminated_ = false;
 };

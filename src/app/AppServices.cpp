@@ -18,6 +18,7 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "cloud/HttpSession.h"
 #include "cloud/MakerServer.h"
+#include "cloud/OpenAIService.h"
 #include "core/OldLoggingService.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
@@ -27,7 +28,13 @@
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
+#include "modes/ContextManager.h"
+#include "modes/DesktopApplications.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeIcons.h"
 #include "modes/ModeOverrideStore.h"
+#include "modes/ModeProcessingService.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
@@ -55,6 +62,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "tags/TagsManager.h"
+#include "tasks/TasksAPI.h"
 #include "tools/DictionaryManager.h"
 #include "tools/ToolSettingsManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -113,6 +121,7 @@ void AppServices::makeStorage() {
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
     modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
+    modes_.reset(std::make_unique<ModeDatabase>(*database_, *defaults_));
 }
 
 void AppServices::makeFeatures() {
@@ -133,6 +142,8 @@ void AppServices::makeFeatures() {
     tags_.reset(std::make_unique<TagsManager>(*database_, *defaults_, Clock::system()));
     storageUsage_.reset(std::make_unique<StorageUsageCache>(*localStorage_));
     usageStats_.reset(std::make_unique<UsageStatsSetting>(*database_));
+    chat_.reset(std::make_unique<OpenAIService>(*keychain_, *defaults_, *http_));
+    tasksAPI_.reset(std::make_unique<TasksAPI>(*chat_, *keychain_, *defaults_));
 }
 
 void AppServices::makeEngines() {
@@ -198,4 +209,22 @@ void AppServices::makeApplication() {
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
     launchAtLogin_.reset(std::make_unique<LaunchAtLoginService>(LoginItem::mainApp()));
+    desktopApplications_.reset(std::make_unique<DesktopApplications>());
+    modeContext_.reset(std::make_unique<ContextManager>(*frontmost_, *desktopApplications_));
+    // The modes' own model is installed by the shell once it is up.
+    modeSelection_.reset(std::make_unique<ModeSelectionCoordinator>(*modeOverride_, nullptr));
+    TasksAPI& tasks = *tasksAPI_;
+    modeProcessing_.reset(std::make_unique<ModeProcessingService>(
+        *modeSelection_, *defaults_, [&tasks](const QString& text, const QString& instruction) {
+            return tasks.updateTask(text, instruction)
+                .then(QtFuture::Launch::Sync,
+                      [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
+                          -> std::expected<QString, ProviderError> {
+                          if (!reply)
+                              return std::unexpected(reply.error());
+                          return reply->text;
+                      });
+        }));
+    appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));
+    favicons_.reset(std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase()));
 }

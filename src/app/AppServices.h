@@ -8,6 +8,7 @@
 class APIService;
 class Accessibility;
 class AnalyticsSyncService;
+class AppIconService;
 class AudioDeviceList;
 class AudioDeviceManager;
 class AuthService;
@@ -15,6 +16,7 @@ class CloudTranscriptionService;
 class DatabaseManager;
 class DeviceUsageReporter;
 class DictionaryManager;
+class FaviconService;
 class FrontmostApplication;
 class HistoryStore;
 class HotkeyRegistrar;
@@ -28,12 +30,18 @@ class LocalStorageManager;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionInitializer;
 class LocalTranscriptionManager;
+class ContextManager;
+class DesktopApplications;
+class ModeDatabase;
 class ModeOverrideStore;
+class ModeProcessingService;
+class ModeSelectionCoordinator;
 class ModelBundleManager;
 class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
 class NotificationCenter;
+class OpenAIService;
 class OldLoggingService;
 class OnboardingManager;
 class ParakeetTranscriptionService;
@@ -47,6 +55,7 @@ class SoundPlayer;
 class StorageUsageCache;
 class SystemWakeNotifier;
 class TagsManager;
+class TasksAPI;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
@@ -126,6 +135,7 @@ private:
     Owned<ModelCatalogueStore> modelCatalogue_;
     Owned<ModeOverrideStore> modeOverride_;
     Owned<SettingsRowStore> settingsRow_;
+    Owned<ModeDatabase> modes_;
     // features: storage settings, providers, tools, cloud
     Owned<LocalStorageManager> localStorage_;
     Owned<KeychainManager> keychain_;
@@ -139,6 +149,8 @@ private:
     Owned<TagsManager> tags_;
     Owned<StorageUsageCache> storageUsage_;
     Owned<UsageStatsSetting> usageStats_;
+    Owned<OpenAIService> chat_;
+    Owned<TasksAPI> tasksAPI_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;
@@ -165,4 +177,10 @@ private:
     Owned<OnboardingManager> onboarding_;
     Owned<UpdateManager> updates_;
     Owned<LaunchAtLoginService> launchAtLogin_;
+    Owned<DesktopApplications> desktopApplications_;
+    Owned<ContextManager> modeContext_;
+    Owned<ModeSelectionCoordinator> modeSelection_;
+    Owned<ModeProcessingService> modeProcessing_;
+    Owned<AppIconService> appIcons_;
+    Owned<FaviconService> favicons_;
 };

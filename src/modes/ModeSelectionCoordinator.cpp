@@ -4,7 +4,12 @@
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
 #include "transcription/VoiceActivityDetector.h"
+
+ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
+    return SharedInstance<ModeSelectionCoordinator>::get("ModeSelectionCoordinator");
+}
 
 ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog,
                                                    QObject* parent)
@@ -14,25 +19,57 @@ ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database, 
 }
 
 void ModeSelectionCoordinator::setModeCatalog(ModeCatalog* catalog) {
-    if (catalog_)
-        disconnect(catalog_, nullptr, this, nullptr);
-    catalog_ = catalog;
+    ModeCatalog* previous = nullptr;
+    {
+        const QMutexLocker lock(&mutex_);
+        previous = std::exchange(catalog_, catalog);
+    }
+    if (previous)
+        disconnect(previous, nullptr, this, nullptr);
     loadAvailableModes();
-    if (catalog_)
-        connect(catalog_, &ModeCatalog::modesChanged, this, &ModeSelectionCoordinator::setAvailableModes);
+    if (!catalog)
+        return;
+    connect(catalog, &ModeCatalog::modesChanged, this, &ModeSelectionCoordinator::setAvailableModes);
+    connect(catalog, &QObject::destroyed, this, [this, catalog] {
+        const QMutexLocker lock(&mutex_);
+        if (catalog_ == catalog)
+            catalog_ = nullptr;
+    });
 }
 
 void ModeSelectionCoordinator::loadAvailableModes() {
-    setAvailableModes(catalog_ ? catalog_->modes() : QList<Mode>{});
+    ModeCatalog* catalog = nullptr;
+    {
+        const QMutexLocker lock(&mutex_);
+        catalog = catalog_;
+    }
+    setAvailableModes(catalog ? catalog->modes() : QList<Mode>{});
 }
 
 void ModeSelectionCoordinator::setAvailableModes(const QList<Mode>& modes) {
-    availableModes_ = modes;
+    {
+        const QMutexLocker lock(&mutex_);
+        availableModes_ = modes;
+    }
     Q_EMIT availableModesChanged();
 }
 
+QList<Mode> ModeSelectionCoordinator::availableModes() const {
+    const QMutexLocker lock(&mutex_);
+    return availableModes_;
+}
+
+std::optional<QUuid> ModeSelectionCoordinator::selectedModeOverride() const {
+    const QMutexLocker lock(&mutex_);
+    return selectedModeOverride_;
+}
+
 void ModeSelectionCoordinator::loadPersistedOverride() {
-    selectedModeOverride_ = database_.getSelectedModeOverride();
+    const std::optional<QUuid> stored = database_.getSelectedModeOverride();
+    {
+        const QMutexLocker lock(&mutex_);
+        selectedModeOverride_ = stored;
+    }
     Q_EMIT selectedModeOverrideChanged();
 }
 
@@ -44,28 +81,29 @@ void ModeSelectionCoordinator::hideModeMenu() {
 }
 
 void ModeSelectionCoordinator::setSelectedIndex(int row) {
-    if (row < 0 || row > availableModes_.size())
+    if (row < 0 || row > availableModes().size())
         return;
     selectedIndex_ = row;
     Q_EMIT selectedIndexChanged(row);
 }
 
 void ModeSelectionCoordinator::selectHighlightedMode() {
+    const QList<Mode> modes = availableModes();
     if (selectedIndex_ == 0)
         clearModeOverride();
-    else if (selectedIndex_ >= 1 && selectedIndex_ <= availableModes_.size())
-        setModeOverride(availableModes_[selectedIndex_ - 1]);
+    else if (selectedIndex_ >= 1 && selectedIndex_ <= modes.size())
+        setModeOverride(modes[selectedIndex_ - 1]);
     hideModeMenu();
 }
 
 void ModeSelectionCoordinator::moveSelectionUp() {
-    const int n = int(availableModes_.size());
+    const int n = int(availableModes().size());
     selectedIndex_ = selectedIndex_ < 1 ? n : selectedIndex_ - 1;
     Q_EMIT selectedIndexChanged(selectedIndex_);
 }
 
 void ModeSelectionCoordinator::moveSelectionDown() {
-    const int n = int(availableModes_.size());
+    const int n = int(availableModes().size());
     selectedIndex_ = selectedIndex_ >= n ? 0 : selectedIndex_ + 1;
     Q_EMIT selectedIndexChanged(selectedIndex_);
 }
@@ -91,13 +129,19 @@ bool ModeSelectionCoordinator::handleMenuKey(int key) {
 }
 
 std::optional<Mode> ModeSelectionCoordinator::activeMode() {
-    if (selectedModeOverride_) {
-        for (const Mode& mode : availableModes_) {
-            if (mode.id == *selectedModeOverride_)
-                return mode;
+    ModeCatalog* catalog = nullptr;
+    {
+        const QMutexLocker lock(&mutex_);
+        if (selectedModeOverride_) {
+            for (const Mode& mode : availableModes_) {
+                if (mode.id == *selectedModeOverride_)
+                    return mode;
+            }
         }
+        catalog = catalog_;
     }
-    return catalog_ ? catalog_->matchingModeForCurrentContext() : std::nullopt;
+    // The catalog answers from any thread; it lives as long as the program runs dictations.
+    return catalog ? catalog->matchingModeForCurrentContext() : std::nullopt;
 }
 
 QString ModeSelectionCoordinator::activeModeName() {
@@ -108,7 +152,10 @@ QString ModeSelectionCoordinator::activeModeName() {
 void ModeSelectionCoordinator::setModeOverride(const Mode& mode) {
     if (!database_.saveSelectedModeOverride(mode.id))
         return;
-    selectedModeOverride_ = mode.id;
+    {
+        const QMutexLocker lock(&mutex_);
+        selectedModeOverride_ = mode.id;
+    }
     Q_EMIT selectedModeOverrideChanged();
     NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }
@@ -116,7 +163,10 @@ void ModeSelectionCoordinator::setModeOverride(const Mode& mode) {
 void ModeSelectionCoordinator::clearModeOverride() {
     if (!database_.clearSelectedModeOverride())
         return;
-    selectedModeOverride_.reset();
+    {
+        const QMutexLocker lock(&mutex_);
+        selectedModeOverride_.reset();
+    }
     Q_EMIT selectedModeOverrideChanged();
     NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }

@@ -3,8 +3,8 @@
 #include "modes/Mode.h"
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -15,18 +15,21 @@ class ModeCatalog;
 
 // The global mode override: one mode forced for every transcription, or none so that modes follow the
 // front application. It persists the choice, answers the active mode, and is the model of the pop-up mode
-// menu of the recording indicator (row 0 switches the override off, row i is mode i-1). Main thread only.
+// menu of the recording indicator (row 0 switches the override off, row i is mode i-1). Main thread, apart
+// from activeMode() and availableModes(), which the dictation's rewrite calls from a worker.
 class ModeSelectionCoordinator : public QObject {
     Q_OBJECT
 public:
+    static ModeSelectionCoordinator& shared();
+
     // Reads the persisted override, then the modes of catalog (which may be absent).
     ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog, QObject* parent = nullptr);
 
     void setModeCatalog(ModeCatalog* catalog);
 
     bool isShowingModeMenu() const { return isShowingModeMenu_; }
-    std::optional<QUuid> selectedModeOverride() const { return selectedModeOverride_; }
-    const QList<Mode>& availableModes() const { return availableModes_; }
+    std::optional<QUuid> selectedModeOverride() const;
+    QList<Mode> availableModes() const;
     int selectedIndex() const { return selectedIndex_; }
 
     void hideModeMenu();
@@ -55,7 +58,8 @@ private:
     void setAvailableModes(const QList<Mode>& modes);
 
     ModeOverrideStore& database_;
-    QPointer<ModeCatalog> catalog_;
+    mutable QMutex mutex_; // guards the catalog, the override and the modes
+    ModeCatalog* catalog_ = nullptr;
     bool isShowingModeMenu_ = false;
     std::optional<QUuid> selectedModeOverride_;
     QList<Mode> availableModes_;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 // The application that owns the window with the keyboard focus.
@@ -11,6 +13,8 @@ struct ApplicationInfo {
     QString windowTitle;
     qint64 processId = 0;
     QString executablePath;
+    QString applicationId;   // _GTK_APPLICATION_ID, for example "org.gnome.TextEditor"
+    QString desktopFileName; // _KDE_NET_WM_DESKTOP_FILE, for example "org.kde.kate"
 
     bool operator==(const ApplicationInfo&) const = default;
 };
@@ -21,6 +25,10 @@ public:
 
     virtual ~FrontmostApplication() = default;
 
-    // Nothing when no window has the focus.
+    // Nothing when no window has the focus. Safe from any thread.
     virtual std::optional<ApplicationInfo> current() const = 0;
+
+    // Calls changed on the GUI thread whenever another window becomes the active one, for the life of
+    // this object; a desktop that cannot tell never calls it.
+    virtual void observeActivation(std::function<void()> changed) { Q_UNUSED(changed); }
 };

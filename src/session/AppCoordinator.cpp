@@ -1,6 +1,8 @@
 #include "session/AppCoordinator.h"
 
 #include "core/Notifications.h"
+#include "core/WhenReady.h"
+#include "modes/ModeProcessingService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -122,6 +124,7 @@ void AppCoordinator::startProcessingWatchdog(double seconds) {
               {NotificationKeys::type, "warning"}});
     });
     processingWatchdogTask_->start(int(seconds * 1000));
+    watchdogDeadlineMs_ = clock_.monotonicMs() + qint64(seconds * 1000);
 }
 
 void AppCoordinator::hideRecordingIndicator() {
@@ -540,13 +543,40 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
     else if (std::exchange(pendingTolvaPerplexity_, false))
         result = "tolva perplexity " + result;
 
-    // Voice commands, the mode rewrite and spoken file names join here (unless fast) once they exist.
-    Q_UNUSED(fast);
+    // Voice commands and spoken file names join here too (unless fast) once they exist.
+    if (fast || !services_.modes) {
+        finishPostProcess(text, result, audioFile, duration, returnMode, road);
+        return;
+    }
+    // A slow model must not lose the dictation: the unrewritten text goes out before the watchdog fires.
+    const bool watched = processingWatchdogTask_ && processingWatchdogTask_->isActive();
+    const qint64 deadline =
+        watched ? watchdogDeadlineMs_ : clock_.monotonicMs() + qint64(processingWatchdogSeconds * 1000);
+    const qint64 budget = std::max<qint64>(0, deadline - rewriteMarginMs - clock_.monotonicMs());
+    const quint64 generation = ++rewriteGeneration_;
+    const auto settle = [this, generation, text, audioFile, duration, returnMode,
+                         road](const QString& rewritten) {
+        if (rewriteGeneration_ != generation)
+            return;
+        ++rewriteGeneration_;
+        if (isCancelled_) {
+            finishCancelled();
+            return;
+        }
+        finishPostProcess(text, rewritten, audioFile, duration, returnMode, road);
+    };
+    whenReady(this, services_.modes->processText(result), settle);
+    delayed_.after(int(budget), [settle, result] { settle(result); });
+}
 
+void AppCoordinator::finishPostProcess(const QString& raw, QString result,
+                                       const std::optional<QString>& audioFile,
+                                       std::optional<double> duration, bool returnMode,
+                                       TranscriptionMode road) {
     if (defaults_.boolValue(cleanUpDictationKey, false))
         result = filterFillerWords(result);
     result = DictionaryManager::applyDictionaryWords(result, defaults_);
-    deliverText(text, result, audioFile, duration, returnMode, road);
+    deliverText(raw, result, audioFile, duration, returnMode, road);
 }
 
 void AppCoordinator::deliverText(const QString& raw, const QString& final,

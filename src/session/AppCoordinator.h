@@ -19,6 +19,7 @@ class ClockTimer;
 class DictationEngines;
 class DictationFeedback;
 class DictationHotkeys;
+class ModeProcessingService;
 class SettingsManager;
 class TextDelivery;
 class UserDefaults;
@@ -40,6 +41,7 @@ public:
         TextDelivery& delivery;
         DictationEngines& engines;
         DictationHotkeys* hotkeys = nullptr;
+        ModeProcessingService* modes = nullptr; // none: transcripts are never rewritten
     };
 
     static constexpr int hideDelayMs = 50;
@@ -51,6 +53,8 @@ public:
     static constexpr int restoreDelayMs = 500;
     static constexpr int returnDelayMs = 50;
     static constexpr int languageRestoreDelayMs = 500;
+    // The rewrite gives up this long before the processing watchdog would drop the dictation.
+    static constexpr int rewriteMarginMs = 1000;
 
     // Observes the dictation's notifications, subscribes to the recorder and registers the hotkeys.
     AppCoordinator(Services services, Clock& clock, UserDefaults& defaults, QObject* parent = nullptr);
@@ -132,6 +136,8 @@ private:
     void showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey);
     void showLocalModelMissing();
     void finishCancelled();
+    void finishPostProcess(const QString& raw, QString result, const std::optional<QString>& audioFile,
+                           std::optional<double> duration, bool returnMode, TranscriptionMode road);
     void clearSmartkeyFlags();
 
     Services services_;
@@ -150,6 +156,8 @@ private:
     std::optional<QString> pendingCreateTaskText_;
     std::unique_ptr<ClockTimer> hideIndicatorTask_;
     std::unique_ptr<ClockTimer> processingWatchdogTask_;
+    qint64 watchdogDeadlineMs_ = 0;                          // monotonic time the running watchdog fires
+    quint64 rewriteGeneration_ = 0;                          // which rewrite may still finish the dictation
     std::vector<std::unique_ptr<ClockTimer>> retiredTimers_; // stopped, destroyed once their callback is over
     bool isCancelled_ = false;
     bool isProcessingToggleRequest_ = false;

@@ -11,6 +11,7 @@
 #include "cloud/CloudTranscriptionService.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
+#include "modes/ModeProcessingService.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -70,7 +71,7 @@ std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
     Services& services = *owned;
     auto coordinator = std::make_unique<AppCoordinator>(
         AppCoordinator::Services{services.dictationRecorder, services.feedback, services.delivery,
-                                 services.engines, &services.hotkeys},
+                                 services.engines, &services.hotkeys, &ModeProcessingService::shared()},
         Clock::system(), UserDefaults::shared());
     owned->setParent(coordinator.get());
     // The welcome flow asks for the permissions itself.

@@ -22,6 +22,19 @@ SqlResult addUsageReportColumns(sqlite3* db) {
     return addColumnIfMissing(db, "local_settings", "stats_enabled", "INTEGER DEFAULT 1");
 }
 
+// Earlier versions made the modes table without the spoken trigger, which was then lost at every start.
+SqlResult addModes(sqlite3* db) {
+    if (auto made =
+            executeSql(db, "CREATE TABLE IF NOT EXISTS modes (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                           "prompt TEXT NOT NULL, apps TEXT NOT NULL, websites TEXT NOT NULL, "
+                           "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                           "is_default INTEGER NOT NULL DEFAULT 0, "
+                           "sort_order INTEGER NOT NULL DEFAULT 0);");
+        !made)
+        return made;
+    return addColumnIfMissing(db, "modes", "voice_trigger", "TEXT");
+}
+
 // Databases written before the schema carried a version number report version 0 although their tables
 // exist, possibly without the later columns. Every step up to and including the indexes therefore has to
 // be harmless on such a file: IF NOT EXISTS, OR IGNORE, and columns added only when missing.
@@ -98,6 +111,7 @@ const std::vector<SchemaStep>& steps() {
                          "PRIMARY KEY (note_id, tag_id));",
                          "CREATE TABLE IF NOT EXISTS task_tags (task_id TEXT NOT NULL, tag_id TEXT NOT NULL, "
                          "PRIMARY KEY (task_id, tag_id));"}),
+        {"modes", addModes},
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

@@ -37,7 +37,7 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSe
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
     EXPECT_EQ(sql.tables(),
               (QStringList{"files", "local_settings", "local_transcriptions", "local_whisper_models",
-                           "model_language_settings", "note_tags", "selected_mode_override",
+                           "model_language_settings", "modes", "note_tags", "selected_mode_override",
                            "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
     EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
     EXPECT_EQ(sql.value("PRAGMA foreign_keys;"), "1");

@@ -68,7 +68,7 @@ TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
     EXPECT_EQ(sql.tables(),
               (QStringList{"files", "local_settings", "local_transcriptions", "local_whisper_models",
-                           "model_language_settings", "note_tags", "selected_mode_override",
+                           "model_language_settings", "modes", "note_tags", "selected_mode_override",
                            "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
     EXPECT_EQ(sql.indexes(),
               (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",

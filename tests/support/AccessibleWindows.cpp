@@ -32,14 +32,19 @@ bool walk(AtspiAccessible* object, const std::function<bool(AtspiAccessible*)>& 
     return false;
 }
 
-// Push buttons, and switches, which assistive technologies see as check boxes or toggle buttons.
-bool isButton(AtspiRole role) {
-    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON;
+bool isButton(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON || role == ATSPI_ROLE_CHECK_BOX;
 }
 
-// Calls found with the first top-level window of the program that holds the button, and the button.
-bool withButton(qint64 pid, const QString& buttonName,
-                const std::function<void(AtspiAccessible* window, AtspiAccessible* button)>& found) {
+bool isTextField(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PARAGRAPH;
+}
+
+// Calls found with the first top-level window of the program that holds a matching object, and the object.
+bool withObject(qint64 pid, const QString& name, const std::function<bool(AtspiAccessible*)>& matches,
+                const std::function<void(AtspiAccessible* window, AtspiAccessible* object)>& found) {
     atspi_init();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
@@ -58,7 +63,7 @@ bool withButton(qint64 pid, const QString& buttonName,
                 if (!window)
                     continue;
                 walk(window, [&](AtspiAccessible* object) {
-                    if (!isButton(atspi_accessible_get_role(object, nullptr)) || nameOf(object) != buttonName)
+                    if (!matches(object) || nameOf(object) != name)
                         return false;
                     found(window, object);
                     done = true;
@@ -71,6 +76,11 @@ bool withButton(qint64 pid, const QString& buttonName,
     }
     g_object_unref(desktop);
     return done;
+}
+
+bool withButton(qint64 pid, const QString& buttonName,
+                const std::function<void(AtspiAccessible* window, AtspiAccessible* button)>& found) {
+    return withObject(pid, buttonName, isButton, found);
 }
 
 } // namespace
@@ -99,6 +109,18 @@ bool pressButton(qint64 pid, const QString& buttonName) {
         g_object_unref(action);
     });
     return pressed;
+}
+
+bool setText(qint64 pid, const QString& fieldName, const QString& text) {
+    bool set = false;
+    withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {
+        AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(field);
+        if (!editable)
+            return;
+        set = atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
+        g_object_unref(editable);
+    });
+    return set;
 }
 
 } // namespace AccessibleWindows

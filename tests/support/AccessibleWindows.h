@@ -13,7 +13,10 @@ namespace AccessibleWindows {
 // while there is no such window.
 std::optional<QStringList> labelsBesideButton(qint64 pid, const QString& buttonName);
 
-// Presses the program's push button, or flips its switch, of this accessible name; false when there is none.
+// Presses the program's push button (or toggle) of this accessible name; false when there is none.
 bool pressButton(qint64 pid, const QString& buttonName);
+
+// Replaces the text of the program's text field of this accessible name; false when there is none.
+bool setText(qint64 pid, const QString& fieldName, const QString& text);
 
 } // namespace AccessibleWindows

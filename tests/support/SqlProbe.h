@@ -22,6 +22,8 @@ public:
             sqlite3_close(db_);
     }
 
+    sqlite3* handle() const { return db_; }
+
     bool exec(const QString& sql) {
         char* error = nullptr;
         const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xtest.h>
@@ -42,19 +44,26 @@ xcb_window_t rootWindow() {
 }
 
 xcb_atom_t atom(const char* name) {
+    // Front-application reads run on worker threads as well as the GUI thread.
+    static QMutex mutex;
     static QHash<QByteArray, xcb_atom_t> cache;
     xcb_connection_t* c = connection();
     if (!c)
         return XCB_ATOM_NONE;
     const QByteArray key(name);
-    if (auto it = cache.constFind(key); it != cache.cend())
-        return it.value();
+    {
+        const QMutexLocker lock(&mutex);
+        if (auto it = cache.constFind(key); it != cache.cend())
+            return it.value();
+    }
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
-    if (result != XCB_ATOM_NONE)
+    if (result != XCB_ATOM_NONE) {
+        const QMutexLocker lock(&mutex);
         cache.insert(key, result);
+    }
     return result;
 }
 

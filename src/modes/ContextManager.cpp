@@ -1,0 +1,106 @@
+#include "modes/ContextManager.h"
+
+#include "modes/DesktopApplications.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/SharedInstance.h"
+
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <array>
+
+namespace {
+
+// Browsers by desktop id or window class, compared without case: Debian's Firefox is "firefox-esr", and
+// flatpak builds carry reverse-domain ids.
+constexpr std::array browserNames = {
+    "firefox",
+    "firefox-esr",
+    "org.mozilla.firefox",
+    "navigator",
+    "google-chrome",
+    "google-chrome-stable",
+    "com.google.chrome",
+    "chromium",
+    "chromium-browser",
+    "org.chromium.chromium",
+    "microsoft-edge",
+    "microsoft-edge-stable",
+    "com.microsoft.edge",
+    "safari",
+    "arc",
+};
+
+bool isBrowserName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    const QByteArray lower = name.toLower().toUtf8();
+    for (const char* browser : browserNames) {
+        if (lower == browser)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ContextManager& ContextManager::shared() {
+    return SharedInstance<ContextManager>::get("ContextManager");
+}
+
+ContextManager::ContextManager(FrontmostApplication& frontmost, DesktopApplications& applications,
+                               QObject* parent)
+    : QObject(parent), frontmost_(frontmost), applications_(applications) {
+    frontmost_.observeActivation([this] { handleAppActivation(); });
+}
+
+ContextManager::~ContextManager() {
+    frontmost_.observeActivation({});
+}
+
+QString ContextManager::appName(const ApplicationInfo& application,
+                                const std::optional<DesktopEntry>& entry) {
+    return entry ? entry->name : application.name;
+}
+
+bool ContextManager::isBrowser(const ApplicationInfo& application, const std::optional<DesktopEntry>& entry) {
+    if (entry && (isBrowserName(entry->desktopId) || isBrowserName(entry->startupWMClass)))
+        return true;
+    return isBrowserName(application.name) || isBrowserName(application.identifier) ||
+           isBrowserName(application.applicationId);
+}
+
+QString ContextManager::hostFromTitle(const QString& title) {
+    static const QRegularExpression address(QStringLiteral("https?://([^/\\s]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression domain(QStringLiteral("([a-zA-Z0-9.-]+\\.[a-zA-Z]{2,})"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpression* pattern : {&address, &domain}) {
+        const QRegularExpressionMatch match = pattern->match(title);
+        if (match.hasMatch() && match.capturedLength(1) > 0)
+            return match.captured(1);
+    }
+    return {};
+}
+
+ModeContext ContextManager::updateContext() {
+    ModeContext context;
+    if (const std::optional<ApplicationInfo> application = frontmost_.current()) {
+        const std::optional<DesktopEntry> entry = applications_.entryFor(*application);
+        context.app = appName(*application, entry);
+        if (isBrowser(*application, entry))
+            context.website = hostFromTitle(application->windowTitle);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, context] { publish(context); }, Qt::QueuedConnection);
+    return context;
+}
+
+void ContextManager::handleAppActivation() {
+    (void)QtConcurrent::run([this] { updateContext(); });
+}
+
+void ContextManager::publish(const ModeContext& context) {
+    current_ = context;
+    Q_EMIT contextChanged(context);
+}

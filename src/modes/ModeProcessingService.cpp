@@ -1,0 +1,104 @@
+#include "modes/ModeProcessingService.h"
+
+#include "core/Graphemes.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace {
+
+QString trimmedRest(QString rest) {
+    static const QString punctuation = QStringLiteral(".,;:!?");
+    rest = rest.trimmed();
+    qsizetype begin = 0;
+    qsizetype end = rest.size();
+    while (begin < end && punctuation.contains(rest.at(begin)))
+        ++begin;
+    while (end > begin && punctuation.contains(rest.at(end - 1)))
+        --end;
+    return rest.mid(begin, end - begin).trimmed();
+}
+
+} // namespace
+
+ModeProcessingService& ModeProcessingService::shared() {
+    return SharedInstance<ModeProcessingService>::get("ModeProcessingService");
+}
+
+ModeProcessingService::ModeProcessingService(ModeSelectionCoordinator& selection, UserDefaults& defaults,
+                                             Rewrite rewrite)
+    : selection_(selection), defaults_(defaults), rewrite_(std::move(rewrite)) {}
+
+QString ModeProcessingService::instruction(const QString& prompt) {
+    return QLatin1String(instructionPrefix) + prompt + QLatin1String(instructionSuffix);
+}
+
+std::optional<ModeProcessingService::Trigger>
+ModeProcessingService::detectVoiceTrigger(const QString& text, const QList<Mode>& modes) {
+    // The cut is made on the text with its leading blanks removed, so they never leave part of the
+    // trigger in the rest.
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead).isSpace())
+        ++lead;
+    const QString body = text.mid(lead);
+    const QString probe = body.toLower();
+    for (const Mode& mode : modes) {
+        if (!mode.voiceTrigger || mode.voiceTrigger->isEmpty())
+            continue;
+        const QString trigger = mode.voiceTrigger->toLower();
+        if (!probe.startsWith(trigger))
+            continue;
+        const qsizetype cut = Graphemes::left(body, Graphemes::count(trigger)).size();
+        // Only a whole word counts: "email" does not fire on "emails to send".
+        if (cut < body.size() && body.at(cut).isLetterOrNumber())
+            continue;
+        return Trigger{mode, trimmedRest(body.mid(cut))};
+    }
+    return std::nullopt;
+}
+
+QFuture<std::expected<QString, ProviderError>>
+ModeProcessingService::processWithMode(const QString& text, const Mode& mode) const {
+    return rewrite_(text, instruction(mode.prompt));
+}
+
+QFuture<QString> ModeProcessingService::processText(const QString& text) const {
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QFuture<QString> future = promise->future();
+    const auto finish = [promise](const QString& result) {
+        promise->addResult(result);
+        promise->finish();
+    };
+    const ModeProcessingService* self = this;
+    (void)QtConcurrent::run([self, text, finish] {
+        if (!self->defaults_.boolValue(QLatin1String(stylesEnabledKey), false)) {
+            finish(text);
+            return;
+        }
+        QString input = text;
+        std::optional<Mode> mode;
+        if (std::optional<Trigger> trigger = detectVoiceTrigger(text, self->selection_.availableModes())) {
+            input = trigger->rest;
+            mode = trigger->mode;
+        } else {
+            mode = self->selection_.activeMode();
+        }
+        if (!mode || mode->prompt.isEmpty()) {
+            finish(input);
+            return;
+        }
+        self->processWithMode(input, *mode)
+            .then(QtFuture::Launch::Sync,
+                  [finish, input](const std::expected<QString, ProviderError>& reply) {
+                      finish(reply ? *reply : input);
+                  })
+            .onCanceled([finish, input] { finish(input); });
+    });
+    return future;
+}

@@ -1,0 +1,241 @@
+#include "modes/ModesViewModel.h"
+
+#include "modes/ModeDatabase.h"
+
+#include "platform/SharedInstance.h"
+
+#include <QtConcurrent>
+
+#include <string_view>
+
+ModesViewModel& ModesViewModel::shared() {
+    return SharedInstance<ModesViewModel>::get("ModesViewModel");
+}
+
+ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, QObject* parent)
+    : ModeCatalog(parent), database_(database), context_(context),
+      snapshot_(std::make_shared<const ModeMatcher>()) {
+    toastTimer_.setSingleShot(true);
+    toastTimer_.setInterval(toastDurationMs);
+    connect(&toastTimer_, &QTimer::timeout, this, [this] {
+        showToast_ = false;
+        Q_EMIT toastChanged();
+    });
+    connect(&context_, &ContextManager::contextChanged, this, [this](const ModeContext& found) {
+        currentContext_ = found;
+        matchedMode_ = findMatchingMode(found.app, found.website);
+        Q_EMIT contextChanged();
+    });
+    loadModes();
+    removeDefaultModes();
+    refreshContext();
+    refreshTimer_.setInterval(refreshIntervalMs);
+    connect(&refreshTimer_, &QTimer::timeout, this, &ModesViewModel::refreshContext);
+    refreshTimer_.start();
+}
+
+QList<Mode> ModesViewModel::modes() const {
+    const QMutexLocker lock(&mutex_);
+    return snapshot_->modes();
+}
+
+void ModesViewModel::setModes(QList<Mode> modes) {
+    {
+        const QMutexLocker lock(&mutex_);
+        snapshot_ = std::make_shared<const ModeMatcher>(std::move(modes));
+    }
+    Q_EMIT modesChanged(this->modes());
+}
+
+std::optional<Mode> ModesViewModel::matchingModeForCurrentContext() {
+    const ModeContext context = context_.updateContext();
+    return findMatchingMode(context.app, context.website);
+}
+
+void ModesViewModel::setSelectedModeID(const std::optional<QUuid>& id) {
+    if (selectedModeID_ == id)
+        return;
+    selectedModeID_ = id;
+    Q_EMIT selectedModeIDChanged();
+}
+
+std::optional<Mode> ModesViewModel::selectedMode() const {
+    if (!selectedModeID_)
+        return std::nullopt;
+    for (const Mode& mode : modes()) {
+        if (mode.id == *selectedModeID_)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+void ModesViewModel::setShowDeleteAlert(bool show) {
+    if (showDeleteAlert_ == show)
+        return;
+    showDeleteAlert_ = show;
+    Q_EMIT showDeleteAlertChanged(show);
+}
+
+void ModesViewModel::loadModes() {
+    setModes(database_.loadAllModes());
+    if (!selectedModeID_) {
+        const QList<Mode> list = modes();
+        if (!list.isEmpty())
+            setSelectedModeID(list.first().id);
+    }
+}
+
+void ModesViewModel::removeDefaultModes() {
+    for (const Mode& mode : modes()) {
+        if (mode.name == QLatin1String("Default"))
+            database_.deleteMode(mode.id);
+    }
+    setModes(database_.loadAllModes());
+}
+
+void ModesViewModel::refreshContext() {
+    // The context manager publishes what it finds, here as after any other read.
+    ContextManager* context = &context_;
+    (void)QtConcurrent::run([context] { context->updateContext(); });
+}
+
+std::optional<Mode> ModesViewModel::findMatchingMode(const QString& app, const QString& website) const {
+    std::shared_ptr<const ModeMatcher> matcher;
+    {
+        const QMutexLocker lock(&mutex_);
+        matcher = snapshot_;
+    }
+    return matcher->match(app, website);
+}
+
+std::optional<Mode> ModesViewModel::findMatchingMode(const QList<Mode>& modes, const QString& app,
+                                                     const QString& website) {
+    return ModeMatcher(modes).match(app, website);
+}
+
+namespace {
+
+// A plain scan: the texts are short, and Qt's search prepares a skip table on every call.
+bool contains(const QString& text, const QString& part) {
+    const std::u16string_view haystack(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    const std::u16string_view needle(reinterpret_cast<const char16_t*>(part.utf16()), size_t(part.size()));
+    return haystack.find(needle) != std::u16string_view::npos;
+}
+
+} // namespace
+
+ModeMatcher::ModeMatcher(QList<Mode> modes) : modes_(std::move(modes)) {
+    const auto lowered = [](const QStringList& entries) {
+        QStringList list;
+        list.reserve(entries.size());
+        for (const QString& entry : entries)
+            list.append(entry.toLower());
+        return list;
+    };
+    for (const Mode& mode : modes_) {
+        apps_.append(lowered(mode.apps));
+        websites_.append(lowered(mode.websites));
+    }
+}
+
+std::optional<Mode> ModeMatcher::match(const QString& app, const QString& website) const {
+    // Either text containing the other; an empty entry matches nothing (every text "contains" it).
+    const auto walk = [this](const QString& text, const QList<QStringList>& entries) -> std::optional<Mode> {
+        if (text.isEmpty())
+            return std::nullopt;
+        const QString probe = text.toLower();
+        for (qsizetype m = 0; m < entries.size(); ++m) {
+            for (const QString& entry : entries.at(m)) {
+                if (entry.isEmpty())
+                    continue;
+                const bool found =
+                    entry.size() <= probe.size() ? contains(probe, entry) : contains(entry, probe);
+                if (found)
+                    return modes_.at(m);
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto byApp = walk(app, apps_))
+        return byApp;
+    return walk(website, websites_);
+}
+
+int ModesViewModel::nextModeNumber() const {
+    return nextModeNumber(modes());
+}
+
+int ModesViewModel::nextModeNumber(const QList<Mode>& modes) {
+    QSet<int> used;
+    static const QLatin1String prefix("Mode ");
+    for (const Mode& mode : modes) {
+        if (!mode.name.startsWith(prefix))
+            continue;
+        QStringView rest = QStringView(mode.name).mid(prefix.size());
+        if (rest.startsWith(u'+'))
+            rest = rest.mid(1);
+        bool ok = false;
+        const int number = rest.toInt(&ok, 10);
+        // toInt accepts surrounding blanks; a written number does not.
+        if (ok && !rest.isEmpty() && !rest.front().isSpace() && !rest.back().isSpace())
+            used.insert(number);
+    }
+    int n = 1;
+    while (used.contains(n))
+        ++n;
+    return n;
+}
+
+void ModesViewModel::createMode() {
+    const QList<Mode> list = modes();
+    const Mode mode{.name = QStringLiteral("Mode %1").arg(nextModeNumber(list))};
+    if (!database_.saveMode(mode, int(list.size()))) {
+        showToast(QString::fromLatin1(failedToCreate));
+        return;
+    }
+    setModes(list + QList<Mode>{mode});
+    setSelectedModeID(mode.id);
+    refreshContext();
+}
+
+void ModesViewModel::deleteMode() {
+    if (!selectedModeID_)
+        return;
+    QList<Mode> list = modes();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [this](const Mode& mode) { return mode.id == *selectedModeID_; });
+    if (it == list.end())
+        return;
+    if (!database_.deleteMode(it->id)) {
+        showToast(QString::fromLatin1(failedToDelete));
+        return;
+    }
+    list.erase(it);
+    setModes(list);
+    setSelectedModeID(list.isEmpty() ? std::nullopt : std::optional<QUuid>(list.first().id));
+}
+
+void ModesViewModel::updateMode(const Mode& mode) {
+    QList<Mode> list = modes();
+    const auto index =
+        std::find_if(list.begin(), list.end(), [&mode](const Mode& m) { return m.id == mode.id; }) -
+        list.begin();
+    if (index >= list.size())
+        return;
+    list[index] = mode;
+    setModes(list);
+    if (!database_.saveMode(mode, int(index))) {
+        showToast(QString::fromLatin1(failedToSave));
+        return;
+    }
+    refreshContext();
+}
+
+void ModesViewModel::showToast(const QString& message) {
+    toastMessage_ = message;
+    showToast_ = true;
+    Q_EMIT toastChanged();
+    // A second toast keeps the first one's time.
+    if (!toastTimer_.isActive())
+        toastTimer_.start();
+}

@@ -1,0 +1,118 @@
+#include "modes/ContextManager.h"
+#include "modes/DesktopApplications.h"
+#include "support/FakeFrontmostApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Context : public ::testing::Test {
+protected:
+    void write(const QString& folder, const QString& file, const QByteArray& body) {
+        QDir().mkpath(QFileInfo(folder + "/" + file).absolutePath());
+        QFile out(folder + "/" + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Desktop Entry]\n" + body + "\n[Desktop Action new]\nName=Ignored\n");
+    }
+
+    ApplicationInfo window(const QString& wmClass, const QString& instance, const QString& title = {}) {
+        ApplicationInfo info = FakeFrontmostApplication::named(wmClass, instance);
+        info.windowTitle = title;
+        return info;
+    }
+
+    void SetUp() override {
+        write(user, "org.gnome.TextEditor.desktop",
+              "Type=Application\nName=Text Editor\nName[de]=Texteditor\nIcon=text-editor\n"
+              "Exec=gnome-text-editor %U");
+        write(user, "org.kde.kate.desktop", "Type=Application\nName=Kate\nExec=kate -b %U");
+        write(user, "firefox-esr.desktop",
+              "Type=Application\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
+              "StartupWMClass=Firefox-esr");
+        write(user, "hidden.desktop", "Type=Application\nName=Hidden Tool\nNoDisplay=true");
+        write(user, "link.desktop", "Type=Link\nName=A Link\nURL=https://example.com");
+        write(system, "org.gnome.TextEditor.desktop", "Type=Application\nName=Shadowed Editor");
+        write(
+            system, "tool.desktop",
+            "Type=Application\nName=Tool\nExec=env LANG=C /opt/tool/bin/tool-bin\nStartupWMClass=ToolWindow");
+    }
+
+    QTemporaryDir dir;
+    QString user = dir.filePath("user");
+    QString system = dir.filePath("system");
+    FakeFrontmostApplication frontmost;
+    std::unique_ptr<DesktopApplications> applications;
+    DesktopApplications& apps() {
+        if (!applications)
+            applications = std::make_unique<DesktopApplications>(QStringList{user, system});
+        return *applications;
+    }
+};
+
+} // namespace
+
+TEST_F(Context, TheFrontApplicationIsNamedByItsDesktopEntry) {
+    struct Case {
+        ApplicationInfo info;
+        QString app;
+    };
+    ApplicationInfo gtk = window("Gnome-text-editor", "gnome-text-editor");
+    gtk.applicationId = "org.gnome.TextEditor";
+    ApplicationInfo kde = window("Kate-window", "kate-window");
+    kde.desktopFileName = "org.kde.kate";
+    ApplicationInfo byProgram = window("Tool-bin", "");
+    byProgram.executablePath = "/opt/tool/bin/tool-bin";
+    const QList<Case> cases = {
+        {gtk, "Text Editor"},                                              // the GTK application id
+        {kde, "Kate"},                                                     // the KDE desktop file
+        {window("Firefox-esr", "Navigator"), "Firefox ESR"},               // the window class as desktop id
+        {window("ToolWindow", "toolwindow"), "Tool"},                      // StartupWMClass
+        {window("Gnome-text-editor", "gnome-text-editor"), "Text Editor"}, // Exec's program
+        {byProgram, "Tool"},                                               // past env and its variables
+        {window("Xterm", "xterm"), "Xterm"},                               // no entry: the window class
+    };
+    for (const Case& c : cases) {
+        frontmost.application = c.info;
+        ContextManager context(frontmost, apps());
+        EXPECT_EQ(context.updateContext().app, c.app) << c.info.name.toStdString();
+    }
+    EXPECT_EQ(apps().names(), (QStringList{"Firefox ESR", "Kate", "Text Editor", "Tool"}));
+    frontmost.application.reset();
+    ContextManager nothing(frontmost, apps());
+    EXPECT_EQ(nothing.updateContext(), ModeContext{});
+}
+
+TEST_F(Context, OnlyBrowsersGiveAWebsiteAndThePairIsPublishedLater) {
+    frontmost.application =
+        window("Firefox-esr", "Navigator", "Issues · example/repo · github.com — Firefox ESR");
+    ContextManager context(frontmost, apps());
+    QSignalSpy published(&context, &ContextManager::contextChanged);
+    const ModeContext pair = context.updateContext();
+    EXPECT_EQ(pair, (ModeContext{"Firefox ESR", "github.com"}));
+    EXPECT_TRUE(context.currentApp().isEmpty());
+    ASSERT_TRUE(published.wait(1000));
+    EXPECT_EQ(context.currentWebsite(), "github.com");
+
+    for (const auto& [wmClass, instance] :
+         {std::pair{"Chromium", "chromium"}, {"Google-chrome", "google-chrome"}, {"firefox", "firefox"}}) {
+        frontmost.application = window(wmClass, instance, "https://docs.example.org/x - Browser");
+        EXPECT_EQ(context.updateContext().website, "docs.example.org") << wmClass;
+    }
+    frontmost.application = window("Gnome-text-editor", "gnome-text-editor", "notes.md - Text Editor");
+    EXPECT_EQ(context.updateContext().website, "");
+}
+
+TEST_F(Context, AChangedFolderIsReadAgain) {
+    EXPECT_FALSE(apps().names().contains("Late Arrival"));
+    write(user, "late.desktop", "Type=Application\nName=Late Arrival");
+    // The watcher reports the change on the event loop; until then the old list stays.
+    QSignalSpy changed(apps().findChild<QFileSystemWatcher*>(), &QFileSystemWatcher::directoryChanged);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(apps().names().contains("Late Arrival"));
+}

@@ -1,0 +1,137 @@
+#include "cloud/CloudTestFixture.h"
+#include "cloud/FutureWait.h"
+#include "modes/ModeCatalog.h"
+#include "modes/ModeOverrideStore.h"
+#include "modes/ModeProcessingService.h"
+#include "modes/ModeSelectionCoordinator.h"
+#include "platform/UserDefaults.h"
+#include "support/TestServices.h"
+#include "tasks/TasksAPI.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FixedCatalog : public ModeCatalog {
+public:
+    QList<Mode> list;
+    std::optional<Mode> matched;
+    QList<Mode> modes() const override { return list; }
+    std::optional<Mode> matchingModeForCurrentContext() override { return matched; }
+};
+
+QFuture<std::expected<QString, ProviderError>> ready(std::expected<QString, ProviderError> value) {
+    QPromise<std::expected<QString, ProviderError>> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+class ModeProcessing : public ::testing::Test {
+protected:
+    TestServices services_{AppServices::Layer::storage};
+
+    ModeProcessing() {
+        catalog.list = {email, quiet, other};
+        selection.loadAvailableModes();
+        UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
+    }
+
+    QString process(const QString& text) { return waitFor(service.processText(text)); }
+
+    Mode email{
+        .name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}, .voiceTrigger = "Email"};
+    Mode quiet{.name = "Quiet", .prompt = "", .apps = {}, .websites = {}, .voiceTrigger = "quiet"};
+    Mode other{.name = "Other", .prompt = "Be formal", .apps = {"Text Editor"}, .websites = {}};
+    FixedCatalog catalog;
+    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    QList<QPair<QString, QString>> calls; // text, instruction
+    bool fails = false;
+    ModeProcessingService service{selection, UserDefaults::shared(),
+                                  [this](const QString& text, const QString& instruction) {
+                                      calls.append({text, instruction});
+                                      if (fails)
+                                          return ready(std::unexpected(ProviderError::apiError(500, "down")));
+                                      return ready("rewritten: " + text);
+                                  }};
+};
+
+} // namespace
+
+TEST_F(ModeProcessing, TheSwitchThenTheTriggerThenTheOverrideThenTheMatchDecide) {
+    catalog.matched = other;
+    selection.setModeOverride(other);
+    EXPECT_EQ(process("email, hi Anna."), "rewritten: hi Anna");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().second, ModeProcessingService::instructionPrefix + QString("Write an email") +
+                                        ModeProcessingService::instructionSuffix);
+
+    EXPECT_EQ(process("Quiet: just this."), "just this");      // an empty prompt only removes the trigger
+    EXPECT_EQ(process("no trigger"), "rewritten: no trigger"); // the override
+    EXPECT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls.last().second.mid(54, 9), "Be formal");
+
+    selection.clearModeOverride();
+    catalog.matched = quiet;
+    EXPECT_EQ(process("matched but empty"), "matched but empty");
+    catalog.matched.reset();
+    EXPECT_EQ(process("nothing applies"), "nothing applies");
+    EXPECT_EQ(calls.size(), 2);
+
+    UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, false);
+    EXPECT_EQ(process("email, off"), "email, off");
+    EXPECT_EQ(calls.size(), 2);
+}
+
+TEST_F(ModeProcessing, AFailedRewriteDeliversTheTextOrTheRestAfterTheTrigger) {
+    fails = true;
+    catalog.matched = other;
+    EXPECT_EQ(process("in the editor"), "in the editor");
+    EXPECT_EQ(process("Email: to Bob."), "to Bob");
+    EXPECT_EQ(calls.size(), 2);
+}
+
+namespace {
+
+class ModeChat : public CloudTestFixture {};
+
+} // namespace
+
+TEST_F(ModeChat, TheRewriteSendsTheInstructionAndTheTranscriptToTheChosenProvider) {
+    OpenAIService chat{keychain, UserDefaults::shared()};
+    chat.setBaseURLResolver([this](ProviderType) { return fakeBaseURL(); });
+    TasksAPI tasks{chat, keychain, UserDefaults::shared()};
+    setKey(ProviderType::openAI, "sk-test");
+    server.enqueue(FakeHttpReply::json(
+        200, R"({"choices":[{"message":{"content":"\"Dear Anna, see you Monday.\"\n"}}]})"));
+    FixedCatalog catalog;
+    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    ModeProcessingService service{selection, UserDefaults::shared(),
+                                  [&tasks](const QString& text, const QString& how) {
+                                      return tasks.updateTask(text, how).then(
+                                          QtFuture::Launch::Sync,
+                                          [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
+                                              -> std::expected<QString, ProviderError> {
+                                              if (!reply)
+                                                  return std::unexpected(reply.error());
+                                              return reply->text;
+                                          });
+                                  }};
+    const Mode email{.name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}};
+    const auto reply = waitFor(service.processWithMode("hi Anna, see you Monday", email));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(*reply, "Dear Anna, see you Monday.");
+    ASSERT_EQ(server.requests().size(), 1);
+    const QJsonArray messages =
+        QJsonDocument::fromJson(server.requests().first().body).object().value("messages").toArray();
+    const QString user = messages.at(1).toObject().value("content").toString();
+    EXPECT_TRUE(user.contains("hi Anna, see you Monday\n\nInstruction: " +
+                              ModeProcessingService::instruction("Write an email")))
+        << user.toStdString();
+}
