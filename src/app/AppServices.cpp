@@ -17,6 +17,7 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "cloud/HttpSession.h"
 #include "cloud/MakerServer.h"
+#include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
@@ -49,9 +50,13 @@
 #include "settings/SettingsRowStore.h"
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
+#include "storage/FilesManager.h"
 #include "storage/LocalStorageManager.h"
 #include "tools/DictionaryManager.h"
+#include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
+#include "tools/ToolSettingsStore.h"
+#include "tools/WordListModels.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
@@ -124,6 +129,13 @@ void AppServices::makeFeatures() {
         std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_));
     analytics_.reset(std::make_unique<AnalyticsSyncService>(
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
+    toolSwitches_.reset(std::make_unique<ToolSettingsStore>(*defaults_));
+    dictionaryList_.reset(std::make_unique<DictionaryList>(*defaults_, DictionaryWord::storageKey,
+                                                           Notifications::dictionaryChanged));
+    snippetList_.reset(std::make_unique<SnippetList>(*defaults_, VocabularyReplacement::storageKey,
+                                                     Notifications::snippetsChanged));
+    files_.reset(std::make_unique<FilesManager>(*database_));
+    projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
 }
 
 void AppServices::makeEngines() {
