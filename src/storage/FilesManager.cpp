@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 FilesManager& FilesManager::shared() {
     return SharedInstance<FilesManager>::get("FilesManager");
 }

@@ -37,44 +37,32 @@ ToolsEnvironment ToolsEnvironment::shared(std::function<void()> openSettingsTab)
 }
 
 QList<Tool> Tool::catalogue() {
+    const auto tool = [](const char* id, const QString& name, const QString& description, const char* icon,
+                         const QString& hotkey, const char* command) {
+        return Tool{.id = id,
+                    .name = name,
+                    .description = description,
+                    .icon = icon,
+                    .hotkey = hotkey,
+                    .apiKey = {},
+                    .voiceCommand = command,
+                    .isEnabled = false,
+                    .includeSources = false};
+    };
     return {
-        {"perplexity",
-         QObject::tr("Perplexity"),
-         QObject::tr("Web search AI assistant for researching and troubleshooting."),
-         "network",
-         QStringLiteral("\u2318P"),
-         {},
-         "tolva perplexity"},
-        {"assistant",
-         QObject::tr("Assistant"),
-         QObject::tr("General-purpose AI assistant for any task."),
-         "shareplay",
-         {},
-         {},
-         "tolva assistant"},
-        {"ai_edit",
-         QObject::tr("AI Edit"),
-         QObject::tr("AI powered editing for code and content."),
-         "wand.and.sparkles.inverse",
-         {},
-         {},
-         "tolva edit"},
-        {"file_helper",
-         QObject::tr("File Helper"),
-         QObject::tr(
-             "Produce project file maps [tolva filemap] for AI and enable automatic file-path matching "
-             "in transcriptions."),
-         "questionmark.folder",
-         {},
-         {},
-         {}},
-        {"return_mode",
-         QObject::tr("Return Mode"),
-         QObject::tr("Automatically hits Enter after pasting transcription text."),
-         "return",
-         {},
-         {},
-         {}},
+        tool("perplexity", QObject::tr("Perplexity"),
+             QObject::tr("Web search AI assistant for researching and troubleshooting."), "network",
+             QStringLiteral("\u2318P"), "tolva perplexity"),
+        tool("assistant", QObject::tr("Assistant"), QObject::tr("General-purpose AI assistant for any task."),
+             "shareplay", {}, "tolva assistant"),
+        tool("ai_edit", QObject::tr("AI Edit"), QObject::tr("AI powered editing for code and content."),
+             "wand.and.sparkles.inverse", {}, "tolva edit"),
+        tool("file_helper", QObject::tr("File Helper"),
+             QObject::tr("Produce project file maps [tolva filemap] for AI and enable automatic file-path "
+                         "matching in transcriptions."),
+             "questionmark.folder", {}, ""),
+        tool("return_mode", QObject::tr("Return Mode"),
+             QObject::tr("Automatically hits Enter after pasting transcription text."), "return", {}, ""),
     };
 }
 

@@ -56,7 +56,8 @@ public:
 
     // Removes every entry with the id.
     void removeId(const QUuid& id) {
-        entries_.removeIf([&](const T& entry) { return entry.id == id; });
+        const QUuid target = id; // id may belong to an entry about to go
+        entries_.removeIf([&](const T& entry) { return entry.id == target; });
         save();
     }
 

@@ -5,9 +5,11 @@
 #include "providers/ProviderVerification.h"
 
 #include <QPromise>
+
 #include <QStringList>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace {
 

@@ -28,8 +28,9 @@ protected:
     QString root = dir.filePath("proj");
 
     void SetUp() override {
-        for (const QString& file : {".git/HEAD", "src/a.ts", "src/logs", "build/out.js", "logs/x.txt",
-                                    "dist/d.js", ".env", "a.logger.txt", "debug.log"})
+        for (const QString& file :
+             QStringList{".git/HEAD", "src/a.ts", "src/logs", "build/out.js", "logs/x.txt", "dist/d.js",
+                         ".env", "a.logger.txt", "debug.log"})
             writeFile(root + "/" + file);
         ASSERT_TRUE(QFile::link(root + "/src", root + "/link"));
     }
@@ -184,7 +185,7 @@ TEST_F(ProjectWrite, OfTwoQuickChoicesOnlyTheLastFolderIsIndexed) {
     indexer.start(big, true, {});
     indexer.start(other, true, {});
     indexer.waitForIdle();
-    QTest::qWaitFor([&] { return !indexer.isRunning(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !indexer.isRunning(); }));
     EXPECT_EQ(finished.last(), other);
     EXPECT_EQ(probe.value("SELECT count(*) FROM files"), "4");
     EXPECT_EQ(probe.value("SELECT count(*) FROM files WHERE path NOT LIKE '" + other + "%'"), "0");
@@ -196,19 +197,26 @@ TEST(FileHelperPanelRules, FolderNameChipAndFilterBlock) {
         EXPECT_EQ(ProjectIndex::folderName(path), name) << path;
     EXPECT_EQ(FileHelperPanel::gitIgnoreChipText(12), ".gitignore (12)");
     EXPECT_EQ(FileHelperPanel::gitIgnoreChipText(0), ".gitignore");
-    const QList<std::pair<FileHelperState, bool>> blocks = {
-        {{.useGitIgnore = true, .gitIgnorePatterns = {"a"}}, true},
-        {{.useGitIgnore = true}, false},
-        {{.useGitIgnore = true, .customIgnorePatterns = {"build/"}}, true},
-        {{.useGitIgnore = false, .gitIgnorePatterns = {"a"}}, false},
-        {{.useGitIgnore = false, .customIgnorePatterns = {"node_modules", "*.log"}}, true},
+    const auto state = [](bool useGitIgnore, QStringList custom, QStringList gitIgnore) {
+        FileHelperState made;
+        made.useGitIgnore = useGitIgnore;
+        made.customIgnorePatterns = std::move(custom);
+        made.gitIgnorePatterns = std::move(gitIgnore);
+        return made;
     };
-    for (const auto& [state, shown] : blocks)
-        EXPECT_EQ(FileHelperPanel::showsFilters(state), shown);
+    const QList<std::pair<FileHelperState, bool>> blocks = {
+        {state(true, {}, {"a"}), true},
+        {state(true, {}, {}), false},
+        {state(true, {"build/"}, {}), true},
+        {state(false, {}, {"a"}), false},
+        {state(false, {"node_modules", "*.log"}, {}), true},
+    };
+    for (const auto& [shownState, shown] : blocks)
+        EXPECT_EQ(FileHelperPanel::showsFilters(shownState), shown);
 }
 
 TEST(ToolsTabs, OnlyTheExactRawValuesMakeATabAndTheColumnOrderIsFixed) {
-    for (const QString& raw : {"vocab", "Styles", "tools ", ""})
+    for (const QString& raw : QStringList{"vocab", "Styles", "tools ", ""})
         EXPECT_EQ(ToolsTabs::fromRawValue(raw), std::nullopt) << raw.toStdString();
     EXPECT_EQ(ToolsTabs::fromRawValue("styles"), ToolsTab::styles);
     QStringList titles;

@@ -30,7 +30,7 @@ TEST(ToolSwitches, ByIdOnlyTheFiveExactIdsReachASwitchAndValuesPersist) {
             EXPECT_FALSE(store.isToolEnabled(id)) << id.toStdString();
             EXPECT_FALSE(ToolSettingsStore::enabledKey(id, defaults));
         }
-        for (const QString& other : {QString("fast_mode"), QString("Perplexity"), QString()}) {
+        for (const QString& other : QStringList{"fast_mode", "Perplexity", ""}) {
             store.setToolEnabled(other, true);
             EXPECT_FALSE(store.isToolEnabled(other));
             EXPECT_FALSE(ToolSettingsStore::enabledKey(other, defaults));
@@ -129,8 +129,10 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
             changes.append({t.id, command, previous});
         });
         row.toolSwitch()->click();
-        EXPECT_TRUE(row.isCheckingProvider() || !ToolProviders::requiredProvider(gate.tool));
-        row.toolSwitch()->click(); // ignored while the check runs
+        if (ToolProviders::requiredProvider(gate.tool)) {
+            EXPECT_TRUE(row.isCheckingProvider());
+            row.toolSwitch()->click(); // ignored while the check runs
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !row.isCheckingProvider(); }));
         QCoreApplication::processEvents();
         const std::string what = gate.tool.toStdString() + " " + gate.verified.join(',').toStdString();
@@ -191,9 +193,9 @@ TEST_F(ToolsPage, EachAppearanceSwitchesOffToolsWhoseProviderLostItsKey) {
     EXPECT_FALSE(defaults.boolValue("tool_perplexity_enabled"));
     EXPECT_FALSE(page.row("perplexity")->tool().isEnabled);
     EXPECT_TRUE(page.row("perplexity")->tool().includeSources);
-    for (const QString& id : {"assistant", "ai_edit", "file_helper", "return_mode"}) {
-        EXPECT_TRUE(store.isToolEnabled(id)) << id;
-        EXPECT_TRUE(page.row(id)->tool().isEnabled) << id;
+    for (const QString& id : QStringList{"assistant", "ai_edit", "file_helper", "return_mode"}) {
+        EXPECT_TRUE(store.isToolEnabled(id)) << id.toStdString();
+        EXPECT_TRUE(page.row(id)->tool().isEnabled) << id.toStdString();
     }
 }
 

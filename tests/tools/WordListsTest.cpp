@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
 
@@ -105,7 +106,7 @@ TEST_F(WordLists, AddingTrimsRefusesBlanksSilentlyKeepsDuplicatesAndPostsOncePer
 
 TEST_F(WordLists, SearchIsCaseInsensitiveContainmentOfTheRawTextOverBothSnippetFields) {
     DictionaryViewModel dictionary(words);
-    for (const QString& w : {"Kubernetes", "kubectl", "Postgres"}) {
+    for (const QString& w : QStringList{"Kubernetes", "kubectl", "Postgres"}) {
         dictionary.input = w;
         dictionary.addOrUpdateEntry();
     }
@@ -170,8 +171,9 @@ TEST_F(WordLists, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFirstSav
     // The screen says so.
     DictionaryView view(nullptr, list);
     const auto labels = view.findChildren<QLabel*>();
-    EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* l) {
-        return l->text() == "Some saved entries could not be read; they were kept aside." && !l->isHidden();
+    EXPECT_TRUE(std::ranges::any_of(labels, [&](QLabel* l) {
+        return l->text() == "Some saved entries could not be read; they were kept aside." &&
+               l->isVisibleTo(&view);
     }));
 }
 
@@ -203,7 +205,8 @@ TEST_F(WordLists, ScreensShowTheEmptyAndNoMatchStatesAndTheCount) {
     DictionaryView view(nullptr, words);
     auto visibleText = [&](const QString& text) {
         const auto labels = view.findChildren<QLabel*>();
-        return std::ranges::any_of(labels, [&](QLabel* l) { return l->text() == text && !l->isHidden(); });
+        return std::ranges::any_of(labels,
+                                   [&](QLabel* l) { return l->text() == text && l->isVisibleTo(&view); });
     };
     EXPECT_TRUE(visibleText("No dictionary words added yet."));
     EXPECT_FALSE(visibleText("Dictionary Words"));
