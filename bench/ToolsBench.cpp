@@ -1,7 +1,6 @@
 // The tools screens at scale: a project of 100,000 entries (20 .gitignore and 5 custom patterns) walked and
 // written into files, the transaction alone, the longest pause of the GUI thread while the indexer runs on
 // its worker, and the Dictionary screen over 10,000 words opened and filtered by one keystroke.
-#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -122,8 +121,7 @@ struct Screens {
         for (int i = 0; i < 10000; ++i)
             list << DictionaryWord{.word = QStringLiteral("term%1 word").arg(i)};
         DictionaryWord::saveAll(defaults, list);
-        words = std::make_unique<DictionaryList>(defaults, DictionaryWord::storageKey,
-                                                 Notifications::dictionaryChanged);
+        words = WordLists::makeDictionary(defaults);
     }
     static Screens& shared() {
         static Screens screens;

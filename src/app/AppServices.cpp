@@ -130,10 +130,8 @@ void AppServices::makeFeatures() {
     analytics_.reset(std::make_unique<AnalyticsSyncService>(
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
     toolSwitches_.reset(std::make_unique<ToolSettingsStore>(*defaults_));
-    dictionaryList_.reset(std::make_unique<DictionaryList>(*defaults_, DictionaryWord::storageKey,
-                                                           Notifications::dictionaryChanged));
-    snippetList_.reset(std::make_unique<SnippetList>(*defaults_, VocabularyReplacement::storageKey,
-                                                     Notifications::snippetsChanged));
+    dictionaryList_.reset(WordLists::makeDictionary(*defaults_));
+    snippetList_.reset(WordLists::makeSnippets(*defaults_));
     files_.reset(std::make_unique<FilesManager>(*database_));
     projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 // Signals of the shared lists; a template cannot declare them itself.
 class SharedRecordListSignals : public QObject {
     Q_OBJECT
@@ -24,9 +26,11 @@ Q_SIGNALS:
 // notification. A post by another writer (e.g. the demo data appending) reloads it. GUI thread only.
 template <typename T> class SharedRecordList : public SharedRecordListSignals {
 public:
-    SharedRecordList(UserDefaults& defaults, QString key, QString notification, QObject* parent = nullptr)
+    // announce posts the notification after each save; a post of it by anyone else reloads the list.
+    SharedRecordList(UserDefaults& defaults, QString key, QString notification,
+                     std::function<void()> announce, QObject* parent = nullptr)
         : SharedRecordListSignals(parent), defaults_(defaults), key_(std::move(key)),
-          notification_(std::move(notification)) {
+          notification_(std::move(notification)), announce_(std::move(announce)) {
         reload();
         NotificationCenter::shared().addObserver(notification_, this, [this](const Notification&) {
             if (!saving_)
@@ -79,13 +83,14 @@ private:
         storedHasUnreadable_ = false;
         Q_EMIT entriesChanged();
         saving_ = true;
-        NotificationCenter::shared().post(notification_);
+        announce_();
         saving_ = false;
     }
 
     UserDefaults& defaults_;
     QString key_;
     QString notification_;
+    std::function<void()> announce_;
     QList<T> entries_;
     bool storedHasUnreadable_ = false;
     bool unreadableSeen_ = false;

@@ -1,5 +1,6 @@
 #include "tools/WordListModels.h"
 
+#include "core/Notifications.h"
 #include "platform/SharedInstance.h"
 
 namespace WordLists {
@@ -10,6 +11,18 @@ DictionaryList& dictionary() {
 
 SnippetList& snippets() {
     return SharedInstance<SnippetList>::get("SnippetList");
+}
+
+std::unique_ptr<DictionaryList> makeDictionary(UserDefaults& defaults) {
+    return std::make_unique<DictionaryList>(
+        defaults, DictionaryWord::storageKey, Notifications::dictionaryChanged,
+        [] { NotificationCenter::shared().post(Notifications::dictionaryChanged); });
+}
+
+std::unique_ptr<SnippetList> makeSnippets(UserDefaults& defaults) {
+    return std::make_unique<SnippetList>(
+        defaults, VocabularyReplacement::storageKey, Notifications::snippetsChanged,
+        [] { NotificationCenter::shared().post(Notifications::snippetsChanged); });
 }
 
 QString trimmed(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 using DictionaryList = SharedRecordList<DictionaryWord>;
@@ -16,6 +17,9 @@ namespace WordLists {
 // The process-wide lists over the shared user defaults.
 DictionaryList& dictionary();
 SnippetList& snippets();
+// A list over defaults that posts "DictionaryChanged" or "SnippetsChanged" after each save.
+std::unique_ptr<DictionaryList> makeDictionary(UserDefaults& defaults);
+std::unique_ptr<SnippetList> makeSnippets(UserDefaults& defaults);
 
 // Unicode white space and line breaks off both ends.
 QString trimmed(const QString& text);

@@ -20,15 +20,17 @@ namespace {
 
 const QByteArray goodId = "5F1F6A4E-8C39-4B9B-9D53-0A1C51E1F0C2";
 
-class WordLists : public ::testing::Test {
+class WordListEditors : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::platform};
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
     NotificationRecorder posts;
 
-    DictionaryList words{defaults, DictionaryWord::storageKey, Notifications::dictionaryChanged};
-    SnippetList snippets{defaults, VocabularyReplacement::storageKey, Notifications::snippetsChanged};
+    std::unique_ptr<DictionaryList> wordList = WordLists::makeDictionary(defaults);
+    std::unique_ptr<SnippetList> snippetList = WordLists::makeSnippets(defaults);
+    DictionaryList& words = *wordList;
+    SnippetList& snippets = *snippetList;
 
     QStringList storedWords() const {
         QStringList result;
@@ -54,7 +56,7 @@ QStringList inputsOf(const QList<VocabularyReplacement>& list) {
     return result;
 }
 
-TEST_F(WordLists, AddingTrimsRefusesBlanksSilentlyKeepsDuplicatesAndPostsOncePerSave) {
+TEST_F(WordListEditors, AddingTrimsRefusesBlanksSilentlyKeepsDuplicatesAndPostsOncePerSave) {
     DictionaryViewModel dictionary(words);
     VocabularyReplacementsViewModel snippetModel(snippets);
     struct Case {
@@ -104,7 +106,7 @@ TEST_F(WordLists, AddingTrimsRefusesBlanksSilentlyKeepsDuplicatesAndPostsOncePer
     EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "API", "api"}));
 }
 
-TEST_F(WordLists, SearchIsCaseInsensitiveContainmentOfTheRawTextOverBothSnippetFields) {
+TEST_F(WordListEditors, SearchIsCaseInsensitiveContainmentOfTheRawTextOverBothSnippetFields) {
     DictionaryViewModel dictionary(words);
     for (const QString& w : QStringList{"Kubernetes", "kubectl", "Postgres"}) {
         dictionary.input = w;
@@ -135,13 +137,14 @@ TEST_F(WordLists, SearchIsCaseInsensitiveContainmentOfTheRawTextOverBothSnippetF
     }
 }
 
-TEST_F(WordLists, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFirstSave) {
+TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFirstSave) {
     const QByteArray stored = "[{\"id\":\"" + goodId +
                               "\",\"word\":\"Kubernetes\"},{\"word\":\"NoId\"},"
                               "{\"id\":\"bad\",\"word\":\"x\"},7,{\"id\":\"" +
                               goodId + "\",\"word\":\"Grafana\"}]";
     defaults.setValue(DictionaryWord::storageKey, stored);
-    DictionaryList list(defaults, DictionaryWord::storageKey, Notifications::dictionaryChanged);
+    const auto owned = WordLists::makeDictionary(defaults);
+    DictionaryList& list = *owned;
     EXPECT_EQ(wordsOf(list.entries()), (QStringList{"Kubernetes", "Grafana"}));
     EXPECT_TRUE(list.hasUnreadableEntries());
     EXPECT_FALSE(defaults.contains("localDictionaryWords_unreadable")); // nothing written on reading
@@ -177,7 +180,7 @@ TEST_F(WordLists, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFirstSav
     }));
 }
 
-TEST_F(WordLists, TwoEditorsOfOneListNeverLoseEachOthersChangesAndAnotherWriterIsPickedUp) {
+TEST_F(WordListEditors, TwoEditorsOfOneListNeverLoseEachOthersChangesAndAnotherWriterIsPickedUp) {
     DictionaryViewModel settingsPage(words);
     DictionaryViewModel toolsTab(words);
     settingsPage.input = "Kubernetes";
@@ -201,7 +204,7 @@ TEST_F(WordLists, TwoEditorsOfOneListNeverLoseEachOthersChangesAndAnotherWriterI
     EXPECT_EQ(inputsOf(VocabularyReplacement::loadAll(defaults)), (QStringList{"period=.", "addr="}));
 }
 
-TEST_F(WordLists, ScreensShowTheEmptyAndNoMatchStatesAndTheCount) {
+TEST_F(WordListEditors, ScreensShowTheEmptyAndNoMatchStatesAndTheCount) {
     DictionaryView view(nullptr, words);
     auto visibleText = [&](const QString& text) {
         const auto labels = view.findChildren<QLabel*>();
