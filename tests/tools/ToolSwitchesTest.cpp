@@ -11,6 +11,7 @@
 #include "tools/ToolSettingsStore.h"
 #include "ui/AccentSwitchToggle.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,10 +130,8 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
             changes.append({t.id, command, previous});
         });
         row.toolSwitch()->click();
-        if (ToolProviders::requiredProvider(gate.tool)) {
-            EXPECT_TRUE(row.isCheckingProvider());
-            row.toolSwitch()->click(); // ignored while the check runs
-        }
+        if (row.isCheckingProvider())
+            row.toolSwitch()->click(); // ignored while the keyring answers
         ASSERT_TRUE(QTest::qWaitFor([&] { return !row.isCheckingProvider(); }));
         QCoreApplication::processEvents();
         const std::string what = gate.tool.toStdString() + " " + gate.verified.join(',').toStdString();
@@ -152,6 +151,24 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
             EXPECT_TRUE(ApiKeyRequiredView::message(name).contains("<b>" + name + "</b>"));
         }
     }
+}
+
+TEST_F(ToolsPage, TheSwitchIgnoresClicksWhileTheKeyringAnswers) {
+    verify("perplexity", true, true);
+    QSemaphore answer;
+    secrets.setHook([&](InMemorySecretStore::Operation, const QString&, bool) { answer.acquire(); });
+    int changes = 0;
+    SettingsToolRow row(Tool::catalogue().first(), environment, {},
+                        [&](const Tool&, const QString&, bool) { ++changes; });
+    row.toolSwitch()->click();
+    ASSERT_TRUE(row.isCheckingProvider());
+    row.toolSwitch()->click();
+    EXPECT_FALSE(row.toolSwitch()->isChecked());
+    answer.release(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row.isCheckingProvider(); }));
+    secrets.setHook({});
+    EXPECT_TRUE(row.tool().isEnabled);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(ToolsPage, SwitchingOffNeverChecksAndReportsThePreviousValue) {
