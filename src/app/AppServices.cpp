@@ -19,6 +19,7 @@
 #include "cloud/HttpSession.h"
 #include "cloud/MakerServer.h"
 #include "cloud/OpenAIService.h"
+#include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
@@ -60,11 +61,15 @@
 #include "settings/UsageStatsSetting.h"
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
+#include "storage/FilesManager.h"
 #include "storage/LocalStorageManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tools/DictionaryManager.h"
+#include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
+#include "tools/ToolSettingsStore.h"
+#include "tools/WordListModels.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
@@ -144,6 +149,11 @@ void AppServices::makeFeatures() {
     usageStats_.reset(std::make_unique<UsageStatsSetting>(*database_));
     chat_.reset(std::make_unique<OpenAIService>(*keychain_, *defaults_, *http_));
     tasksAPI_.reset(std::make_unique<TasksAPI>(*chat_, *keychain_, *defaults_));
+    toolSwitches_.reset(std::make_unique<ToolSettingsStore>(*defaults_));
+    dictionaryList_.reset(WordLists::makeDictionary(*defaults_));
+    snippetList_.reset(WordLists::makeSnippets(*defaults_));
+    files_.reset(std::make_unique<FilesManager>(*database_));
+    projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
 }
 
 void AppServices::makeEngines() {

@@ -67,6 +67,12 @@ class UserDefaults;
 class VoiceActivityDetector;
 class WhisperService;
 class Workspace;
+class ToolSettingsStore;
+class FilesManager;
+class ProjectIndexer;
+struct DictionaryWord;
+struct VocabularyReplacement;
+template <typename T> class SharedRecordList;
 
 // The owner of every long-lived service. It makes them once, in layer order, each from what the layers
 // below it made, registers each one that code reaches through X::shared(), and destroys them in reverse
@@ -151,6 +157,11 @@ private:
     Owned<UsageStatsSetting> usageStats_;
     Owned<OpenAIService> chat_;
     Owned<TasksAPI> tasksAPI_;
+    Owned<ToolSettingsStore> toolSwitches_;
+    Owned<SharedRecordList<DictionaryWord>> dictionaryList_;
+    Owned<SharedRecordList<VocabularyReplacement>> snippetList_;
+    Owned<FilesManager> files_;
+    Owned<ProjectIndexer> projectIndexer_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;

@@ -10,7 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
-#include "tools/APIKeyRequiredView.h"
+#include "tools/ApiKeyRequiredView.h"
 
 namespace StylesScreen {
 
@@ -27,11 +27,10 @@ QWidget* make(QWidget* parent, std::function<void()> onBack) {
         std::move(onBack), parent);
     search->setParent(view);
     QObject::connect(view, &ModesView::apiKeyRequired, view, [view] {
-        auto* sheet = new APIKeyRequiredView(QStringLiteral("OpenAI, OpenRouter, or Custom"),
-                                             QStringLiteral("openai"), UserDefaults::shared(), view);
+        auto* sheet = new ApiKeyRequiredView(
+            QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"), UserDefaults::shared(),
+            [] { SidebarTabs::navigate(SidebarTab::localTranscription); }, view);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(sheet, &APIKeyRequiredView::providersSettingsRequested, view,
-                         [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
         sheet->open();
     });
     return view;

@@ -142,8 +142,6 @@ inline constexpr QLatin1String later[] = {
     providerConfigurationChanged, // posted by the provider settings
     storageDirectoryChanged,      // posted by the settings window's storage page
     userDidLogin,                 // posted by a sign-in flow outside the program
-    dictionaryChanged,            // posted by the dictionary editor
-    snippetsChanged,              // posted by the snippets editor
     toolsChanged,                 // posted by the tools settings
     notesChanged,                 // posted by the notes store
     activeTaskListChanged,        // posted by the task store

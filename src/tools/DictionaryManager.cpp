@@ -46,19 +46,19 @@ const QStringList invalidatingNotifications = {Notifications::dictionaryChanged,
                                                Notifications::notesListSelectionChanged,
                                                Notifications::taskListSelectionChanged};
 
-// A stored list decoded as an array of objects whose values are all strings; any other shape fails whole.
+// A stored list decoded as an array of objects whose values are all strings; a value that is no array fails.
 std::optional<QList<QJsonObject>> decodeStringObjects(const QByteArray& data) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (data.isEmpty() || error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     QList<QJsonObject> objects;
+    // A bad element is skipped on its own, as the editors skip it, so screen, prompt and output agree.
     for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
-            return std::nullopt;
         const QJsonObject object = element.toObject();
-        if (std::ranges::any_of(object, [](const QJsonValue& v) { return !v.isString(); }))
-            return std::nullopt;
+        if (!element.isObject() ||
+            std::ranges::any_of(object, [](const QJsonValue& v) { return !v.isString(); }))
+            continue;
         objects << object;
     }
     return objects;

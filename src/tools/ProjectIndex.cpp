@@ -1,0 +1,227 @@
+#include "tools/ProjectIndex.h"
+
+#include "platform/SharedInstance.h"
+#include "storage/SqliteStatement.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace ProjectIndex {
+
+QStringList parseGitIgnore(const QString& text) {
+    static const QRegularExpression lineBreak(QStringLiteral("[\\n\\r\\x0B\\x0C\\x{85}\\x{2028}\\x{2029}]"));
+    QStringList patterns;
+    for (const QString& line : text.split(lineBreak)) {
+        const QString pattern = line.trimmed();
+        if (pattern.isEmpty() || pattern.startsWith('#') || pattern.startsWith('!'))
+            continue;
+        patterns << pattern;
+    }
+    return patterns;
+}
+
+QStringList readGitIgnore(const QString& folder) {
+    QFile file(QDir(folder).filePath(".gitignore"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError())
+        return {};
+    return parseGitIgnore(text);
+}
+
+IgnoreRules::IgnoreRules(QStringList customPatterns, bool useGitIgnore, const QStringList& gitIgnorePatterns)
+    : custom_(std::move(customPatterns)) {
+    if (!useGitIgnore)
+        return;
+    for (const QString& pattern : gitIgnorePatterns) {
+        GitPattern compiled;
+        compiled.foldersOnly = pattern.endsWith('/');
+        compiled.text = compiled.foldersOnly ? pattern.chopped(1) : pattern;
+        if (compiled.text.contains('*')) {
+            QString expression = compiled.text;
+            expression.replace(".", "\\.").replace("*", ".*");
+            QRegularExpression regex(expression);
+            if (!regex.isValid())
+                continue;
+            regex.optimize();
+            compiled.expression = regex;
+        }
+        git_ << compiled;
+    }
+}
+
+bool IgnoreRules::rejects(const QString& path, const QString& name, bool isFolder) const {
+    if (name == ".git" || path.contains("/.git/"))
+        return true;
+    for (const QString& pattern : custom_) {
+        if (path.contains(pattern) || name == pattern)
+            return true;
+        if (pattern.startsWith("*.") && name.endsWith("." + pattern.mid(2)))
+            return true;
+        if (pattern.endsWith('/')) {
+            const QString folder = pattern.chopped(1);
+            if (path.contains("/" + folder + "/") || path.endsWith("/" + folder))
+                return true;
+        }
+    }
+    for (const GitPattern& pattern : git_) {
+        if (pattern.foldersOnly && !isFolder)
+            continue;
+        if (pattern.expression) {
+            if (pattern.expression->match(path).hasMatch() || pattern.expression->match(name).hasMatch())
+                return true;
+        } else if (path.contains("/" + pattern.text + "/") || path.endsWith("/" + pattern.text) ||
+                   name == pattern.text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+FileRow row(const QString& path, bool isFolder) {
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), folderName(path), path,
+            isFolder ? QStringLiteral("folder") : QStringLiteral("file")};
+}
+
+bool walkFolder(const QString& folder, const IgnoreRules& rules, const std::atomic<bool>* cancel,
+                QList<FileRow>& rows) {
+    if (!QFileInfo(folder).isReadable())
+        return true;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return false;
+        const QString path = folder == "/" ? "/" + name : folder + "/" + name;
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        const bool isFolder = info.isDir() && !info.isSymLink();
+        if (rules.rejects(path, name, isFolder))
+            continue;
+        rows << row(path, isFolder);
+        if (isFolder && !walkFolder(path, rules, cancel, rows))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QList<FileRow>> walk(const QString& root, const IgnoreRules& rules,
+                                   const std::atomic<bool>* cancel) {
+    const QString path = QDir::cleanPath(root);
+    QList<FileRow> rows{row(path, true)};
+    if (!walkFolder(path, rules, cancel, rows))
+        return std::nullopt;
+    return rows;
+}
+
+SqlResult write(DatabaseManager& database, const QList<FileRow>& rows, const std::atomic<bool>* cancel) {
+    if (!database.db())
+        return std::unexpected(QStringLiteral("no database"));
+    return database.transaction([&]() -> SqlResult {
+        SqliteStatement remove(database.db(), "DELETE FROM files;");
+        if (!remove.isPrepared() || remove.step() != SQLITE_DONE)
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+        SqliteStatement insert(database.db(),
+                               "INSERT INTO files (id, name, path, type, isIncluded, createdAt, updatedAt)\n"
+                               "VALUES (?, ?, ?, ?, ?, ?, ?);");
+        if (!insert.isPrepared())
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+        const QString now = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss +0000");
+        QString skippedFolder; // a folder whose row failed, with a trailing "/"
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return std::unexpected(QStringLiteral("cancelled"));
+            const FileRow& entry = rows.at(i);
+            if (!skippedFolder.isEmpty() && entry.path.startsWith(skippedFolder))
+                continue;
+            insert.reset();
+            insert.bindText(1, entry.id);
+            insert.bindText(2, entry.name);
+            insert.bindText(3, entry.path);
+            insert.bindText(4, entry.type);
+            insert.bindInt(5, 1);
+            insert.bindText(6, now);
+            insert.bindText(7, now);
+            const int result = insert.step();
+            if (result == SQLITE_DONE)
+                continue;
+            // A row refused for itself is left out; any other failure, or a refused root, keeps the old
+            // index.
+            if (i == 0 || (result & 0xff) != SQLITE_CONSTRAINT)
+                return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+            if (entry.type == "folder")
+                skippedFolder = entry.path + "/";
+        }
+        return {};
+    });
+}
+
+QString folderName(const QString& path) {
+    QString cleaned = path;
+    while (cleaned.size() > 1 && cleaned.endsWith('/'))
+        cleaned.chop(1);
+    if (cleaned == "/")
+        return cleaned;
+    return cleaned.section('/', -1);
+}
+
+} // namespace ProjectIndex
+
+ProjectIndexer& ProjectIndexer::shared() {
+    return SharedInstance<ProjectIndexer>::get("ProjectIndexer");
+}
+
+ProjectIndexer::ProjectIndexer(DatabaseManager& database, QObject* parent)
+    : QObject(parent), database_(database) {}
+
+ProjectIndexer::~ProjectIndexer() {
+    cancel();
+    waitForIdle();
+}
+
+void ProjectIndexer::start(const QString& root, bool useGitIgnore, const QStringList& customPatterns) {
+    cancel();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    ++running_;
+    const QPointer<ProjectIndexer> self(this);
+    scans_ << QtConcurrent::run([this, self, root, useGitIgnore, customPatterns, flag = cancel_] {
+        const QStringList gitIgnore = useGitIgnore ? ProjectIndex::readGitIgnore(root) : QStringList{};
+        const ProjectIndex::IgnoreRules rules(customPatterns, useGitIgnore, gitIgnore);
+        const auto rows = ProjectIndex::walk(root, rules, flag.get());
+        const bool written = rows && ProjectIndex::write(database_, *rows, flag.get()).has_value();
+        QMetaObject::invokeMethod(
+            this,
+            [self, root, written] {
+                if (!self)
+                    return;
+                --self->running_;
+                Q_EMIT self->finished(root, written);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProjectIndexer::cancel() {
+    if (cancel_)
+        cancel_->store(true);
+}
+
+void ProjectIndexer::waitForIdle() {
+    for (QFuture<void>& scan : scans_)
+        scan.waitForFinished();
+    scans_.clear();
+}

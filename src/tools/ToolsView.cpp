@@ -1,0 +1,140 @@
+#include "tools/ToolsView.h"
+
+#include "platform/Icons.h"
+#include "tools/WordListViews.h"
+#include "ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ToolsTabs {
+
+std::optional<ToolsTab> fromRawValue(const QString& raw) {
+    for (ToolsTab tab : allCases()) {
+        if (rawValue(tab) == raw)
+            return tab;
+    }
+    return std::nullopt;
+}
+
+QString rawValue(ToolsTab tab) {
+    switch (tab) {
+    case ToolsTab::tools:
+        return QStringLiteral("tools");
+    case ToolsTab::vocabulary:
+        return QStringLiteral("vocabulary");
+    case ToolsTab::dictionary:
+        return QStringLiteral("dictionary");
+    case ToolsTab::styles:
+        return QStringLiteral("styles");
+    }
+    return {};
+}
+
+QString title(ToolsTab tab) {
+    switch (tab) {
+    case ToolsTab::tools:
+        return QObject::tr("Assistants");
+    case ToolsTab::vocabulary:
+        return QObject::tr("Snippets");
+    case ToolsTab::dictionary:
+        return QObject::tr("Dictionary");
+    case ToolsTab::styles:
+        return QObject::tr("Styles");
+    }
+    return {};
+}
+
+QString symbol(ToolsTab tab) {
+    switch (tab) {
+    case ToolsTab::tools:
+        return QStringLiteral("hands.and.sparkles");
+    case ToolsTab::vocabulary:
+        return QStringLiteral("arrow.left.arrow.right");
+    case ToolsTab::dictionary:
+        return QStringLiteral("book.closed");
+    case ToolsTab::styles:
+        return QStringLiteral("text.line.3.summary");
+    }
+    return {};
+}
+
+QList<ToolsTab> allCases() {
+    return {ToolsTab::tools, ToolsTab::styles, ToolsTab::vocabulary, ToolsTab::dictionary};
+}
+
+} // namespace ToolsTabs
+
+ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+
+    auto* tabColumn = new QWidget(this);
+    tabColumn->setFixedWidth(280);
+    auto* column = new QVBoxLayout(tabColumn);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* symbol = new QLabel(tabColumn);
+    symbol->setPixmap(
+        Icons::pixmap("sparkles.rectangle.stack", {22, 22}, Theme::color(NamedColor::AppAccentColor, this)));
+    header->addWidget(symbol);
+    auto* title = new QLabel(tr("Tools"), tabColumn);
+    title->setFont(Theme::systemFont(22, QFont::Bold));
+    header->addWidget(title);
+    header->addStretch();
+    column->addLayout(header);
+    column->addSpacing(6);
+    for (ToolsTab tab : ToolsTabs::allCases()) {
+        auto* button = new QPushButton(
+            Icons::icon(ToolsTabs::symbol(tab), Theme::color(NamedColor::AppAccentColor, this)),
+            ToolsTabs::title(tab), tabColumn);
+        button->setCheckable(true);
+        button->setFlat(true);
+        button->setStyleSheet("text-align: left; padding: 8px 12px;");
+        button->setEnabled(tab != ToolsTab::styles || bool(environment_.makeStyles));
+        connect(button, &QPushButton::clicked, this, [this, tab] { select(tab); });
+        buttons_ << button;
+        column->addWidget(button);
+    }
+    column->addStretch();
+    row_->addWidget(tabColumn);
+
+    selected_ = ToolsTab::dictionary; // anything but tools, so the first select builds the page
+    select(ToolsTab::tools);
+}
+
+void ToolsView::select(ToolsTab tab) {
+    if (tab == selected_ && page_)
+        return;
+    selected_ = tab;
+    const QList<ToolsTab> tabs = ToolsTabs::allCases();
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        buttons_.at(i)->setChecked(tabs.at(i) == tab);
+    delete page_;
+    page_ = nullptr;
+    switch (tab) {
+    case ToolsTab::tools:
+        page_ = new SettingsToolsView(environment_, this);
+        break;
+    case ToolsTab::vocabulary:
+        page_ = new VocabularyReplacementsView(this);
+        break;
+    case ToolsTab::dictionary:
+        page_ = new DictionaryView(this);
+        break;
+    case ToolsTab::styles:
+        page_ = environment_.makeStyles(this, [this] {
+            // Leaves after the back control's own click has been handled.
+            QMetaObject::invokeMethod(
+                this, [this] { select(ToolsTab::tools); }, Qt::QueuedConnection);
+        });
+        break;
+    }
+    row_->addWidget(page_, 1);
+}
