@@ -8,7 +8,7 @@
 // Why the keyring could not do what was asked. description() is the sentence a user sees; detail is the
 // keyring's own text for the console.
 struct SecretStoreError {
-    enum class Code { notFound, accessDenied, unavailable, timedOut, wrongThread, failed };
+    enum class Code { notFound, accessDenied, unavailable, timedOut, wrongThread, failed, abandoned };
 
     Code code = Code::failed;
     QString detail;
@@ -31,4 +31,8 @@ public:
                                                         const QByteArray& value) = 0;
     // Succeeds also when there was no item.
     virtual std::expected<void, SecretStoreError> remove(const QString& account, bool synchronizable) = 0;
+
+    // The program is going: calls waiting for the keyring fail with abandoned at once, and so does every
+    // later call; answers that arrive afterwards are dropped.
+    virtual void abandonPending() {}
 };

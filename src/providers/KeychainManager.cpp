@@ -61,6 +61,8 @@ KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults)
 }
 
 KeychainManager::~KeychainManager() {
+    // A lookup the keyring never answers would otherwise hold the quit for the keyring's whole timeout.
+    store_.abandonPending();
     pool_.waitForDone();
 }
 
