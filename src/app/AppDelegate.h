@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -37,7 +38,13 @@ public:
         DictationCoordinator::Factory makeCoordinator;
         ModeSelectionCoordinator* modeSelection = nullptr;
         QString recordingsFolder;
+        // Whether the desktop shows a tray now; empty asks the desktop itself.
+        std::function<bool()> trayAvailable = {};
     };
+
+    static constexpr const char* noTrayTitle = "Corvellan Is Still Running";
+    static constexpr const char* noTrayMessage =
+        "Corvellan keeps running for the hotkey. Start Corvellan again to open its window.";
 
     explicit AppDelegate(Dependencies dependencies, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -79,6 +86,8 @@ private:
     void applicationDidBecomeActive();
     void applicationWillTerminate();
     void watchScreens();
+    void mainWindowClosed();
+    bool isTrayAvailable() const;
 
     Dependencies deps_;
     QPointer<MainWindow> window_;
@@ -86,4 +95,5 @@ private:
     std::unique_ptr<StatusBarController> statusBarController_;
     WhisperService* whisper_ = nullptr; // from launch on
     bool terminated_ = false;
+    bool noTrayNoticeShown_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/HistoryWiring.h"
+#include "app/NotificationBridge.h"
 #include "app/ServiceWiring.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
@@ -32,6 +33,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/FrontmostApplication.h"
@@ -78,7 +80,10 @@ AppServices::AppServices(Layer upTo, std::unique_ptr<DesktopPlatform> platform)
 
 AppServices::~AppServices() {
     // Background work started by any service may still use the others; it ends before they go. The members
-    // then go in reverse order of declaration, which is the reverse of the order of creation.
+    // then go in reverse order of declaration, which is the reverse of the order of creation. Work that
+    // waits for the keyring gives up first: the program is going, and the answer no longer matters.
+    if (secrets_)
+        secrets_->abandonPending();
     QThreadPool::globalInstance()->waitForDone();
     // The catalogue goes before the coordinator it drives; the coordinator stops asking it first.
     if (localCoordinator_)
@@ -100,6 +105,9 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
     audioDevices_.reset(platform.makeAudioDeviceList());
     updater_.reset(platform.makeUpdater());
     wake_.reset(platform.makeSystemWakeNotifier());
+    desktopNotifications_.reset(platform.makeDesktopNotifications());
+    notificationBridge_.reset(
+        std::make_unique<NotificationBridge>(*notifications_, *desktopNotifications_, *log_));
 }
 
 void AppServices::makeStorage() {

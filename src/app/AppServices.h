@@ -13,6 +13,7 @@ class AudioDeviceManager;
 class AuthService;
 class CloudTranscriptionService;
 class DatabaseManager;
+class DesktopNotifications;
 class DeviceUsageReporter;
 class DictionaryManager;
 class FrontmostApplication;
@@ -32,6 +33,7 @@ class ModelBundleManager;
 class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
+class NotificationBridge;
 class NotificationCenter;
 class OldLoggingService;
 class OnboardingManager;
@@ -116,6 +118,8 @@ private:
     Owned<AudioDeviceList> audioDevices_;
     Owned<Updater> updater_;
     Owned<SystemWakeNotifier> wake_;
+    Owned<DesktopNotifications> desktopNotifications_;
+    Owned<NotificationBridge> notificationBridge_;
     // storage
     Owned<DatabaseManager> database_;
     Owned<HistoryStore> history_;
