@@ -2,11 +2,14 @@
 
 #include "app/DictationCoordinator.h"
 #include "app/OpenMainWindowHandler.h"
+#include "app/PermissionsDialog.h"
+#include "capture/PermissionService.h"
 #include "capture/ShortcutRecorderView.h"
 #include "modes/ModeOverrideView.h"
 #include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"
+#include "platform/SharedInstance.h"
 #include "ui/FormText.h"
 #include "ui/ThemedBackground.h"
 
@@ -177,11 +180,14 @@ QWidget* MainView::buildSettingsSection() {
         auto* label = new QLabel(text, section);
         label->setFont(Fonts::shared().captionFont);
         FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, this));
+        // The label keeps its whole text; the recorder takes what is left of the fixed panel width.
+        label->setMinimumWidth(label->sizeHint().width());
         row->addWidget(label);
         row->addStretch(1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);
-        recorder->editor()->setFixedWidth(120);
-        row->addWidget(recorder);
+        recorder->editor()->setMinimumWidth(80);
+        recorder->editor()->setMaximumWidth(120);
+        row->addWidget(recorder, 1);
         column->addLayout(row);
     }
     if (services_.modeSelection) {
@@ -194,13 +200,19 @@ QWidget* MainView::buildSettingsSection() {
     permissions->setContentsMargins(0, 8, 0, 0);
     column->addWidget(permissions);
     microphone_ = permissionRow(QStringLiteral("mic.fill"), QStringLiteral("Microphone Permissions"));
-    connect(microphone_, &QPushButton::clicked, this,
-            [] { DesktopSettings::open(DesktopSettings::Pane::microphone); });
+    connect(microphone_, &QPushButton::clicked, this, [this] {
+        if (!DesktopSettings::open(DesktopSettings::Pane::microphone))
+            PermissionsDialog::showMicrophoneTool(window());
+    });
     column->addWidget(microphone_);
     accessibility_ =
         permissionRow(QStringLiteral("accessibility"), QStringLiteral("Accessibility Permissions"));
-    connect(accessibility_, &QPushButton::clicked, this,
-            [] { DesktopSettings::open(DesktopSettings::Pane::accessibility); });
+    connect(accessibility_, &QPushButton::clicked, this, [this] {
+        // Live answers: a microphone plugged in a moment ago counts.
+        PermissionService* permissions = SharedInstance<PermissionService>::find();
+        PermissionsDialog::showChecks(window(), permissions && permissions->refreshMicrophonePermission(),
+                                      permissions && permissions->refreshAccessibilityPermission());
+    });
     column->addWidget(accessibility_);
     auto* divider = new QFrame(section);
     divider->setFrameShape(QFrame::HLine);
