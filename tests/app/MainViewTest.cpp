@@ -9,6 +9,7 @@
 #include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 #include "support/TestServices.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QKeySequenceEdit>
@@ -171,4 +172,19 @@ TEST_F(MainViewFixture, EverySmartkeyLabelShowsItsWholeText) {
         }
     }
     EXPECT_EQ(labels, MainView::smartkeyRows().size());
+}
+
+TEST_F(MainViewFixture, ItsTextsFollowASwitchOfTheScheme) {
+    const auto headlineColor = [this] {
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == "Permissions")
+                return label->palette().color(QPalette::WindowText);
+        return QColor();
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        UserDefaults::shared().setValue(Theme::selectedThemeKey, scheme == ColorScheme::dark);
+        Theme::applyToApplication(scheme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(headlineColor(), Theme::color(NamedColor::AppTextPrimary, scheme)) << int(scheme);
+    }
 }
