@@ -82,9 +82,10 @@ AppServices::~AppServices() {
     // Background work started by any service may still use the others; it ends before they go. The members
     // then go in reverse order of declaration, which is the reverse of the order of creation. Work that
     // waits for the keyring gives up first: the program is going, and the answer no longer matters.
-    if (secrets_)
-        secrets_->abandonPending();
-    QThreadPool::globalInstance()->waitForDone();
+    do {
+        if (secrets_)
+            secrets_->abandonPending();
+    } while (!QThreadPool::globalInstance()->waitForDone(50));
     // The catalogue goes before the coordinator it drives; the coordinator stops asking it first.
     if (localCoordinator_)
         localCoordinator_->setUnifiedSelection({});

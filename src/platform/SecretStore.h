@@ -32,7 +32,7 @@ public:
     // Succeeds also when there was no item.
     virtual std::expected<void, SecretStoreError> remove(const QString& account, bool synchronizable) = 0;
 
-    // The program is going: calls waiting for the keyring fail with abandoned at once, and so does every
-    // later call; answers that arrive afterwards are dropped.
+    // The caller is going: calls waiting for the keyring now fail with abandoned at once, and the answers
+    // that arrive for them afterwards are dropped. Later calls ask the keyring as usual.
     virtual void abandonPending() {}
 };

@@ -1,6 +1,5 @@
 #include "providers/KeychainManager.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/QtKeychainSecretStore.h"
 #include "support/InMemorySecretStore.h"
 
 #include <QDir>
@@ -248,12 +247,4 @@ TEST(KeychainQuit, AQuitDuringALookupThatNeverAnswersReturnsAtOnceAndTheLookupFi
     EXPECT_EQ(lookup.result(), std::nullopt);
     ASSERT_TRUE(queued.isFinished());
     EXPECT_EQ(queued.result(), std::nullopt);
-}
-
-TEST(KeychainQuit, TheDesktopKeyringAsksNothingMoreOnceAbandoned) {
-    QtKeychainSecretStore store(QStringLiteral("com.corvellan.test"));
-    store.abandonPending();
-    const auto read = QtConcurrent::run([&store] { return store.read("account", false); }).result();
-    ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().code, SecretStoreError::Code::abandoned);
 }

@@ -55,7 +55,6 @@ QtKeychainSecretStore::~QtKeychainSecretStore() {
 
 void QtKeychainSecretStore::abandonPending() {
     QMutexLocker waiting(&waitingMutex_);
-    abandoned_ = true;
     for (const auto& pending : std::as_const(waiting_)) {
         QMutexLocker lock(&pending->mutex);
         pending->abandoned = true;
@@ -97,8 +96,6 @@ QtKeychainSecretStore::run(Operation operation, const QString& key, const QByteA
     auto pending = std::make_shared<PendingKeyringJob>();
     {
         QMutexLocker waiting(&waitingMutex_);
-        if (abandoned_)
-            return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
         waiting_.append(pending);
     }
     // The job keeps its own reference: an answer that comes after the wait gave up lands nowhere.

@@ -45,6 +45,5 @@ private:
     QThread thread_;
     QObject* context_ = nullptr; // lives on thread_
     QMutex waitingMutex_;
-    bool abandoned_ = false;
     QList<std::shared_ptr<PendingKeyringJob>> waiting_;
 };
