@@ -1,10 +1,11 @@
 # The whole set-up: `make run` starts Corvellan, `make test` runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 CMAKE_FLAGS := -G Ninja -Wno-dev
 
-.PHONY: bootstrap build run test test-unit test-e2e bench clean
+.PHONY: bootstrap build run install test test-unit test-e2e bench clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -22,6 +23,10 @@ build: bootstrap $(RELEASE_DIR)/build.ninja
 run: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target corvellan -j $(JOBS)
 	$(RELEASE_DIR)/src/corvellan
+
+# The program, its desktop entry and its icon under PREFIX (bin/, share/applications/, share/icons/).
+install: build
+	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
 test: bootstrap $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)

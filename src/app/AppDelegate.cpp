@@ -3,6 +3,7 @@
 #include "app/DatabaseRecoveryAlert.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
+#include "app/NotificationBridge.h"
 #include "app/OpenMainWindowHandler.h"
 #include "app/StatusBarController.h"
 #include "app/UpdateManager.h"
@@ -12,6 +13,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -21,6 +23,7 @@
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace {
@@ -75,9 +78,7 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
             applicationDidBecomeActive();
     });
     connect(window_, &MainWindow::moved, this, &AppDelegate::saveWindowFrame);
-    connect(window_, &MainWindow::closed, this, [this] {
-        QTimer::singleShot(dockPolicyAfterCloseMs, this, &AppDelegate::applyDockIconVisibility);
-    });
+    connect(window_, &MainWindow::closed, this, &AppDelegate::mainWindowClosed);
     watchScreens();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
@@ -97,6 +98,21 @@ void AppDelegate::watchScreens() {
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, queueCheck);
 }
 
+void AppDelegate::mainWindowClosed() {
+    QTimer::singleShot(dockPolicyAfterCloseMs, this, &AppDelegate::applyDockIconVisibility);
+    // Without a tray nothing on screen leads back to the program: say once how to reach it again.
+    if (noTrayNoticeShown_ || isTrayAvailable())
+        return;
+    noTrayNoticeShown_ = true;
+    if (auto* bridge = SharedInstance<NotificationBridge>::find())
+        bridge->show(QString::fromLatin1(noTrayTitle), QString::fromLatin1(noTrayMessage),
+                     QStringLiteral("info"));
+}
+
+bool AppDelegate::isTrayAvailable() const {
+    return deps_.trayAvailable ? deps_.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void AppDelegate::setupMainWindow() {
     if (!window_)
         return;
@@ -113,6 +129,19 @@ void AppDelegate::createCoordinatorAndStatusBar() {
     statusBarController_ = std::make_unique<StatusBarController>(StatusBarController::Dependencies{
         deps_.defaults, deps_.pasteboard, deps_.clock, [this] { return makeMainView(); },
         [this] { return coordinator_.get(); }});
+    // Without a notification service a notice goes to the tray's own message, when there is a tray.
+    if (auto* bridge = SharedInstance<NotificationBridge>::find()) {
+        QPointer<QSystemTrayIcon> tray = statusBarController_->statusItem();
+        bridge->setFallback([this, tray](const DesktopNotice& notice) {
+            if (!tray || !tray->isVisible() || !isTrayAvailable())
+                return false;
+            tray->showMessage(notice.title, notice.body,
+                              notice.urgency == DesktopNotice::Urgency::critical
+                                  ? QSystemTrayIcon::Critical
+                                  : QSystemTrayIcon::Information);
+            return true;
+        });
+    }
     if (coordinator_)
         Q_EMIT coordinatorReady();
 }
@@ -216,6 +245,8 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_)
         return;
     terminated_ = true;
+    if (auto* bridge = SharedInstance<NotificationBridge>::find())
+        bridge->setFallback({});
     saveWindowFrame();
     deps_.defaults.sync();
     // A model still loading would otherwise run on into the teardown of what it uses.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -39,7 +40,13 @@ public:
         DictationCoordinator::Factory makeCoordinator;
         ModeSelectionCoordinator* modeSelection = nullptr;
         QString recordingsFolder;
+        // Whether the desktop shows a tray now; empty asks the desktop itself.
+        std::function<bool()> trayAvailable = {};
     };
+
+    static constexpr const char* noTrayTitle = "Corvellan Is Still Running";
+    static constexpr const char* noTrayMessage =
+        "Corvellan keeps running for the hotkey. Start Corvellan again to open its window.";
 
     explicit AppDelegate(Dependencies dependencies, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -81,6 +88,8 @@ private:
     void applicationDidBecomeActive();
     void applicationWillTerminate();
     void watchScreens();
+    void mainWindowClosed();
+    bool isTrayAvailable() const;
 
     Dependencies deps_;
     QPointer<MainWindow> window_;
@@ -89,4 +98,5 @@ private:
     WhisperService* whisper_ = nullptr; // from launch on
     Owned<ModesViewModel> modes_;       // from launch on
     bool terminated_ = false;
+    bool noTrayNoticeShown_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/HistoryWiring.h"
 #include "app/LaunchAtLoginService.h"
+#include "app/NotificationBridge.h"
 #include "app/ServiceWiring.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
@@ -41,6 +42,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/FrontmostApplication.h"
@@ -96,8 +98,12 @@ AppServices::AppServices(Layer upTo, std::unique_ptr<DesktopPlatform> platform)
 
 AppServices::~AppServices() {
     // Background work started by any service may still use the others; it ends before they go. The members
-    // then go in reverse order of declaration, which is the reverse of the order of creation.
-    QThreadPool::globalInstance()->waitForDone();
+    // then go in reverse order of declaration, which is the reverse of the order of creation. Work that
+    // waits for the keyring gives up first: the program is going, and the answer no longer matters.
+    do {
+        if (secrets_)
+            secrets_->abandonPending();
+    } while (!QThreadPool::globalInstance()->waitForDone(50));
     // The catalogue goes before the coordinator it drives; the coordinator stops asking it first.
     if (localCoordinator_)
         localCoordinator_->setUnifiedSelection({});
@@ -118,6 +124,9 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
     audioDevices_.reset(platform.makeAudioDeviceList());
     updater_.reset(platform.makeUpdater());
     wake_.reset(platform.makeSystemWakeNotifier());
+    desktopNotifications_.reset(platform.makeDesktopNotifications());
+    notificationBridge_.reset(
+        std::make_unique<NotificationBridge>(*notifications_, *desktopNotifications_, *log_));
 }
 
 void AppServices::makeStorage() {

@@ -14,6 +14,7 @@ class AudioDeviceManager;
 class AuthService;
 class CloudTranscriptionService;
 class DatabaseManager;
+class DesktopNotifications;
 class DeviceUsageReporter;
 class DictionaryManager;
 class FaviconService;
@@ -40,6 +41,7 @@ class ModelBundleManager;
 class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
+class NotificationBridge;
 class NotificationCenter;
 class OpenAIService;
 class OldLoggingService;
@@ -135,6 +137,8 @@ private:
     Owned<AudioDeviceList> audioDevices_;
     Owned<Updater> updater_;
     Owned<SystemWakeNotifier> wake_;
+    Owned<DesktopNotifications> desktopNotifications_;
+    Owned<NotificationBridge> notificationBridge_;
     // storage
     Owned<DatabaseManager> database_;
     Owned<HistoryStore> history_;

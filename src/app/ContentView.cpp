@@ -104,6 +104,8 @@ void ContentView::setSelectedTab(SidebarTab tab) {
 void ContentView::applyTheme() {
     // The whole content follows the stored theme, whatever the desktop's appearance.
     Theme::setScheme(this, Theme::selectedScheme());
+    // The menu bar, menus and dialogs are the standard widgets': they follow through the palette.
+    Theme::applyToApplication(Theme::selectedScheme());
     sidebar_->refreshTheme();
     for (QWidget* child : findChildren<QWidget*>())
         child->update();

@@ -2,14 +2,18 @@
 
 #include "app/DictationCoordinator.h"
 #include "app/OpenMainWindowHandler.h"
+#include "app/PermissionsDialog.h"
+#include "capture/PermissionService.h"
 #include "capture/ShortcutRecorderView.h"
 #include "modes/ModeOverrideView.h"
 #include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"
+#include "platform/SharedInstance.h"
 #include "ui/FormText.h"
 #include "ui/ThemedBackground.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
@@ -25,7 +29,6 @@ namespace {
 QLabel* headline(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Fonts::shared().headlineFont);
-    FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, parent));
     return label;
 }
 
@@ -102,12 +105,15 @@ QWidget* MainView::buildTranscriptSection() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(headline(QStringLiteral("Transcription"), section));
+    header->addWidget(tint(headline(QStringLiteral("Transcription"), section), NamedColor::AppTextPrimary));
     header->addStretch(1);
     copy_ = new QPushButton(QStringLiteral("Copy"), section);
     copy_->setFlat(true);
     copy_->setFont(Fonts::shared().captionFont);
-    copy_->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), Theme::color(NamedColor::AppTextPrimary, this)));
+    themed([this] {
+        copy_->setIcon(
+            Icons::icon(QStringLiteral("doc.on.doc"), Theme::color(NamedColor::AppTextPrimary, this)));
+    });
     copy_->setCursor(Qt::PointingHandCursor);
     connect(copy_, &QPushButton::clicked, this, &MainView::copyTranscript);
     header->addWidget(copy_);
@@ -127,7 +133,7 @@ QWidget* MainView::buildTranscriptSection() {
     transcript_->setWordWrap(true);
     transcript_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     transcript_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FormText::setTextColor(transcript_, Theme::color(NamedColor::AppTextPrimary, this));
+    tint(transcript_, NamedColor::AppTextPrimary);
     cardLayout->addWidget(transcript_);
     transcriptScroll_->setWidget(card);
     column->addWidget(transcriptScroll_);
@@ -139,17 +145,19 @@ QPushButton* MainView::permissionRow(const QString& symbol, const QString& text)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    const QColor color = Theme::color(NamedColor::AppTextPrimary, this);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(0, 4, 0, 4);
     auto* icon = new QLabel(button);
-    icon->setPixmap(Icons::pixmap(symbol, QSize(14, 14), color, devicePixelRatioF()));
     auto* label = new QLabel(text, button);
     label->setFont(Fonts::shared().captionFont);
-    FormText::setTextColor(label, color);
     auto* chevron = new QLabel(button);
-    chevron->setPixmap(
-        Icons::pixmap(QStringLiteral("chevron.right"), QSize(10, 10), color, devicePixelRatioF()));
+    themed([this, icon, label, chevron, symbol] {
+        const QColor color = Theme::color(NamedColor::AppTextPrimary, this);
+        icon->setPixmap(Icons::pixmap(symbol, QSize(14, 14), color, devicePixelRatioF()));
+        FormText::setTextColor(label, color);
+        chevron->setPixmap(
+            Icons::pixmap(QStringLiteral("chevron.right"), QSize(10, 10), color, devicePixelRatioF()));
+    });
     for (QLabel* part : {icon, label, chevron})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
@@ -166,41 +174,51 @@ QWidget* MainView::buildSettingsSection() {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(headline(QStringLiteral("Keyboard Shortcut"), section));
+    column->addWidget(
+        tint(headline(QStringLiteral("Keyboard Shortcut"), section), NamedColor::AppTextPrimary));
     auto* note = new QLabel(QStringLiteral("Only unused OS shortcuts are available"), section);
     note->setFont(Theme::systemFont(11));
     note->setContentsMargins(0, 4, 0, 0);
-    FormText::setTextColor(note, Theme::color(NamedColor::AppTextSecondary, this));
+    tint(note, NamedColor::AppTextSecondary);
     column->addWidget(note);
     for (const auto& [text, name] : smartkeyRows()) {
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(text, section);
         label->setFont(Fonts::shared().captionFont);
-        FormText::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, this));
+        tint(label, NamedColor::AppTextPrimary);
+        // The label keeps its whole text; the recorder takes what is left of the fixed panel width.
+        label->setMinimumWidth(label->sizeHint().width());
         row->addWidget(label);
         row->addStretch(1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);
-        recorder->editor()->setFixedWidth(120);
-        row->addWidget(recorder);
+        recorder->editor()->setMinimumWidth(80);
+        recorder->editor()->setMaximumWidth(120);
+        row->addWidget(recorder, 1);
         column->addLayout(row);
     }
     if (services_.modeSelection) {
-        auto* heading = headline(QStringLiteral("Mode Override"), section);
+        auto* heading = tint(headline(QStringLiteral("Mode Override"), section), NamedColor::AppTextPrimary);
         heading->setContentsMargins(0, 8, 0, 0);
         column->addWidget(heading);
         column->addWidget(new ModeOverrideView(*services_.modeSelection, section));
     }
-    auto* permissions = headline(QStringLiteral("Permissions"), section);
+    auto* permissions = tint(headline(QStringLiteral("Permissions"), section), NamedColor::AppTextPrimary);
     permissions->setContentsMargins(0, 8, 0, 0);
     column->addWidget(permissions);
     microphone_ = permissionRow(QStringLiteral("mic.fill"), QStringLiteral("Microphone Permissions"));
-    connect(microphone_, &QPushButton::clicked, this,
-            [] { DesktopSettings::open(DesktopSettings::Pane::microphone); });
+    connect(microphone_, &QPushButton::clicked, this, [this] {
+        if (!DesktopSettings::open(DesktopSettings::Pane::microphone))
+            PermissionsDialog::showMicrophoneTool(window());
+    });
     column->addWidget(microphone_);
     accessibility_ =
         permissionRow(QStringLiteral("accessibility"), QStringLiteral("Accessibility Permissions"));
-    connect(accessibility_, &QPushButton::clicked, this,
-            [] { DesktopSettings::open(DesktopSettings::Pane::accessibility); });
+    connect(accessibility_, &QPushButton::clicked, this, [this] {
+        // Live answers: a microphone plugged in a moment ago counts.
+        PermissionService* permissions = SharedInstance<PermissionService>::find();
+        PermissionsDialog::showChecks(window(), permissions && permissions->refreshMicrophonePermission(),
+                                      permissions && permissions->refreshAccessibilityPermission());
+    });
     column->addWidget(accessibility_);
     auto* divider = new QFrame(section);
     divider->setFrameShape(QFrame::HLine);
@@ -215,6 +233,30 @@ QWidget* MainView::buildSettingsSection() {
     column->addSpacing(4);
     column->addWidget(open_);
     return section;
+}
+
+QLabel* MainView::tint(QLabel* label, NamedColor color) {
+    themed([this, label, color] { FormText::setTextColor(label, Theme::color(color, this)); });
+    return label;
+}
+
+void MainView::themed(std::function<void()> apply) {
+    apply();
+    themed_.append(std::move(apply));
+}
+
+// The colours follow the scheme: a switch of the scheme changes the application's palette.
+void MainView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    const bool paletteChanged =
+        event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange;
+    if (paletteChanged && !applyingTheme_) {
+        applyingTheme_ = true;
+        for (const auto& apply : std::as_const(themed_))
+            apply();
+        applyingTheme_ = false;
+        update();
+    }
 }
 
 void MainView::showState(const AppState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/AppState.h"
+#include "ui/Theme.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -51,12 +52,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showState(const AppState& state);
     QWidget* buildTranscriptSection();
     QWidget* buildSettingsSection();
     QPushButton* permissionRow(const QString& symbol, const QString& text);
+    // Colours the label now and again whenever the scheme changes.
+    QLabel* tint(QLabel* label, NamedColor color);
+    void themed(std::function<void()> apply);
 
     Services services_;
     QPointer<DictationCoordinator> coordinator_;
@@ -67,4 +72,6 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* microphone_ = nullptr;
     QPushButton* accessibility_ = nullptr;
+    QList<std::function<void()>> themed_;
+    bool applyingTheme_ = false;
 };

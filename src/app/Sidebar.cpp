@@ -89,6 +89,7 @@ void Sidebar::refreshTheme() {
                                           QSize(16, 16), color, devicePixelRatioF()));
     themeText_->setText(dark ? QStringLiteral("Dark Theme") : QStringLiteral("Light Theme"));
     FormText::setTextColor(themeText_, color);
+    themeButton_->setAccessibleName(themeText_->text());
     update();
 }
 

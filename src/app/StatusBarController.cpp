@@ -38,10 +38,6 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-QColor templateColor() {
-    return QApplication::palette().color(QPalette::WindowText);
-}
-
 QScreen* screenAt(const QPoint& point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     return screen ? screen : QGuiApplication::primaryScreen();
@@ -67,7 +63,7 @@ std::optional<QJsonObject> readFrameData(const QByteArray& data, QString& error)
 StatusBarController::StatusBarController(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)), statusItem_(new QSystemTrayIcon(this)),
       menu_(new QMenu), tintAnimation_(new QVariantAnimation(this)) {
-    statusItem_->setIcon(Icons::icon(statusBarIcon, templateColor()));
+    statusItem_->setIcon(Icons::applicationIcon());
     statusItem_->setToolTip(QStringLiteral("Corvellan"));
 
     QAction* show =
@@ -267,11 +263,14 @@ void StatusBarController::setTint(std::optional<qreal> alpha) {
     if (alpha == tintAlpha_ && !statusItem_->icon().isNull())
         return;
     tintAlpha_ = alpha;
-    QColor color = templateColor();
-    if (alpha) {
-        color = Palette::shared().dangerRed;
-        color.setAlphaF(float(*alpha));
+    // At rest the tray shows the program's own icon, as the window and the desktop entry do; while
+    // recording, the microphone of that icon pulses red.
+    if (!alpha) {
+        statusItem_->setIcon(Icons::applicationIcon());
+        return;
     }
+    QColor color = Palette::shared().dangerRed;
+    color.setAlphaF(float(*alpha));
     statusItem_->setIcon(Icons::icon(statusBarIcon, color));
 }
 

@@ -233,30 +233,15 @@ void ClipboardService::requestAccessibilityAccess() {
 }
 
 void ClipboardService::showAccessibilityAlert() {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString identifier = QGuiApplication::desktopFileName();
     QMessageBox box(QMessageBox::Warning, tr("Accessibility Access Required"),
                     tr("Accessibility Access Required"));
     box.setInformativeText(
-        QStringLiteral("Corvellan needs accessibility access to paste text at the cursor position.\n\n"
-                       "IMPORTANT: Please add the EXACT app shown below to System Settings:\n\nApp Path: ") +
-        path + QStringLiteral("\nBundle ID: ") +
-        (identifier.isEmpty() ? QStringLiteral("Unknown") : identifier) +
-        QStringLiteral(
-            "\n\nSteps:\n1. Click \"Open System Settings\" below\n2. In Privacy & Security > "
-            "Accessibility, click \"+\"\n3. Navigate to the exact path above\n4. Select the app and "
-            "click \"Open\"\n"));
-    QPushButton* open = box.addButton(tr("Open System Settings"), QMessageBox::AcceptRole);
-    QPushButton* copy = box.addButton(tr("Copy Path"), QMessageBox::ActionRole);
-    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+        tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
+           "position.\n\n") +
+        PermissionService::guidance(PermissionService::Kind::accessibility) +
+        tr("\n\nUntil then, each dictation stays on the clipboard: paste it with Ctrl+V."));
+    box.addButton(tr("OK"), QMessageBox::AcceptRole);
     box.exec();
-    if (box.clickedButton() == open) {
-        if (!DesktopSettings::open(DesktopSettings::Pane::accessibility))
-            QMessageBox::information(nullptr, box.text(),
-                                     PermissionService::guidance(PermissionService::Kind::accessibility));
-    } else if (box.clickedButton() == copy) {
-        env_.pasteboard.setText(path);
-    }
 }
 
 void ClipboardService::clearGlobalClipboardBackup() {

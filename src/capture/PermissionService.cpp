@@ -96,12 +96,13 @@ void PermissionService::showAlert(Kind kind) {
                     microphone ? tr("Microphone Access Required") : tr("Accessibility Access Required"),
                     microphone ? tr("Microphone Access Required") : tr("Accessibility Access Required"));
     box.setInformativeText(
-        microphone ? tr("Corvellan needs microphone access to record audio for transcription. Please enable "
-                        "microphone access in System Settings > Privacy & Security > Microphone.")
-                   : tr("Corvellan needs accessibility access to paste text at the cursor position. Please "
-                        "enable accessibility access in System Settings > Privacy & Security > "
-                        "Accessibility."));
-    QPushButton* open = box.addButton(tr("Open System Settings"), QMessageBox::AcceptRole);
+        microphone
+            ? tr("Corvellan needs an input device to record audio for transcription. Connect a "
+                 "microphone and check that it is listed as an input in your desktop's sound settings.")
+            : tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
+                 "position."));
+    QPushButton* open =
+        box.addButton(microphone ? tr("Open Sound Settings") : tr("What To Do"), QMessageBox::AcceptRole);
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.exec();
     if (box.clickedButton() != open)

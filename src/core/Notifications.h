@@ -50,7 +50,7 @@ inline constexpr QLatin1String forceStopRecording{"ForceStopRecording"};
 inline constexpr QLatin1String localRecordingStopped{"LocalRecordingStopped"};
 inline constexpr QLatin1String localProcessingStarted{"LocalProcessingStarted"};
 inline constexpr QLatin1String localProcessingCompleted{"LocalProcessingCompleted"};
-// userInfo: title, message (QString), type (QString, optional: "warning")
+// userInfo: title, message (QString), type (QString, optional: "info", "warning" or "error")
 inline constexpr QLatin1String showNotification{"ShowNotification"};
 // userInfo: promptText (QString)
 inline constexpr QLatin1String createPromptWithText{"CreatePromptWithText"};
@@ -115,7 +115,6 @@ inline constexpr QLatin1String taskListSelectionChanged{"TaskListSelectionChange
 // Names with one end only for now, each with the reason; every other name has a poster and an observer.
 inline constexpr QLatin1String later[] = {
     // Posted, not yet observed:
-    showNotification,              // the desktop notice that shows it comes with a later subsystem
     refreshHelpView,               // the help screen that reloads on it comes with onboarding and help
     localRecordingStopped,         // the indicator follows the recorder directly; kept for later screens
     modeOverrideDidChange,         // the popover's mode display comes with a later subsystem
@@ -134,7 +133,6 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
     // Observed, not yet posted:
-    recordingStateChanged,        // the recorder's announcement comes with a later subsystem
     forceStopRecording,           // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,         // posted by the voice commands
     createTaskWithText,           // posted by the voice commands

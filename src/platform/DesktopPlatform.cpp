@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
@@ -13,6 +14,7 @@
 #include "platform/Workspace.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FeedUpdater.h"
+#include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/QtAudioDeviceList.h"
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
@@ -28,6 +30,10 @@ Accessibility& Accessibility::shared() {
 
 AudioDeviceList& AudioDeviceList::shared() {
     return SharedInstance<AudioDeviceList>::get("AudioDeviceList");
+}
+
+DesktopNotifications& DesktopNotifications::shared() {
+    return SharedInstance<DesktopNotifications>::get("DesktopNotifications");
 }
 
 FrontmostApplication& FrontmostApplication::shared() {
@@ -101,4 +107,8 @@ std::unique_ptr<Updater> DesktopPlatform::makeUpdater() {
 
 std::unique_ptr<SystemWakeNotifier> DesktopPlatform::makeSystemWakeNotifier() {
     return std::make_unique<SystemWakeNotifier>();
+}
+
+std::unique_ptr<DesktopNotifications> DesktopPlatform::makeDesktopNotifications() {
+    return std::make_unique<FreedesktopNotifications>();
 }

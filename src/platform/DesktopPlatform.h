@@ -4,6 +4,7 @@
 
 class Accessibility;
 class AudioDeviceList;
+class DesktopNotifications;
 class FrontmostApplication;
 class HotkeyRegistrar;
 class KeyEventPoster;
@@ -32,4 +33,5 @@ public:
     virtual std::unique_ptr<AudioDeviceList> makeAudioDeviceList();
     virtual std::unique_ptr<Updater> makeUpdater();
     virtual std::unique_ptr<SystemWakeNotifier> makeSystemWakeNotifier();
+    virtual std::unique_ptr<DesktopNotifications> makeDesktopNotifications();
 };

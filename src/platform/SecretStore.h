@@ -8,7 +8,7 @@
 // Why the keyring could not do what was asked. description() is the sentence a user sees; detail is the
 // keyring's own text for the console.
 struct SecretStoreError {
-    enum class Code { notFound, accessDenied, unavailable, timedOut, wrongThread, failed };
+    enum class Code { notFound, accessDenied, unavailable, timedOut, wrongThread, failed, abandoned };
 
     Code code = Code::failed;
     QString detail;
@@ -31,4 +31,8 @@ public:
                                                         const QByteArray& value) = 0;
     // Succeeds also when there was no item.
     virtual std::expected<void, SecretStoreError> remove(const QString& account, bool synchronizable) = 0;
+
+    // The caller is going: calls waiting for the keyring now fail with abandoned at once, and the answers
+    // that arrive for them afterwards are dropped. Later calls ask the keyring as usual.
+    virtual void abandonPending() {}
 };

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int abandonPollMs = 50;
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -61,7 +63,12 @@ KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults)
 }
 
 KeychainManager::~KeychainManager() {
-    pool_.waitForDone();
+    // A lookup the keyring never answers would otherwise hold the quit for the keyring's whole timeout:
+    // what waits is woken (again, should a job slip into a wait meanwhile) and what is queued fails fast.
+    closing_ = true;
+    do
+        store_.abandonPending();
+    while (!pool_.waitForDone(abandonPollMs));
 }
 
 QString KeychainManager::legacyAccount(const QString& provider) {
@@ -74,6 +81,8 @@ bool KeychainManager::isICloudSyncEnabled() const {
 
 std::expected<std::optional<QByteArray>, SecretStoreError> KeychainManager::fetch(const QString& account,
                                                                                   bool synchronizable) {
+    if (closing_)
+        return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
     auto value = store_.read(account, synchronizable);
     if (value)
         return std::optional<QByteArray>(*value);
@@ -86,6 +95,8 @@ std::expected<std::optional<QByteArray>, SecretStoreError> KeychainManager::fetc
 std::expected<bool, SecretStoreError> KeychainManager::store(const QByteArray& value, const QString& account,
                                                              bool synchronizable) {
     // Writing before removing the other bucket's copy means a failed save never loses the old item.
+    if (closing_)
+        return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
     bool landed = synchronizable;
     auto written = store_.write(account, synchronizable, value);
     if (!written) {
@@ -107,6 +118,8 @@ std::expected<bool, SecretStoreError> KeychainManager::store(const QByteArray& v
 }
 
 std::expected<void, SecretStoreError> KeychainManager::erase(const QString& account, bool synchronizable) {
+    if (closing_)
+        return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
     auto removed = store_.remove(account, synchronizable);
     if (!removed)
         logFailure(QStringLiteral("Could not delete"), account + u' ' + bucketName(synchronizable),
@@ -158,6 +171,8 @@ std::expected<KeychainManager::VaultContents, SecretStoreError> KeychainManager:
 std::expected<void, SecretStoreError> KeychainManager::backUpIfUnreadable(const VaultContents& contents) {
     if (!contents.unreadable || !contents.bucket)
         return {};
+    if (closing_)
+        return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
     auto written = store_.write(QLatin1String(unreadableVaultAccount), *contents.bucket, contents.raw);
     if (!written)
         logFailure(QStringLiteral("Could not keep the unreadable vault in"),

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <expected>
 #include <optional>
 #include <type_traits>
@@ -91,4 +92,5 @@ private:
     UserDefaults& defaults_;
     QRecursiveMutex mutex_;
     QThreadPool pool_;
+    std::atomic<bool> closing_ = false; // set when the manager goes: queued work asks the keyring nothing
 };

@@ -53,7 +53,23 @@ void AppCoordinator::setAppState(const AppState& state) {
     appState_ = state;
     ++errorGeneration_;
     appStateDidChange();
+    announceRecordingState();
+    if (appState_.is(AppState::Kind::error))
+        post(Notifications::showNotification, nullptr,
+             {{NotificationKeys::title, QStringLiteral("Dictation Failed")},
+              {NotificationKeys::message, appState_.text()},
+              {NotificationKeys::type, QStringLiteral("error")}});
     Q_EMIT appStateChanged(appState_);
+}
+
+// The tray follows the recording on the main thread: one announcement when it starts, one when it ends
+// however it ends (stopped, cancelled, failed).
+void AppCoordinator::announceRecordingState() {
+    const bool recording = appState_.is(AppState::Kind::recording);
+    if (recording == announcedRecording_)
+        return;
+    announcedRecording_ = recording;
+    post(Notifications::recordingStateChanged, nullptr, {{NotificationKeys::isRecording, recording}});
 }
 
 void AppCoordinator::appStateDidChange() {

@@ -122,6 +122,7 @@ Q_SIGNALS:
 
 private:
     void appStateDidChange();
+    void announceRecordingState();
     void cancelHideTask();
     void retire(std::unique_ptr<ClockTimer>& timer);
     void hideIfIdleOrSuccess();
@@ -166,5 +167,6 @@ private:
     // The language of a dictation started by the secondary-language hotkey, for its engine or request.
     std::optional<QString> pendingLanguage_;
     std::optional<QString> lockedLanguage_;
+    bool announcedRecording_ = false;
     quint64 errorGeneration_ = 0; // which error state a delayed return to idle belongs to
 };

@@ -160,6 +160,37 @@ void setScheme(QWidget* widget, ColorScheme scheme) {
     widget->update();
 }
 
+QPalette widgetPalette(ColorScheme scheme) {
+    const bool dark = scheme == ColorScheme::dark;
+    const QColor window = dark ? QColor(0x26, 0x26, 0x28) : QColor(0xF2, 0xF2, 0xF4);
+    const QColor base = dark ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xFF, 0xFF, 0xFF);
+    const QColor button = dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE5, 0xE5, 0xEA);
+    const QColor text = dark ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1C, 0x1C, 0x1E);
+    const QColor muted = dark ? QColor(0x8E, 0x8E, 0x93) : QColor(0x8E, 0x8E, 0x93);
+    QPalette palette(button, window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::BrightText, dark ? Qt::white : Qt::black);
+    palette.setColor(QPalette::Highlight, color(NamedColor::AppAccentColor, scheme));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, color(NamedColor::AppAccentColor, scheme));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    return palette;
+}
+
+void applyToApplication(ColorScheme scheme) {
+    QApplication::setPalette(widgetPalette(scheme));
+}
+
 QColor rowHighlightColor(bool highlighted, ColorScheme scheme) {
     const Palette& p = Palette::shared();
     if (highlighted)

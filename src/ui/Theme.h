@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -82,6 +83,12 @@ void setScheme(QWidget* widget, ColorScheme scheme);
 // cannot be read, so this is the program's appearance everywhere.
 inline constexpr const char* selectedThemeKey = "selectedTheme";
 ColorScheme selectedScheme();
+
+// The standard widgets' colours for a scheme (menus, menu bar, dialogs, plain buttons and fields), so that
+// what the style layer does not paint itself still matches the scheme around it.
+QPalette widgetPalette(ColorScheme scheme);
+// Makes widgetPalette(scheme) the application's palette.
+void applyToApplication(ColorScheme scheme);
 
 // The fill of a list row, by whether it is the marked row.
 QColor rowHighlightColor(bool highlighted, ColorScheme scheme);

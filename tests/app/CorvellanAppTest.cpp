@@ -7,6 +7,7 @@
 #include "models/ModelSources.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
+#include "support/FakeDesktopNotifications.h"
 #include "support/TestServices.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ struct AppFixture : ::testing::Test {
     MemoryPasteboard pasteboard;
     FakeClock clock;
     FakeCoordinator* made = nullptr;
+    std::function<bool()> trayAvailable;
 
     std::unique_ptr<CorvellanApp> launch(bool withCoordinator) {
         DictationCoordinator::Factory factory;
@@ -37,7 +39,7 @@ struct AppFixture : ::testing::Test {
         }
         auto app = std::make_unique<CorvellanApp>(
             AppDelegate::Dependencies{defaults, clock, hotkeys, pasteboard, factory, nullptr,
-                                      QDir::home().filePath(".corvellan/recordings")});
+                                      QDir::home().filePath(".corvellan/recordings"), trayAvailable});
         app->launch();
         QCoreApplication::processEvents(); // the queued window set-up and coordinator task
         QCoreApplication::processEvents();
@@ -115,3 +117,25 @@ TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
 }
 
 } // namespace
+
+TEST_F(AppFixture, WithoutATrayClosingTheWindowSaysOnceHowToGetItBack) {
+    bool tray = true;
+    trayAvailable = [&tray] { return tray; };
+    auto app = launch(true);
+    const QList<DesktopNotice>& shown = services_.platform().desktopNotifications->shown;
+    app->window().close();
+    EXPECT_FALSE(app->window().isVisible());
+    EXPECT_TRUE(shown.isEmpty()) << "a tray leads back to the window";
+
+    tray = false; // the tray host went away
+    for (int i = 0; i < 2; ++i) {
+        app->delegate().showMainWindow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app->window().isVisible());
+        app->window().close();
+        EXPECT_FALSE(app->window().isVisible());
+    }
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, AppDelegate::noTrayTitle);
+    EXPECT_EQ(shown[0].body, AppDelegate::noTrayMessage);
+}

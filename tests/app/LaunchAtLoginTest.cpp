@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -75,3 +77,19 @@ TEST(LaunchAtLogin, PathsWithShellCharactersAreQuotedForTheExecKey) {
 }
 
 } // namespace
+
+TEST(LaunchAtLogin, TheEntryStartsTheInstalledProgramWhenThereIsOne) {
+    QTemporaryDir bin;
+    const QString running = "/build/release/src/corvellan";
+    EXPECT_EQ(XdgAutostartLoginItem::programPath(running, {bin.path()}), running);
+
+    // `make install` with the default prefix: ~/.local/bin, also when the search path does not name it.
+    const QString local = QDir::home().filePath(".local/bin/corvellan");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(local).path()));
+    QFile program(local);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    EXPECT_EQ(XdgAutostartLoginItem::programPath(running, {bin.path()}), running) << "not executable";
+    ASSERT_TRUE(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+    EXPECT_EQ(XdgAutostartLoginItem::programPath(running, {bin.path()}), local);
+}

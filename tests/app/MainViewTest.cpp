@@ -1,14 +1,20 @@
 #include "app/MainView.h"
 #include "ShellDoubles.h"
 #include "app/OpenMainWindowHandler.h"
+#include "app/PermissionsDialog.h"
 #include "capture/ShortcutRecorderView.h"
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "platform/KeyCombination.h"
+#include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 #include "support/TestServices.h"
+#include "ui/Theme.h"
 
+#include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,3 +126,65 @@ TEST_F(MainViewFixture, WithoutAModeSelectionThereIsNoModeOverrideSection) {
 }
 
 } // namespace
+
+TEST_F(MainViewFixture, TheAccessibilityRowStatesEachCheckWithWhatToDo) {
+    EXPECT_EQ(PermissionsDialog::checksText(true, true),
+              "Microphone: an input device exists.\n\nPasting: this X11 session offers the XTEST extension.");
+
+    view.show();
+    view.accessibilityButton()->click(); // no permission service here: both checks fail
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible())
+            box = candidate;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Permissions");
+    const QString text = box->informativeText();
+    EXPECT_TRUE(text.startsWith("Microphone: no input device was found. Connect a microphone"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Pasting: not possible here. Pasting text needs an X11 session"))
+        << text.toStdString();
+    box->close();
+}
+
+TEST_F(MainViewFixture, ShortcutsNameTheSuperKeySuper) {
+    KeyNames::install(*QCoreApplication::instance());
+    hotkeys.setShortcut("holdToRecord", KeyCombination{Qt::Key_Period, Qt::MetaModifier});
+    MainView fresh{MainView::Services{hotkeys, pasteboard, &modes, {}}};
+    const auto* recorder = fresh.findChildren<ShortcutRecorderView*>().value(0);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->editor()->keySequence().toString(QKeySequence::NativeText), "Super+.");
+    EXPECT_EQ(recorder->editor()->keySequence().toString(QKeySequence::PortableText), "Meta+.");
+}
+
+TEST_F(MainViewFixture, EverySmartkeyLabelShowsItsWholeText) {
+    view.show();
+    QCoreApplication::processEvents();
+    int labels = 0;
+    for (const auto& [text, name] : MainView::smartkeyRows()) {
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text() != text)
+                continue;
+            ++labels;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text.trimmed()))
+                << text.toStdString();
+            EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(), MainView::panelSize.width());
+        }
+    }
+    EXPECT_EQ(labels, MainView::smartkeyRows().size());
+}
+
+TEST_F(MainViewFixture, ItsTextsFollowASwitchOfTheScheme) {
+    const auto headlineColor = [this] {
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            if (label->text() == "Permissions")
+                return label->palette().color(QPalette::WindowText);
+        return QColor();
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        UserDefaults::shared().setValue(Theme::selectedThemeKey, scheme == ColorScheme::dark);
+        Theme::applyToApplication(scheme);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(headlineColor(), Theme::color(NamedColor::AppTextPrimary, scheme)) << int(scheme);
+    }
+}

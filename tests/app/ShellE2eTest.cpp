@@ -1,14 +1,23 @@
 // The program itself in the desktop session, with trayer as the tray host: it shows its tray icon and
-// its main window, a second start leaves at once, and "Quit" in the tray menu ends it.
+// its main window, a second start leaves at once, and "Quit" in the tray menu ends it; the window and the
+// popover take one look per colour scheme.
+#include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
+#include "support/Screenshots.h"
+#include "support/TrayHost.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -58,29 +67,6 @@ std::optional<WindowInfo> waitForWindow(qint64 pid, const std::function<bool(con
         20000);
     return result;
 }
-
-class TrayHost {
-public:
-    bool start() {
-        process_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-                                  "24", "--expand", "false", "--SetDockType", "true"});
-        if (!process_.waitForStarted(5000))
-            return false;
-        return QTest::qWaitFor(
-            [] {
-                return runProgram("xdotool", {"search", "--class", "trayer"}).succeeded();
-            },
-            10000);
-    }
-    ~TrayHost() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-    }
-
-private:
-    QProcess process_;
-};
 
 TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTrayMenu) {
     TrayHost tray;
@@ -144,3 +130,82 @@ TEST(Shell, StartsInTheTrayShowsItsWindowRefusesASecondInstanceAndQuitsFromTheTr
 }
 
 } // namespace
+
+namespace {
+
+QImage grab(const QString& windowId) {
+    return QGuiApplication::primaryScreen()->grabWindow(windowId.toULongLong(nullptr, 0)).toImage();
+}
+
+// The mean lightness (0 to 255) of a band of rows of a picture.
+double lightness(const QImage& image, int top, int height) {
+    double sum = 0;
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.height(), top + height); ++y)
+        for (int x = 0; x < image.width(); x += 4, ++count)
+            sum += QColor(image.pixel(x, y)).lightness();
+    return count ? sum / count : -1;
+}
+
+} // namespace
+
+TEST(Shell, TheWindowItsMenuBarAndThePopoverFollowEachScheme) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.start());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    program.setProcessEnvironment(environment);
+    program.start(CORVELLAN_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    const qint64 pid = program.processId();
+    const auto mainWindow =
+        waitForWindow(pid, [](const WindowInfo& w) { return w.viewable && w.size.width() == 1020; });
+    ASSERT_TRUE(mainWindow.has_value());
+    const auto isTrayIcon = [](const WindowInfo& w) {
+        return w.viewable && w.embedded && w.size.width() <= 64 && w.size.height() <= 64;
+    };
+
+    for (const QString& scheme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        const bool dark = scheme == QLatin1String("dark");
+        // The sidebar's toggle names the scheme in use; pressing it switches to the other one.
+        const QString toggle = dark ? QStringLiteral("Dark Theme") : QStringLiteral("Light Theme");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return AccessibleWindows::labelsBesideButton(pid, toggle).has_value(); }, 20000))
+            << "no " << toggle.toStdString() << " toggle";
+        QTest::qWait(800); // the content's fade-in
+        const QImage window = grab(mainWindow->id);
+        Screenshots::save(QPixmap::fromImage(window), "main-window-" + scheme);
+        // The menu bar on top and the content below it: both dark, or both light.
+        const double menuBar = lightness(window, 0, 20);
+        const double content = lightness(window, window.height() / 2, 40);
+        EXPECT_EQ(menuBar < 128, dark) << scheme.toStdString() << " menu bar lightness " << menuBar;
+        EXPECT_EQ(content < 128, dark) << scheme.toStdString() << " content lightness " << content;
+
+        const auto icon = waitForWindow(pid, isTrayIcon);
+        ASSERT_TRUE(icon.has_value());
+        ASSERT_TRUE(
+            runProgram("xdotool", {"mousemove", "--window", icon->id, "8", "8", "click", "1"}).succeeded());
+        const auto popover = waitForWindow(pid, [&](const WindowInfo& w) {
+            return w.viewable && !w.embedded && w.id != mainWindow->id && w.size.width() >= 300 &&
+                   w.size.width() < 1020 && w.size.height() >= 500;
+        });
+        ASSERT_TRUE(popover.has_value()) << "no popover";
+        QTest::qWait(300);
+        Screenshots::save(QPixmap::fromImage(grab(popover->id)), "popover-" + scheme);
+        runProgram("xdotool", {"key", "Escape"});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::ranges::none_of(
+                    windowsOf(pid), [&](const WindowInfo& w) { return w.id == popover->id && w.viewable; });
+            },
+            5000))
+            << "the popover did not close";
+        if (dark) {
+            ASSERT_TRUE(AccessibleWindows::pressButton(pid, toggle));
+        }
+    }
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+}

@@ -3,9 +3,12 @@
 #include "support/InMemorySecretStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSemaphore>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -185,4 +188,63 @@ TEST_F(KeychainVault, ALegacyMoveAndAConcurrentSaveBothKeepTheirKeys) {
     EXPECT_TRUE(saving.result());
     store.setHook(nullptr);
     EXPECT_EQ(keychain.loadVault(), (KeychainManager::Vault{{"openai", "sk-legacy"}, {"groq", "gsk-new"}}));
+}
+
+namespace {
+
+// A keyring that never answers: each call waits until the program abandons what is pending.
+class SilentSecretStore final : public SecretStore {
+public:
+    std::expected<QByteArray, SecretStoreError> read(const QString&, bool) override {
+        return std::unexpected(wait());
+    }
+    std::expected<void, SecretStoreError> write(const QString&, bool, const QByteArray&) override {
+        return std::unexpected(wait());
+    }
+    std::expected<void, SecretStoreError> remove(const QString&, bool) override {
+        return std::unexpected(wait());
+    }
+    void abandonPending() override {
+        QMutexLocker lock(&mutex_);
+        abandoned_ = true;
+        condition_.wakeAll();
+    }
+
+    QSemaphore started;
+
+private:
+    SecretStoreError wait() {
+        started.release();
+        QMutexLocker lock(&mutex_);
+        while (!abandoned_)
+            condition_.wait(&mutex_);
+        return SecretStoreError{SecretStoreError::Code::abandoned, {}};
+    }
+
+    QMutex mutex_;
+    QWaitCondition condition_;
+    bool abandoned_ = false;
+};
+
+} // namespace
+
+TEST(KeychainQuit, AQuitDuringALookupThatNeverAnswersReturnsAtOnceAndTheLookupFindsNothing) {
+    SilentSecretStore store;
+    UserDefaults defaults{QDir::home().filePath("defaults.conf")};
+    auto keychain = std::make_unique<KeychainManager>(store, defaults);
+    QFuture<std::optional<QString>> lookup =
+        keychain->run([](KeychainManager& vault) { return vault.getAPIKey("openai"); });
+    // A second lookup still queued behind it goes the same way.
+    QFuture<std::optional<QString>> queued =
+        keychain->run([](KeychainManager& vault) { return vault.getAPIKey("groq"); });
+    ASSERT_TRUE(store.started.tryAcquire(1, 5000));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    keychain.reset();
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    ASSERT_TRUE(lookup.isFinished());
+    EXPECT_EQ(lookup.result(), std::nullopt);
+    ASSERT_TRUE(queued.isFinished());
+    EXPECT_EQ(queued.result(), std::nullopt);
 }

@@ -570,3 +570,49 @@ TEST_F(Dictation, ReregisteringRegistersHoldToRecordAgain) {
     EXPECT_TRUE(hotkeys.registered.contains(DictationShortcut::holdToRecord));
     EXPECT_EQ(hotkeys.registered.size(), 5u);
 }
+
+// The tray follows the recording: true when it starts, false once when it ends, however it ends.
+TEST_F(Dictation, RecordingStateChangedMarksTheStartAndTheEndOfEachRecording) {
+    const auto announced = [this] {
+        QList<bool> values;
+        for (const Notification& n : postedNamed(Notifications::recordingStateChanged))
+            values << n.userInfo.value(NotificationKeys::isRecording).toBool();
+        posted.clear();
+        return values;
+    };
+    const QList<bool> startThenEnd{true, false};
+
+    dictate("hello"); // a full dictation
+    EXPECT_EQ(announced(), startThenEnd);
+
+    press();
+    recorder.seconds = 1.0;
+    toggle({{"userCancelled", true}}); // cancelled while recording
+    EXPECT_EQ(state(), AppState::idle());
+    EXPECT_EQ(announced(), startThenEnd);
+
+    advance(AppCoordinator::startGuardMs);
+    press();
+    coordinator->handleRecorderError(AudioRecorderError::recordingFailed); // the recorder fails
+    EXPECT_EQ(announced(), startThenEnd);
+
+    advance(AppCoordinator::startGuardMs);
+    recorder.answerStart = false; // a start that never records announces nothing
+    press();
+    EXPECT_EQ(state(), AppState::error("Failed to start recording"));
+    EXPECT_TRUE(announced().isEmpty());
+}
+
+// Every dictation that ends in an error reaches the user as a notification with the error's message.
+TEST_F(Dictation, AnErrorStateIsPostedForTheDesktopWithItsMessage) {
+    recordFor(1.0);
+    engines.answer(std::unexpected(TranscriptionFailure::apiError(429, "slow down")));
+    const auto notices = postedNamed(Notifications::showNotification);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].userInfo,
+              (QVariantMap{{"title", "Dictation Failed"},
+                           {"message", "Too many requests. Please wait a moment before trying again."},
+                           {"type", "error"}}));
+    advance(3000); // back to idle: nothing more
+    EXPECT_EQ(postedNamed(Notifications::showNotification).size(), 1);
+}

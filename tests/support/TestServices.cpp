@@ -4,6 +4,7 @@
 #include "platform/Workspace.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeAudioDeviceList.h"
+#include "support/FakeDesktopNotifications.h"
 #include "support/FakeFrontmostApplication.h"
 #include "support/FakeHotkeyRegistrar.h"
 #include "support/FakeKeyEventPoster.h"
@@ -70,4 +71,9 @@ std::unique_ptr<KeyEventPoster> TestPlatform::makeKeyEventPoster() {
 
 std::unique_ptr<AudioDeviceList> TestPlatform::makeAudioDeviceList() {
     return keep<FakeAudioDeviceList, AudioDeviceList>(std::make_unique<FakeAudioDeviceList>(), audioDevices);
+}
+
+std::unique_ptr<DesktopNotifications> TestPlatform::makeDesktopNotifications() {
+    return keep<FakeDesktopNotifications, DesktopNotifications>(std::make_unique<FakeDesktopNotifications>(),
+                                                                desktopNotifications);
 }

@@ -8,6 +8,7 @@
 
 class FakeAccessibility;
 class FakeAudioDeviceList;
+class FakeDesktopNotifications;
 class FakeFrontmostApplication;
 class FakeHotkeyRegistrar;
 class FakeKeyEventPoster;
@@ -16,8 +17,9 @@ class FakeSoundPlayer;
 class InMemorySecretStore;
 
 // The desktop as tests see it: a keyring in memory, and doubles for the sounds, the pasteboard, the
-// accessibility service, the front application, the hotkeys, the synthetic keys, the microphones and the
-// browser. The update feed and the wake notifier are the real ones; neither does anything until asked.
+// accessibility service, the front application, the hotkeys, the synthetic keys, the microphones, the
+// browser and the notification service. The update feed and the wake notifier are the real ones; neither does
+// anything until asked.
 class TestPlatform final : public DesktopPlatform {
 public:
     std::unique_ptr<SecretStore> makeSecretStore() override;
@@ -29,6 +31,7 @@ public:
     std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults) override;
     std::unique_ptr<KeyEventPoster> makeKeyEventPoster() override;
     std::unique_ptr<AudioDeviceList> makeAudioDeviceList() override;
+    std::unique_ptr<DesktopNotifications> makeDesktopNotifications() override;
 
     // What was made, owned by the services.
     InMemorySecretStore* secrets = nullptr;
@@ -40,6 +43,7 @@ public:
     FakeHotkeyRegistrar* hotkeys = nullptr;
     FakeKeyEventPoster* keys = nullptr;
     FakeAudioDeviceList* audioDevices = nullptr;
+    FakeDesktopNotifications* desktopNotifications = nullptr;
 };
 
 // The application's services for one test, made up to the layer the test needs on the test platform, and

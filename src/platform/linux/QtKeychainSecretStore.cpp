@@ -3,22 +3,24 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QWaitCondition>
 
 #include <qt6keychain/keychain.h>
 
 #include <memory>
 
-namespace {
-
-struct PendingJob {
+struct PendingKeyringJob {
     QMutex mutex;
     QWaitCondition condition;
     bool finished = false;
+    bool abandoned = false;
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QByteArray data;
 };
+
+namespace {
 
 SecretStoreError::Code codeFor(QKeychain::Error error) {
     switch (error) {
@@ -46,8 +48,18 @@ QtKeychainSecretStore::QtKeychainSecretStore(const QString& service, int timeout
 }
 
 QtKeychainSecretStore::~QtKeychainSecretStore() {
+    abandonPending();
     thread_.quit();
     thread_.wait();
+}
+
+void QtKeychainSecretStore::abandonPending() {
+    QMutexLocker waiting(&waitingMutex_);
+    for (const auto& pending : std::as_const(waiting_)) {
+        QMutexLocker lock(&pending->mutex);
+        pending->abandoned = true;
+        pending->condition.wakeAll();
+    }
 }
 
 QString QtKeychainSecretStore::itemKey(const QString& account, bool synchronizable) {
@@ -81,7 +93,16 @@ QtKeychainSecretStore::run(Operation operation, const QString& key, const QByteA
     if (app && QThread::currentThread() == app->thread())
         return std::unexpected(SecretStoreError{SecretStoreError::Code::wrongThread, {}});
 
-    auto pending = std::make_shared<PendingJob>();
+    auto pending = std::make_shared<PendingKeyringJob>();
+    {
+        QMutexLocker waiting(&waitingMutex_);
+        waiting_.append(pending);
+    }
+    // The job keeps its own reference: an answer that comes after the wait gave up lands nowhere.
+    const auto stopWaiting = qScopeGuard([this, pending] {
+        QMutexLocker waiting(&waitingMutex_);
+        waiting_.removeOne(pending);
+    });
     const QString service = service_;
     QMetaObject::invokeMethod(
         context_,
@@ -120,6 +141,8 @@ QtKeychainSecretStore::run(Operation operation, const QString& key, const QByteA
     QMutexLocker lock(&pending->mutex);
     const QDeadlineTimer deadline(timeoutMs_);
     while (!pending->finished) {
+        if (pending->abandoned)
+            return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
         if (!pending->condition.wait(&pending->mutex, deadline))
             return std::unexpected(SecretStoreError{SecretStoreError::Code::timedOut, {}});
     }

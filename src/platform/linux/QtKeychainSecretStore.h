@@ -2,9 +2,14 @@
 
 #include "platform/SecretStore.h"
 
+#include <QList>
+#include <QMutex>
 #include <QThread>
 
+#include <memory>
+
 class QObject;
+struct PendingKeyringJob;
 
 // Secrets in the Secret Service keyring (GNOME Keyring, KWallet) through QtKeychain. Linux keyrings do not
 // synchronise between machines, so the synchronisable bucket is kept as a second item name. There is no
@@ -25,6 +30,7 @@ public:
     std::expected<void, SecretStoreError> write(const QString& account, bool synchronizable,
                                                 const QByteArray& value) override;
     std::expected<void, SecretStoreError> remove(const QString& account, bool synchronizable) override;
+    void abandonPending() override;
 
     // The keyring item name of an account in a bucket.
     static QString itemKey(const QString& account, bool synchronizable);
@@ -38,4 +44,6 @@ private:
     int timeoutMs_;
     QThread thread_;
     QObject* context_ = nullptr; // lives on thread_
+    QMutex waitingMutex_;
+    QList<std::shared_ptr<PendingKeyringJob>> waiting_;
 };

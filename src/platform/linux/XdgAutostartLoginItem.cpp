@@ -8,8 +8,18 @@
 #include <QTextStream>
 
 LoginItem& LoginItem::mainApp() {
-    static XdgAutostartLoginItem item(QCoreApplication::applicationFilePath());
+    static XdgAutostartLoginItem item(
+        XdgAutostartLoginItem::programPath(QCoreApplication::applicationFilePath()));
     return item;
+}
+
+QString XdgAutostartLoginItem::programPath(const QString& runningBinary, QStringList searchPaths) {
+    if (searchPaths.isEmpty())
+        searchPaths = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    // The default install prefix, also when the session's PATH does not name it.
+    searchPaths.append(QDir::home().filePath(QStringLiteral(".local/bin")));
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("corvellan"), searchPaths);
+    return installed.isEmpty() ? runningBinary : installed;
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath)

@@ -2,6 +2,8 @@
 
 #include "platform/LoginItem.h"
 
+#include <QStringList>
+
 // An XDG autostart entry, $XDG_CONFIG_HOME/autostart/corvellan.desktop, that starts the given program.
 class XdgAutostartLoginItem final : public LoginItem {
 public:
@@ -12,6 +14,9 @@ public:
     std::expected<void, LoginItemError> unregisterItem() override;
 
     static QString entryPath();
+    // The program the entry starts: the installed one (a `corvellan` on the search path, ~/.local/bin
+    // included) when there is one, else the running binary. Empty searchPaths reads $PATH.
+    static QString programPath(const QString& runningBinary, QStringList searchPaths = {});
     // The Exec value for a program path, quoted as the desktop entry format requires.
     static QString execValue(const QString& executablePath);
 
