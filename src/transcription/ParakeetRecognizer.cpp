@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <climits>
 
@@ -71,7 +70,7 @@ std::expected<ParakeetRecognition, DomainError> ParakeetRecognizer::transcribe(c
 
     QMutexLocker lock(&mutex_);
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = recognitionThreadCount(QThread::idealThreadCount());
+    params.n_threads = recognitionThreadCount();
     params.no_context = true;
     if (parakeet_full(context_, params, samples->data(), int(samples->size())) != 0)
         return std::unexpected(recognizerError(-5, "Parakeet recognition failed."));
