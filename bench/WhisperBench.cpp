@@ -370,14 +370,13 @@ BENCHMARK(BM_ParakeetServiceOverBare)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// A 5 s dictation with the base-size model on a quiet machine, then with every core busy. The busy runs
-// use the engine's thread rule; one bare run at the idle machine's count shows what the rule avoids.
+// A 5 s dictation with the base-size model on a quiet machine, then with every core busy; the busy runs
+// follow the engine's thread rule.
 void BM_WhisperBusyOverQuiet(benchmark::State& state) {
     const QString wav = writeWav(5);
-    const std::vector<float> samples = samplesOf(5);
-    const int processors = SystemLoad::processorCount();
     for (auto _ : state) {
         Front front(baseModelId);
+        state.counters["quiet_threads"] = recognitionThreadCount();
         std::vector<double> quiet;
         for (int i = 0; i < busyRuns; ++i)
             quiet.push_back(timedMs([&] { front.transcribe(wav, state); }));
@@ -392,9 +391,6 @@ void BM_WhisperBusyOverQuiet(benchmark::State& state) {
             loaded.push_back(timedMs([&] { front.transcribe(wav, state); }));
         state.counters["busy_ms"] = median(loaded);
         state.counters["slowdown"] = median(loaded) / median(quiet);
-        BareWhisper bare;
-        const int idleThreads = recognitionThreadCount(processors, 0.0);
-        state.counters["busy_bare_idle_threads_ms"] = timedMs([&] { bare.transcribe(samples, idleThreads); });
         state.SetIterationTime(median(loaded) / 1000.0);
     }
 }
