@@ -169,27 +169,33 @@ double timedMs(const std::function<void()>& work) {
 // The engine front with one model selected and preloaded.
 class Front {
 public:
-    explicit Front(const char* modelId) {
-        while (service_.availableModels().isEmpty())
+    explicit Front(const char* modelId) : model_(catalogueModel(modelId)) {
+        // A selection stored by an earlier case would be restored over this one.
+        UserDefaults::shared().remove(QString::fromLatin1(WhisperService::selectedModelKey));
+        service_ = std::make_unique<WhisperService>(Clock::system());
+        while (service_->availableModels().isEmpty())
             QCoreApplication::processEvents();
-        service_.selectModel(catalogueModel(modelId));
+        service_->selectModel(model_);
         QCoreApplication::processEvents(); // the selection's preload starts
-        waitFor(service_.preloadModel());
+        waitFor(service_->preloadModel());
         loadsAfterPreload_ = modelLoads.load();
     }
 
     bool transcribe(const QString& wav, benchmark::State& state) {
-        const auto outcome = waitFor(service_.transcribe(wav, QStringLiteral("auto"), false));
+        const auto outcome = waitFor(service_->transcribe(wav, QStringLiteral("auto"), false));
         QCoreApplication::processEvents(); // the run's notifications
         if (!outcome)
             state.SkipWithError(qPrintable(outcome.error().description()));
+        else if (outcome->modelUsed != model_.name)
+            state.SkipWithError("another model ran");
         return outcome.has_value();
     }
 
     int loadsInDictations() const { return modelLoads.load() - loadsAfterPreload_; }
 
 private:
-    WhisperService service_{Clock::system()};
+    WhisperModel model_;
+    std::unique_ptr<WhisperService> service_;
     int loadsAfterPreload_ = 0;
 };
 
