@@ -1,22 +1,43 @@
-// The engine front against a bare whisper_full call on a random model of whisper "base" dimensions:
-// loading, and transcribing the same spoken samples with the same parameters. The front should add
-// nothing worth measuring, and a dictation after a preload should load no model.
+// The engine front against the bare recognition calls, on generated models (a whisper model of "base"
+// dimensions, the test transducer model), and the same dictation on a machine whose cores are all busy.
+//
+// Equal work on both sides: the same samples (as read back from the recording's 16-bit file), the same
+// parameters and language ("auto", detected), the same thread count (the rule the engine applies at the
+// start of a recognition), and one context whose state every call reuses, as the engine does. Both sides
+// start from a fresh context and make their calls in step, one pair at a time, so a sampling fallback draws
+// the same random numbers on both. Each case reports the medians and their ratio.
+//
+// Measure an optimised build without sanitizers:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVELLAN_SANITIZE=OFF
+//   cmake --build build/release -j2 --target WhisperBench_bench
+//   build/release/bench/WhisperBench_bench
+// The busy cases start one busy loop per core (ended by the benchmark, and by the kernel if it dies) and
+// wait until the one-minute load average is above the core count, up to two minutes.
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/SystemLoad.h"
 #include "platform/UserDefaults.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
 #include "transcription/WhisperCppBridge.h"
 #include "transcription/WhisperService.h"
 
 #include <benchmark/benchmark.h>
+#include <parakeet.h>
 #include <whisper.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,24 +47,35 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <signal.h>
+#include <sys/prctl.h>
 
 namespace {
 
 constexpr int sampleRate = 16000;
-const char* const baseModelId = "00000000-0000-0000-0000-000000000002"; // "Base", ggml-base.bin
+const char* const baseModelId = "00000000-0000-0000-0000-000000000002";     // "Base", ggml-base.bin
+const char* const parakeetModelId = "00000000-0000-0000-0000-000000000020"; // the transducer's folder
+constexpr int pairedRuns = 5;
+constexpr int busyRuns = 3;
 
 struct Fixture {
     QTemporaryDir dir;
-    QString modelPath;
+    QString whisperModel;
+    QString parakeetModel;     // the file inside the transducer's model folder
     std::vector<float> speech; // some seconds of spoken English, 16 kHz mono
 };
 
 Fixture* fixture = nullptr;
 std::atomic<int> modelLoads{0};
 
-void countLoads(QtMsgType, const QMessageLogContext&, const QString& message) {
+void countLoads(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (message.contains(QLatin1String("Successfully loaded Whisper model from")))
         ++modelLoads;
+    if (type == QtFatalMsg || type == QtCriticalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 bool run(const QString& program, const QStringList& arguments) {
@@ -96,82 +128,300 @@ QString writeWav(int seconds) {
     return path;
 }
 
-WhisperModel baseModel() {
+// The samples as the engines read them back from the recording.
+std::vector<float> samplesOf(int seconds) {
+    return readWAVSamples(wavOf(audioOf(seconds))).value_or(std::vector<float>{});
+}
+
+WhisperModel catalogueModel(const char* id) {
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
-        if (StoredValue::uuidText(model.id) == QLatin1String(baseModelId))
+        if (StoredValue::uuidText(model.id) == QLatin1String(id))
             return model;
     }
     std::abort();
 }
 
+// Waits in the event loop, so the waiting thread takes no processor from the recognition.
 template <typename T> T waitFor(const QFuture<T>& future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return future.result();
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
 }
 
-void waitFor(const QFuture<void>& future) {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double timedMs(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The engine front with one model selected and preloaded.
+class Front {
+public:
+    explicit Front(const char* modelId) : model_(catalogueModel(modelId)) {
+        // A selection stored by an earlier case would be restored over this one.
+        UserDefaults::shared().remove(QString::fromLatin1(WhisperService::selectedModelKey));
+        service_ = std::make_unique<WhisperService>(Clock::system());
+        while (service_->availableModels().isEmpty())
+            QCoreApplication::processEvents();
+        service_->selectModel(model_);
+        QCoreApplication::processEvents(); // the selection's preload starts
+        waitFor(service_->preloadModel());
+        loadsAfterPreload_ = modelLoads.load();
     }
+
+    bool transcribe(const QString& wav, benchmark::State& state) {
+        const auto outcome = waitFor(service_->transcribe(wav, QStringLiteral("auto"), false));
+        QCoreApplication::processEvents(); // the run's notifications
+        if (!outcome)
+            state.SkipWithError(qPrintable(outcome.error().description()));
+        else if (outcome->modelUsed != model_.name)
+            state.SkipWithError("another model ran");
+        return outcome.has_value();
+    }
+
+    int loadsInDictations() const { return modelLoads.load() - loadsAfterPreload_; }
+
+private:
+    WhisperModel model_;
+    std::unique_ptr<WhisperService> service_;
+    int loadsAfterPreload_ = 0;
+};
+
+// A bare whisper.cpp context on the base-size model.
+class BareWhisper {
+public:
+    BareWhisper() {
+        whisper_context_params params = whisper_context_default_params();
+        params.use_gpu = true;
+        context_ =
+            whisper_init_from_file_with_params(QFile::encodeName(fixture->whisperModel).constData(), params);
+    }
+    ~BareWhisper() { whisper_free(context_); }
+    BareWhisper(const BareWhisper&) = delete;
+    BareWhisper& operator=(const BareWhisper&) = delete;
+
+    bool transcribe(const std::vector<float>& samples, int threads) {
+        if (context_ == nullptr)
+            return false;
+        whisper_reset_timings(context_);
+        return whisper_full(context_, recognitionParameters(threads, nullptr, nullptr, false), samples.data(),
+                            int(samples.size())) == 0;
+    }
+
+private:
+    whisper_context* context_ = nullptr;
+};
+
+// A bare transducer context, called as the recognizer calls it.
+class BareParakeet {
+public:
+    BareParakeet() {
+        parakeet_context_params params = parakeet_context_default_params();
+        params.use_gpu = true;
+        context_ = parakeet_init_from_file_with_params(QFile::encodeName(fixture->parakeetModel).constData(),
+                                                       params);
+    }
+    ~BareParakeet() { parakeet_free(context_); }
+    BareParakeet(const BareParakeet&) = delete;
+    BareParakeet& operator=(const BareParakeet&) = delete;
+
+    bool transcribe(const std::vector<float>& samples) {
+        if (context_ == nullptr)
+            return false;
+        parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
+        params.n_threads = recognitionThreadCount();
+        params.no_context = true;
+        return parakeet_full(context_, params, samples.data(), int(samples.size())) == 0;
+    }
+
+private:
+    parakeet_context* context_ = nullptr;
+};
+
+// One busy loop per core, at the default priority, for as long as the object lives.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const int cores = SystemLoad::processorCount();
+        for (int i = 0; i < cores; ++i) {
+            auto loop = std::make_unique<QProcess>();
+            // The kernel ends the loop if the benchmark dies first.
+            loop->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            loop->start(QStringLiteral("nice"),
+                        {QStringLiteral("-n"), QStringLiteral("0"), QStringLiteral("sh"),
+                         QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loop->waitForStarted();
+            loops_.push_back(std::move(loop));
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (SystemLoad::oneMinuteAverage().value_or(0.0) <= cores && waited.elapsed() < 120'000)
+            QThread::msleep(500);
+    }
+    ~BusyMachine() {
+        for (auto& loop : loops_) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
+};
+
+// One bare and one service call; which goes first alternates, so neither side always runs on a machine
+// the other has just warmed or left busy.
+void inTurn(std::size_t pair, const std::function<void()>& bare, const std::function<void()>& service) {
+    if (pair % 2 == 0) {
+        bare();
+        service();
+    } else {
+        service();
+        bare();
+    }
+}
+
+void reportPair(benchmark::State& state, const std::vector<double>& bare,
+                const std::vector<double>& service) {
+    const double bareMs = median(bare);
+    const double serviceMs = median(service);
+    state.counters["bare_ms"] = bareMs;
+    state.counters["service_ms"] = serviceMs;
+    state.counters["ratio"] = bareMs > 0 ? serviceMs / bareMs : 0.0;
+    state.counters["threads"] = recognitionThreadCount();
+    state.counters["load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
 }
 
 void BM_LoadModel(benchmark::State& state) {
     for (auto _ : state) {
         WhisperCppBridge bridge;
-        const auto loaded = bridge.loadModel(fixture->modelPath);
+        const auto loaded = bridge.loadModel(fixture->whisperModel);
         if (!loaded)
             state.SkipWithError("the model did not load");
     }
 }
 BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BareWhisperFull(benchmark::State& state) {
-    whisper_context_params contextParams = whisper_context_default_params();
-    contextParams.use_gpu = true;
-    whisper_context* context =
-        whisper_init_from_file_with_params(QFile::encodeName(fixture->modelPath).constData(), contextParams);
-    if (context == nullptr) {
-        state.SkipWithError("the model did not load");
-        return;
-    }
-    // The samples as the engine front reads them back from the recording's 16-bit file.
-    const std::vector<float> samples =
-        readWAVSamples(wavOf(audioOf(int(state.range(0))))).value_or(std::vector<float>{});
+// A dictation as the program runs it (the WAV file read, converted, recognised, joined and cleaned) against
+// whisper_full alone, interleaved.
+void BM_WhisperServiceOverBare(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    const QString wav = writeWav(seconds);
+    const std::vector<float> samples = samplesOf(seconds);
+    BareWhisper bare;
+    Front front(baseModelId);
+    std::vector<double> bareMs;
+    std::vector<double> serviceMs;
     for (auto _ : state) {
-        whisper_reset_timings(context);
-        if (whisper_full(context,
-                         recognitionParameters(recognitionThreadCount(QThread::idealThreadCount()), nullptr,
-                                               nullptr, false),
-                         samples.data(), int(samples.size())) != 0)
+        const auto runBare = [&] {
+            bareMs.push_back(timedMs([&] {
+                if (!bare.transcribe(samples, recognitionThreadCount()))
+                    state.SkipWithError("whisper_full failed");
+            }));
+        };
+        const auto runService = [&] { serviceMs.push_back(timedMs([&] { front.transcribe(wav, state); })); };
+        inTurn(bareMs.size(), runBare, runService);
+        state.SetIterationTime((bareMs.back() + serviceMs.back()) / 1000.0);
+    }
+    reportPair(state, bareMs, serviceMs);
+    state.counters["model_loads_in_dictations"] = front.loadsInDictations();
+}
+BENCHMARK(BM_WhisperServiceOverBare)
+    ->Arg(5)
+    ->Arg(10)
+    ->Iterations(pairedRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The same for the transducer engine against parakeet_full alone.
+void BM_ParakeetServiceOverBare(benchmark::State& state) {
+    const int seconds = int(state.range(0));
+    const QString wav = writeWav(seconds);
+    const std::vector<float> samples = samplesOf(seconds);
+    BareParakeet bare;
+    Front front(parakeetModelId);
+    std::vector<double> bareMs;
+    std::vector<double> serviceMs;
+    for (auto _ : state) {
+        const auto runBare = [&] {
+            bareMs.push_back(timedMs([&] {
+                if (!bare.transcribe(samples))
+                    state.SkipWithError("parakeet_full failed");
+            }));
+        };
+        const auto runService = [&] { serviceMs.push_back(timedMs([&] { front.transcribe(wav, state); })); };
+        inTurn(bareMs.size(), runBare, runService);
+        state.SetIterationTime((bareMs.back() + serviceMs.back()) / 1000.0);
+    }
+    reportPair(state, bareMs, serviceMs);
+}
+BENCHMARK(BM_ParakeetServiceOverBare)
+    ->Arg(5)
+    ->Arg(10)
+    ->Iterations(pairedRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A 5 s dictation with the base-size model on a quiet machine, then with every core busy; the busy runs
+// follow the engine's thread rule.
+void BM_WhisperBusyOverQuiet(benchmark::State& state) {
+    const QString wav = writeWav(5);
+    for (auto _ : state) {
+        Front front(baseModelId);
+        state.counters["quiet_threads"] = recognitionThreadCount();
+        std::vector<double> quiet;
+        for (int i = 0; i < busyRuns; ++i)
+            quiet.push_back(timedMs([&] { front.transcribe(wav, state); }));
+        state.counters["quiet_ms"] = median(quiet);
+        state.counters["quiet_load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
+
+        BusyMachine busy;
+        state.counters["busy_load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
+        state.counters["busy_threads"] = recognitionThreadCount();
+        std::vector<double> loaded;
+        for (int i = 0; i < busyRuns; ++i)
+            loaded.push_back(timedMs([&] { front.transcribe(wav, state); }));
+        state.counters["busy_ms"] = median(loaded);
+        state.counters["slowdown"] = median(loaded) / median(quiet);
+        state.SetIterationTime(median(loaded) / 1000.0);
+    }
+}
+BENCHMARK(BM_WhisperBusyOverQuiet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Bare 5 s recognitions with a fixed thread count on the machine as it is (argument: threads): how the
+// thread pool and its wait policy degrade when other programs want the cores too.
+void BM_BareWhisperThreads(benchmark::State& state) {
+    const std::vector<float> samples = samplesOf(5);
+    BareWhisper bare;
+    for (auto _ : state) {
+        if (!bare.transcribe(samples, int(state.range(0))))
             state.SkipWithError("whisper_full failed");
     }
-    whisper_free(context);
+    state.counters["load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
 }
-BENCHMARK(BM_BareWhisperFull)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A dictation as the program runs it: the WAV file read, converted, recognised, joined and cleaned.
-void BM_ServiceTranscribe(benchmark::State& state) {
-    const QString wav = writeWav(int(state.range(0)));
-    WhisperService service(Clock::system());
-    while (service.availableModels().isEmpty())
-        QCoreApplication::processEvents();
-    service.selectModel(baseModel());
-    QCoreApplication::processEvents(); // the selection's preload starts
-    waitFor(service.preloadModel());
-    const int loadsAfterPreload = modelLoads.load();
-
-    for (auto _ : state) {
-        const auto outcome = waitFor(service.transcribe(wav, QStringLiteral("auto"), false));
-        if (!outcome)
-            state.SkipWithError(qPrintable(outcome.error().description()));
-    }
-    state.counters["model_loads_in_dictations"] = modelLoads.load() - loadsAfterPreload;
-}
-BENCHMARK(BM_ServiceTranscribe)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareWhisperThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(6)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -185,16 +435,27 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("corvellan.transcription.debug=true"));
     qInstallMessageHandler(countLoads);
 
+    // The services the engine front reaches.
+    Owned<UserDefaults> defaults(
+        std::make_unique<UserDefaults>(home.filePath(QStringLiteral("defaults.json"))));
+    Owned<NotificationCenter> notifications(std::make_unique<NotificationCenter>());
+    Owned<ModelSources> sources(std::make_unique<ModelSources>());
+    Owned<ParakeetTranscriptionService> parakeet(std::make_unique<ParakeetTranscriptionService>());
+    Owned<Qwen3ASRService> qwen3(std::make_unique<Qwen3ASRService>());
+
     Fixture made;
     fixture = &made;
     const QString models = made.dir.filePath(QStringLiteral("models"));
-    QDir().mkpath(models);
-    made.modelPath = QDir(models).filePath(QStringLiteral("ggml-base.bin"));
+    const QString parakeetFolder = QDir(models).filePath(QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
+    QDir().mkpath(parakeetFolder);
+    made.whisperModel = QDir(models).filePath(QStringLiteral("ggml-base.bin"));
+    made.parakeetModel = QDir(parakeetFolder).filePath(QStringLiteral("parakeet-tdt-0.6b-v3.bin"));
     ModelSources::shared().setModelsDirectory(models);
     ModelSources::shared().setBundleFolders({});
-    if (!run(QStringLiteral(CORVELLAN_MODEL_TOOL),
-             {QStringLiteral("whisper"), made.modelPath, QStringLiteral("--size"), QStringLiteral("base")})) {
-        std::fputs("cannot generate the base-size model\n", stderr);
+    if (!run(QStringLiteral(CORVELLAN_MODEL_TOOL), {QStringLiteral("whisper"), made.whisperModel,
+                                                    QStringLiteral("--size"), QStringLiteral("base")}) ||
+        !run(QStringLiteral(CORVELLAN_MODEL_TOOL), {QStringLiteral("parakeet"), made.parakeetModel})) {
+        std::fputs("cannot generate the models\n", stderr);
         return 1;
     }
     const QString spoken = made.dir.filePath(QStringLiteral("spoken.wav"));

@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <climits>
 
@@ -72,7 +71,7 @@ ParakeetRecognizer::transcribe(const QString& audioPath, const std::atomic<bool>
 
     QMutexLocker lock(&mutex_);
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = recognitionThreadCount(QThread::idealThreadCount());
+    params.n_threads = recognitionThreadCount();
     params.no_context = true;
     if (stop) {
         params.abort_callback = stopRequested;

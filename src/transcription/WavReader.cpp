@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -39,7 +40,7 @@ float sampleAt(const char* p, const WavFormat& format) {
     return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
 }
 
-std::vector<float> resample(const std::vector<float>& input, int fromRate) {
+std::vector<float> resample(std::vector<float> input, int fromRate) {
     if (fromRate == targetRate || input.empty())
         return input;
     const auto outputCount = qsizetype(double(input.size()) * targetRate / fromRate);
@@ -130,5 +131,5 @@ std::expected<std::vector<float>, WhisperServiceError> readWAVSamples(const QByt
     }
     qCDebug(lcTranscription) << "🔊 Converted" << bytes.size() << "bytes to" << mono.size()
                              << "float samples, max amplitude:" << peak;
-    return resample(mono, format->sampleRate);
+    return resample(std::move(mono), format->sampleRate);
 }

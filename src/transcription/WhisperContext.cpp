@@ -1,11 +1,11 @@
 #include "transcription/WhisperContext.h"
 
 #include "core/TranscriptionLog.h"
+#include "platform/SystemLoad.h"
 
 #include <whisper.h>
 
 #include <QLocale>
-#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -30,8 +30,14 @@ bool stopRequested(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
 }
 
-int recognitionThreadCount(int processorCount) {
-    return std::clamp(processorCount - 2, 1, 8);
+int recognitionThreadCount(int processorCount, double loadAverage) {
+    const int idle = std::clamp(processorCount - 2, 1, 8);
+    return loadAverage > processorCount ? std::max(1, idle / 3) : idle;
+}
+
+int recognitionThreadCount() {
+    const int processors = SystemLoad::processorCount();
+    return recognitionThreadCount(processors, SystemLoad::oneMinuteAverage().value_or(0.0));
 }
 
 std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,
@@ -95,7 +101,7 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
     if (context_ == nullptr)
         return {};
 
-    const int threads = recognitionThreadCount(QThread::idealThreadCount());
+    const int threads = recognitionThreadCount();
 
     const bool detect = language == QLatin1String("auto");
     languageCString_.clear();

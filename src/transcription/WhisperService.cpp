@@ -444,6 +444,17 @@ void WhisperService::endRun() {
     });
 }
 
+bool WhisperService::needsPreload() {
+    const auto model = selectedModel();
+    if (!model)
+        return false;
+    SpeechEngine& engine = engineFor(*model);
+    if (&engine == &whisperCpp_)
+        return !whisperCpp_.holdsModel();
+    // An engine that loads on first use only has its last error cleared by a preload.
+    return !engine.loadsAhead() || !engine.isLoaded();
+}
+
 WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString& audioPath,
                                                                    const QString& language, bool translate) {
     cancelIdleTimer();
@@ -452,10 +463,9 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
         QMutexLocker lock(&mutex_);
         preload = preloadTask_;
     }
-    const bool needsPreload = !whisperCpp_.holdsModel();
     if (preload.isValid() && !preload.isFinished())
         preload.waitForFinished();
-    else if (needsPreload)
+    else if (needsPreload())
         preloadModel().waitForFinished();
 
     const auto model = selectedModel();

@@ -125,6 +125,9 @@ private:
     ClockTimer& idleTimer();
     std::optional<WhisperModel> findModel(const QString& modelId) const;
 
+    // Whether a dictation must first load the selected model: once it is loaded, a dictation does no model
+    // work.
+    bool needsPreload();
     TranscriptionOutcome transcribeNow(const QString& audioPath, const QString& language, bool translate);
     void beginRun();
     void endRun();

@@ -27,8 +27,22 @@ TEST(WhisperServiceErrorTest, describesEveryCase) {
 
 TEST(WhisperEngineTest, usesAllButTwoProcessorsUpToEight) {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {10, 8}, {12, 8}};
-    for (auto [processors, threads] : cases)
-        EXPECT_EQ(recognitionThreadCount(processors), threads) << processors;
+    for (auto [processors, threads] : cases) {
+        EXPECT_EQ(recognitionThreadCount(processors, 0.0), threads) << processors;
+        // A load up to the processor count leaves the machine idle enough for the full count.
+        EXPECT_EQ(recognitionThreadCount(processors, double(processors)), threads) << processors;
+    }
+}
+
+TEST(WhisperEngineTest, usesAThirdOfThoseThreadsWhenTheLoadIsAboveTheProcessorCount) {
+    const struct {
+        int processors;
+        double load;
+        int threads;
+    } cases[] = {{8, 8.01, 2}, {8, 19.0, 2}, {12, 12.5, 2}, {16, 40.0, 2}, {4, 4.5, 1},
+                 {2, 3.0, 1},  {1, 9.0, 1},  {32, 33.0, 2}, {8, 7.99, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(recognitionThreadCount(c.processors, c.load), c.threads) << c.processors << " " << c.load;
 }
 
 TEST(WhisperEngineTest, composesAnInitialPromptOnlyForLargeModelsWithAFixedLanguage) {

@@ -26,6 +26,38 @@
 
 #include <atomic>
 
+#include <dirent.h>
+#include <dlfcn.h>
+
+namespace {
+
+// Environment writes made while this process runs more than one thread: another thread may be reading the
+// environment then (a time-zone lookup does), and the C library does not guard it. ggml's CPU back-end,
+// when built with OpenMP, sets one on its first start, on the thread that loads the first model.
+std::atomic<bool> watchEnvironment{false};
+std::atomic<int> racyEnvironmentWrites{0};
+
+int threadsRunning() {
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+} // namespace
+
+// Every setenv of this test program, the libraries linked into it included, comes here first.
+extern "C" int setenv(const char* name, const char* value, int overwrite) {
+    using Setenv = int (*)(const char*, const char*, int);
+    static const auto real = reinterpret_cast<Setenv>(::dlsym(RTLD_NEXT, "setenv"));
+    if (watchEnvironment && threadsRunning() > 1)
+        ++racyEnvironmentWrites;
+    return real(name, value, overwrite);
+}
+
 namespace {
 
 constexpr const char* tinyId = "00000000-0000-0000-0000-000000000001";     // ggml-tiny.bin
@@ -317,6 +349,27 @@ TEST_F(WhisperServiceTest, transcribesWithTheTransducerModelInItsFolder) {
     }
     EXPECT_GT(outcome->duration, 1.0);
     EXPECT_FALSE(service.hasWhisperBridge());
+}
+
+TEST_F(WhisperServiceTest, enginesWriteNoEnvironmentWhileOtherThreadsRun) {
+    // This process loads its first models here, on the service's worker threads, as the program does.
+    installWhisper(QStringLiteral("ggml-tiny.bin"));
+    const QString folder = QDir(models_).filePath(QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::copy(TestModels::parakeetModelPath(), QDir(folder).filePath("parakeet-tdt-0.6b-v3.bin")));
+    racyEnvironmentWrites = 0;
+    watchEnvironment = true;
+
+    WhisperService& service = serviceWith(tinyId);
+    const auto whisper = transcribe();
+    service.selectModel(catalogueEntry(parakeetId));
+    const auto transducer = transcribe();
+
+    watchEnvironment = false;
+    ASSERT_TRUE(whisper) << qPrintable(whisper.error().description());
+    ASSERT_TRUE(transducer) << qPrintable(transducer.error().description());
+    EXPECT_EQ(racyEnvironmentWrites.load(), 0);
 }
 
 } // namespace
