@@ -153,7 +153,7 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     connect(keyField_, &QLineEdit::textEdited, state_, &ProviderKeyState::setApiKey);
 
     // The provider's own section.
-    if (provider == ProviderType::openAI) {
+    if (ProviderType::Value(provider) == ProviderType::openAI) {
         modelSection_ = new QWidget(body);
         auto* section = new QVBoxLayout(modelSection_);
         section->setContentsMargins(0, 0, 0, 0);
@@ -178,9 +178,9 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
         card->content()->addLayout(row);
         section->addWidget(card);
         column->addWidget(modelSection_);
-    } else if (provider == ProviderType::custom) {
+    } else if (ProviderType::Value(provider) == ProviderType::custom) {
         buildEndpointSection(body, column);
-    } else if (provider == ProviderType::openRouter) {
+    } else if (ProviderType::Value(provider) == ProviderType::openRouter) {
         buildOpenRouterSection(body, column);
     }
 

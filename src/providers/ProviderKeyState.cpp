@@ -35,16 +35,17 @@ void ProviderKeyState::setApiKey(const QString& key) {
 }
 
 bool ProviderKeyState::isSaveEnabled() const {
-    return !isValidating_ && (provider_ == ProviderType::custom || !apiKey_.isEmpty());
+    return !isValidating_ && (ProviderType::Value(provider_) == ProviderType::custom || !apiKey_.isEmpty());
 }
 
 QString ProviderKeyState::saveTitle() const {
-    return provider_ == ProviderType::custom && apiKey_.isEmpty() ? QStringLiteral("Save & Test Connection")
-                                                                  : QStringLiteral("Save & Verify");
+    return ProviderType::Value(provider_) == ProviderType::custom && apiKey_.isEmpty()
+               ? QStringLiteral("Save & Test Connection")
+               : QStringLiteral("Save & Verify");
 }
 
 QString ProviderKeyState::keyToSave(ProviderType provider, const QString& typed) {
-    if (typed.isEmpty() && provider == ProviderType::custom)
+    if (typed.isEmpty() && ProviderType::Value(provider) == ProviderType::custom)
         return QLatin1String(KeychainManager::keylessMarker);
     return typed.trimmed();
 }

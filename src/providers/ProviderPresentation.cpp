@@ -95,7 +95,7 @@ QUrl keyPageURL(ProviderType provider) {
 }
 
 QString keyPageLabel(ProviderType provider) {
-    if (provider == ProviderType::custom)
+    if (ProviderType::Value(provider) == ProviderType::custom)
         return QStringLiteral("Custom provider setup guide");
     return QStringLiteral("Get API Key for ") + displayName(provider);
 }
