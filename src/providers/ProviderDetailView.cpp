@@ -30,17 +30,6 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-class PageBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::card, Theme::schemeOf(this));
-    }
-};
-
 ProviderCard* formCard(QWidget* parent) {
     auto* card = new ProviderCard(12, parent);
     card->setColors(Theme::color(NamedColor::AppCardBackground, parent),
@@ -80,18 +69,10 @@ QPushButton* actionButton(const QString& text, QWidget* parent) {
 ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices services, QWidget* parent)
     : QWidget(parent), provider_(provider), services_(services),
       state_(new ProviderKeyState(provider, std::move(services), this)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new PageBackground(scroll);
+    QWidget* body = scrollBody(this);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(24);
     column->setContentsMargins(24, 24, 24, 24);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
 
     // Back link.
     auto* back = new QPushButton(QStringLiteral("Providers"), body);

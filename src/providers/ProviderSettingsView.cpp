@@ -18,17 +18,6 @@ namespace {
 
 using namespace ProviderWidgets;
 
-class PageBackground final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::card, Theme::schemeOf(this));
-    }
-};
-
 } // namespace
 
 const QList<ProviderType>& ProviderSettingsView::llmProviders() {
@@ -50,18 +39,10 @@ const QList<ProviderType>& ProviderSettingsView::voiceProviders() {
 ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* parent)
     : QStackedWidget(parent), services_(std::move(services)) {
     list_ = new QWidget(this);
-    auto* outer = new QVBoxLayout(list_);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(list_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new PageBackground(scroll);
+    QWidget* body = scrollBody(list_);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(24);
     column->setContentsMargins(20, 20, 20, 20);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
 
     // Header.
     auto* header = new QVBoxLayout;
@@ -166,7 +147,7 @@ void ProviderSettingsView::rebuildRows() {
         ProviderRow* old = rows_.value(provider, nullptr);
         auto* row = new ProviderRow(std::move(fields), list_);
         if (old) {
-            rows->replaceWidget(old, row);
+            delete rows->replaceWidget(old, row);
             old->deleteLater();
         } else {
             // Placed by its position among the rows its section already has.

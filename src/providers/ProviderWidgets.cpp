@@ -1,13 +1,43 @@
 #include "providers/ProviderWidgets.h"
 
 #include "platform/Icons.h"
+#include "ui/ThemedBackground.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ProviderWidgets {
+
+namespace {
+
+class PageBackground final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::card, Theme::schemeOf(this));
+    }
+};
+
+} // namespace
+
+QWidget* scrollBody(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new PageBackground(scroll);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+    return body;
+}
 
 void setTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();

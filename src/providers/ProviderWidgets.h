@@ -17,6 +17,8 @@ QLabel* symbol(const QString& name, int size, const QColor& color, QWidget* pare
 // The provider's symbol centred on a rounded tile of the accent colour at opacity 0.1.
 QWidget* iconTile(const QString& symbolName, int tileSize, int symbolSize, QWidget* parent);
 void setTextColor(QLabel* label, const QColor& color);
+// Fills page with a vertical scroll area over the card background; returns the scrolled widget.
+QWidget* scrollBody(QWidget* page);
 
 QColor accent(const QWidget* widget);
 QColor titleText(const QWidget* widget);
