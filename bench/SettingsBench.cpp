@@ -6,6 +6,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
+#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "settings/StorageUsageCache.h"
@@ -46,11 +47,13 @@ public:
 // The data folder with its recordings, made once for the run.
 struct Storage {
     std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SharedInstance<UserDefaults>::Registration> sharedDefaults; // the theme reads it
     std::unique_ptr<DatabaseManager> database;
     std::unique_ptr<LocalStorageManager> storage;
 
     Storage() {
         defaults = std::make_unique<UserDefaults>(QDir::home().filePath("bench.conf"));
+        sharedDefaults = std::make_unique<SharedInstance<UserDefaults>::Registration>(*defaults);
         database = std::make_unique<DatabaseManager>(DataFolder::path());
         storage = std::make_unique<LocalStorageManager>(*database, Clock::system(), *defaults);
         const QDir recordings(QDir(DataFolder::path()).filePath("recordings"));

@@ -8,10 +8,11 @@
 #include "storage/RecordingsCleanup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <filesystem>
 
 namespace {
 
@@ -38,16 +39,23 @@ std::optional<QString> removeEntry(const QFileInfo& entry) {
     return std::nullopt;
 }
 
+// Bytes of every regular file below folder, hidden ones included, links not followed. The kind of each
+// entry comes from the folder listing itself, so only files are looked up one by one: with thousands of
+// kept recordings that halves the system calls of the walk.
 qint64 regularFileBytes(const QString& folder, int* count) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(),
+                                        fs::directory_options::skip_permission_denied, error);
     qint64 bytes = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile() || info.isSymLink())
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (it->is_symlink(entryError) || !it->is_regular_file(entryError))
             continue;
-        bytes += info.size();
+        const std::uintmax_t size = it->file_size(entryError);
+        if (entryError)
+            continue;
+        bytes += qint64(size);
         if (count)
             ++*count;
     }
