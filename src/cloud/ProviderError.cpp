@@ -1,5 +1,7 @@
 #include "cloud/ProviderError.h"
 
+#include "providers/ProviderPresentation.h"
+
 ProviderError ProviderError::apiError(int statusCode, const QString& message) {
     return ProviderError{Kind::apiError, statusCode, message, std::nullopt};
 }
@@ -35,25 +37,7 @@ ProviderError ProviderError::fromTransport(const TransportError& error) {
 }
 
 QString ProviderError::displayName(ProviderType provider) {
-    switch (provider) {
-    case ProviderType::openAI:
-        return QStringLiteral("OpenAI");
-    case ProviderType::groq:
-        return QStringLiteral("Groq");
-    case ProviderType::perplexity:
-        return QStringLiteral("Perplexity");
-    case ProviderType::deepgram:
-        return QStringLiteral("Deepgram");
-    case ProviderType::elevenLabs:
-        return QStringLiteral("ElevenLabs");
-    case ProviderType::mistral:
-        return QStringLiteral("Mistral");
-    case ProviderType::openRouter:
-        return QStringLiteral("OpenRouter");
-    case ProviderType::custom:
-        return QStringLiteral("Custom");
-    }
-    return {};
+    return ProviderPresentation::displayName(provider);
 }
 
 QString ProviderError::description() const {

@@ -34,6 +34,8 @@ inline constexpr QLatin1String error{"error"};
 inline constexpr QLatin1String result{"result"};
 inline constexpr QLatin1String unifiedModel{"unifiedModel"};
 inline constexpr QLatin1String view{"view"};
+inline constexpr QLatin1String providerId{"providerId"};
+inline constexpr QLatin1String action{"action"};
 } // namespace NotificationKeys
 
 // Unless a comment says otherwise, a notification carries no object and no userInfo.
@@ -85,7 +87,7 @@ inline constexpr QLatin1String modelDownloadCancelled{"modelDownloadCancelled"};
 inline constexpr QLatin1String modelBecameAvailable{"modelBecameAvailable"};
 // userInfo: unifiedModel (UnifiedModel)
 inline constexpr QLatin1String transcriptionModelChanged{"transcriptionModelChanged"};
-// userInfo not read here
+// userInfo: providerId (QString, the provider's raw value), action ("saved" or "deleted")
 inline constexpr QLatin1String providerConfigurationChanged{"providerConfigurationChanged"};
 inline constexpr QLatin1String storageDirectoryChanged{"StorageDirectoryChanged"};
 // userInfo: model (WhisperModel)
@@ -133,18 +135,17 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
     // Observed, not yet posted:
-    forceStopRecording,           // the emergency stop that posts it comes with a later subsystem
-    createPromptWithText,         // posted by the voice commands
-    createTaskWithText,           // posted by the voice commands
-    createNoteWithText,           // posted by the voice commands
-    providerConfigurationChanged, // posted by the provider settings
-    storageDirectoryChanged,      // posted by the settings window's storage page
-    userDidLogin,                 // posted by a sign-in flow outside the program
-    toolsChanged,                 // posted by the tools settings
-    notesChanged,                 // posted by the notes store
-    activeTaskListChanged,        // posted by the task store
-    notesListSelectionChanged,    // posted by the notes screen
-    taskListSelectionChanged,     // posted by the tasks screen
+    forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
+    createPromptWithText,      // posted by the voice commands
+    createTaskWithText,        // posted by the voice commands
+    createNoteWithText,        // posted by the voice commands
+    storageDirectoryChanged,   // posted by the settings window's storage page
+    userDidLogin,              // posted by a sign-in flow outside the program
+    toolsChanged,              // posted by the tools settings
+    notesChanged,              // posted by the notes store
+    activeTaskListChanged,     // posted by the task store
+    notesListSelectionChanged, // posted by the notes screen
+    taskListSelectionChanged,  // posted by the tasks screen
 };
 
 } // namespace Notifications

@@ -202,16 +202,25 @@ bool KeychainManager::saveVault(const Vault& vault) {
     return writeVault(vault).has_value();
 }
 
-std::optional<QString> KeychainManager::readLegacyKey(const QString& provider) {
+std::expected<std::optional<QString>, SecretStoreError>
+KeychainManager::readLegacyKey(const QString& provider) {
+    // A bucket that cannot be read does not hide a key the other one holds.
     const bool preferred = isICloudSyncEnabled();
+    std::optional<SecretStoreError> failure;
     for (bool bucket : {preferred, !preferred}) {
         const auto value = fetch(legacyAccount(provider), bucket);
-        if (!value || !*value)
+        if (!value) {
+            failure = value.error();
+            continue;
+        }
+        if (!*value)
             continue;
         if (auto text = decodeUtf8(**value))
             return text;
     }
-    return std::nullopt;
+    if (failure)
+        return std::unexpected(*failure);
+    return std::optional<QString>();
 }
 
 void KeychainManager::eraseLegacyKey(const QString& provider) {
@@ -220,21 +229,31 @@ void KeychainManager::eraseLegacyKey(const QString& provider) {
 }
 
 std::optional<QString> KeychainManager::getAPIKey(const QString& provider) {
+    return lookupAPIKey(provider).value_or(std::nullopt);
+}
+
+std::expected<std::optional<QString>, SecretStoreError>
+KeychainManager::lookupAPIKey(const QString& provider) {
     QMutexLocker lock(&mutex_);
     auto contents = readVault();
     if (contents && contents->vault.contains(provider))
-        return contents->vault.value(provider);
+        return std::optional<QString>(contents->vault.value(provider));
 
-    const std::optional<QString> legacy = readLegacyKey(provider);
+    const auto legacy = readLegacyKey(provider);
+    if (legacy && !*legacy) {
+        if (!contents)
+            return std::unexpected(contents.error());
+        return std::optional<QString>();
+    }
     if (!legacy)
-        return std::nullopt;
+        return std::unexpected(legacy.error());
     // A vault that could not be read is never overwritten; the legacy item then stays for the next try.
     if (contents && backUpIfUnreadable(*contents)) {
-        contents->vault.insert(provider, *legacy);
+        contents->vault.insert(provider, **legacy);
         if (writeVault(contents->vault))
             eraseLegacyKey(provider);
     }
-    return legacy;
+    return *legacy;
 }
 
 std::expected<void, SecretStoreError> KeychainManager::setAPIKey(const QString& provider,
@@ -269,8 +288,8 @@ void KeychainManager::migrateLegacyKeys() {
         const QString provider = type.toRawValue();
         if (contents->vault.contains(provider))
             continue;
-        if (const std::optional<QString> legacy = readLegacyKey(provider)) {
-            contents->vault.insert(provider, *legacy);
+        if (const auto legacy = readLegacyKey(provider); legacy && *legacy) {
+            contents->vault.insert(provider, **legacy);
             takenOver.append(provider);
         }
     }

@@ -54,6 +54,8 @@ public:
 
     // The provider's key, taking over a legacy per-provider item into the vault on the way.
     virtual std::optional<QString> getAPIKey(const QString& provider);
+    // The same lookup that tells a keyring that could not be read from one that holds no key.
+    std::expected<std::optional<QString>, SecretStoreError> lookupAPIKey(const QString& provider);
     // Stores one provider's key within a single locked read-modify-write of the vault.
     virtual std::expected<void, SecretStoreError> setAPIKey(const QString& provider, const QString& key);
     virtual bool deleteAPIKey(const QString& provider);
@@ -85,7 +87,7 @@ private:
     std::expected<VaultContents, SecretStoreError> readVault();
     std::expected<void, SecretStoreError> backUpIfUnreadable(const VaultContents& contents);
     std::expected<void, SecretStoreError> writeVault(const Vault& vault);
-    std::optional<QString> readLegacyKey(const QString& provider);
+    std::expected<std::optional<QString>, SecretStoreError> readLegacyKey(const QString& provider);
     void eraseLegacyKey(const QString& provider);
 
     SecretStore& store_;

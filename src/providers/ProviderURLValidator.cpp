@@ -116,6 +116,15 @@ ProviderURLValidator::ValidationError ProviderURLValidator::ValidationError::mis
     return {Kind::missingHost, std::nullopt};
 }
 
+ProviderURLValidator::ValidationError
+ProviderURLValidator::ValidationError::cleartextKeyToRemoteHost(const QString& host) {
+    return {Kind::cleartextKeyToRemoteHost, host};
+}
+
+ProviderURLValidator::ValidationError ProviderURLValidator::ValidationError::credentialsInURL() {
+    return {Kind::credentialsInURL, std::nullopt};
+}
+
 QString ProviderURLValidator::ValidationError::description() const {
     const QString payload = payload_.value_or(QStringLiteral("nil"));
     switch (kind_) {
@@ -138,6 +147,14 @@ QString ProviderURLValidator::ValidationError::description() const {
     case Kind::missingHost:
         return QStringLiteral("The base URL has no host. Expected something like ") +
                QLatin1String(exampleURL);
+    case Kind::cleartextKeyToRemoteHost:
+        return QStringLiteral(
+                   "The base URL sends your API key to '%1' over unencrypted http://. Use https://, "
+                   "or a server on this computer or your private network.")
+            .arg(payload);
+    case Kind::credentialsInURL:
+        return QStringLiteral("The base URL contains a user name or password. Remove it and enter the key in "
+                              "the API Key field instead.");
     }
     return {};
 }
@@ -158,10 +175,15 @@ ProviderURLValidator::chatCompletionsURL(const QString& baseURL, bool withoutAPI
     const QString host = url.host().toLower();
     if (host.isEmpty())
         return std::unexpected(ValidationError::missingHost());
+    if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
+        return std::unexpected(ValidationError::credentialsInURL());
     if (isMetadataHost(host))
         return std::unexpected(ValidationError::metadataEndpointBlocked(host));
     if (withoutAPIKey && !isLocalOrPrivateHost(host))
         return std::unexpected(ValidationError::remoteCleartextWithoutKey(host));
+    // A key in an Authorization header must not cross the internet readable to anyone on the way.
+    if (!withoutAPIKey && scheme == QLatin1String("http") && !isLocalOrPrivateHost(host))
+        return std::unexpected(ValidationError::cleartextKeyToRemoteHost(host));
     return url;
 }
 

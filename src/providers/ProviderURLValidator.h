@@ -8,7 +8,8 @@
 
 // Turns a provider's base address into its chat-completions address, refusing addresses that must not
 // receive a request: unparsable ones, schemes other than http(s), no host, cloud metadata endpoints, and
-// remote hosts when the request would go without a key.
+// remote hosts when the request would go without a key, a key sent in clear text to a host outside the
+// user's own machine and network, and addresses that carry a user name or password.
 class ProviderURLValidator {
 public:
     class ValidationError {
@@ -18,7 +19,9 @@ public:
             metadataEndpointBlocked,
             remoteCleartextWithoutKey,
             malformedURL,
-            missingHost
+            missingHost,
+            cleartextKeyToRemoteHost,
+            credentialsInURL
         };
 
         static ValidationError invalidScheme(std::optional<QString> scheme);
@@ -26,6 +29,8 @@ public:
         static ValidationError remoteCleartextWithoutKey(const QString& host);
         static ValidationError malformedURL();
         static ValidationError missingHost();
+        static ValidationError cleartextKeyToRemoteHost(const QString& host);
+        static ValidationError credentialsInURL();
 
         Kind kind() const { return kind_; }
         // The scheme as written (invalidScheme) or the lowercased host (the two host errors).

@@ -13,8 +13,11 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
+#include "providers/ProviderKeyState.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
@@ -274,6 +277,22 @@ TEST_F(UnifiedModelManagerTest, aDeletedProviderKeyMovesToALocalModelWhenThereIs
     awaitResult(manager.refreshSelection());
     EXPECT_EQ(manager.selectedModel(), unifiedEntry("ggml-medium"));
     EXPECT_TRUE(coordinator_.isLocalModeEnabled());
+}
+
+TEST_F(UnifiedModelManagerTest, aKeyDeletedOnTheProviderPageLeavesThatProvidersCloudModel) {
+    verify("openai");
+    install("ggml-medium.bin");
+    UnifiedModelManager& manager = start();
+    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
+    ASSERT_EQ(manager.selectedModel(), unifiedEntry("whisper-1"));
+
+    ProviderKeyState page(
+        ProviderType::openAI,
+        ProviderServices{
+            keychain_, UserDefaults::shared(), NotificationCenter::shared(), Workspace::shared(), {}, {}});
+    page.deleteKey();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return manager.selectedModel() == unifiedEntry("ggml-medium"); }, 5000));
 }
 
 } // namespace

@@ -31,8 +31,16 @@ const AddressCase addressCases[] = {
     {"  http://localhost:11434/v1 \n", true, accepted, "/v1/chat/completions"},
     {"https://example.com/v1/", false, accepted, "/v1//chat/completions"},
     {"HTTPS://Api.Example.com/v1", false, accepted, "/v1/chat/completions"},
-    {"Http://203.0.113.5/v1", false, accepted, "/v1/chat/completions"}, // remote cleartext is fine with a key
-    {"http://100.100.100.201", false, accepted, "/chat/completions"},
+    {"https://100.100.100.201", false, accepted, "/chat/completions"},
+    // A key goes over plain http only to this machine or the user's private network.
+    {"Http://203.0.113.5/v1", false, Kind::cleartextKeyToRemoteHost, "203.0.113.5"},
+    {"http://models.example.com/v1", false, Kind::cleartextKeyToRemoteHost, "models.example.com"},
+    {"http://192.168.1.10:1234/v1", false, accepted, nullptr},
+    {"http://localhost:11434/v1", false, accepted, nullptr},
+    // Credentials written into the address are refused whatever the host.
+    {"https://user:secret@api.example.com/v1", false, Kind::credentialsInURL, nullptr},
+    {"http://user@localhost:11434/v1", true, Kind::credentialsInURL, nullptr},
+    {"https://:pw@api.example.com/v1", false, Kind::credentialsInURL, nullptr},
     {"", false, Kind::invalidScheme, nullptr},
     {"ftp://files.example.com/v1", false, Kind::invalidScheme, "ftp"},
     {"FTP://files.example.com", false, Kind::invalidScheme, "FTP"},

@@ -8,12 +8,17 @@
 #include "app/settings/UpdatesSettingsView.h"
 #include "capture/AudioDeviceManager.h"
 #include "capture/PermissionService.h"
+#include "cloud/OpenAIService.h"
+#include "cloud/ProviderKeyChecker.h"
 #include "models/UnifiedModelManager.h"
+#include "models/UnifiedModelRegistry.h"
 #include "platform/DesktopSettings.h"
 #include "platform/HotkeyRegistrar.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
+#include "providers/ProviderSettingsView.h"
 #include "settings/SettingsRowStore.h"
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
@@ -47,6 +52,21 @@ SettingsPageFactories factories(const Shell& shell) {
                     return DesktopSettings::open(microphone ? DesktopSettings::Pane::microphone
                                                             : DesktopSettings::Pane::accessibility);
                 }},
+            parent);
+    });
+    pages.insert(SettingsTab::providers, [](QWidget* parent) {
+        auto chat = std::make_shared<OpenAIService>(KeychainManager::shared(), UserDefaults::shared());
+        auto probe = std::make_shared<ProviderKeyChecker>(*chat);
+        QList<std::pair<QString, QString>> models;
+        for (const LLMModelDefinition& model : UnifiedModelRegistry::llmModels(ProviderType::openAI))
+            models.append({model.id, model.displayName});
+        return new ProviderSettingsView(
+            ProviderServices{KeychainManager::shared(), UserDefaults::shared(), NotificationCenter::shared(),
+                             Workspace::shared(),
+                             [chat, probe](ProviderType provider, const QString& key) {
+                                 return probe->check(provider, key);
+                             },
+                             models},
             parent);
     });
     pages.insert(SettingsTab::updates, [](QWidget* parent) {

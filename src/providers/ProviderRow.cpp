@@ -1,0 +1,96 @@
+#include "providers/ProviderRow.h"
+
+#include "platform/Icons.h"
+#include "providers/ProviderPresentation.h"
+#include "providers/ProviderWidgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
+    using namespace ProviderWidgets;
+    const QString name = ProviderPresentation::displayName(fields_.provider);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(12);
+
+    if (fields_.showActiveSelector) {
+        selector_ = new QPushButton(this);
+        selector_->setFlat(true);
+        QColor color = fields_.isActive       ? accent(this)
+                       : fields_.isConfigured ? mutedText(this)
+                                              : QColor(Qt::gray);
+        if (!fields_.isConfigured)
+            color.setAlphaF(0.4);
+        selector_->setIcon(Icons::icon(
+            fields_.isActive ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), color));
+        selector_->setIconSize(QSize(20, 20));
+        selector_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        const QString help = selectorHelp(fields_.isConfigured, fields_.isActive);
+        selector_->setToolTip(help);
+        selector_->setAccessibleName(help);
+        selector_->setEnabled(fields_.isConfigured);
+        connect(selector_, &QPushButton::clicked, this, [this] {
+            if (fields_.isConfigured && fields_.onSetActive)
+                fields_.onSetActive();
+        });
+        row->addWidget(selector_);
+    }
+
+    main_ = new QPushButton(this);
+    main_->setFlat(true);
+    main_->setAccessibleName(name);
+    main_->setCursor(Qt::PointingHandCursor);
+    main_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    main_->setMinimumHeight(44);
+    auto* content = new QHBoxLayout(main_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(12);
+    content->addWidget(iconTile(ProviderPresentation::symbolName(fields_.provider), 40, 20, main_));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(label(name, Fonts::shared().bodyMediumFont, titleText(this), main_));
+    if (fields_.showActiveSelector && fields_.isActive) {
+        QLabel* badge =
+            label(QStringLiteral("Active"), Theme::systemFont(10, QFont::DemiBold), Qt::white, main_);
+        badge->setWordWrap(false);
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
+                .arg(accent(this).name()));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch();
+    texts->addLayout(titleRow);
+    texts->addWidget(
+        label(fields_.isConfigured ? QStringLiteral("Configured") : QStringLiteral("Not Configured"),
+              Fonts::shared().captionFont, fields_.isConfigured ? accent(this) : QColor(Qt::gray), main_));
+    content->addLayout(texts, 1);
+    content->addWidget(symbol(QStringLiteral("chevron.right"), 10, mutedText(this), main_));
+    connect(main_, &QPushButton::clicked, this, [this] {
+        if (fields_.onConfigure)
+            fields_.onConfigure();
+    });
+    row->addWidget(main_, 1);
+}
+
+QString ProviderRow::selectorHelp(bool isConfigured, bool isActive) {
+    if (!isConfigured)
+        return QStringLiteral("Configure first, then tap to activate");
+    return isActive ? QStringLiteral("Active for Tolva Edit") : QStringLiteral("Tap to use this provider");
+}
+
+void ProviderRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    QColor fill =
+        Theme::schemeOf(this) == ColorScheme::dark ? QColor(0x1E, 0x1E, 0x20) : QColor(0xF5, 0xF5, 0xF5);
+    fill.setAlphaF(0.4);
+    painter.fillPath(shape, fill);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "providers/ProviderType.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+// One provider on the Providers page: icon, name and configured state; a click opens the provider. In the
+// language-model section a radio selector in front makes a configured provider the active one. The page
+// computes every value and owns every action; the row is rebuilt when they change.
+class ProviderRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Fields {
+        ProviderType provider;
+        bool isConfigured = false;
+        bool isActive = false;
+        bool showActiveSelector = false;
+        std::function<void()> onSetActive;
+        std::function<void()> onConfigure;
+    };
+
+    explicit ProviderRow(Fields fields, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return fields_; }
+    QPushButton* selector() const { return selector_; } // null outside the language-model section
+    QPushButton* mainButton() const { return main_; }
+
+    static QString selectorHelp(bool isConfigured, bool isActive);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Fields fields_;
+    QPushButton* selector_ = nullptr;
+    QPushButton* main_;
+};
