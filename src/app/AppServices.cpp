@@ -27,6 +27,7 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "modes/ModeOverrideStore.h"
+#include "notes/NotesManager.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
@@ -127,6 +128,8 @@ void AppServices::makeFeatures() {
         *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
     // Made here, on the GUI thread, so its published list lives there whoever reaches it first.
     tags_.reset(std::make_unique<TagsManager>(*database_, *defaults_, Clock::system()));
+    // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
+    notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
 }
 
 void AppServices::makeEngines() {

@@ -32,6 +32,7 @@ class ModelBundleManager;
 class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
+class NotesManager;
 class NotificationCenter;
 class OldLoggingService;
 class OnboardingManager;
@@ -70,7 +71,8 @@ public:
     enum class Layer {
         platform, // the desktop, preferences, notifications, the log
         storage,  // the database
-        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients, tags
+        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients, tags,
+                  // notes
         engines,  // models, history and transcription
         capture,  // microphone, hotkeys, cues and the recording indicator
         all,      // the account session, onboarding and updates
@@ -134,6 +136,7 @@ private:
     Owned<DeviceUsageReporter> usageReporter_;
     Owned<AnalyticsSyncService> analytics_;
     Owned<TagsManager> tags_;
+    Owned<NotesManager> notes_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;
