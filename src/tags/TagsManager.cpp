@@ -188,14 +188,13 @@ void TagsManager::migrateCategoriesToTags() {
     createMissingDefaults();
 
     // Of two tags whose names differ only in letter case, the first in byte order (capitals first) wins.
-    QHash<QString, QUuid> tagByName;
+    QHash<QString, QString> tagIdByName; // lowercased name: the tag's id as stored
     for (const Tag& tag : loadTags()) {
         const QString key = tag.name.toLower();
-        if (!tagByName.contains(key))
-            tagByName.insert(key, tag.id);
+        if (!tagIdByName.contains(key))
+            tagIdByName.insert(key, StoredValue::uuidText(tag.id));
     }
-    const std::optional<QUuid> todo =
-        tagByName.contains("todo") ? std::optional(tagByName.value("todo")) : std::nullopt;
+    const QString todo = tagIdByName.value(QStringLiteral("todo"));
 
     sqlite3* db = database_.db();
     // One transaction with each insert prepared once: the screens run this every time they are shown.
@@ -203,23 +202,35 @@ void TagsManager::migrateCategoriesToTags() {
     (void)database_.transaction([&]() -> SqlResult {
         SqliteStatement notes(db, "SELECT id, category FROM notes;");
         if (notes.isPrepared()) {
+            // On a repeated run nearly every link is there already: looking it up here is much cheaper than
+            // an insert the database then ignores.
+            QSet<QString> present;
+            SqliteStatement links(db, "SELECT note_id || '|' || tag_id FROM note_tags;");
+            while (links.step() == SQLITE_ROW)
+                present.insert(links.textOr(0, {}));
+            QHash<QString, QString> tagIdByCategory; // the category as written: its tag's id, empty for none
             SqliteStatement link(db, "INSERT OR IGNORE INTO note_tags (note_id, tag_id) VALUES (?, ?);");
             while (link.isPrepared() && notes.step() == SQLITE_ROW) {
                 const std::optional<QString> idText = notes.text(0);
                 const std::optional<QString> category = notes.text(1);
-                const std::optional<QUuid> noteId = idText ? StoredValue::parseUuid(*idText) : std::nullopt;
-                if (!noteId || !category)
+                if (!idText || !category)
                     continue;
-                const auto tag = tagByName.constFind(category->toLower());
-                if (tag == tagByName.constEnd())
+                auto tagId = tagIdByCategory.constFind(*category);
+                if (tagId == tagIdByCategory.constEnd())
+                    tagId = tagIdByCategory.insert(*category, tagIdByName.value(category->toLower()));
+                const std::optional<QUuid> noteId = StoredValue::parseUuid(*idText);
+                if (tagId->isEmpty() || !noteId)
                     continue;
-                link.bindText(1, StoredValue::uuidText(*noteId));
-                link.bindText(2, StoredValue::uuidText(*tag));
+                const QString noteText = StoredValue::uuidText(*noteId);
+                if (present.contains(noteText + u'|' + *tagId))
+                    continue;
+                link.bindText(1, noteText);
+                link.bindText(2, *tagId);
                 link.step();
                 link.reset();
             }
         }
-        if (!todo)
+        if (todo.isEmpty())
             return {};
         // Only tasks without a tag: a tag the user chose for a task in place of "todo" stays chosen. A link
         // to a deleted tag counts as none.
@@ -232,7 +243,7 @@ void TagsManager::migrateCategoriesToTags() {
             if (!taskId)
                 continue;
             link.bindText(1, StoredValue::uuidText(*taskId));
-            link.bindText(2, StoredValue::uuidText(*todo));
+            link.bindText(2, todo);
             link.step();
             link.reset();
         }
