@@ -35,6 +35,7 @@ struct Store {
         tags = std::make_unique<TagsManager>(*database, *defaults, Clock::system());
         sqlite3* db = database->db();
         sqlite3_exec(db,
+                     "DROP TABLE IF EXISTS notes;"
                      "CREATE TABLE notes (id TEXT PRIMARY KEY, category TEXT NOT NULL DEFAULT 'General');"
                      "CREATE TABLE tasks (id TEXT PRIMARY KEY);",
                      nullptr, nullptr, nullptr);

@@ -37,6 +37,7 @@
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeProcessingService.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "notes/NotesManager.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
@@ -163,6 +164,8 @@ void AppServices::makeFeatures() {
     snippetList_.reset(WordLists::makeSnippets(*defaults_));
     files_.reset(std::make_unique<FilesManager>(*database_));
     projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
+    // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
+    notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
 }
 
 void AppServices::makeEngines() {

@@ -42,6 +42,7 @@ class ModelCatalogueStore;
 class ModelDownloader;
 class ModelSources;
 class NotificationBridge;
+class NotesManager;
 class NotificationCenter;
 class OpenAIService;
 class OldLoggingService;
@@ -90,7 +91,8 @@ public:
     enum class Layer {
         platform, // the desktop, preferences, notifications, the log
         storage,  // the database
-        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients, tags
+        features, // storage settings, provider keys, dictionary and tool settings, the cloud clients, tags,
+                  // notes
         engines,  // models, history and transcription
         capture,  // microphone, hotkeys, cues and the recording indicator
         all,      // the account session, onboarding and updates
@@ -166,6 +168,7 @@ private:
     Owned<SharedRecordList<VocabularyReplacement>> snippetList_;
     Owned<FilesManager> files_;
     Owned<ProjectIndexer> projectIndexer_;
+    Owned<NotesManager> notes_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;

@@ -21,6 +21,7 @@ inline constexpr QLatin1String taskText{"taskText"};
 inline constexpr QLatin1String taskId{"taskId"};
 inline constexpr QLatin1String isGeneratingTitle{"isGeneratingTitle"};
 inline constexpr QLatin1String noteText{"noteText"};
+inline constexpr QLatin1String noteId{"noteId"};
 inline constexpr QLatin1String listName{"listName"};
 inline constexpr QLatin1String modelId{"modelId"};
 inline constexpr QLatin1String model{"model"};
@@ -58,7 +59,7 @@ inline constexpr QLatin1String showNotification{"ShowNotification"};
 inline constexpr QLatin1String createPromptWithText{"CreatePromptWithText"};
 // userInfo: taskText (QString), taskId (QString, optional), isGeneratingTitle (bool, optional)
 inline constexpr QLatin1String createTaskWithText{"CreateTaskWithText"};
-// userInfo: noteText (QString)
+// userInfo: noteText (QString), noteId (QString, optional)
 inline constexpr QLatin1String createNoteWithText{"CreateNoteWithText"};
 
 // Windows.
@@ -108,6 +109,8 @@ inline constexpr QLatin1String dictionaryChanged{"DictionaryChanged"};
 inline constexpr QLatin1String snippetsChanged{"SnippetsChanged"};
 inline constexpr QLatin1String toolsChanged{"ToolsChanged"};
 inline constexpr QLatin1String notesChanged{"NotesChanged"};
+// Posted after notes were imported.
+inline constexpr QLatin1String promptUsed{"PromptUsed"};
 inline constexpr QLatin1String activeTaskListChanged{"ActiveTaskListChanged"};
 // userInfo: listName (QString)
 inline constexpr QLatin1String notesListSelectionChanged{"NotesListSelectionChanged"};

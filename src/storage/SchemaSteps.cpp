@@ -112,6 +112,15 @@ const std::vector<SchemaStep>& steps() {
                          "CREATE TABLE IF NOT EXISTS task_tags (task_id TEXT NOT NULL, tag_id TEXT NOT NULL, "
                          "PRIMARY KEY (task_id, tag_id));"}),
         {"modes", addModes},
+        sqlStep("notes", {"CREATE TABLE IF NOT EXISTS note_lists (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                          "created_at DATETIME NOT NULL, updated_at DATETIME NOT NULL);",
+                          "CREATE TABLE IF NOT EXISTS notes (id TEXT PRIMARY KEY, list_id TEXT NOT NULL, "
+                          "voice_key TEXT NOT NULL DEFAULT '', description TEXT NOT NULL DEFAULT '', "
+                          "note_text TEXT NOT NULL, category TEXT NOT NULL DEFAULT 'General', "
+                          "is_bookmarked INTEGER NOT NULL DEFAULT 0, created_at DATETIME NOT NULL, "
+                          "updated_at DATETIME NOT NULL, sort_order INTEGER NOT NULL DEFAULT 0, "
+                          "uses INTEGER NOT NULL DEFAULT 0, "
+                          "FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE);"}),
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

@@ -66,10 +66,10 @@ protected:
 TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
-    EXPECT_EQ(sql.tables(),
-              (QStringList{"files", "local_settings", "local_transcriptions", "local_whisper_models",
-                           "model_language_settings", "modes", "note_tags", "selected_mode_override",
-                           "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
+    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
+                                         "local_whisper_models", "model_language_settings", "modes",
+                                         "note_lists", "note_tags", "notes", "selected_mode_override",
+                                         "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
     EXPECT_EQ(sql.indexes(),
               (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",
                            "idx_local_transcriptions_created_at", "idx_local_transcriptions_is_favorite",

@@ -10,6 +10,8 @@ QString idText(const QUuid& id) {
 class CategoryMigration : public TagFixture {
 protected:
     void SetUp() override {
+        // The real notes table gives way to the two columns the migration reads.
+        ASSERT_TRUE(sql.exec("DROP TABLE notes"));
         ASSERT_TRUE(sql.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, category TEXT NOT NULL DEFAULT "
                              "'General')"));
         ASSERT_TRUE(sql.exec("CREATE TABLE tasks (id TEXT PRIMARY KEY)"));

@@ -1,0 +1,443 @@
+#include "notes/NotesManager.h"
+
+#include "core/Notifications.h"
+#include "core/StoredValue.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
+#include "storage/SqliteStatement.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char* insertNoteSql =
+    "    INSERT INTO notes (\n"
+    "        id, list_id, voice_key, description, note_text,\n"
+    "        category, is_bookmarked, created_at, updated_at, sort_order, uses\n"
+    "    )\n"
+    "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr const char* updateNoteSql = "    UPDATE notes\n"
+                                      "    SET voice_key = ?, description = ?, note_text = ?,\n"
+                                      "        category = ?, is_bookmarked = ?, updated_at = ?\n"
+                                      "    WHERE id = ?";
+
+SqlResult failure(sqlite3* db) {
+    return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
+}
+
+} // namespace
+
+NotesManager& NotesManager::shared() {
+    return SharedInstance<NotesManager>::get("NotesManager");
+}
+
+NotesManager::NotesManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock)
+    : database_(database), defaults_(defaults), clock_(clock) {
+    ensureDefaultList();
+}
+
+void NotesManager::ensureDefaultList() {
+    if (!database_.db() || !allLists().isEmpty())
+        return;
+    if (const auto list = createList(QString::fromLatin1(defaultListName)))
+        setActiveListId(list->id);
+}
+
+void NotesManager::setActiveListId(const QUuid& id) {
+    defaults_.setValue(QString::fromLatin1(activeListKey), StoredValue::uuidText(id));
+}
+
+QList<NotesList> NotesManager::queryLists(const char* sql, const std::optional<QUuid>& boundId) const {
+    QList<NotesList> lists;
+    SqliteStatement query(database_.db(), sql);
+    if (!query.isPrepared())
+        return lists;
+    if (boundId)
+        query.bindText(1, StoredValue::uuidText(*boundId));
+    while (query.step() == SQLITE_ROW) {
+        if (auto list = listFromRow(query))
+            lists.append(std::move(*list));
+    }
+    return lists;
+}
+
+QList<NotesList> NotesManager::allLists() const {
+    // Lists made within one clock tick (an import makes many) come newest-made first.
+    return queryLists("SELECT * FROM note_lists ORDER BY created_at DESC, rowid DESC", std::nullopt);
+}
+
+std::optional<NotesList> NotesManager::listById(const QUuid& id) const {
+    QList<NotesList> found = queryLists("SELECT * FROM note_lists WHERE id = ?", id);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.takeFirst();
+}
+
+bool NotesManager::listExists(const QUuid& id) const {
+    SqliteStatement query(database_.db(), "SELECT 1 FROM note_lists WHERE id = ?");
+    if (!query.isPrepared())
+        return false;
+    query.bindText(1, StoredValue::uuidText(id));
+    return query.step() == SQLITE_ROW;
+}
+
+std::optional<NotesList> NotesManager::createList(const QString& name) {
+    const QDateTime now = clock_.now();
+    NotesList list{.id = QUuid::createUuid(), .name = name, .notes = {}, .createdAt = now, .updatedAt = now};
+    SqliteStatement insert(database_.db(),
+                           "INSERT INTO note_lists (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)");
+    if (!insert.isPrepared())
+        return std::nullopt;
+    insert.bindText(1, StoredValue::uuidText(list.id));
+    insert.bindText(2, list.name);
+    insert.bindReal(3, NoteTime::seconds(now));
+    insert.bindReal(4, NoteTime::seconds(now));
+    if (insert.step() != SQLITE_DONE)
+        return std::nullopt;
+    return list;
+}
+
+std::optional<NotesList> NotesManager::activeList() {
+    const QString stored = defaults_.stringValue(QString::fromLatin1(activeListKey));
+    if (const auto id = StoredValue::parseUuid(stored))
+        return listById(*id);
+    QList<NotesList> lists = allLists();
+    if (lists.isEmpty())
+        return std::nullopt;
+    setActiveListId(lists.first().id);
+    return lists.takeFirst();
+}
+
+std::optional<NotesList> NotesManager::listForNewNote() {
+    if (auto active = activeList())
+        return active;
+    QList<NotesList> lists = allLists();
+    if (lists.isEmpty()) {
+        auto made = createList(QString::fromLatin1(defaultListName));
+        if (made)
+            setActiveListId(made->id);
+        return made;
+    }
+    setActiveListId(lists.first().id);
+    return lists.takeFirst();
+}
+
+QList<NoteItem> NotesManager::notesInList(const QUuid& listId) const {
+    QList<NoteItem> notes;
+    SqliteStatement query(database_.db(),
+                          "SELECT * FROM notes WHERE list_id = ? ORDER BY sort_order ASC, created_at DESC");
+    if (!query.isPrepared())
+        return notes;
+    query.bindText(1, StoredValue::uuidText(listId));
+    while (query.step() == SQLITE_ROW) {
+        if (auto note = noteFromRow(query))
+            notes.append(std::move(*note));
+    }
+    return notes;
+}
+
+std::optional<NoteItem> NotesManager::noteById(const QUuid& id) const {
+    SqliteStatement query(database_.db(), "SELECT * FROM notes WHERE id = ?");
+    if (!query.isPrepared())
+        return std::nullopt;
+    query.bindText(1, StoredValue::uuidText(id));
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return noteFromRow(query);
+}
+
+std::optional<NotesList> NotesManager::listFromRow(const SqliteStatement& row) const {
+    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    const auto name = row.text(1);
+    if (!id || !name)
+        return std::nullopt;
+    return NotesList{.id = *id,
+                     .name = *name,
+                     .notes = notesInList(*id),
+                     .createdAt = NoteTime::fromSeconds(row.real(2)),
+                     .updatedAt = NoteTime::fromSeconds(row.real(3))};
+}
+
+std::optional<NoteItem> NotesManager::noteFromRow(const SqliteStatement& row) {
+    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    const auto listId = StoredValue::parseUuid(row.textOr(1, {}));
+    if (!id || !listId)
+        return std::nullopt;
+    return NoteItem{.id = *id,
+                    .listId = *listId,
+                    .voiceKey = row.textOr(2, {}),
+                    .description = row.textOr(3, {}),
+                    .noteText = row.textOr(4, {}),
+                    .category = row.textOr(5, NoteCategories::fallback),
+                    .isBookmarked = row.int64(6) == 1,
+                    .createdAt = NoteTime::fromSeconds(row.real(7)),
+                    .updatedAt = NoteTime::fromSeconds(row.real(8)),
+                    .sortOrder = int(row.int64(9))};
+}
+
+bool NotesManager::insertNote(const NoteItem& note) {
+    // Checked here as well as by the foreign key, so no note joins a missing list whatever the connection
+    // enforces; the transaction keeps the list from going between the check and the insert.
+    const auto result = database_.transaction([&]() -> SqlResult {
+        sqlite3* db = database_.db();
+        if (!listExists(note.listId))
+            return std::unexpected(QString("the list is gone"));
+        SqliteStatement insert(db, insertNoteSql);
+        if (!insert.isPrepared())
+            return failure(db);
+        const double now = NoteTime::seconds(clock_.now());
+        insert.bindText(1, StoredValue::uuidText(note.id));
+        insert.bindText(2, StoredValue::uuidText(note.listId));
+        insert.bindText(3, note.voiceKey);
+        insert.bindText(4, note.description);
+        insert.bindText(5, note.noteText);
+        insert.bindText(6, note.category);
+        insert.bindBool(7, note.isBookmarked);
+        insert.bindReal(8, now);
+        insert.bindReal(9, now);
+        insert.bindInt(10, 0);
+        insert.bindInt(11, 0);
+        if (insert.step() != SQLITE_DONE)
+            return failure(db);
+        return {};
+    });
+    return result.has_value();
+}
+
+bool NotesManager::updateNoteContent(const NoteItem& note) {
+    SqliteStatement update(database_.db(), updateNoteSql);
+    if (!update.isPrepared())
+        return false;
+    update.bindText(1, note.voiceKey);
+    update.bindText(2, note.description);
+    update.bindText(3, note.noteText);
+    update.bindText(4, note.category);
+    update.bindBool(5, note.isBookmarked);
+    update.bindReal(6, NoteTime::seconds(clock_.now()));
+    update.bindText(7, StoredValue::uuidText(note.id));
+    if (update.step() != SQLITE_DONE)
+        return false;
+    return noteById(note.id).has_value();
+}
+
+bool NotesManager::setBookmark(const QUuid& id) {
+    const auto note = noteById(id);
+    if (!note)
+        return false;
+    SqliteStatement update(database_.db(), "UPDATE notes SET is_bookmarked = ?, updated_at = ? WHERE id = ?");
+    if (!update.isPrepared())
+        return false;
+    update.bindBool(1, !note->isBookmarked);
+    update.bindReal(2, NoteTime::seconds(clock_.now()));
+    update.bindText(3, StoredValue::uuidText(id));
+    return update.step() == SQLITE_DONE;
+}
+
+QList<NoteItem> NotesManager::moved(const QList<NoteItem>& notes, const QList<int>& sourceOffsets,
+                                    int destination) {
+    QSet<int> sources;
+    for (int offset : sourceOffsets) {
+        if (offset >= 0 && offset < notes.size())
+            sources.insert(offset);
+    }
+    QList<NoteItem> taken;
+    QList<NoteItem> rest;
+    int insertAt = -1;
+    for (int i = 0; i < notes.size(); ++i) {
+        if (i == destination)
+            insertAt = int(rest.size());
+        if (sources.contains(i))
+            taken.append(notes[i]);
+        else
+            rest.append(notes[i]);
+    }
+    if (insertAt < 0)
+        insertAt = int(rest.size());
+    for (int i = 0; i < taken.size(); ++i)
+        rest.insert(insertAt + i, taken[i]);
+    return rest;
+}
+
+bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& sourceOffsets,
+                                int destination) {
+    const QList<NoteItem> order = moved(shown, sourceOffsets, destination);
+    const auto active = activeList();
+    if (!active)
+        return false;
+    QSet<QUuid> shownIds;
+    for (const NoteItem& note : order)
+        shownIds.insert(note.id);
+    QList<QUuid> ids;
+    for (const NoteItem& note : order)
+        ids.append(note.id);
+    for (const NoteItem& note : active->notes) {
+        if (!shownIds.contains(note.id))
+            ids.append(note.id);
+    }
+    const auto result = database_.transaction([&]() -> SqlResult {
+        sqlite3* db = database_.db();
+        SqliteStatement update(db, "UPDATE notes SET sort_order = ? WHERE id = ?");
+        if (!update.isPrepared())
+            return failure(db);
+        for (int i = 0; i < ids.size(); ++i) {
+            update.reset();
+            update.bindInt(1, i);
+            update.bindText(2, StoredValue::uuidText(ids[i]));
+            if (update.step() != SQLITE_DONE)
+                return failure(db);
+        }
+        return {};
+    });
+    return result.has_value();
+}
+
+bool NotesManager::runOnId(const char* sql, const QUuid& id) {
+    SqliteStatement statement(database_.db(), sql);
+    if (!statement.isPrepared())
+        return false;
+    statement.bindText(1, StoredValue::uuidText(id));
+    return statement.step() == SQLITE_DONE;
+}
+
+bool NotesManager::renameList(const NotesList& list) {
+    SqliteStatement update(database_.db(), "UPDATE note_lists SET name = ?, updated_at = ? WHERE id = ?");
+    if (!update.isPrepared())
+        return false;
+    update.bindText(1, list.name);
+    update.bindReal(2, NoteTime::seconds(clock_.now()));
+    update.bindText(3, StoredValue::uuidText(list.id));
+    return update.step() == SQLITE_DONE;
+}
+
+bool NotesManager::deleteList(const QUuid& id) {
+    const auto result = database_.transaction([&]() -> SqlResult {
+        if (!runOnId("DELETE FROM notes WHERE list_id = ?", id) ||
+            !runOnId("DELETE FROM note_lists WHERE id = ?", id))
+            return failure(database_.db());
+        return {};
+    });
+    return result.has_value();
+}
+
+bool NotesManager::deleteNote(const QUuid& id) {
+    return runOnId("DELETE FROM notes WHERE id = ?", id);
+}
+
+void NotesManager::incrementUses(const QString& noteId) {
+    if (!database_.db())
+        return;
+    SqliteStatement update(database_.db(), "UPDATE notes SET uses = uses + 1 WHERE id = ?;");
+    if (!update.isPrepared())
+        return;
+    update.bindText(1, noteId);
+    update.step();
+}
+
+std::optional<QByteArray> NotesManager::exportJSON() const {
+    if (!database_.db())
+        return std::nullopt;
+    QJsonArray array;
+    for (const NotesList& list : allLists()) {
+        for (const NoteItem& note : list.notes) {
+            array.append(QJsonObject{{"listName", list.name},
+                                     {"id", StoredValue::uuidText(note.id)},
+                                     {"voiceKey", note.voiceKey},
+                                     {"description", note.description},
+                                     {"noteText", note.noteText},
+                                     {"category", note.category},
+                                     {"isBookmarked", note.isBookmarked},
+                                     {"createdAt", NoteTime::seconds(note.createdAt)},
+                                     {"updatedAt", NoteTime::seconds(note.updatedAt)},
+                                     {"sortOrder", note.sortOrder}});
+        }
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+bool NotesManager::importJSON(const QByteArray& document) {
+    sqlite3* db = database_.db();
+    if (!db)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isArray())
+        return false;
+    const QJsonArray elements = parsed.array();
+    if (!std::ranges::all_of(elements, [](const QJsonValue& value) { return value.isObject(); }))
+        return false;
+
+    const auto result = database_.transaction([&]() -> SqlResult {
+        if (auto cleared = executeSql(db, "DELETE FROM notes;"); !cleared)
+            return cleared;
+        if (auto cleared = executeSql(db, "DELETE FROM note_lists;"); !cleared)
+            return cleared;
+        QHash<QString, QUuid> listIds;
+        int restored = 0;
+        SqliteStatement insert(db, insertNoteSql);
+        if (!insert.isPrepared())
+            return failure(db);
+        const double now = NoteTime::seconds(clock_.now());
+        for (const QJsonValue& value : elements) {
+            const QJsonObject element = value.toObject();
+            const QJsonValue id = element.value("id");
+            const QJsonValue voiceKey = element.value("voiceKey");
+            const QJsonValue description = element.value("description");
+            const QJsonValue noteText = element.value("noteText");
+            if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
+                continue;
+            const auto noteId = StoredValue::parseUuid(id.toString());
+            if (!noteId)
+                continue;
+            const QJsonValue category = element.value("category");
+            const QJsonValue listNameValue = element.value("listName");
+            const QString listName = listNameValue.isString() ? listNameValue.toString()
+                                     : category.isString()    ? category.toString()
+                                                              : QString::fromLatin1(importedListName);
+            auto listId = listIds.constFind(listName);
+            if (listId == listIds.cend()) {
+                const auto list = createList(listName);
+                if (!list)
+                    continue;
+                listId = listIds.insert(listName, list->id);
+            }
+            const QJsonValue bookmarked = element.value("isBookmarked");
+            insert.reset();
+            insert.bindText(1, StoredValue::uuidText(*noteId));
+            insert.bindText(2, StoredValue::uuidText(*listId));
+            insert.bindText(3, voiceKey.toString());
+            insert.bindText(4, description.toString());
+            insert.bindText(5, noteText.toString());
+            insert.bindText(6, category.isString() ? category.toString() : NoteCategories::fallback);
+            insert.bindBool(7, bookmarked.isBool() && bookmarked.toBool());
+            insert.bindReal(8, now);
+            insert.bindReal(9, now);
+            insert.bindInt(10, 0);
+            insert.bindInt(11, 0);
+            if (insert.step() == SQLITE_DONE)
+                ++restored;
+        }
+        if (restored == 0)
+            return std::unexpected(QString("no note restored"));
+        return {};
+    });
+    if (!result)
+        return false;
+    const QList<NotesList> lists = allLists();
+    if (!lists.isEmpty())
+        setActiveListId(lists.first().id);
+    NotificationCenter::shared().post(Notifications::promptUsed);
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "notes/NoteItem.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class Clock;
+class DatabaseManager;
+class SqliteStatement;
+class UserDefaults;
+
+// The store of note lists and notes (tables note_lists and notes, made by the schema steps) and of the
+// active list's id under activeListKey. It keeps at least one list once made, and reports failure only
+// through its results: nothing, false or an empty list.
+//
+// It holds no state and no lock: every call runs its statements on the caller's thread, and every change
+// of more than one statement runs in one transaction of the database, so another thread's statements never
+// land in the middle of it.
+class NotesManager {
+public:
+    static NotesManager& shared();
+
+    // Makes "My Notes" and makes it active when there is no list.
+    NotesManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock);
+
+    static constexpr const char* activeListKey = "activeNotesList";
+    static constexpr const char* defaultListName = "My Notes";
+    static constexpr const char* importedListName = "Imported Notes";
+
+    // Creates "My Notes" and makes it active when no list exists; does nothing when one does.
+    void ensureDefaultList();
+    // Newest first, each with its notes.
+    QList<NotesList> allLists() const;
+    std::optional<NotesList> listById(const QUuid& id) const;
+    // A new list under the name as given (not trimmed, not made unique); not made active.
+    std::optional<NotesList> createList(const QString& name);
+    // The list the stored key names (nothing when that list is gone); without a usable key the newest
+    // list, which is then stored as active.
+    std::optional<NotesList> activeList();
+    // The list a new note goes into: the active list; else the newest list, made active; else a new
+    // "My Notes", made active. Nothing only when none can be had.
+    std::optional<NotesList> listForNewNote();
+
+    QList<NoteItem> notesInList(const QUuid& listId) const;
+    std::optional<NoteItem> noteById(const QUuid& id) const;
+
+    // Inserts a new note with both times now, sort order 0 and no uses, into its list; false when the list
+    // does not exist, the id is already stored or the statement fails.
+    bool insertNote(const NoteItem& note);
+    // Rewrites voice key, description, text, category and bookmark of the stored note, its update time
+    // now; list, order, creation time and uses stay. False when no such note is stored or the statement
+    // fails.
+    bool updateNoteContent(const NoteItem& note);
+
+    // Flips the stored flag; false for an unknown id.
+    bool setBookmark(const QUuid& id);
+    // Stores the order of a drag within the shown notes of the active list: the moved notes first, in
+    // their new order, then the notes not shown, in their old order. All or nothing; false when no list is
+    // active or a write failed.
+    bool reorderNotes(const QList<NoteItem>& shown, const QList<int>& sourceOffsets, int destination);
+    // The list with the rows at sourceOffsets moved to stand just before the row that stood at
+    // destination (at the end when destination is the count), keeping their relative order.
+    static QList<NoteItem> moved(const QList<NoteItem>& notes, const QList<int>& sourceOffsets,
+                                 int destination);
+
+    // True when the statement completed, also for an id that names no list.
+    bool renameList(const NotesList& list);
+    // Deletes the list and its notes together; a failure keeps both. The active key is not touched.
+    bool deleteList(const QUuid& id);
+    // True when the statement completed, also for an id that names no note.
+    bool deleteNote(const QUuid& id);
+    void incrementUses(const QString& noteId);
+
+    // Every note of every list as one pretty-printed JSON array; nothing when it cannot be read.
+    std::optional<QByteArray> exportJSON() const;
+    // Replaces every list and note by those of the document, all in one transaction; true when at least
+    // one note was restored, the newest list is then active and "PromptUsed" posted. False changes nothing.
+    bool importJSON(const QByteArray& document);
+
+    // Rows read by column position, in the tables' column order; nothing for a row that cannot be decoded.
+    std::optional<NotesList> listFromRow(const SqliteStatement& row) const;
+    static std::optional<NoteItem> noteFromRow(const SqliteStatement& row);
+
+private:
+    QList<NotesList> queryLists(const char* sql, const std::optional<QUuid>& boundId) const;
+    bool runOnId(const char* sql, const QUuid& id);
+    bool listExists(const QUuid& id) const;
+    void setActiveListId(const QUuid& id);
+
+    DatabaseManager& database_;
+    UserDefaults& defaults_;
+    Clock& clock_;
+};
