@@ -33,7 +33,8 @@ ToolsEnvironment ToolsEnvironment::shared(std::function<void()> openSettingsTab)
                     return std::nullopt;
                 return folder;
             },
-            std::move(openSettingsTab)};
+            std::move(openSettingsTab),
+            {}};
 }
 
 QList<Tool> Tool::catalogue() {

@@ -80,7 +80,8 @@ protected:
                                      ++navigations;
                                      keysAtNavigation = {defaults.stringValue("pendingSettingsTab"),
                                                          defaults.stringValue("pendingProviderSelection")};
-                                 }};
+                                 },
+                                 {}};
 
     void verify(const QString& provider, bool flag, bool key) {
         defaults.setValue("corvellan_provider_verified_" + provider, flag);
@@ -116,7 +117,7 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
         InMemorySecretStore caseSecrets;
         KeychainManager caseKeychain(caseSecrets, caseDefaults);
         ToolSettingsStore caseStore(caseDefaults);
-        ToolsEnvironment env{caseDefaults, caseKeychain, caseStore, files, indexer, pasteboard, {}, {}};
+        ToolsEnvironment env{caseDefaults, caseKeychain, caseStore, files, indexer, pasteboard, {}, {}, {}};
         for (const QString& p : gate.verified) {
             caseDefaults.setValue("corvellan_provider_verified_" + p, true);
             caseKeychain.setAPIKey(p, "k");
