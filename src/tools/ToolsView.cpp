@@ -4,6 +4,7 @@
 #include "tools/WordListViews.h"
 #include "ui/Theme.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -90,6 +91,7 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     header->addStretch();
     column->addLayout(header);
     column->addSpacing(6);
+    auto* group = new QButtonGroup(tabColumn); // one page at a time; pressing the shown one keeps it
     for (ToolsTab tab : ToolsTabs::allCases()) {
         auto* button = new QPushButton(
             Icons::icon(ToolsTabs::symbol(tab), Theme::color(NamedColor::AppAccentColor, this)),
@@ -98,7 +100,12 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
         button->setFlat(true);
         button->setStyleSheet("text-align: left; padding: 8px 12px;");
         button->setEnabled(tab != ToolsTab::styles || bool(environment_.makeStyles));
-        connect(button, &QPushButton::clicked, this, [this, tab] { select(tab); });
+        // Toggled rather than clicked: assistive technologies toggle a checkable button without a click.
+        group->addButton(button);
+        connect(button, &QPushButton::toggled, this, [this, tab](bool checked) {
+            if (checked)
+                select(tab);
+        });
         buttons_ << button;
         column->addWidget(button);
     }

@@ -119,6 +119,7 @@ TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenOfTheProg
     const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); };
 
     ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Tools"); })) << "no Tools tab";
+    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Styles"); })) << "no Styles page";
     ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Activate Styles"); }));
     ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Create"); }));
     // The editor opens on the new mode once the press has been handled; what is typed before goes nowhere.
