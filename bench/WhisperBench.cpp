@@ -12,7 +12,7 @@
 //   cmake --build build/release -j2 --target WhisperBench_bench
 //   build/release/bench/WhisperBench_bench
 // The busy cases start one busy loop per core (ended by the benchmark, and by the kernel if it dies) and
-// wait until the one-minute load average is above the core count, up to two minutes.
+// wait until the kernel counts as many other runnable threads as cores, up to ten seconds.
 #include "core/StoredValue.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
@@ -267,7 +267,7 @@ public:
         }
         QElapsedTimer waited;
         waited.start();
-        while (SystemLoad::oneMinuteAverage().value_or(0.0) <= cores && waited.elapsed() < 120'000)
+        while (SystemLoad::othersRunnable().value_or(0) < cores && waited.elapsed() < 10'000)
             QThread::msleep(500);
     }
     ~BusyMachine() {
@@ -388,9 +388,11 @@ void BM_WhisperBusyOverQuiet(benchmark::State& state) {
             quiet.push_back(timedMs([&] { front.transcribe(wav, state); }));
         state.counters["quiet_ms"] = median(quiet);
         state.counters["quiet_load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
+        state.counters["quiet_others"] = SystemLoad::othersRunnable().value_or(-1);
 
         BusyMachine busy;
         state.counters["busy_load"] = SystemLoad::oneMinuteAverage().value_or(-1.0);
+        state.counters["busy_others"] = SystemLoad::othersRunnable().value_or(-1);
         state.counters["busy_threads"] = recognitionThreadCount();
         std::vector<double> loaded;
         for (int i = 0; i < busyRuns; ++i)

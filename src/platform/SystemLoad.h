@@ -11,4 +11,9 @@ int processorCount();
 // The one-minute load average: processes running or waiting to run, averaged. None where it cannot be read.
 std::optional<double> oneMinuteAverage();
 
+// Threads other than the caller that are running or ready to run now: the median of three reads of the
+// kernel's count a millisecond apart, so one short burst does not decide. Unlike the load average it
+// follows a change at once. None where it cannot be read.
+std::optional<int> othersRunnable();
+
 } // namespace SystemLoad

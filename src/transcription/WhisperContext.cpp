@@ -30,14 +30,14 @@ bool stopRequested(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
 }
 
-int recognitionThreadCount(int processorCount, double loadAverage) {
+int recognitionThreadCount(int processorCount, int othersRunnable) {
     const int idle = std::clamp(processorCount - 2, 1, 8);
-    return loadAverage > processorCount ? std::max(1, idle / 3) : idle;
+    return othersRunnable >= processorCount ? std::max(1, idle / 3) : idle;
 }
 
 int recognitionThreadCount() {
     const int processors = SystemLoad::processorCount();
-    return recognitionThreadCount(processors, SystemLoad::oneMinuteAverage().value_or(0.0));
+    return recognitionThreadCount(processors, SystemLoad::othersRunnable().value_or(0));
 }
 
 std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,

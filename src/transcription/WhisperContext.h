@@ -16,10 +16,10 @@
 // The whisper.cpp engine's own failure.
 enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioFormatNotSupported };
 
-// Threads for one recognition: all processors but two, at least one and at most eight. On a machine whose
-// load average is above its processor count, other programs already want every core; threads beyond what
-// the machine can give then wait for each other at every step, so a third of that count is used.
-int recognitionThreadCount(int processorCount, double loadAverage);
+// Threads for one recognition: all processors but two, at least one and at most eight. When other threads
+// ready to run already want every processor, threads beyond what the machine can give wait for each other
+// at every step, so a third of that count is used.
+int recognitionThreadCount(int processorCount, int othersRunnable);
 
 // The count for this machine as it is now.
 int recognitionThreadCount();

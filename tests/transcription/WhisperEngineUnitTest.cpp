@@ -28,21 +28,22 @@ TEST(WhisperServiceErrorTest, describesEveryCase) {
 TEST(WhisperEngineTest, usesAllButTwoProcessorsUpToEight) {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {10, 8}, {12, 8}};
     for (auto [processors, threads] : cases) {
-        EXPECT_EQ(recognitionThreadCount(processors, 0.0), threads) << processors;
-        // A load up to the processor count leaves the machine idle enough for the full count.
-        EXPECT_EQ(recognitionThreadCount(processors, double(processors)), threads) << processors;
+        EXPECT_EQ(recognitionThreadCount(processors, 0), threads) << processors;
+        // While one processor is still free, the full count is used.
+        EXPECT_EQ(recognitionThreadCount(processors, processors - 1), threads) << processors;
     }
 }
 
-TEST(WhisperEngineTest, usesAThirdOfThoseThreadsWhenTheLoadIsAboveTheProcessorCount) {
+TEST(WhisperEngineTest, usesAThirdOfThoseThreadsWhenOtherThreadsWantEveryProcessor) {
     const struct {
         int processors;
-        double load;
+        int others;
         int threads;
-    } cases[] = {{8, 8.01, 2}, {8, 19.0, 2}, {12, 12.5, 2}, {16, 40.0, 2}, {4, 4.5, 1},
-                 {2, 3.0, 1},  {1, 9.0, 1},  {32, 33.0, 2}, {8, 7.99, 6}};
+    } cases[] = {{8, 8, 2}, {8, 19, 2}, {12, 12, 2}, {16, 40, 2}, {4, 4, 1},
+                 {2, 3, 1}, {1, 9, 1},  {32, 33, 2}, {8, 7, 6}};
     for (const auto& c : cases)
-        EXPECT_EQ(recognitionThreadCount(c.processors, c.load), c.threads) << c.processors << " " << c.load;
+        EXPECT_EQ(recognitionThreadCount(c.processors, c.others), c.threads)
+            << c.processors << " " << c.others;
 }
 
 TEST(WhisperEngineTest, composesAnInitialPromptOnlyForLargeModelsWithAFixedLanguage) {
