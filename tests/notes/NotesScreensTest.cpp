@@ -173,11 +173,11 @@ TEST_F(NotesScreens, TheActionBarFollowsContentCommandAndVerification) {
                                     environment, {});
         panel.commandField()->setText(c.command);
         Q_EMIT panel.commandField()->textChanged(c.command);
-        EXPECT_EQ(panel.primaryButton()->text(), c.label) << c.text << "|" << c.command;
-        EXPECT_EQ(panel.primaryButton()->isEnabled(), c.enabled) << c.text << "|" << c.command;
+        EXPECT_EQ(panel.primaryButton()->text(), c.label) << (c.text + "|" + c.command).toStdString();
+        EXPECT_EQ(panel.primaryButton()->isEnabled(), c.enabled) << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.commandField()->lineEdit()->placeholderText(), c.placeholder);
         EXPECT_EQ(panel.commandField()->lineEdit()->isEnabled(), c.fieldEnabled)
-            << c.text << "|" << c.command;
+            << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.settingsClickArea()->isVisibleTo(&panel), !c.verified);
     }
 }
@@ -189,9 +189,10 @@ TEST_F(NotesScreens, SaveHandsOnTrimmedFieldsAndCancelTheEditsAsTyped) {
                         .category = " Idea ",
                         .createdAt = QDateTime::fromSecsSinceEpoch(1),
                         .sortOrder = 7};
-    NoteEditorSlideInView panel(note, true, environment,
-                                {.onSave = [&](const NoteItem& n) { saved = n; },
-                                 .onCancel = [&](const NoteItem& n) { cancelled = n; }});
+    NoteEditorSlideInView::Callbacks callbacks;
+    callbacks.onSave = [&](const NoteItem& n) { saved = n; };
+    callbacks.onCancel = [&](const NoteItem& n) { cancelled = n; };
+    NoteEditorSlideInView panel(note, true, environment, callbacks);
     type(panel.descriptionField()->lineEdit(), "  Title  ");
     type(panel.voiceKeyField()->lineEdit(), " key ");
     type(panel.textBox()->editor(), "\n body \n");
@@ -215,8 +216,10 @@ TEST_F(NotesScreens, SaveHandsOnTrimmedFieldsAndCancelTheEditsAsTyped) {
 TEST_F(NotesScreens, ARewriteReplacesTheTextAFailureKeepsItAndALateReplyIsDropped) {
     defaults().setValue(NoteEditorSlideInView::verifiedKey, true);
     int saves = 0;
+    NoteEditorSlideInView::Callbacks callbacks;
+    callbacks.onSave = [&](const NoteItem&) { ++saves; };
     NoteEditorSlideInView panel(NoteItem{.id = QUuid::createUuid(), .noteText = "draft"}, false, environment,
-                                {.onSave = [&](const NoteItem&) { ++saves; }});
+                                callbacks);
     type(panel.commandField()->lineEdit(), "shorter");
     panel.primaryButton()->click();
     ASSERT_EQ(requests.size(), 1);

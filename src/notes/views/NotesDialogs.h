@@ -9,6 +9,9 @@
 #include <optional>
 
 class AppTextField;
+class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
 class StyledButton;
 
 // The frame of the notes screen's sheets: the tag sheets' frame with the notes' header symbol and a close

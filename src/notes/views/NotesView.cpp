@@ -8,6 +8,7 @@
 #include "platform/Icons.h"
 #include "tags/TagsManager.h"
 #include "tags/views/TagManagementView.h"
+#include "ui/AppTextField.h"
 #include "ui/StyledButton.h"
 
 #include <QGraphicsOpacityEffect>
