@@ -172,7 +172,6 @@ TEST_F(NotesScreens, TheActionBarFollowsContentCommandAndVerification) {
         NoteEditorSlideInView panel(NoteItem{.id = QUuid::createUuid(), .noteText = c.text}, c.isNew,
                                     environment, {});
         panel.commandField()->setText(c.command);
-        Q_EMIT panel.commandField()->textChanged(c.command);
         EXPECT_EQ(panel.primaryButton()->text(), c.label) << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.primaryButton()->isEnabled(), c.enabled) << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.commandField()->lineEdit()->placeholderText(), c.placeholder);

@@ -140,13 +140,13 @@ QWidget* NoteEditorSlideInView::makeForm() {
     descriptionField_ = new AppTextField(QString(), tr("Note title"), form);
     descriptionField_->setText(editedDescription_);
     descriptionField_->lineEdit()->setAccessibleName(tr("Title"));
-    connect(descriptionField_, &AppTextField::textChanged, this,
+    connect(descriptionField_->lineEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { editedDescription_ = text; });
     section(tr("Title"), descriptionField_);
     voiceKeyField_ = new AppTextField(QString(), tr("Voice key (e.g., 'meeting notes')"), form);
     voiceKeyField_->setText(editedVoiceKey_);
     voiceKeyField_->lineEdit()->setAccessibleName(tr("Voice Key"));
-    connect(voiceKeyField_, &AppTextField::textChanged, this,
+    connect(voiceKeyField_->lineEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { editedVoiceKey_ = text; });
     section(tr("Voice Key"), voiceKeyField_);
     textBox_ = new AppTextEditor(QString(), tr("Enter your note here..."), 225, 13, QString(), form);
@@ -190,7 +190,7 @@ QWidget* NoteEditorSlideInView::makeActionBar() {
     command_ = new AppTextField(QString(), QString(), field);
     command_->setMinimumWidth(180);
     command_->lineEdit()->setAccessibleName(tr("AI Command"));
-    connect(command_, &AppTextField::textChanged, this, [this](const QString& text) {
+    connect(command_->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         aiCommand_ = text;
         refreshState();
     });

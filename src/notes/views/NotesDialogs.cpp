@@ -166,7 +166,7 @@ void followBlank(AppTextField* field, StyledButton* confirm) {
         confirm->setDisabledLook(blank);
         confirm->setEnabled(!blank);
     };
-    QObject::connect(field, &AppTextField::textChanged, confirm, update);
+    QObject::connect(field->lineEdit(), &QLineEdit::textChanged, confirm, update);
     update();
 }
 
