@@ -19,15 +19,21 @@
 
 namespace NoteTagLook {
 
-namespace {
-std::optional<Tag> tagNamed(TagsManager& tags, const QString& category) {
+std::optional<Tag> tagNamed(TagsManager& tags, const QString& name) {
     const QList<Tag> all = tags.tags();
-    const auto found = std::ranges::find_if(all, [&](const Tag& tag) { return tag.name == category; });
+    const auto found = std::ranges::find_if(all, [&](const Tag& tag) { return tag.name == name; });
     if (found == all.end())
         return std::nullopt;
     return *found;
 }
-} // namespace
+
+void showOn(QToolButton* button, TagsManager& tags, const QString& name, const QString& fallbackText,
+            int size, const QColor& color) {
+    const auto tag = tagNamed(tags, name);
+    button->setIcon(QIcon(TagSheetParts::symbol(tag ? tag->icon : QStringLiteral("tag"), size, color)));
+    button->setText(tag ? tag->name : fallbackText);
+    button->setAccessibleName(button->text());
+}
 
 QString symbol(TagsManager& tags, const QString& category) {
     const auto tag = tagNamed(tags, category);

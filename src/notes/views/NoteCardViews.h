@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/NoteItem.h"
+#include "tags/Tag.h"
 #include "ui/Theme.h"
 
 #include <QWidget>
@@ -30,6 +31,11 @@ struct NoteItemServices {
 };
 
 namespace NoteTagLook {
+// The first tag named exactly so.
+std::optional<Tag> tagNamed(TagsManager& tags, const QString& name);
+// Shows the named tag's symbol and name on a menu button, or "tag" and fallbackText when none is named so.
+void showOn(QToolButton* button, TagsManager& tags, const QString& name, const QString& fallbackText,
+            int size, const QColor& color);
 // The symbol and colour of the first tag named exactly like the category; "tag" in the accent colour when
 // none is.
 QString symbol(TagsManager& tags, const QString& category);

@@ -355,18 +355,7 @@ void NoteEditorSlideInView::refreshState() {
     const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
 
     // Header.
-    QString tagSymbol = QStringLiteral("tag");
-    QString tagText = tr("Tag");
-    for (const Tag& tag : environment_.tags.tags()) {
-        if (tag.name == editedCategory_) {
-            tagSymbol = tag.icon;
-            tagText = tag.name;
-            break;
-        }
-    }
-    tagMenu_->setIcon(QIcon(TagSheetParts::symbol(tagSymbol, 14, primaryText)));
-    tagMenu_->setText(tagText);
-    tagMenu_->setAccessibleName(tagText);
+    NoteTagLook::showOn(tagMenu_, environment_.tags, editedCategory_, tr("Tag"), 14, primaryText);
     tagMenu_->setEnabled(!isProcessingAI_);
     copy_->setIcon(QIcon(
         TagSheetParts::symbol(showCopiedIndicator_ ? "checkmark.circle.fill" : "doc.on.doc", 17, secondary)));

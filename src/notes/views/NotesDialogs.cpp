@@ -14,6 +14,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+StyledButton* button(const QString& text, StyledButton::Kind kind, QWidget* parent) {
+    auto* result = new StyledButton(text, kind, parent);
+    result->setAccessibleName(text);
+    return result;
+}
+} // namespace
+
 NotesDialog::NotesDialog(const QString& title, const QString& symbol, QSize size, QWidget* parent)
     : TagSheet(title, size, parent) {
     const ColorScheme scheme = this->scheme();
@@ -78,26 +86,10 @@ QHBoxLayout* NotesDialog::addButtonRow() {
     return row;
 }
 
-// ---- delete confirmations ----
-
-namespace {
-StyledButton* button(const QString& text, StyledButton::Kind kind, QWidget* parent) {
-    auto* result = new StyledButton(text, kind, parent);
-    result->setAccessibleName(text);
-    return result;
-}
-} // namespace
-
-NoteDeleteConfirmationView::NoteDeleteConfirmationView(NoteItem note, std::function<void()> onConfirm,
-                                                       std::function<void()> onCancel, QWidget* parent)
-    : NotesDialog(tr("Delete Note?"), {}, QSize(300, 200), parent), note_(std::move(note)) {
-    closeButton()->hide();
-    addMessage(tr("Are you sure you want to delete this note? This action cannot be undone."));
+void NotesDialog::addAnswers(StyledButton* confirm, std::function<void()> onConfirm,
+                             std::function<void()> onCancel) {
     QHBoxLayout* row = addButtonRow();
     StyledButton* cancel = button(tr("Cancel"), StyledButton::Kind::secondary, this);
-    StyledButton* confirm = button(tr("DELETE"), StyledButton::Kind::danger, this);
-    confirm->setIcon(Icons::icon("trash", Qt::white));
-    confirm->setIconSize(QSize(12, 12));
     row->addWidget(cancel);
     row->addStretch(1);
     row->addWidget(confirm);
@@ -105,6 +97,19 @@ NoteDeleteConfirmationView::NoteDeleteConfirmationView(NoteItem note, std::funct
     returnAnswer_ = onConfirm;
     connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
     connect(confirm, &QAbstractButton::clicked, this, [onConfirm] { onConfirm(); });
+}
+
+// ---- delete confirmations ----
+
+NoteDeleteConfirmationView::NoteDeleteConfirmationView(NoteItem note, std::function<void()> onConfirm,
+                                                       std::function<void()> onCancel, QWidget* parent)
+    : NotesDialog(tr("Delete Note?"), {}, QSize(300, 200), parent), note_(std::move(note)) {
+    closeButton()->hide();
+    addMessage(tr("Are you sure you want to delete this note? This action cannot be undone."));
+    StyledButton* confirm = button(tr("DELETE"), StyledButton::Kind::danger, this);
+    confirm->setIcon(Icons::icon("trash", Qt::white));
+    confirm->setIconSize(QSize(12, 12));
+    addAnswers(confirm, std::move(onConfirm), std::move(onCancel));
 }
 
 NotesListDeleteConfirmationView::NotesListDeleteConfirmationView(NotesList list,
@@ -114,16 +119,8 @@ NotesListDeleteConfirmationView::NotesListDeleteConfirmationView(NotesList list,
     : NotesDialog(tr("Delete Notes List?"), QStringLiteral("trash"), QSize(600, 260), parent),
       list_(std::move(list)) {
     addMessage(message(list_.name));
-    QHBoxLayout* row = addButtonRow();
-    StyledButton* cancel = button(tr("Cancel"), StyledButton::Kind::secondary, this);
-    StyledButton* confirm = button(tr("Delete List"), StyledButton::Kind::danger, this);
-    row->addWidget(cancel);
-    row->addStretch(1);
-    row->addWidget(confirm);
-    cancelAnswer_ = onCancel;
-    returnAnswer_ = onConfirm;
-    connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
-    connect(confirm, &QAbstractButton::clicked, this, [onConfirm] { onConfirm(); });
+    addAnswers(button(tr("Delete List"), StyledButton::Kind::danger, this), std::move(onConfirm),
+               std::move(onCancel));
 }
 
 QString NotesListDeleteConfirmationView::message(const QString& listName) {

@@ -34,6 +34,8 @@ protected:
     void addMessage(const QString& text);
     // Cancel at the left; the others follow it, before the flexible space, unless trailing.
     QHBoxLayout* addButtonRow();
+    // Cancel at the left and the confirming button at the right, answering Escape and Return.
+    void addAnswers(StyledButton* confirm, std::function<void()> onConfirm, std::function<void()> onCancel);
 
     std::function<void()> cancelAnswer_;
     std::function<void()> returnAnswer_;

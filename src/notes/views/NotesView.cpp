@@ -369,19 +369,8 @@ void NotesView::rebuild() {
     allPill_->setProperty("on", allOn);
     bookmarkedPill_->setProperty("on", model_->showBookmarked());
 
-    const QColor primaryColor = Theme::color(NamedColor::AppTextPrimary, this);
-    QString tagSymbol = QStringLiteral("tag");
-    QString tagText = tr("Tags ");
-    for (const Tag& tag : environment_.tags.tags()) {
-        if (tag.name == filter) {
-            tagSymbol = tag.icon;
-            tagText = tag.name;
-            break;
-        }
-    }
-    tagFilter_->setIcon(QIcon(TagSheetParts::symbol(tagSymbol, 12, primaryColor)));
-    tagFilter_->setText(tagText);
-    tagFilter_->setAccessibleName(tagText);
+    NoteTagLook::showOn(tagFilter_, environment_.tags, filter, tr("Tags "), 12,
+                        Theme::color(NamedColor::AppTextPrimary, this));
 
     const bool cards = model_->viewMode() == NotesViewModel::ViewMode::card;
     viewToggle_->setIcon(Icons::icon(cards ? "list.bullet" : "square.grid.2x2",
@@ -483,9 +472,8 @@ QWidget* NotesView::makeEmptyState() {
         break;
     }
     case NotesFilter::EmptyState::tag: {
-        const QList<Tag> tags = environment_.tags.tags();
-        const auto tag = std::ranges::find_if(tags, [&](const Tag& t) { return t.name == filter; });
-        if (tag == tags.end())
+        const auto tag = NoteTagLook::tagNamed(environment_.tags, filter);
+        if (!tag)
             break; // a tag that is gone: the area stays empty
         symbol(tag->icon, 40, tag->displayColor(Theme::schemeOf(this)), 0.7);
         emptyTitle_ =
