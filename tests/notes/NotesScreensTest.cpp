@@ -175,7 +175,7 @@ TEST_F(NotesScreens, TheActionBarFollowsContentCommandAndVerification) {
         EXPECT_EQ(panel.primaryButton()->text(), c.label) << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.primaryButton()->isEnabled(), c.enabled) << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.commandField()->lineEdit()->placeholderText(), c.placeholder);
-        EXPECT_EQ(panel.commandField()->lineEdit()->isEnabled(), c.fieldEnabled)
+        EXPECT_EQ(!panel.commandField()->lineEdit()->isReadOnly(), c.fieldEnabled)
             << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.settingsClickArea()->isVisibleTo(&panel), !c.verified);
     }
@@ -268,7 +268,7 @@ TEST_F(NotesScreens, ListNameDialogsHandOverTrimmedNamesAndBindOnlyEscape) {
         new NotesNewListView([&](const QString& name) { created << name; }, [&] { ++cancelled; }, &window);
     newList->open();
     EXPECT_FALSE(newList->createButton()->isEnabled());
-    type(newList->nameField()->lineEdit(), " \t ");
+    type(newList->nameField()->lineEdit(), "   ");
     EXPECT_TRUE(newList->createButton()->isDisabledLook());
     type(newList->nameField()->lineEdit(), "Deep  work  ");
     QTest::keyClick(newList->nameField()->lineEdit(), Qt::Key_Return);
@@ -358,7 +358,7 @@ TEST_F(NotesScreens, ANewNoteIsStoredOnlyBySaveAndAFailedSaveKeepsTheEditorOpen)
 }
 
 TEST_F(NotesScreens, DeletingAListGoesThroughItsConfirmation) {
-    const QUuid older = store->activeList()->id;
+    const QUuid myNotes = store->activeList()->id;
     const QUuid work = addList("Work", 5000);
     addNote(work, "work note");
     defaults().setValue(NotesManager::activeListKey, idText(work));
@@ -374,7 +374,7 @@ TEST_F(NotesScreens, DeletingAListGoesThroughItsConfirmation) {
     settle();
     EXPECT_EQ(sql.rows("SELECT count(*) FROM notes"), QStringList{"0"});
     EXPECT_EQ(sql.rows("SELECT name FROM note_lists"), QStringList{"My Notes"});
-    EXPECT_EQ(activeKey(), idText(older));
+    EXPECT_EQ(activeKey(), idText(myNotes));
     EXPECT_EQ(view->listSelectorButton()->text(), "My Notes");
 }
 

@@ -42,7 +42,10 @@ public:
     }
 
     void setNotes(const QList<NoteItem>& notes) {
-        qDeleteAll(cards_);
+        for (QWidget* card : std::as_const(cards_)) {
+            card->hide();
+            card->deleteLater();
+        }
         cards_.clear();
         notes_ = notes;
         const int rows = static_cast<int>((notes_.size() + 1) / 2);
@@ -383,7 +386,12 @@ void NotesView::rebuild() {
     clearSearch_->setVisible(!model_->searchText().isEmpty());
 
     shown_ = model_->filteredNotes();
-    delete empty_;
+    // Deleted later: the rebuild may come from a button of the empty state itself.
+    if (empty_) {
+        content_->removeWidget(empty_);
+        empty_->hide();
+        empty_->deleteLater();
+    }
     empty_ = nullptr;
     emptyTitle_ = nullptr;
     if (shown_.isEmpty()) {
