@@ -179,6 +179,7 @@ NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidge
     backdrop_->setAccessibleName(tr("Close editor"));
     backdrop_->installEventFilter(this);
     auto* fadeEffect = new QGraphicsOpacityEffect(backdrop_);
+    fadeEffect->setOpacity(0);
     backdrop_->setGraphicsEffect(fadeEffect);
     fade_ = new QPropertyAnimation(fadeEffect, "opacity", this);
     fade_->setDuration(slideMs);
@@ -668,6 +669,7 @@ void NotesView::syncEditor() {
             panel_->setAccessibleName(tr("Note editor"));
             panel_->setGeometry(width(), 0, NoteEditorSlideInView::width, height());
             panel_->show();
+            slide_->stop();
             slide_->setTargetObject(panel_);
         }
         backdrop_->setGeometry(rect());
