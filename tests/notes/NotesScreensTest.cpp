@@ -194,7 +194,7 @@ TEST_F(NotesScreens, SaveHandsOnTrimmedFieldsAndCancelTheEditsAsTyped) {
     NoteEditorSlideInView panel(note, true, environment, callbacks);
     type(panel.descriptionField()->lineEdit(), "  Title  ");
     type(panel.voiceKeyField()->lineEdit(), " key ");
-    type(panel.textBox()->editor(), "\n body \n");
+    panel.textBox()->editor()->setPlainText("\n body \n");
     panel.cancelButton()->click();
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->description, "  Title  ");
