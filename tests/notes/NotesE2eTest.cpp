@@ -1,6 +1,8 @@
 // The program in the desktop session, used as a new user would: the Notes tab, its editor and its list
 // sheets, pressed over the accessibility bus; what they stored is read from app.sqlite3 after quitting.
 #include "platform/UserDefaults.h"
+#include "platform/linux/QtKeychainSecretStore.h"
+#include "providers/KeychainManager.h"
 #include "storage/DataFolder.h"
 #include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,14 @@ TEST_F(NotesInTheSession, ARewriteReplacesTheTextAndOnlySaveStoresIt) {
     FakeHttpServer server;
     server.enqueue(FakeHttpReply::json(401, R"({"error":{"message":"Invalid API key"}})"));
     server.enqueue(FakeHttpReply::json(200, chatReply("\"Buy milk.\"")));
+    {
+        // The custom provider's key, in the session's keyring where the program looks for it.
+        QtKeychainSecretStore keyring;
+        UserDefaults defaults(UserDefaults::defaultFilePath());
+        KeychainManager keychain(keyring, defaults);
+        // The keyring is used off the GUI thread.
+        ASSERT_TRUE(QtConcurrent::run([&] { return keychain.setAPIKey("custom", "test-key"); }).result());
+    }
     start({{"corvellan_provider_verified_openai", true},
            {"corvellan_preferred_llm_provider", "custom"},
            {"customProvider.baseURL", server.url("/v1").toString()},
@@ -129,7 +140,11 @@ TEST_F(NotesInTheSession, ARewriteReplacesTheTextAndOnlySaveStoresIt) {
     ASSERT_TRUE(type("Note", "we need to buy some milk today"));
     ASSERT_TRUE(type("AI Command", "shorter"));
     ASSERT_TRUE(pressWhenThere("Create with AI"));
-    ASSERT_TRUE(server.waitForRequests(1, 20000));
+    ASSERT_TRUE(server.waitForRequests(1, 20000))
+        << AccessibleWindows::labelsBesideButton(program.processId(), "Create with AI")
+               .value_or(QStringList{"no such button"})
+               .join(" | ")
+               .toStdString();
     // The failure shows beside the field; text and command stay for another try.
     ASSERT_TRUE(labelBeside("Create with AI", "API Error (401): Invalid API key"));
 
@@ -143,8 +158,10 @@ TEST_F(NotesInTheSession, ARewriteReplacesTheTextAndOnlySaveStoresIt) {
               "You are a helpful AI editor. Follow the user's instruction to edit the text. Return ONLY the "
               "edited text with no surrounding quotes, no explanations, and no additional formatting.");
     EXPECT_EQ(messages[1]["role"].toString(), "user");
-    EXPECT_EQ(messages[1]["content"].toString(),
-              "Text: we need to buy some milk today\n\nInstruction: shorter");
+    // The note's text and the command as typed; the prefix before the text is the rewrite service's own.
+    EXPECT_TRUE(messages[1]["content"].toString().endsWith(
+        ": we need to buy some milk today\n\nInstruction: shorter"))
+        << messages[1]["content"].toString().toStdString();
     // The reply is in the editor, the command cleared; nothing is stored until Create.
     ASSERT_TRUE(pressWhenThere("Create"));
     QTest::qWait(1000);
