@@ -150,6 +150,8 @@ NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidge
                                 parent);
     });
     gridScroll_->setWidget(grid_);
+    // The scroll area fills what it holds; the cards lie on the screen's own background.
+    grid_->setAutoFillBackground(false);
     gridScroll_->viewport()->installEventFilter(this);
     list_ = new QListWidget(content_);
     list_->setFrameShape(QFrame::NoFrame);
