@@ -58,6 +58,12 @@ protected:
     NotesView* view = nullptr;
 
     void SetUp() override {
+        // One process may run several of these tests over the same files.
+        sql.exec("DELETE FROM notes");
+        sql.exec("DELETE FROM note_lists");
+        defaults().remove(NotesManager::activeListKey);
+        defaults().remove(NotesViewModel::viewModeKey);
+        defaults().remove(NoteEditorSlideInView::verifiedKey);
         make();
         tags.ensureDefaultTags();
         window.resize(1200, 800);
