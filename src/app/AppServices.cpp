@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/NotificationBridge.h"
 #include "app/ServiceWiring.h"
+#include "app/TextRewrite.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
 #include "capture/KeyboardShortcutService.h"
@@ -235,18 +236,8 @@ void AppServices::makeApplication() {
     modeContext_.reset(std::make_unique<ContextManager>(*frontmost_, *desktopApplications_));
     // The modes' own model is installed by the shell once it is up.
     modeSelection_.reset(std::make_unique<ModeSelectionCoordinator>(*modeOverride_, nullptr));
-    TasksAPI& tasks = *tasksAPI_;
-    modeProcessing_.reset(std::make_unique<ModeProcessingService>(
-        *modeSelection_, *defaults_, [&tasks](const QString& text, const QString& instruction) {
-            return tasks.updateTask(text, instruction)
-                .then(QtFuture::Launch::Sync,
-                      [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
-                          -> std::expected<QString, ProviderError> {
-                          if (!reply)
-                              return std::unexpected(reply.error());
-                          return reply->text;
-                      });
-        }));
+    modeProcessing_.reset(
+        std::make_unique<ModeProcessingService>(*modeSelection_, *defaults_, textRewrite(*tasksAPI_)));
     appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));
     favicons_.reset(std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase()));
 }

@@ -1,7 +1,16 @@
 #include "app/MainScreens.h"
 
 #include "app/StylesScreen.h"
+#include "app/TextRewrite.h"
 #include "app/settings/SettingsPages.h"
+#include "notes/views/NotesView.h"
+#include "platform/Clock.h"
+#include "platform/Pasteboard.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+#include "tags/TagsManager.h"
+#include "tasks/TasksAPI.h"
+#include "tools/ApiKeyRequiredView.h"
 #include "tools/ToolsView.h"
 
 namespace MainScreens {
@@ -18,6 +27,22 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
             ToolsEnvironment::shared([] { SidebarTabs::navigate(SidebarTab::localTranscription); });
         tools.makeStyles = &StylesScreen::make;
         return new ToolsView(std::move(tools), parent);
+    });
+    screens.insert(SidebarTab::notesV4, [](QWidget* parent) -> QWidget* {
+        NotesEnvironment notes{
+            .tags = TagsManager::shared(),
+            .pasteboard = Pasteboard::shared(),
+            .clock = Clock::system(),
+            .defaults = UserDefaults::shared(),
+            .rewrite = textRewrite(SharedInstance<TasksAPI>::get("TasksAPI")),
+            .openProviderSettings =
+                [] {
+                    ApiKeyRequiredView::openProviderSettings(
+                        UserDefaults::shared(), QStringLiteral("openai"),
+                        [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+                },
+        };
+        return new NotesView(std::move(notes), nullptr, parent);
     });
     return screens;
 }

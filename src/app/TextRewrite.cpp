@@ -1,0 +1,16 @@
+#include "app/TextRewrite.h"
+
+#include "tasks/TasksAPI.h"
+
+TextRewrite textRewrite(TasksAPI& tasks) {
+    return [&tasks](const QString& text, const QString& instruction) {
+        return tasks.updateTask(text, instruction)
+            .then(QtFuture::Launch::Sync,
+                  [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
+                      -> std::expected<QString, ProviderError> {
+                      if (!reply)
+                          return std::unexpected(reply.error());
+                      return reply->text;
+                  });
+    };
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "cloud/ProviderError.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <expected>
+#include <functional>
+
+class TasksAPI;
+
+// Rewriting a text by an instruction through the language model, reduced to the rewritten text: what the
+// modes and the note editor hand their replies on as.
+using TextRewrite = std::function<QFuture<std::expected<QString, ProviderError>>(const QString& text,
+                                                                                 const QString& instruction)>;
+
+TextRewrite textRewrite(TasksAPI& tasks);

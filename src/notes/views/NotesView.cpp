@@ -1,0 +1,778 @@
+#include "notes/views/NotesView.h"
+
+#include "core/Notifications.h"
+#include "notes/NotesManager.h"
+#include "notes/NotesViewModel.h"
+#include "notes/views/NoteCardViews.h"
+#include "notes/views/NotesDialogs.h"
+#include "platform/Icons.h"
+#include "tags/TagsManager.h"
+#include "tags/views/TagManagementView.h"
+#include "ui/AppTextField.h"
+#include "ui/StyledButton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// The card grid: two columns of fixed-height cards, of which only those in view exist.
+class NotesCardGrid : public QWidget {
+public:
+    static constexpr int spacing = 21;
+
+    NotesCardGrid(QScrollArea* scroll, std::function<QWidget*(const NoteItem&, QWidget*)> make)
+        : QWidget(scroll), scroll_(scroll), make_(std::move(make)) {
+        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCards(); });
+    }
+
+    void setNotes(const QList<NoteItem>& notes) {
+        for (QWidget* card : std::as_const(cards_)) {
+            card->hide();
+            card->deleteLater();
+        }
+        cards_.clear();
+        notes_ = notes;
+        const int rows = static_cast<int>((notes_.size() + 1) / 2);
+        setFixedHeight(rows == 0 ? 0 : rows * (NotesCardRow::height + spacing) - spacing + 16);
+        layoutCards();
+    }
+
+    QList<QWidget*> cards() const { return cards_.values(); }
+
+    void layoutCards() {
+        const int width = std::max(0, scroll_->viewport()->width() - 20);
+        const int column = std::max(10, (width - spacing) / 2);
+        const int top = scroll_->verticalScrollBar()->value();
+        const int bottom = top + scroll_->viewport()->height();
+        const int pitch = NotesCardRow::height + spacing;
+        const int firstRow = std::max(0, top / pitch);
+        const int lastRow = bottom / pitch;
+        for (auto it = cards_.begin(); it != cards_.end();) {
+            const int row = static_cast<int>(it.key() / 2);
+            if (row < firstRow || row > lastRow) {
+                delete it.value();
+                it = cards_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int side = 0; side < 2; ++side) {
+                const qsizetype index = row * 2 + side;
+                if (index >= notes_.size())
+                    break;
+                QWidget*& card = cards_[index];
+                if (!card) {
+                    card = make_(notes_[index], this);
+                    card->show();
+                }
+                card->setGeometry(side * (column + spacing), row * pitch, column, NotesCardRow::height);
+            }
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { layoutCards(); }
+
+private:
+    QScrollArea* scroll_;
+    std::function<QWidget*(const NoteItem&, QWidget*)> make_;
+    QList<NoteItem> notes_;
+    QMap<qsizetype, QWidget*> cards_;
+};
+
+namespace {
+
+constexpr int listRowHeight = 64;
+
+QString headerButtonStyle(const QColor& accent) {
+    return QStringLiteral("QPushButton { color: %1; background: rgba(255,255,255,3); border: 1px solid %1; "
+                          "border-radius: 6px; padding: 4px 12px; font-size: 13px; }"
+                          "QPushButton:disabled { color: gray; border-color: gray; }")
+        .arg(accent.name());
+}
+
+QPushButton* headerButton(const QString& symbol, const QString& text, const QColor& accent, QWidget* parent) {
+    auto* button = new QPushButton(Icons::icon(symbol, accent), text, parent);
+    button->setIconSize(QSize(12, 12));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(headerButtonStyle(accent));
+    button->setAccessibleName(text);
+    return button;
+}
+
+// A label in the theme's colour at a pixel size.
+QLabel* text(const QString& value, int size, QFont::Weight weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(value, parent);
+    label->setFont(Theme::systemFont(size, weight));
+    TagSheetParts::setTextColor(label, color);
+    return label;
+}
+
+} // namespace
+
+NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)),
+      model_(model ? model : new NotesViewModel(this)) {
+    model_->setParent(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 0, 4, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(makeFilterRow());
+    content_ = new QStackedWidget(this);
+    gridScroll_ = new QScrollArea(content_);
+    gridScroll_->setFrameShape(QFrame::NoFrame);
+    gridScroll_->setWidgetResizable(true);
+    gridScroll_->viewport()->setAutoFillBackground(false);
+    gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_ = new NotesCardGrid(gridScroll_, [this](const NoteItem& note, QWidget* parent) -> QWidget* {
+        return new NotesCardRow(note, {environment_.tags, environment_.pasteboard, environment_.clock},
+                                {[this, note] { editNote(note); }, [this, note] { requestDelete(note); },
+                                 [this, note] { toggleBookmark(note); }},
+                                parent);
+    });
+    gridScroll_->setWidget(grid_);
+    // The scroll area fills what it holds; the cards lie on the screen's own background.
+    grid_->setAutoFillBackground(false);
+    gridScroll_->viewport()->installEventFilter(this);
+    list_ = new QListWidget(content_);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; } "
+                                        "QListWidget::item:selected { background: transparent; }"));
+    list_->setUniformItemSizes(true);
+    list_->viewport()->installEventFilter(this);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rebuildContent(); });
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
+                QList<int> offsets;
+                for (int i = start; i <= end; ++i)
+                    offsets << i;
+                // The list has moved its items already; store the order once the drop is over.
+                QTimer::singleShot(0, this, [this, offsets, row] { reorder(offsets, row); });
+            });
+    content_->addWidget(gridScroll_);
+    content_->addWidget(list_);
+    content_->setContentsMargins(horizontalPadding, 20, horizontalPadding - 20, 0);
+    column->addWidget(content_, 1);
+
+    backdrop_ = new QWidget(this);
+    backdrop_->setAccessibleName(tr("Close editor"));
+    backdrop_->installEventFilter(this);
+    auto* fadeEffect = new QGraphicsOpacityEffect(backdrop_);
+    fadeEffect->setOpacity(0);
+    backdrop_->setGraphicsEffect(fadeEffect);
+    fade_ = new QPropertyAnimation(fadeEffect, "opacity", this);
+    fade_->setDuration(slideMs);
+    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+        if (!model_->showingEditor())
+            backdrop_->hide();
+    });
+    backdrop_->hide();
+    slide_ = new QPropertyAnimation(this);
+    slide_->setPropertyName("pos");
+    slide_->setDuration(slideMs);
+    // Close to the spring of response 0.4 s and damping 0.85: fast start, no visible overshoot.
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+
+    connect(model_, &NotesViewModel::changed, this, &NotesView::rebuild);
+    connect(model_, &NotesViewModel::editorChanged, this, &NotesView::syncEditor);
+    connect(&environment_.tags, &TagsManager::tagsChanged, this, &NotesView::rebuild);
+    rebuild();
+}
+
+NotesView::~NotesView() {
+    if (notificationObserver_)
+        NotificationCenter::shared().removeObserver(*notificationObserver_);
+}
+
+QWidget* NotesView::makeHeader() {
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(13, 13, 13, 17);
+    row->setSpacing(8);
+    auto* symbol = new QLabel(box);
+    symbol->setPixmap(Icons::pixmap("note.text", QSize(22, 22), accent));
+    row->addWidget(symbol);
+    listSelector_ = new QPushButton(box);
+    listSelector_->setFlat(true);
+    listSelector_->setFont(Theme::systemFont(22, QFont::Bold));
+    listSelector_->setIcon(Icons::icon("chevron.down", accent));
+    listSelector_->setIconSize(QSize(14, 14));
+    listSelector_->setLayoutDirection(Qt::RightToLeft);
+    listSelector_->setCursor(Qt::PointingHandCursor);
+    listSelector_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
+            .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb)));
+    connect(listSelector_, &QPushButton::clicked, this, [this] {
+        showSheet(new NotesListSelectorDialog(
+            model_->lists(), model_->activeList(),
+            [this](const NotesList& list) { model_->setActiveList(list); },
+            [this] { QTimer::singleShot(0, this, &NotesView::openNewListSheet); }, this));
+    });
+    row->addWidget(listSelector_);
+    row->addStretch(1);
+    editList_ = headerButton("square.and.pencil", tr("Edit"), accent, box);
+    newList_ = headerButton("plus.rectangle.on.folder", tr(" List"), accent, box);
+    newList_->setToolTip(tr("Create new note list"));
+    newNote_ = headerButton("plus", tr("Note"), accent, box);
+    newNote_->setToolTip(tr("Add Note"));
+    connect(editList_, &QPushButton::clicked, this, &NotesView::openEditListSheet);
+    connect(newList_, &QPushButton::clicked, this, &NotesView::openNewListSheet);
+    connect(newNote_, &QPushButton::clicked, this, &NotesView::addNewNote);
+    row->addWidget(editList_);
+    row->addWidget(newList_);
+    row->addWidget(newNote_);
+    return box;
+}
+
+QWidget* NotesView::makeFilterRow() {
+    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
+    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(horizontalPadding, 8, horizontalPadding, 0);
+
+    auto* pills = new QWidget(bar);
+    pills->setObjectName("pillGroup");
+    pills->setStyleSheet(QStringLiteral("#pillGroup { background: %1; border-radius: 8px; }")
+                             .arg(Theme::color(NamedColor::AppTabBackground, this).name(QColor::HexArgb)));
+    auto* pillRow = new QHBoxLayout(pills);
+    pillRow->setContentsMargins(2, 2, 2, 2);
+    pillRow->setSpacing(5);
+    allPill_ = new QPushButton(tr("All"), pills);
+    bookmarkedPill_ = new QPushButton(tr("Bookmarked"), pills);
+    for (QPushButton* pill : {allPill_, bookmarkedPill_}) {
+        pill->setFlat(true);
+        pill->setCursor(Qt::PointingHandCursor);
+        pill->setAccessibleName(pill->text());
+        pillRow->addWidget(pill);
+    }
+    connect(allPill_, &QPushButton::clicked, this, [this] {
+        model_->setShowBookmarked(false);
+        model_->setSelectedFilter(NotesFilter::all);
+    });
+    connect(bookmarkedPill_, &QPushButton::clicked, this, [this] {
+        model_->setShowBookmarked(true);
+        model_->setSelectedFilter(NotesFilter::all);
+    });
+    row->addWidget(pills);
+
+    tagFilter_ = new QToolButton(bar);
+    tagFilter_->setPopupMode(QToolButton::InstantPopup);
+    tagFilter_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tagFilter_->setAutoRaise(true);
+    tagFilter_->setMenu(new QMenu(tagFilter_));
+    connect(tagFilter_->menu(), &QMenu::aboutToShow, this, &NotesView::rebuildTagFilterMenu);
+    row->addSpacing(10);
+    row->addWidget(tagFilter_);
+    row->addStretch(1);
+
+    viewToggle_ = new QToolButton(bar);
+    viewToggle_->setAutoRaise(true);
+    viewToggle_->setIconSize(QSize(19, 19));
+    viewToggle_->setCursor(Qt::PointingHandCursor);
+    connect(viewToggle_, &QToolButton::clicked, this, [this] {
+        model_->setViewMode(model_->viewMode() == NotesViewModel::ViewMode::card
+                                ? NotesViewModel::ViewMode::list
+                                : NotesViewModel::ViewMode::card);
+    });
+    row->addWidget(viewToggle_);
+    row->addSpacing(12);
+
+    auto* searchBox = new QWidget(bar);
+    searchBox->setObjectName("searchBox");
+    searchBox->setFixedSize(200, 30);
+    searchBox->setStyleSheet(
+        QStringLiteral("#searchBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(Theme::color(NamedColor::AppFormBackground, this).name(QColor::HexArgb),
+                 Theme::color(NamedColor::AppThemeBorder, this).name(QColor::HexArgb)));
+    auto* searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(12, 0, 8, 0);
+    searchRow->setSpacing(6);
+    auto* glass = new QLabel(searchBox);
+    glass->setPixmap(Icons::pixmap("magnifyingglass", QSize(12, 12), secondary));
+    search_ = new QLineEdit(searchBox);
+    search_->setPlaceholderText(tr("Search notes..."));
+    search_->setAccessibleName(tr("Search notes..."));
+    search_->setFrame(false);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                               .arg(primary.name(QColor::HexArgb)));
+    search_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize, QFont::Light));
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { model_->setSearchText(value); });
+    clearSearch_ =
+        TagSheetParts::symbolButton("xmark.circle.fill", 14, Theme::color(NamedColor::AppAccentColor, this),
+                                    tr("Clear search"), searchBox);
+    connect(clearSearch_, &QToolButton::clicked, this, [this] { model_->setSearchText({}); });
+    searchRow->addWidget(glass);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(clearSearch_);
+    row->addWidget(searchBox);
+    return bar;
+}
+
+void NotesView::rebuildTagFilterMenu() {
+    QMenu* menu = tagFilter_->menu();
+    menu->clear();
+    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
+    for (const Tag& tag : environment_.tags.tags()) {
+        QAction* item =
+            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 12, primary)),
+                            QStringLiteral("%1\t(%2)").arg(tag.name).arg(model_->notesCount(tag.name)));
+        connect(item, &QAction::triggered, this,
+                [this, name = tag.name] { model_->setSelectedFilter(name); });
+    }
+    menu->addSeparator();
+    QAction* manage = menu->addAction(QIcon(TagSheetParts::symbol("tag", 12, primary)), tr("Manage"));
+    connect(manage, &QAction::triggered, this, [this] { showSheet(TagManagementView::present(this)); });
+}
+
+void NotesView::rebuild() {
+    const auto& active = model_->activeList();
+    listSelector_->setText(active ? active->name : tr("Select List"));
+    listSelector_->setAccessibleName(listSelector_->text());
+    editList_->setVisible(active.has_value());
+    editList_->setEnabled(!model_->lists().isEmpty());
+    newNote_->setVisible(active.has_value());
+
+    const QString& filter = model_->selectedFilter();
+    const bool allOn = filter == NotesFilter::all && !model_->showBookmarked();
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
+    QColor on = accent;
+    on.setAlphaF(0.8F);
+    const QString primary = Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb);
+    const auto pillStyle = [&](bool isOn, const QString& off) {
+        return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px; "
+                              "padding: 6px 12px; }")
+            .arg(isOn ? QStringLiteral("white") : primary, isOn ? on.name(QColor::HexArgb) : off);
+    };
+    allPill_->setStyleSheet(
+        pillStyle(allOn, Theme::color(NamedColor::AppTabBackground, this).name(QColor::HexArgb)));
+    bookmarkedPill_->setStyleSheet(pillStyle(model_->showBookmarked(), QStringLiteral("transparent")));
+    allPill_->setProperty("on", allOn);
+    bookmarkedPill_->setProperty("on", model_->showBookmarked());
+
+    NoteTagLook::showOn(tagFilter_, environment_.tags, filter, tr("Tags "), 12,
+                        Theme::color(NamedColor::AppTextPrimary, this));
+
+    const bool cards = model_->viewMode() == NotesViewModel::ViewMode::card;
+    viewToggle_->setIcon(Icons::icon(cards ? "list.bullet" : "square.grid.2x2",
+                                     Theme::color(NamedColor::AppTextSecondary, this)));
+    viewToggle_->setToolTip(cards ? tr("Switch to list view") : tr("Switch to card view"));
+    viewToggle_->setAccessibleName(viewToggle_->toolTip());
+
+    if (search_->text() != model_->searchText())
+        search_->setText(model_->searchText());
+    clearSearch_->setVisible(!model_->searchText().isEmpty());
+
+    shown_ = model_->filteredNotes();
+    // Deleted later: the rebuild may come from a button of the empty state itself.
+    if (empty_) {
+        content_->removeWidget(empty_);
+        empty_->hide();
+        empty_->deleteLater();
+    }
+    empty_ = nullptr;
+    emptyTitle_ = nullptr;
+    if (shown_.isEmpty()) {
+        empty_ = makeEmptyState();
+        content_->addWidget(empty_);
+        content_->setCurrentWidget(empty_);
+        content_->setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    content_->setContentsMargins(horizontalPadding, 20, horizontalPadding - 20, 0);
+    if (cards) {
+        content_->setCurrentWidget(gridScroll_);
+        grid_->setNotes(shown_);
+    } else {
+        content_->setCurrentWidget(list_);
+        list_->clear();
+        for (qsizetype i = 0; i < shown_.size(); ++i) {
+            auto* item = new QListWidgetItem(list_);
+            item->setSizeHint(QSize(0, listRowHeight));
+            item->setData(Qt::UserRole, shown_[i].id);
+        }
+        rebuildContent();
+    }
+}
+
+void NotesView::rebuildContent() {
+    // Only the rows in view get their widgets.
+    if (content_->currentWidget() != list_ || list_->count() == 0)
+        return;
+    const QModelIndex first = list_->indexAt(QPoint(0, 0));
+    const int start = first.isValid() ? first.row() : 0;
+    const int visible = list_->viewport()->height() / listRowHeight + 2;
+    for (int i = start; i < std::min(list_->count(), start + visible); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        if (list_->itemWidget(item))
+            continue;
+        const auto id = item->data(Qt::UserRole).toUuid();
+        const auto found = std::ranges::find_if(shown_, [&](const NoteItem& n) { return n.id == id; });
+        if (found == shown_.end())
+            continue;
+        const NoteItem note = *found;
+        list_->setItemWidget(
+            item, new NotesListRow(note, {environment_.tags, environment_.pasteboard, environment_.clock},
+                                   {[this, note] { editNote(note); }, [this, note] { requestDelete(note); },
+                                    [this, note] { toggleBookmark(note); }}));
+    }
+}
+
+QWidget* NotesView::makeEmptyState() {
+    auto* state = new QWidget(content_);
+    auto* column = new QVBoxLayout(state);
+    column->setContentsMargins(horizontalPadding, 20, horizontalPadding, 60);
+    column->setSpacing(16);
+    column->addStretch(1);
+    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
+    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
+    const auto symbol = [&](const QString& name, int size, QColor color, qreal opacity) {
+        color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
+        auto* label = new QLabel(state);
+        label->setPixmap(TagSheetParts::symbol(name, size, color));
+        column->addWidget(label, 0, Qt::AlignHCenter);
+    };
+    const auto message = [&](const QString& value, int size) {
+        QLabel* label = text(value, size, QFont::Normal, secondary, state);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter);
+        label->setMaximumWidth(300);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+    };
+    const QString& filter = model_->selectedFilter();
+    switch (NotesFilter::emptyState(filter, model_->searchText())) {
+    case NotesFilter::EmptyState::search: {
+        symbol("magnifyingglass", 40, Theme::color(NamedColor::AppAccentColor, this), 0.6);
+        emptyTitle_ = text(tr("No matching notes found"), 16, QFont::Medium, primary, state);
+        column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+        message(tr("Try adjusting your search query or category filter."), 14);
+        auto* clear = new StyledButton(tr("Clear Filters"), StyledButton::Kind::secondary, state);
+        clear->setButtonSize(StyledButton::Size::small);
+        clear->setIcon(Icons::icon("arrow.clockwise", Theme::color(NamedColor::AppAccentColor, this)));
+        clear->setAccessibleName(clear->text());
+        connect(clear, &QAbstractButton::clicked, this, [this] {
+            model_->setSearchText({});
+            model_->setSelectedFilter(NotesFilter::all);
+        });
+        column->addWidget(clear, 0, Qt::AlignHCenter);
+        break;
+    }
+    case NotesFilter::EmptyState::tag: {
+        const auto tag = NoteTagLook::tagNamed(environment_.tags, filter);
+        if (!tag)
+            break; // a tag that is gone: the area stays empty
+        symbol(tag->icon, 40, tag->displayColor(Theme::schemeOf(this)), 0.7);
+        emptyTitle_ =
+            text(tr("No %1 notes found").arg(tag->name.toLower()), 16, QFont::Medium, primary, state);
+        column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+        message(tr("Create a new note with this category or select a different category."), 14);
+        auto* create =
+            new StyledButton(tr("Create %1 Note").arg(tag->name), StyledButton::Kind::primary, state);
+        create->setButtonSize(StyledButton::Size::small);
+        create->setIcon(Icons::icon("plus.circle", Qt::white));
+        create->setAccessibleName(create->text());
+        connect(create, &QAbstractButton::clicked, this,
+                [this, name = tag->name] { model_->openEditor(model_->makeNewNote(name)); });
+        column->addWidget(create, 0, Qt::AlignHCenter);
+        break;
+    }
+    case NotesFilter::EmptyState::general:
+        symbol("bolt.horizontal", 60, Theme::color(NamedColor::AppAccentColor, this), 0.6);
+        emptyTitle_ = text(tr("No notes added yet"), 16, QFont::Medium, primary, state);
+        column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+        message(tr("Click '+ Note' to create a new note"), 12);
+        break;
+    }
+    column->addStretch(1);
+    return state;
+}
+
+QWidget* NotesView::emptyState() const {
+    return content_->currentWidget() == empty_ ? empty_ : nullptr;
+}
+
+QList<QWidget*> NotesView::shownItems() const {
+    if (content_->currentWidget() == gridScroll_)
+        return grid_->cards();
+    QList<QWidget*> rows;
+    if (content_->currentWidget() == list_) {
+        for (int i = 0; i < list_->count(); ++i) {
+            if (QWidget* row = list_->itemWidget(list_->item(i)))
+                rows << row;
+        }
+    }
+    return rows;
+}
+
+// ---- actions ----
+
+void NotesView::addNewNote() {
+    model_->openEditor(model_->makeNewNote());
+}
+
+void NotesView::editNote(const NoteItem& note) {
+    model_->openEditor(note);
+}
+
+void NotesView::closeEditor() {
+    model_->closeEditor();
+}
+
+void NotesView::requestDelete(const NoteItem& note) {
+    auto* confirmation = new NoteDeleteConfirmationView(
+        note,
+        [this, id = note.id] {
+            if (model_->notesManager().deleteNote(id))
+                model_->refresh();
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+            if (model_->showingEditor() && model_->editedNote() && model_->editedNote()->id == id)
+                closeEditor();
+        },
+        [this] {
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+        },
+        this);
+    showSheet(confirmation);
+}
+
+void NotesView::toggleBookmark(const NoteItem& note) {
+    if (model_->notesManager().setBookmark(note.id))
+        model_->refresh();
+}
+
+void NotesView::reorder(const QList<int>& sourceOffsets, int destination) {
+    model_->notesManager().reorderNotes(model_->filteredNotes(), sourceOffsets, destination);
+    model_->refresh();
+}
+
+void NotesView::showSheet(QDialog* sheet) {
+    if (sheet_ && sheet_ != sheet)
+        sheet_->done(QDialog::Rejected);
+    sheet_ = sheet;
+    if (!sheet->isVisible())
+        sheet->open();
+}
+
+void NotesView::openNewListSheet() {
+    auto* sheet = new NotesNewListView(
+        [this](const QString& name) {
+            if (const auto list = model_->notesManager().createList(name)) {
+                model_->loadLists();
+                model_->setActiveList(*list);
+            }
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+        },
+        [this] {
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+        },
+        this);
+    showSheet(sheet);
+}
+
+void NotesView::openEditListSheet() {
+    const auto& active = model_->activeList();
+    if (!active)
+        return;
+    const NotesList list = *active;
+    showSheet(new NotesEditListView(
+        list, static_cast<int>(model_->lists().size()),
+        [this, list](const QString& name) {
+            NotesList renamed = list;
+            renamed.name = name;
+            if (model_->notesManager().renameList(renamed))
+                model_->loadLists();
+        },
+        // Deleting a list and its notes is confirmed first.
+        [this, list] { QTimer::singleShot(0, this, [this, list] { confirmListDeletion(list); }); }, this));
+}
+
+void NotesView::confirmListDeletion(const NotesList& list) {
+    showSheet(new NotesListDeleteConfirmationView(
+        list,
+        [this, id = list.id] {
+            model_->deleteList(id);
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+        },
+        [this] {
+            if (sheet_)
+                static_cast<NotesDialog*>(sheet_.data())->dismiss();
+        },
+        this));
+}
+
+// ---- editor ----
+
+void NotesView::syncEditor() {
+    const auto& note = model_->editedNote();
+    if (!note) {
+        delete panel_;
+        return;
+    }
+    if (model_->showingEditor()) {
+        // A panel sliding out is not taken back: the note opens afresh.
+        if (!panel_ || panelNoteId_ != note->id || panel_->isClosing()) {
+            delete panel_;
+            panelNoteId_ = note->id;
+            NoteEditorSlideInView::Callbacks callbacks{
+                .onSave =
+                    [this](const NoteItem& edited) {
+                        if (model_->saveNote(edited) == NotesViewModel::SaveResult::failed) {
+                            // The editor stays open with what was typed.
+                            if (panel_)
+                                panel_->setError(tr("The note could not be saved."));
+                            return;
+                        }
+                        closeEditor();
+                    },
+                .onCancel = [this](const NoteItem&) { closeEditor(); },
+                .onDelete =
+                    [this] {
+                        if (const auto& edited = model_->editedNote()) {
+                            if (model_->notesManager().deleteNote(edited->id))
+                                model_->refresh();
+                        }
+                        closeEditor();
+                    },
+                .onShowTagManager = [this] { showSheet(TagManagementView::present(this)); },
+                .notesCount = [this](const QString& tag) { return model_->notesCount(tag); },
+            };
+            panel_ = new NoteEditorSlideInView(*note, model_->isNew(*note), environment_,
+                                               std::move(callbacks), this);
+            panel_->setAccessibleName(tr("Note editor"));
+            panel_->setGeometry(width(), 0, NoteEditorSlideInView::width, height());
+            panel_->show();
+            slide_->stop();
+            slide_->setTargetObject(panel_);
+        }
+        backdrop_->setGeometry(rect());
+        backdrop_->show();
+        backdrop_->raise();
+        panel_->raise();
+        fade_->stop();
+        fade_->setStartValue(static_cast<QGraphicsOpacityEffect*>(backdrop_->graphicsEffect())->opacity());
+        fade_->setEndValue(1.0);
+        fade_->start();
+        placeEditor(true);
+        panel_->descriptionField()->lineEdit()->setFocus();
+    } else {
+        if (panel_)
+            panel_->setClosing();
+        fade_->stop();
+        fade_->setStartValue(static_cast<QGraphicsOpacityEffect*>(backdrop_->graphicsEffect())->opacity());
+        fade_->setEndValue(0.0);
+        fade_->start();
+        placeEditor(true);
+    }
+}
+
+void NotesView::placeEditor(bool animated) {
+    if (!panel_)
+        return;
+    const QPoint target(model_->showingEditor() ? width() - NoteEditorSlideInView::width : width(), 0);
+    panel_->resize(NoteEditorSlideInView::width, height());
+    slide_->stop();
+    if (!animated) {
+        panel_->move(target);
+        return;
+    }
+    slide_->setStartValue(panel_->pos());
+    slide_->setEndValue(target);
+    slide_->start();
+}
+
+void NotesView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+    placeEditor(false);
+    grid_->layoutCards();
+}
+
+bool NotesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == backdrop_) {
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(backdrop_);
+            const Palette& palette = Palette::shared();
+            painter.fillRect(backdrop_->rect(), Theme::schemeOf(this) == ColorScheme::dark
+                                                    ? palette.backdropDark
+                                                    : palette.backdropLight);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            closeEditor();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Resize) {
+        if (watched == gridScroll_->viewport())
+            grid_->layoutCards();
+        else if (watched == list_->viewport())
+            rebuildContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- on screen ----
+
+void NotesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_->loadLists();
+    environment_.tags.ensureDefaultTags();
+    environment_.tags.migrateCategoriesToTags();
+    if (!notificationObserver_) {
+        notificationObserver_ = NotificationCenter::shared().addObserver(
+            Notifications::createNoteWithText, this,
+            [this](const Notification& notification) { handleCreateNoteWithText(notification); });
+    }
+}
+
+void NotesView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (notificationObserver_) {
+        NotificationCenter::shared().removeObserver(*notificationObserver_);
+        notificationObserver_.reset();
+    }
+}
+
+void NotesView::handleCreateNoteWithText(const Notification& notification) {
+    const QVariantMap info = notification.userInfo;
+    // Opened on a later turn, as the handler of the voice command's post returns first.
+    QTimer::singleShot(0, this, [this, info] {
+        const auto note = model_->noteForCreatedText(info);
+        if (!note)
+            return;
+        model_->refresh();
+        model_->openEditor(*note);
+    });
+}
