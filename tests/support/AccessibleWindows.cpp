@@ -111,6 +111,64 @@ bool pressButton(qint64 pid, const QString& buttonName) {
     return pressed;
 }
 
+namespace {
+
+bool isContainer(AtspiAccessible* object) {
+    return atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_LABEL &&
+           atspi_accessible_get_child_count(object, nullptr) > 0;
+}
+
+bool isMenuItem(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
+           role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
+bool press(AtspiAccessible* object) {
+    AtspiAction* action = atspi_accessible_get_action_iface(object);
+    if (!action)
+        return false;
+    const bool pressed = atspi_action_do_action(action, 0, nullptr);
+    g_object_unref(action);
+    return pressed;
+}
+
+// Calls found with the first button of that name inside the container of containerName.
+bool withButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName,
+                      const std::function<void(AtspiAccessible*)>& found) {
+    bool done = false;
+    withObject(pid, containerName, isContainer, [&](AtspiAccessible*, AtspiAccessible* container) {
+        walk(container, [&](AtspiAccessible* object) {
+            if (!isButton(object) || nameOf(object) != buttonName)
+                return false;
+            found(object);
+            done = true;
+            return true;
+        });
+    });
+    return done;
+}
+
+} // namespace
+
+bool pressButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName) {
+    bool pressed = false;
+    withButtonWithin(pid, containerName, buttonName,
+                     [&](AtspiAccessible* button) { pressed = press(button); });
+    return pressed;
+}
+
+bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName) {
+    return withButtonWithin(pid, containerName, buttonName, [](AtspiAccessible*) {});
+}
+
+bool pressMenuItem(qint64 pid, const QString& itemName) {
+    bool pressed = false;
+    withObject(pid, itemName, isMenuItem,
+               [&](AtspiAccessible*, AtspiAccessible* item) { pressed = press(item); });
+    return pressed;
+}
+
 bool setText(qint64 pid, const QString& fieldName, const QString& text) {
     bool set = false;
     withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {

@@ -19,4 +19,14 @@ bool pressButton(qint64 pid, const QString& buttonName);
 // Replaces the text of the program's text field of this accessible name; false when there is none.
 bool setText(qint64 pid, const QString& fieldName, const QString& text);
 
+// Presses the button of this name inside the program's element named containerName (not a label), as when
+// several cards hold buttons of the same name; false when there is none.
+bool pressButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName);
+
+// Whether the element named containerName holds a button of this name.
+bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName);
+
+// Presses the entry of an open menu of the program; false when no open menu has it.
+bool pressMenuItem(qint64 pid, const QString& itemName);
+
 } // namespace AccessibleWindows
