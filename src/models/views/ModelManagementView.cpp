@@ -264,8 +264,12 @@ void ModelManagementView::setAvailableModels(const QList<UnifiedModel>& models) 
 }
 
 void ModelManagementView::rebuildGrid() {
-    for (UnifiedModelCard* old : std::as_const(cards_))
-        delete old;
+    // A card may be the one whose click led here: it goes once the click is over.
+    for (UnifiedModelCard* old : std::as_const(cards_)) {
+        gridLayout_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     cards_.clear();
     const ModelCardServices cardServices{*services_.downloads, services_.languages, services_.keychain,
                                          services_.defaults, services_.clock};
