@@ -1,8 +1,6 @@
 // What a model card derives from its model: badge, metrics, action, delete button, progress and languages.
 #include "models/views/ModelCardPresentation.h"
 
-#include <QLocale>
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -192,12 +190,11 @@ TEST(ModelCardPresentationTest, languageSummaryAndOptions) {
     cloud.languages.supportedLanguages = {"all", "en"};
     EXPECT_EQ(languagesSummary(cloud), "99+ languages");
 
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
     UnifiedModel multilingual = localModel();
     multilingual.capabilities.supportsAutoDetect = true;
     multilingual.capabilities.supportsMultilingual = true;
     multilingual.languages.supportedLanguages = {"all"};
-    const auto options = languageOptions(multilingual, english);
+    const auto options = languageOptions(multilingual);
     ASSERT_EQ(options.size(), 21);
     EXPECT_EQ(options.first(), (LanguageOption{"auto", "Auto-detect"}));
     EXPECT_EQ(options[1], (LanguageOption{"en", "English"}));
@@ -208,7 +205,7 @@ TEST(ModelCardPresentationTest, languageSummaryAndOptions) {
     UnifiedModel single = localModel();
     single.capabilities.supportsTranslation = true;
     single.languages.supportedLanguages = {"all", "de", "xx"};
-    EXPECT_EQ(languageOptions(single, english),
+    EXPECT_EQ(languageOptions(single),
               (QList<LanguageOption>{{"all", "all"}, {"de", "German"}, {"xx", "xx"}}));
     EXPECT_TRUE(hasLanguagePanel(single));
     EXPECT_FALSE(hasLanguagePanel(localModel()));

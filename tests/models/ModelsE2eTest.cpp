@@ -112,7 +112,8 @@ TEST_F(ModelsInTheSession, aChosenLocalModelAndItsLanguageLastAcrossARestart) {
 
 TEST_F(ModelsInTheSession, aCloudModelWithoutAKeyLeadsToItsProvidersPage) {
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid(), "Cloud"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return AccessibleWindows::pressButtonWithin(pid(), "Models", "Cloud"); }, 30000));
     ASSERT_TRUE(within("Whisper Turbo", "Add API Key"));
     ASSERT_TRUE(AccessibleWindows::pressButtonWithin(pid(), "Whisper Turbo", "Add API Key"));
     // The Providers page opens on Groq and takes the request.

@@ -11,6 +11,7 @@
 #include "providers/KeychainManager.h"
 #include "ui/AccentSwitchToggle.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>

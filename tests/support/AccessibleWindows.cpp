@@ -118,6 +118,15 @@ bool isContainer(AtspiAccessible* object) {
            atspi_accessible_get_child_count(object, nullptr) > 0;
 }
 
+// A card holds buttons for states it is not in; only the shown ones count.
+bool isShowing(AtspiAccessible* object) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    return showing;
+}
+
 bool isMenuItem(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
     return role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
@@ -139,7 +148,7 @@ bool withButtonWithin(qint64 pid, const QString& containerName, const QString& b
     bool done = false;
     withObject(pid, containerName, isContainer, [&](AtspiAccessible*, AtspiAccessible* container) {
         walk(container, [&](AtspiAccessible* object) {
-            if (!isButton(object) || nameOf(object) != buttonName)
+            if (!isButton(object) || !isShowing(object) || nameOf(object) != buttonName)
                 return false;
             found(object);
             done = true;

@@ -3,6 +3,8 @@
 #include "providers/ProviderPresentation.h"
 #include "providers/ProviderType.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace ModelCardPresentation {
@@ -154,20 +156,14 @@ const QStringList& commonLanguageCodes() {
     return codes;
 }
 
-QString languageName(const QString& code, const QLocale& locale) {
+QString languageName(const QString& code) {
     const QLocale::Language language = QLocale::codeToLanguage(code);
     if (language == QLocale::AnyLanguage || language == QLocale::C)
         return code;
-    // Qt names languages in English only; in that language's own locale the native name is known.
-    if (locale.language() == language) {
-        const QString native = QLocale(language).nativeLanguageName();
-        if (!native.isEmpty())
-            return native;
-    }
     return QLocale::languageToString(language);
 }
 
-QList<LanguageOption> languageOptions(const UnifiedModel& model, const QLocale& locale) {
+QList<LanguageOption> languageOptions(const UnifiedModel& model) {
     QList<LanguageOption> options;
     if (model.capabilities.supportsAutoDetect)
         options.append({QString::fromLatin1(autoLanguage), QStringLiteral("Auto-detect")});
@@ -177,7 +173,7 @@ QList<LanguageOption> languageOptions(const UnifiedModel& model, const QLocale& 
             ? commonLanguageCodes()
             : declared;
     for (const QString& code : codes)
-        options.append({code, languageName(code, locale)});
+        options.append({code, languageName(code)});
     return options;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -71,8 +70,9 @@ struct LanguageOption {
 inline constexpr const char* autoLanguage = "auto";
 const QStringList& commonLanguageCodes();
 // The input-language choices: "Auto-detect" when the model detects, then its languages (the common ones for
-// a multilingual model that declares "all"), each named in locale, else by its code.
-QList<LanguageOption> languageOptions(const UnifiedModel& model, const QLocale& locale = QLocale());
-QString languageName(const QString& code, const QLocale& locale = QLocale());
+// a multilingual model that declares "all"), each by its name, else by its code.
+QList<LanguageOption> languageOptions(const UnifiedModel& model);
+// Qt names languages in English only, whatever the user's locale.
+QString languageName(const QString& code);
 
 } // namespace ModelCardPresentation

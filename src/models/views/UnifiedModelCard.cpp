@@ -74,8 +74,10 @@ public:
         setTextColor(label, Theme::color(NamedColor::AppTextSecondary, parent));
         row->addWidget(label);
         if (metric.progressValue) {
+            // 210 points wide where the column allows; narrower columns shrink the bar, not the card.
             bar_ = new ProgressTrack(3, this);
-            bar_->setFixedWidth(210);
+            bar_->setMinimumWidth(40);
+            bar_->setMaximumWidth(210);
             bar_->setFraction(*metric.progressValue);
             const QColor accent = Theme::color(NamedColor::AppAccentColor, parent);
             bar_->setColors(withOpacity(Theme::color(NamedColor::AppTextSecondary, parent), 0.15), accent,
@@ -235,7 +237,8 @@ QWidget* UnifiedModelCard::buildLanguagePanel() {
         group->setSpacing(8);
         group->addWidget(makeLabel(QStringLiteral("Language"), 12, QFont::Normal, languagePanel_));
         languagePicker_ = new MenuPicker(languagePanel_);
-        languagePicker_->setFixedWidth(130);
+        languagePicker_->setMinimumWidth(90);
+        languagePicker_->setMaximumWidth(130);
         for (const LanguageOption& option : languageOptions(model_))
             languagePicker_->addOption(option.title, option.value);
         connect(languagePicker_, &MenuPicker::chosen, this, &UnifiedModelCard::setInputLanguage);
