@@ -421,7 +421,9 @@ void ModelManagementView::pollDownload(const UnifiedModel& model) {
         [this, model, id] {
             if (services_.downloads->activeDownloads().contains(id))
                 return;
-            polls_.remove(id); // destroys this timer after the call returns
+            // This timer goes once its tick is over.
+            QMetaObject::invokeMethod(
+                this, [timer = polls_.take(id)] { timer->stop(); }, Qt::QueuedConnection);
             finishDownload(model);
         },
         true);

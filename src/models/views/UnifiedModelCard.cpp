@@ -141,6 +141,7 @@ protected:
 UnifiedModelCard::UnifiedModelCard(const UnifiedModel& model, const ModelCardServices& services,
                                    QWidget* parent)
     : QFrame(parent), model_(model), services_(services) {
+    languageWorker_.setMaxThreadCount(1);
     setAccessibleName(model.name);
     setMinimumWidth(280);
     auto* column = new QVBoxLayout(this);
@@ -313,7 +314,8 @@ void UnifiedModelCard::rebuildMetrics() {
         return;
     shownMetrics_ = list;
     while (QLayoutItem* item = metricsLayout_->takeAt(0)) {
-        delete item->widget();
+        item->widget()->hide();
+        item->widget()->deleteLater(); // its status button may be the one being clicked
         delete item;
     }
     for (const ModelMetric& metric : list) {
@@ -444,8 +446,17 @@ void UnifiedModelCard::startProgressTimer() {
 }
 
 void UnifiedModelCard::stopProgressTimer() {
-    progressTimer_.reset();
-    finishTimer_.reset();
+    // The timer may be the one whose tick led here: it goes once the tick is over.
+    std::shared_ptr<ClockTimer> progress(std::move(progressTimer_));
+    std::shared_ptr<ClockTimer> finish(std::move(finishTimer_));
+    if (!progress && !finish)
+        return;
+    for (ClockTimer* timer : {progress.get(), finish.get()}) {
+        if (timer)
+            timer->stop();
+    }
+    QMetaObject::invokeMethod(
+        this, [progress, finish] {}, Qt::QueuedConnection);
 }
 
 void UnifiedModelCard::updateDownloadProgress() {
@@ -518,7 +529,9 @@ void UnifiedModelCard::loadLanguageSettings() {
     }
     ModelCatalogueStore& store = services_.languages;
     const QString modelId = model_.modelId;
-    whenReady(this, QtConcurrent::run([&store, modelId] { return store.getModelLanguageSettings(modelId); }),
+    whenReady(this,
+              QtConcurrent::run(&languageWorker_,
+                                [&store, modelId] { return store.getModelLanguageSettings(modelId); }),
               [this](const ModelCatalogueStore::Result<std::optional<LanguageSettings>>& stored) {
                   if (!stored) {
                       isLoadingSettings_ = false; // unreadable: keep what is shown, store later changes
@@ -543,9 +556,11 @@ void UnifiedModelCard::storeLanguageSettings() {
     if (!hasLanguagePanel(model_))
         return;
     ModelCatalogueStore& store = services_.languages;
-    // A failed write keeps the choice on screen; there is nobody to tell.
-    static_cast<void>(QtConcurrent::run(
-        [&store, modelId = model_.modelId, language = inputLanguage_, translate = translateToEnglish_] {
+    // A failed write keeps the choice on screen; there is nobody to tell. One worker keeps the writes in
+    // the order the user made the choices.
+    static_cast<void>(
+        QtConcurrent::run(&languageWorker_, [&store, modelId = model_.modelId, language = inputLanguage_,
+                                             translate = translateToEnglish_] {
             static_cast<void>(store.saveModelLanguageSettings(modelId, language, translate));
         }));
 }

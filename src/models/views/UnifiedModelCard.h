@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -133,8 +134,9 @@ private:
     bool isLoadingSettings_ = true;
     bool applyingLanguage_ = false;
     quint64 keyCheckGeneration_ = 0;
-    std::unique_ptr<ClockTimer> progressTimer_;
-    std::unique_ptr<ClockTimer> finishTimer_;
+    std::shared_ptr<ClockTimer> progressTimer_;
+    std::shared_ptr<ClockTimer> finishTimer_;
+    QThreadPool languageWorker_; // last member: waits for a running read or write when the card goes
 
     QLabel* nameLabel_ = nullptr;
     BadgeView* badge_ = nullptr;
