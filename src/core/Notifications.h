@@ -140,6 +140,7 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionCompleted, // the engine's announcements are for the models screen
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
+    localTranscriptionModeChanged, // the Models page announces the switch; its followers come later
     // Observed, not yet posted:
     forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,      // posted by the voice commands
