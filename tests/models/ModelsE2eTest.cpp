@@ -176,6 +176,34 @@ private:
     QByteArray body_;
 };
 
+// The program's downloads, with each catalogue address replaced by this test's server.
+class ServedDownloads final : public ModelDownloads {
+public:
+    explicit ServedDownloads(QString base) : base_(std::move(base)) {}
+
+    void downloadModel(const WhisperModel& model) override {
+        WhisperModel served = model;
+        served.downloadURL = base_ + QStringLiteral("/models/") + model.fileName;
+        real_.downloadModel(served);
+    }
+    QSet<QString> activeDownloads() const override { return real_.activeDownloads(); }
+    std::optional<double> downloadProgress(const QString& id) const override {
+        return real_.downloadProgress(id);
+    }
+    bool isProcessing(const QString& id) const override { return real_.isProcessing(id); }
+    void cancelDownload(const QString& id) override { real_.cancelDownload(id); }
+    std::expected<void, DomainError> deleteModel(const WhisperModel& model) override {
+        return real_.deleteModel(model);
+    }
+    QFuture<std::optional<QString>> loadQwen3() override { return real_.loadQwen3(); }
+    std::optional<double> qwen3DownloadProgress() const override { return real_.qwen3DownloadProgress(); }
+    void deleteQwen3() override { real_.deleteQwen3(); }
+
+private:
+    QString base_;
+    DownloaderModelDownloads real_{ModelDownloader::shared(), Qwen3Control{}};
+};
+
 QString labelText(QLabel* label) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
     return accessible ? accessible->text(QAccessible::Name) : QString();
@@ -202,8 +230,7 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
     awaitResult(UnifiedModelManager::shared().startup());
 
     ModelManagementView page(ModelPageServices{
-        UnifiedModelManager::shared(),
-        std::make_shared<DownloaderModelDownloads>(ModelDownloader::shared(), Qwen3Control{}),
+        UnifiedModelManager::shared(), std::make_shared<ServedDownloads>(server.url(QString())),
         ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
         NotificationCenter::shared(), Clock::system(),
         [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
