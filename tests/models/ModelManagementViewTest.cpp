@@ -143,9 +143,20 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
         const UnifiedModel model = unifiedEntry(c.modelId);
 
         page->selectModel(model);
-        QTest::qWait(200);
+        const auto alertShown = [&] {
+            return page->missingKeyAlert() != nullptr && page->missingKeyAlert()->isVisible();
+        };
+        // The keyring answers on its own thread: wait for what should happen, or a while for what should not.
+        if (c.alert) {
+            EXPECT_TRUE(QTest::qWaitFor(alertShown, 5000));
+        } else if (c.selected) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return selectedName() == model.modelId; }, 5000));
+        } else {
+            QTest::qWait(500);
+        }
+        QTest::qWait(50); // the announcement follows the choice
 
-        EXPECT_EQ(page->missingKeyAlert() != nullptr && page->missingKeyAlert()->isVisible(), c.alert);
+        EXPECT_EQ(alertShown(), c.alert);
         EXPECT_EQ(selectedName(), c.selected ? std::optional<QString>(model.modelId) : std::nullopt);
         const auto posted = recorder.named(Notifications::localTranscriptionModeChanged);
         if (c.selected) {
