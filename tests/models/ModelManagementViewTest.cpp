@@ -134,8 +134,9 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
         awaitResult(UnifiedModelManager::shared().selectModel(std::nullopt));
         KeychainManager::shared().deleteAPIKey("groq");
         UserDefaults::shared().setValue("corvellan_provider_verified_groq", c.verify);
-        if (c.storeKey)
+        if (c.storeKey) {
             ASSERT_TRUE(KeychainManager::shared().setAPIKey("groq", "gsk-test"));
+        }
         UserDefaults::shared().setValue("LocalTranscriptionEnabled", !c.enabled);
         LocalTranscriptionCoordinator::shared().setLocalModeEnabled(!c.enabled);
         auto page = makePage();
