@@ -145,17 +145,34 @@ bool press(AtspiAccessible* object) {
 // Calls found with the first button of that name inside the container of containerName.
 bool withButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName,
                       const std::function<void(AtspiAccessible*)>& found) {
-    bool done = false;
-    withObject(pid, containerName, isContainer, [&](AtspiAccessible*, AtspiAccessible* container) {
+    // Several elements may carry the name (a page and its row in a list): the first that holds the button.
+    const auto buttonInside = [&](AtspiAccessible* container) -> AtspiAccessible* {
+        AtspiAccessible* button = nullptr;
         walk(container, [&](AtspiAccessible* object) {
             if (!isButton(object) || !isShowing(object) || nameOf(object) != buttonName)
                 return false;
-            found(object);
-            done = true;
+            button = object;
+            g_object_ref(button);
             return true;
         });
-    });
-    return done;
+        return button;
+    };
+    return withObject(
+        pid, containerName,
+        [&](AtspiAccessible* object) {
+            if (!isContainer(object) || nameOf(object) != containerName)
+                return false;
+            AtspiAccessible* button = buttonInside(object);
+            if (button)
+                g_object_unref(button);
+            return button != nullptr;
+        },
+        [&](AtspiAccessible*, AtspiAccessible* container) {
+            if (AtspiAccessible* button = buttonInside(container)) {
+                found(button);
+                g_object_unref(button);
+            }
+        });
 }
 
 } // namespace

@@ -204,11 +204,12 @@ void RatingStars::paintEvent(QPaintEvent*) {
     }
 }
 
-MenuPicker::MenuPicker(QWidget* parent) : QAbstractButton(parent), menu_(new QMenu(this)) {
+MenuPicker::MenuPicker(QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::systemFont(12));
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });
+    setMenu(menu_);
+    setPopupMode(QToolButton::MenuButtonPopup);
+    connect(this, &QAbstractButton::clicked, this, &QToolButton::showMenu);
 }
 
 void MenuPicker::addOption(const QString& title, const QString& value) {

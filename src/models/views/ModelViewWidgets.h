@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QToolButton>
 #include <QWidget>
 
 class QWidget;
@@ -117,8 +118,9 @@ private:
 
 class QMenu;
 
-// A pop-up menu picker: a button showing the chosen entry's title that opens the list of entries.
-class MenuPicker : public QAbstractButton {
+// A pop-up menu picker: a button showing the chosen entry's title that opens the list of entries. As a
+// menu button its entries are reachable by assistive technologies while the menu is closed.
+class MenuPicker : public QToolButton {
     Q_OBJECT
 public:
     explicit MenuPicker(QWidget* parent = nullptr);
