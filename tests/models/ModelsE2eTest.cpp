@@ -99,8 +99,7 @@ TEST_F(ModelsInTheSession, aChosenLocalModelAndItsLanguageLastAcrossARestart) {
 
     // The first appearance stored English; German replaces it.
     ASSERT_TRUE(within("Whisper Small", "English"));
-    ASSERT_TRUE(AccessibleWindows::pressButtonWithin(pid(), "Whisper Small", "English"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::pressMenuItem(pid(), "German"); }, 10000));
+    ASSERT_TRUE(AccessibleWindows::pressMenuItemWithin(pid(), "Whisper Small", "German"));
     EXPECT_TRUE(QTest::qWaitFor([] { return languageRows() == QStringList{"ggml-small|de|0"}; }, 10000))
         << languageRows().join(", ").toStdString();
 

@@ -143,13 +143,17 @@ bool press(AtspiAccessible* object) {
 }
 
 // Calls found with the first button of that name inside the container of containerName.
-bool withButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName,
-                      const std::function<void(AtspiAccessible*)>& found) {
+bool withButtonWithin(
+    qint64 pid, const QString& containerName, const QString& buttonName,
+    const std::function<void(AtspiAccessible*)>& found,
+    const std::function<bool(AtspiAccessible*)>& isTarget = [](AtspiAccessible* object) {
+        return isButton(object) && isShowing(object);
+    }) {
     // Several elements may carry the name (a page and its row in a list): the first that holds the button.
     const auto buttonInside = [&](AtspiAccessible* container) -> AtspiAccessible* {
         AtspiAccessible* button = nullptr;
         walk(container, [&](AtspiAccessible* object) {
-            if (!isButton(object) || !isShowing(object) || nameOf(object) != buttonName)
+            if (!isTarget(object) || nameOf(object) != buttonName)
                 return false;
             button = object;
             g_object_ref(button);
@@ -188,10 +192,10 @@ bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& bu
     return withButtonWithin(pid, containerName, buttonName, [](AtspiAccessible*) {});
 }
 
-bool pressMenuItem(qint64 pid, const QString& itemName) {
+bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString& itemName) {
     bool pressed = false;
-    withObject(pid, itemName, isMenuItem,
-               [&](AtspiAccessible*, AtspiAccessible* item) { pressed = press(item); });
+    withButtonWithin(
+        pid, containerName, itemName, [&](AtspiAccessible* item) { pressed = press(item); }, isMenuItem);
     return pressed;
 }
 

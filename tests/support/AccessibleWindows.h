@@ -26,7 +26,7 @@ bool pressButtonWithin(qint64 pid, const QString& containerName, const QString& 
 // Whether the element named containerName holds a button of this name.
 bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName);
 
-// Presses the entry of an open menu of the program; false when no open menu has it.
-bool pressMenuItem(qint64 pid, const QString& itemName);
+// Presses the entry of a menu button's menu inside the element named containerName; the menu may be closed.
+bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString& itemName);
 
 } // namespace AccessibleWindows

@@ -40,12 +40,15 @@ public:
     SegmentButton(const QString& title, bool primaryWhenIdle, QWidget* parent)
         : QAbstractButton(parent), primaryWhenIdle_(primaryWhenIdle) {
         setText(title);
-        setCheckable(true);
-        setAutoExclusive(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override { return {120, fontMetrics().height() + 16}; }
+    // A plain button to assistive technologies, as each segment is pressed rather than toggled.
+    void setSelected(bool selected) {
+        selected_ = selected;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -55,7 +58,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(area, 6, 6);
         QColor text;
-        if (isChecked()) {
+        if (selected_) {
             painter.fillPath(shape, withOpacity(Theme::color(NamedColor::AppAccentColor, this), 0.8));
             text = Qt::white;
         } else {
@@ -70,6 +73,7 @@ protected:
 
 private:
     bool primaryWhenIdle_;
+    bool selected_ = false;
 };
 
 // A rounded panel on one of the page's backgrounds.
@@ -194,7 +198,7 @@ QWidget* ModelManagementView::buildCategoryPanel() {
     row->setSpacing(0);
     localSegment_ = new SegmentButton(QStringLiteral("Local"), true, panel);
     cloudSegment_ = new SegmentButton(QStringLiteral("Cloud"), false, panel);
-    localSegment_->setChecked(true);
+    static_cast<SegmentButton*>(localSegment_)->setSelected(true);
     connect(localSegment_, &QAbstractButton::clicked, this,
             [this] { selectCategory(UnifiedModelType::local); });
     connect(cloudSegment_, &QAbstractButton::clicked, this,
@@ -255,7 +259,8 @@ void ModelManagementView::showEvent(QShowEvent* event) {
 }
 
 void ModelManagementView::selectCategory(UnifiedModelType category) {
-    (category == UnifiedModelType::local ? localSegment_ : cloudSegment_)->setChecked(true);
+    static_cast<SegmentButton*>(localSegment_)->setSelected(category == UnifiedModelType::local);
+    static_cast<SegmentButton*>(cloudSegment_)->setSelected(category == UnifiedModelType::cloud);
     if (selectedCategory_ == category)
         return;
     selectedCategory_ = category;
