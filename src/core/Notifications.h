@@ -37,6 +37,7 @@ inline constexpr QLatin1String unifiedModel{"unifiedModel"};
 inline constexpr QLatin1String view{"view"};
 inline constexpr QLatin1String providerId{"providerId"};
 inline constexpr QLatin1String action{"action"};
+inline constexpr QLatin1String enabled{"enabled"};
 } // namespace NotificationKeys
 
 // Unless a comment says otherwise, a notification carries no object and no userInfo.
@@ -93,6 +94,8 @@ inline constexpr QLatin1String providerConfigurationChanged{"providerConfigurati
 inline constexpr QLatin1String storageDirectoryChanged{"StorageDirectoryChanged"};
 // userInfo: model (WhisperModel)
 inline constexpr QLatin1String whisperModelSelected{"whisperModelSelected"};
+// userInfo: enabled (bool, local transcription on)
+inline constexpr QLatin1String localTranscriptionModeChanged{"localTranscriptionModeChanged"};
 inline constexpr QLatin1String whisperModelUnloaded{"WhisperModelUnloaded"};
 inline constexpr QLatin1String whisperTranscriptionStarted{"whisperTranscriptionStarted"};
 // userInfo: result (TranscriptionResult)
@@ -137,6 +140,7 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionCompleted, // the engine's announcements are for the models screen
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
+    localTranscriptionModeChanged, // the Models page announces the switch; its followers come later
     // Observed, not yet posted:
     forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,      // posted by the voice commands

@@ -111,6 +111,94 @@ bool pressButton(qint64 pid, const QString& buttonName) {
     return pressed;
 }
 
+namespace {
+
+bool isContainer(AtspiAccessible* object) {
+    return atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_LABEL &&
+           atspi_accessible_get_child_count(object, nullptr) > 0;
+}
+
+// A card holds buttons for states it is not in; only the shown ones count.
+bool isShowing(AtspiAccessible* object) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    return showing;
+}
+
+bool isMenuItem(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
+           role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
+bool press(AtspiAccessible* object) {
+    AtspiAction* action = atspi_accessible_get_action_iface(object);
+    if (!action)
+        return false;
+    const bool pressed = atspi_action_do_action(action, 0, nullptr);
+    g_object_unref(action);
+    return pressed;
+}
+
+// Calls found with the first button of that name inside the container of containerName.
+bool withButtonWithin(
+    qint64 pid, const QString& containerName, const QString& buttonName,
+    const std::function<void(AtspiAccessible*)>& found,
+    const std::function<bool(AtspiAccessible*)>& isTarget = [](AtspiAccessible* object) {
+        return isButton(object) && isShowing(object);
+    }) {
+    // Several elements may carry the name (a page and its row in a list): the first that holds the button.
+    const auto buttonInside = [&](AtspiAccessible* container) -> AtspiAccessible* {
+        AtspiAccessible* button = nullptr;
+        walk(container, [&](AtspiAccessible* object) {
+            if (!isTarget(object) || nameOf(object) != buttonName)
+                return false;
+            button = object;
+            g_object_ref(button);
+            return true;
+        });
+        return button;
+    };
+    return withObject(
+        pid, containerName,
+        [&](AtspiAccessible* object) {
+            if (!isContainer(object) || nameOf(object) != containerName)
+                return false;
+            AtspiAccessible* button = buttonInside(object);
+            if (button)
+                g_object_unref(button);
+            return button != nullptr;
+        },
+        [&](AtspiAccessible*, AtspiAccessible* container) {
+            if (AtspiAccessible* button = buttonInside(container)) {
+                found(button);
+                g_object_unref(button);
+            }
+        });
+}
+
+} // namespace
+
+bool pressButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName) {
+    bool pressed = false;
+    withButtonWithin(pid, containerName, buttonName,
+                     [&](AtspiAccessible* button) { pressed = press(button); });
+    return pressed;
+}
+
+bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName) {
+    return withButtonWithin(pid, containerName, buttonName, [](AtspiAccessible*) {});
+}
+
+bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString& itemName) {
+    bool pressed = false;
+    withButtonWithin(
+        pid, containerName, itemName, [&](AtspiAccessible* item) { pressed = press(item); }, isMenuItem);
+    return pressed;
+}
+
 bool setText(qint64 pid, const QString& fieldName, const QString& text) {
     bool set = false;
     withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {

@@ -19,4 +19,14 @@ bool pressButton(qint64 pid, const QString& buttonName);
 // Replaces the text of the program's text field of this accessible name; false when there is none.
 bool setText(qint64 pid, const QString& fieldName, const QString& text);
 
+// Presses the button of this name inside the program's element named containerName (not a label), as when
+// several cards hold buttons of the same name; false when there is none.
+bool pressButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName);
+
+// Whether the element named containerName holds a button of this name.
+bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& buttonName);
+
+// Presses the entry of a menu button's menu inside the element named containerName; the menu may be closed.
+bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString& itemName);
+
 } // namespace AccessibleWindows

@@ -10,8 +10,14 @@
 #include "capture/PermissionService.h"
 #include "cloud/OpenAIService.h"
 #include "cloud/ProviderKeyChecker.h"
+#include "models/ModelCatalogueStore.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "models/views/ModelDownloads.h"
+#include "models/views/ModelManagementView.h"
+#include "platform/Clock.h"
 #include "platform/DesktopSettings.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +28,9 @@
 #include "settings/SettingsRowStore.h"
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/Qwen3Recognizer.h"
 
 namespace SettingsPages {
 
@@ -72,6 +81,27 @@ SettingsPageFactories factories(const Shell& shell) {
     pages.insert(SettingsTab::updates, [](QWidget* parent) {
         return new UpdatesSettingsView(
             UpdatesSettingsView::Services{UpdateManager::shared(), Workspace::shared()}, parent);
+    });
+    pages.insert(SettingsTab::models, [](QWidget* parent) {
+        Qwen3Control qwen3{[] {
+                               return Qwen3ASRService::shared().loadModel().then(
+                                   [](const SpeechEngine::LoadResult& loaded) {
+                                       return loaded ? std::optional<QString>()
+                                                     : std::optional<QString>(loaded.error().description());
+                                   });
+                           },
+                           [] { return Qwen3ASRService::shared().activeDownloadProgress(); },
+                           [] { Qwen3ASRService::shared().deleteModel(); }};
+        return new ModelManagementView(
+            ModelPageServices{
+                UnifiedModelManager::shared(),
+                std::make_shared<DownloaderModelDownloads>(ModelDownloader::shared(), std::move(qwen3)),
+                ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
+                NotificationCenter::shared(), Clock::system(),
+                [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
+                [] { return ModelSources::shared().modelsDirectory(); },
+                [] { return Qwen3Recognizer::cacheFolders().value(0); }},
+            parent);
     });
     return pages;
 }

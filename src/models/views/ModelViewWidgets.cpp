@@ -1,0 +1,266 @@
+#include "models/views/ModelViewWidgets.h"
+
+#include "models/views/ModelCardPresentation.h"
+#include "ui/Theme.h"
+
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+ModelActionButton::ModelActionButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(38);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ModelActionButton::setLook(const Look& look) {
+    if (look_ == look)
+        return;
+    look_ = look;
+    update();
+}
+
+void ModelActionButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(area, 8, 8);
+    painter.fillPath(shape, look_.fill);
+    if (look_.outline.isValid()) {
+        painter.setPen(QPen(look_.outline, 2));
+        painter.drawPath(shape);
+    }
+    painter.setPen(look_.text);
+    painter.setFont(Theme::systemFont(14, QFont::Medium));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+SymbolButton::SymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol) {
+    setAccessibleName(accessibleName);
+    setToolTip(accessibleName);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void SymbolButton::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    QPen pen(color_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (symbol_) {
+    case Symbol::trash: {
+        painter.setPen(pen);
+        const qreal w = box.width(), x = box.left(), y = box.top();
+        painter.drawLine(QPointF(x + 1, y + 3), QPointF(x + w - 1, y + 3));
+        painter.drawLine(QPointF(x + w * 0.38, y + 1), QPointF(x + w * 0.62, y + 1));
+        painter.drawRoundedRect(QRectF(x + 3, y + 3, w - 6, box.height() - 4), 2, 2);
+        painter.drawLine(QPointF(x + w * 0.42, y + 6), QPointF(x + w * 0.42, y + box.height() - 4));
+        painter.drawLine(QPointF(x + w * 0.58, y + 6), QPointF(x + w * 0.58, y + box.height() - 4));
+        break;
+    }
+    case Symbol::cancel: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(box);
+        painter.setPen(QPen(palette().color(QPalette::Window), 1.8, Qt::SolidLine, Qt::RoundCap));
+        const QRectF cross =
+            box.adjusted(box.width() * 0.32, box.height() * 0.32, -box.width() * 0.32, -box.height() * 0.32);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+        break;
+    }
+    case Symbol::refresh: {
+        painter.setPen(pen);
+        const QRectF ring = box.adjusted(2, 2, -2, -2);
+        painter.drawArc(ring, 60 * 16, 300 * 16);
+        const QPointF tip(ring.center().x() + ring.width() / 2 * std::cos(M_PI / 3),
+                          ring.center().y() - ring.height() / 2 * std::sin(M_PI / 3));
+        painter.drawLine(tip, tip + QPointF(-4, -1));
+        painter.drawLine(tip, tip + QPointF(0, 4));
+        break;
+    }
+    }
+}
+
+ProgressTrack::ProgressTrack(int height, QWidget* parent) : QWidget(parent), height_(height) {
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ProgressTrack::setFraction(double fraction) {
+    fraction_ = fraction;
+    update();
+}
+
+int ProgressTrack::fillWidth() const {
+    return int(std::lround(width() * ModelCardPresentation::shownProgress(fraction_)));
+}
+
+void ProgressTrack::setColors(const QColor& track, const QColor& fillStart, const QColor& fillEnd) {
+    track_ = track;
+    fillStart_ = fillStart;
+    fillEnd_ = fillEnd;
+    update();
+}
+
+void ProgressTrack::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = height_ / 2.0;
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(track, track_);
+    const int fill = fillWidth();
+    if (fill <= 0)
+        return;
+    QPainterPath filled;
+    filled.addRoundedRect(QRectF(0, 0, fill, height()), radius, radius);
+    QLinearGradient gradient(0, 0, fill, 0);
+    gradient.setColorAt(0, fillStart_);
+    gradient.setColorAt(1, fillEnd_);
+    painter.fillPath(filled, gradient);
+}
+
+BadgeView::BadgeView(QWidget* parent) : QWidget(parent) {
+    setFont(Theme::systemFont(10, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BadgeView::setBadge(const QString& text, const QColor& color) {
+    text_ = text;
+    color_ = color;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize BadgeView::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 12, metrics.height() + 4};
+}
+
+void BadgeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tint = color_;
+    tint.setAlphaF(0.15f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.fillPath(shape, tint);
+    painter.setPen(color_);
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+RatingStars::RatingStars(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RatingStars::setRating(int rating) {
+    rating_ = std::max(rating, 0);
+    setAccessibleName(QString::number(rating_) + QStringLiteral(" stars"));
+    updateGeometry();
+    update();
+}
+
+QSize RatingStars::sizeHint() const {
+    return {rating_ == 0 ? 0 : rating_ * 12 + (rating_ - 1) * 2, 12};
+}
+
+void RatingStars::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFF, 0x95, 0x00));
+    for (int i = 0; i < rating_; ++i) {
+        const QPointF centre(i * 14 + 6, 6);
+        QPolygonF star;
+        for (int point = 0; point < 10; ++point) {
+            const double radius = point % 2 == 0 ? 6.0 : 2.6;
+            const double angle = -M_PI / 2 + point * M_PI / 5;
+            star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        }
+        painter.drawPolygon(star);
+    }
+}
+
+MenuPicker::MenuPicker(QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
+    setCursor(Qt::PointingHandCursor);
+    setFont(Theme::systemFont(12));
+    setMenu(menu_);
+    setPopupMode(QToolButton::MenuButtonPopup);
+    connect(this, &QAbstractButton::clicked, this, &QToolButton::showMenu);
+}
+
+void MenuPicker::addOption(const QString& title, const QString& value) {
+    QAction* action = menu_->addAction(title);
+    action->setData(value);
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, value] {
+        setCurrentValue(value);
+        Q_EMIT chosen(value);
+    });
+}
+
+void MenuPicker::setCurrentValue(const QString& value) {
+    current_ = value;
+    QString title;
+    for (QAction* action : menu_->actions()) {
+        const bool isCurrent = action->data().toString() == value;
+        action->setChecked(isCurrent);
+        if (isCurrent)
+            title = action->text();
+    }
+    setText(title);
+    update();
+}
+
+bool MenuPicker::choose(const QString& value) {
+    for (QAction* action : menu_->actions()) {
+        if (action->data().toString() == value) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+QSize MenuPicker::sizeHint() const {
+    return {130, fontMetrics().height() + 10};
+}
+
+void MenuPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Theme::subtleBorderColor(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area, 5, 5);
+    painter.setPen(Theme::color(NamedColor::AppTextPrimary, this));
+    painter.drawText(rect().adjusted(8, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, width() - 26));
+    // The pop-up's chevrons.
+    const QPointF c(width() - 10, height() / 2.0);
+    painter.drawPolyline(QPolygonF{c + QPointF(-3, -1.5), c + QPointF(0, -4.5), c + QPointF(3, -1.5)});
+    painter.drawPolyline(QPolygonF{c + QPointF(-3, 1.5), c + QPointF(0, 4.5), c + QPointF(3, 1.5)});
+}
