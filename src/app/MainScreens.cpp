@@ -2,6 +2,13 @@
 
 #include "app/StylesScreen.h"
 #include "app/settings/SettingsPages.h"
+#include "filetranscription/SharedServices.h"
+#include "filetranscription/views/TranscribeFileView.h"
+#include "models/UnifiedModelManager.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsTab.h"
+#include "tools/ApiKeyRequiredView.h"
 #include "tools/ToolsView.h"
 
 namespace MainScreens {
@@ -18,6 +25,27 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
             ToolsEnvironment::shared([] { SidebarTabs::navigate(SidebarTab::localTranscription); });
         tools.makeStyles = &StylesScreen::make;
         return new ToolsView(std::move(tools), parent);
+    });
+    screens.insert(SidebarTab::transcribe, [](QWidget* parent) -> QWidget* {
+        TranscribeFileView::Environment environment{FileTranscription::sharedServices(), {}};
+        environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
+        environment.services.openModelsPage = [] {
+            UserDefaults::shared().setValue(QString::fromLatin1(SettingsTabs::pendingKey),
+                                            toRawValue(SettingsTab::models));
+            SidebarTabs::navigate(SidebarTab::localTranscription);
+        };
+        environment.showApiKeyRequired = [](QWidget* screen) {
+            auto* sheet = new ApiKeyRequiredView(
+                QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"),
+                UserDefaults::shared(), [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
+                screen);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+        auto* view = new TranscribeFileView(std::move(environment), Clock::system(), parent);
+        QObject::connect(&UnifiedModelManager::shared(), &UnifiedModelManager::selectedModelChanged, view,
+                         &TranscribeFileView::selectedModelChanged);
+        return view;
     });
     return screens;
 }
