@@ -36,6 +36,9 @@ constexpr double quietestSpeechDb = -50.0;
 constexpr double floorRiseDbPerFrame = 0.01; // the floor follows a rising background at 1 dB/s
 constexpr int hangoverFrames = 25;
 constexpr int shortestRegionFrames = 20; // clicks and breaths below 0.2 s are not speech
+// Turns are placed by pieces of half a second, each given to the nearest speaker found in the windows.
+constexpr int pieceFrames = 50;
+constexpr double meanWeight = 2.0;
 
 using Error = DiarizationService::Error;
 
@@ -246,6 +249,63 @@ std::vector<Window> windowsOf(const Region& region) {
     return windows;
 }
 
+// Short pieces side by side over the region, for placing the turns; a last bit too short to tell joins the
+// piece before it.
+std::vector<Window> piecesOf(const Region& region) {
+    std::vector<Window> pieces;
+    for (int start = region.begin; start < region.end; start += pieceFrames)
+        pieces.push_back({start, std::min(start + pieceFrames, region.end)});
+    if (pieces.size() > 1 && pieces.back().end - pieces.back().begin < pieceFrames / 2) {
+        pieces[pieces.size() - 2].end = pieces.back().end;
+        pieces.pop_back();
+    }
+    return pieces;
+}
+
+// Adds feature to every stretch of stretches (sorted by start and end) that holds frame t; first is the
+// first stretch that may still do so.
+void addToStretches(std::vector<Window>& stretches, std::size_t& first, int t,
+                    const std::array<float, featureSize>& feature) {
+    while (first < stretches.size() && stretches[first].end <= t)
+        ++first;
+    for (std::size_t i = first; i < stretches.size() && stretches[i].begin <= t; ++i) {
+        Window& stretch = stretches[i];
+        if (t >= stretch.end)
+            continue;
+        for (int k = 0; k < featureSize; ++k) {
+            stretch.sum[k] += feature[k];
+            stretch.squares[k] += static_cast<double>(feature[k]) * feature[k];
+        }
+        ++stretch.frames;
+    }
+}
+
+// A stretch as the vector that is compared: mean and spread of every coefficient, each divided by the
+// coefficient's spread over all speech, the means weighed double (they carry the voice; the spreads mostly
+// carry what is said).
+std::vector<float> statistics(const Window& stretch, const std::array<double, featureSize>& scale) {
+    std::vector<float> row(2 * featureSize);
+    for (int k = 0; k < featureSize; ++k) {
+        const double mean = stretch.sum[k] / stretch.frames;
+        const double spread = std::sqrt(std::max(0.0, stretch.squares[k] / stretch.frames - mean * mean));
+        row[k] = static_cast<float>(meanWeight * mean * scale[k]);
+        row[featureSize + k] = static_cast<float>(spread * scale[k]);
+    }
+    return row;
+}
+
+double cosineSimilarity(const std::vector<float>& a, const std::vector<double>& b) {
+    double dot = 0;
+    double aa = 0;
+    double bb = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        dot += a[k] * b[k];
+        aa += static_cast<double>(a[k]) * a[k];
+        bb += b[k] * b[k];
+    }
+    return aa > 0 && bb > 0 ? dot / std::sqrt(aa * bb) : 0;
+}
+
 } // namespace
 
 DiarizationService& DiarizationService::shared() {
@@ -352,55 +412,53 @@ DiarizationService::Result DiarizationService::diarize(const QString& wavPath) c
         return QList<DiarizedSegment>{};
 
     std::vector<Window> windows;
-    std::vector<std::size_t> firstWindowOfRegion;
+    std::vector<Window> pieces;
+    std::vector<std::size_t> firstPieceOfRegion;
     for (const Region& region : regions) {
-        firstWindowOfRegion.push_back(windows.size());
-        const auto own = windowsOf(region);
-        windows.insert(windows.end(), own.begin(), own.end());
+        const auto ownWindows = windowsOf(region);
+        windows.insert(windows.end(), ownWindows.begin(), ownWindows.end());
+        firstPieceOfRegion.push_back(pieces.size());
+        const auto ownPieces = piecesOf(region);
+        pieces.insert(pieces.end(), ownPieces.begin(), ownPieces.end());
     }
-    firstWindowOfRegion.push_back(windows.size());
+    firstPieceOfRegion.push_back(pieces.size());
 
-    // Second pass: cepstra of the speech frames with their deltas, summed into the windows they fall in.
+    // Second pass: cepstra of the speech frames with their deltas, summed into the windows and pieces they
+    // fall in.
     if (auto rewound = reader.rewind(); !rewound)
         return std::unexpected(rewound.error());
     Mfcc mfcc;
     std::size_t region = 0;
+    std::size_t firstWindow = 0;
+    std::size_t firstPiece = 0;
     std::deque<std::pair<int, std::array<float, cepstra>>> recent; // the current region's last frames
-    const auto accumulate = [&](std::size_t r, std::size_t position) {
+    const auto accumulate = [&](std::size_t position) {
         // Delta of the frame at position from its neighbours within the region, two on each side.
         const auto& [frameIndex, c] = recent[position];
         std::array<float, featureSize> feature{};
         for (int k = 0; k < cepstra; ++k) {
             feature[k] = c[k];
             float delta = 0;
-            for (int step = 1; step <= 2; ++step) {
+            for (std::size_t step = 1; step <= 2; ++step) {
                 const auto after = std::min(position + step, recent.size() - 1);
-                const auto before = position >= static_cast<std::size_t>(step) ? position - step : 0;
+                const auto before = position >= step ? position - step : 0;
                 delta += static_cast<float>(step) * (recent[after].second[k] - recent[before].second[k]);
             }
             feature[cepstra + k] = delta / 10.0f;
         }
-        for (std::size_t w = firstWindowOfRegion[r]; w < firstWindowOfRegion[r + 1]; ++w) {
-            Window& window = windows[w];
-            if (frameIndex < window.begin || frameIndex >= window.end)
-                continue;
-            for (int k = 0; k < featureSize; ++k) {
-                window.sum[k] += feature[k];
-                window.squares[k] += static_cast<double>(feature[k]) * feature[k];
-            }
-            ++window.frames;
-        }
+        addToStretches(windows, firstWindow, frameIndex, feature);
+        addToStretches(pieces, firstPiece, frameIndex, feature);
     };
     std::size_t pending = 0; // the first frame of recent not yet accumulated
-    const auto flushRegion = [&](std::size_t r) {
+    const auto flushRegion = [&] {
         for (; pending < recent.size(); ++pending)
-            accumulate(r, pending);
+            accumulate(pending);
         recent.clear();
         pending = 0;
     };
     if (!forEachFrame(reader, stopping_, [&](const float* frame, int t) {
             while (region < regions.size() && t >= regions[region].end) {
-                flushRegion(region);
+                flushRegion();
                 ++region;
             }
             if (region >= regions.size() || t < regions[region].begin)
@@ -408,81 +466,89 @@ DiarizationService::Result DiarizationService::diarize(const QString& wavPath) c
             recent.emplace_back(t, mfcc(frame));
             // A frame's delta is whole once two frames follow it.
             while (pending + 2 < recent.size())
-                accumulate(region, pending++);
+                accumulate(pending++);
             while (pending > 2) {
                 recent.pop_front();
                 --pending;
             }
         }))
         return std::unexpected(Error{QStringLiteral("stopped")});
-    if (region < regions.size())
-        flushRegion(region);
+    flushRegion();
 
-    // Mean and spread of each window, normalised over the recording so that no coefficient dominates.
-    std::vector<std::vector<float>> rows;
-    std::vector<std::size_t> rowWindow;
-    for (std::size_t w = 0; w < windows.size(); ++w) {
-        const Window& window = windows[w];
-        if (window.frames == 0)
-            continue;
-        std::vector<float> row(2 * featureSize);
-        for (int k = 0; k < featureSize; ++k) {
-            const double mean = window.sum[k] / window.frames;
-            row[k] = static_cast<float>(mean);
-            row[featureSize + k] =
-                static_cast<float>(std::sqrt(std::max(0.0, window.squares[k] / window.frames - mean * mean)));
+    std::array<double, featureSize> scale{};
+    {
+        std::array<double, featureSize> sum{};
+        std::array<double, featureSize> squares{};
+        double frames = 0;
+        for (const Window& piece : pieces) {
+            for (int k = 0; k < featureSize; ++k) {
+                sum[k] += piece.sum[k];
+                squares[k] += piece.squares[k];
+            }
+            frames += piece.frames;
         }
-        rows.push_back(std::move(row));
-        rowWindow.push_back(w);
+        for (int k = 0; k < featureSize; ++k) {
+            const double mean = frames > 0 ? sum[k] / frames : 0;
+            const double spread =
+                frames > 0 ? std::sqrt(std::max(0.0, squares[k] / frames - mean * mean)) : 0;
+            scale[k] = spread > 1e-9 ? 1.0 / spread : 0.0;
+        }
+    }
+
+    // Who speaks: the windows clustered.
+    std::vector<std::vector<float>> rows;
+    for (const Window& window : windows) {
+        if (window.frames > 0)
+            rows.push_back(statistics(window, scale));
     }
     if (rows.empty())
         return QList<DiarizedSegment>{};
-    for (std::size_t k = 0; k < rows.front().size(); ++k) {
-        double sum = 0;
-        double squares = 0;
-        for (const auto& row : rows) {
-            sum += row[k];
-            squares += static_cast<double>(row[k]) * row[k];
-        }
-        const double mean = sum / static_cast<double>(rows.size());
-        const double spread =
-            std::sqrt(std::max(0.0, squares / static_cast<double>(rows.size()) - mean * mean));
-        for (auto& row : rows)
-            row[k] = static_cast<float>(spread > 1e-9 ? (row[k] - mean) / spread : 0.0);
-    }
     const std::vector<int> labels = clusterAverageLinkage(rows, sameSpeakerThreshold);
+    const int speakers = *std::max_element(labels.begin(), labels.end()) + 1;
+    std::vector<std::vector<double>> centroids(static_cast<std::size_t>(speakers),
+                                               std::vector<double>(2 * featureSize, 0.0));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t k = 0; k < rows[i].size(); ++k)
+            centroids[static_cast<std::size_t>(labels[i])][k] += rows[i][k];
+    rows = {};
 
-    // Windows to segments: within a region a change of speaker falls in the middle of the two windows'
-    // overlap; runs of one speaker make one segment.
+    // When: every piece goes to the nearest speaker; a lone piece between two of another speaker follows
+    // them, and runs of one speaker make one span.
     struct Span {
         double start;
         double end;
         int speaker;
     };
     std::vector<Span> spans;
-    std::vector<int> windowLabel(windows.size(), -1);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        windowLabel[rowWindow[i]] = labels[i];
     const auto seconds = [](double frames) { return frames / framesPerSecond; };
     for (std::size_t r = 0; r < regions.size(); ++r) {
-        double start = seconds(regions[r].begin);
-        int speaker = -1;
-        int previousEnd = regions[r].begin;
-        for (std::size_t w = firstWindowOfRegion[r]; w < firstWindowOfRegion[r + 1]; ++w) {
-            if (windowLabel[w] < 0)
-                continue;
-            if (speaker < 0) {
-                speaker = windowLabel[w];
-            } else if (windowLabel[w] != speaker) {
-                const double boundary = seconds((windows[w].begin + previousEnd) / 2.0);
-                spans.push_back({start, boundary, speaker});
-                start = boundary;
-                speaker = windowLabel[w];
+        std::vector<int> owner;
+        for (std::size_t p = firstPieceOfRegion[r]; p < firstPieceOfRegion[r + 1]; ++p) {
+            int best = 0;
+            if (speakers > 1 && pieces[p].frames > 0) {
+                const std::vector<float> row = statistics(pieces[p], scale);
+                double bestSimilarity = -2;
+                for (int c = 0; c < speakers; ++c) {
+                    const double similarity = cosineSimilarity(row, centroids[static_cast<std::size_t>(c)]);
+                    if (similarity > bestSimilarity) {
+                        bestSimilarity = similarity;
+                        best = c;
+                    }
+                }
             }
-            previousEnd = windows[w].end;
+            owner.push_back(best);
         }
-        if (speaker >= 0)
-            spans.push_back({start, seconds(regions[r].end), speaker});
+        for (std::size_t i = 1; i + 1 < owner.size(); ++i) {
+            if (owner[i - 1] == owner[i + 1] && owner[i] != owner[i - 1])
+                owner[i] = owner[i - 1];
+        }
+        for (std::size_t i = 0; i < owner.size(); ++i) {
+            const Window& piece = pieces[firstPieceOfRegion[r] + i];
+            if (i > 0 && owner[i] == spans.back().speaker)
+                spans.back().end = seconds(piece.end);
+            else
+                spans.push_back({seconds(piece.begin), seconds(piece.end), owner[i]});
+        }
     }
 
     // A segment too short to tell joins its neighbour: the one before it when they touch, else the next.
@@ -509,7 +575,7 @@ DiarizationService::Result DiarizationService::diarize(const QString& wavPath) c
     }
 
     QList<DiarizedSegment> segments;
-    std::vector<int> numberOf(rows.size() + 1, -1);
+    std::vector<int> numberOf(static_cast<std::size_t>(speakers), -1);
     int next = 0;
     for (const Span& span : merged) {
         int& number = numberOf[static_cast<std::size_t>(span.speaker)];

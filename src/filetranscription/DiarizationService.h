@@ -25,11 +25,10 @@ public:
     static constexpr double windowSeconds = 1.5;
     static constexpr double hopSeconds = 0.75;
     static constexpr double shortestSegmentSeconds = 0.5;
-    // Cosine distance between two windows' normalised statistics above which they are not one speaker.
-    // Chosen on espeak-ng speech: windows of one voice lie below about 0.5 from one another, windows of two
-    // voices (en-us+m3 against en-us+f2, and one voice at pitches 30 and 80) above 1.0; the threshold sits
-    // between the two with room on both sides.
-    static constexpr double sameSpeakerThreshold = 0.8;
+    // Average cosine distance between two groups of windows above which they are not one speaker. Chosen on
+    // espeak-ng speech: the groups of one voice (en-us+m3 or en-us+f2, 6 to 24 s) merged at up to 0.14, two
+    // voices taking turns (m3 against f2) split at 0.29; the threshold sits between the two.
+    static constexpr double sameSpeakerThreshold = 0.2;
 
     static DiarizationService& shared();
 

@@ -111,7 +111,7 @@ TEST(FFmpegService, MissingLibopusFallsBackToTheBuiltInEncoder) {
 
 TEST(FFmpegService, OnlyAnExecutableRegularFileIsTheProgram) {
     FakeFFmpeg skipped("exit 1", QFile::ReadOwner | QFile::WriteOwner);
-    FakeFFmpeg used(makesOutputs);
+    FakeFFmpeg used("exit 0");
     QTemporaryDir folderNamedFFmpeg;
     QDir(folderNamedFFmpeg.path()).mkdir("ffmpeg");
     FFmpegService service({folderNamedFFmpeg.path(), skipped.dir(), used.dir()});
