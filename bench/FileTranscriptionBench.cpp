@@ -127,7 +127,9 @@ void BM_GuiThreadDuringARun(benchmark::State& state) {
                              double seconds, const std::atomic<bool>* cancel) {
         return ffmpeg.normalize(in, work, keep, base, seconds, cancel);
     };
-    services.diarize = [&](const QString& wav) { return diarization.diarize(wav); };
+    services.diarize = [&](const QString& wav, const std::atomic<bool>* cancel) {
+        return diarization.diarize(wav, cancel);
+    };
     services.transcribe = [](const QString&, const QString&, bool, bool) {
         QPromise<SpeechEngine::Outcome> promise;
         promise.start();

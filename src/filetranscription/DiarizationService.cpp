@@ -102,13 +102,13 @@ private:
 };
 
 // Calls onFrame(frame samples, frame index) for every whole frame of the file; false when stopped.
-bool forEachFrame(BlockReader& reader, const std::atomic<bool>& stopping,
+bool forEachFrame(BlockReader& reader, const std::function<bool()>& stopped,
                   const std::function<void(const float*, int)>& onFrame) {
     std::vector<float> buffer;
     std::size_t offset = 0; // of the next frame in buffer
     int index = 0;
     for (;;) {
-        if (stopping)
+        if (stopped())
             return false;
         const bool more = reader.read(buffer, DiarizationService::sampleRate);
         while (offset + frameLength <= buffer.size()) {
@@ -392,14 +392,16 @@ std::vector<int> clusterAverageLinkage(const std::vector<std::vector<float>>& ro
     return labels;
 }
 
-DiarizationService::Result DiarizationService::diarize(const QString& wavPath) const {
+DiarizationService::Result DiarizationService::diarize(const QString& wavPath,
+                                                       const std::atomic<bool>* cancel) const {
+    const auto stopped = [this, cancel] { return stopping_ || (cancel && *cancel); };
     BlockReader reader;
     if (auto opened = reader.open(wavPath); !opened)
         return std::unexpected(opened.error());
 
     // First pass: the loudness of every frame, for the speech regions.
     std::vector<float> energyDb;
-    if (!forEachFrame(reader, stopping_, [&](const float* frame, int) {
+    if (!forEachFrame(reader, stopped, [&](const float* frame, int) {
             double sum = 0;
             for (int i = 0; i < frameLength; ++i)
                 sum += static_cast<double>(frame[i]) * frame[i];
@@ -456,7 +458,7 @@ DiarizationService::Result DiarizationService::diarize(const QString& wavPath) c
         recent.clear();
         pending = 0;
     };
-    if (!forEachFrame(reader, stopping_, [&](const float* frame, int t) {
+    if (!forEachFrame(reader, stopped, [&](const float* frame, int t) {
             while (region < regions.size() && t >= regions[region].end) {
                 flushRegion();
                 ++region;

@@ -34,8 +34,9 @@ public:
 
     DiarizationService() = default;
 
-    // The segments of a 16 kHz mono WAV, in time order, speakers numbered by first appearance.
-    Result diarize(const QString& wavPath) const;
+    // The segments of a 16 kHz mono WAV, in time order, speakers numbered by first appearance. A set cancel
+    // ends the work at the next block, as stop() does.
+    Result diarize(const QString& wavPath, const std::atomic<bool>* cancel = nullptr) const;
 
     // Ends a diarization under way at its next block; it then fails.
     void stop() { stopping_ = true; }

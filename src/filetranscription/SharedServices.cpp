@@ -51,7 +51,9 @@ TranscribeFileServices sharedServices() {
                             const QString& base, double seconds, const std::atomic<bool>* cancel) {
         return FFmpegService::shared().normalize(input, working, archive, base, seconds, cancel);
     };
-    services.diarize = [](const QString& wav) { return DiarizationService::shared().diarize(wav); };
+    services.diarize = [](const QString& wav, const std::atomic<bool>* cancel) {
+        return DiarizationService::shared().diarize(wav, cancel);
+    };
     services.isProviderUsable = [](ProviderType provider) {
         return ProviderVerification::isProviderVerified(provider.toRawValue(), KeychainManager::shared(),
                                                         UserDefaults::shared());

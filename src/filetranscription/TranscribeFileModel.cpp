@@ -202,7 +202,7 @@ void TranscribeFileModel::recognise(const Run& run) {
 }
 
 void TranscribeFileModel::labelSpeakers(const Run& run, const TranscriptionResult& result) {
-    auto work = [diarize = services_.diarize, wav = run.wavPath] { return diarize(wav); };
+    auto work = [diarize = services_.diarize, run] { return diarize(run.wavPath, run.cancel.get()); };
     whenReady(this, QtConcurrent::run(&pool_, std::move(work)),
               [this, run, result](const DiarizationService::Result& segments) {
                   if (!segments) {

@@ -39,7 +39,8 @@ struct TranscribeFileServices {
         const QString& input, const QString& workingFolder, const QString& archiveFolder,
         const QString& baseName, double expectedSeconds, const std::atomic<bool>* cancel)>
         normalize;
-    std::function<DiarizationService::Result(const QString& wavPath)> diarize;
+    std::function<DiarizationService::Result(const QString& wavPath, const std::atomic<bool>* cancel)>
+        diarize;
     std::function<bool(ProviderType)> isProviderUsable; // reads the keyring
     // Main thread.
     std::function<std::optional<UnifiedModel>()> selectedModel;

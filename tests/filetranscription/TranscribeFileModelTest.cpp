@@ -87,7 +87,7 @@ struct Fixture {
                 return std::unexpected(*conversionError);
             return FFmpegService::NormalizedFiles{wav, ogg};
         };
-        services.diarize = [this](const QString&) { return diarized; };
+        services.diarize = [this](const QString&, const std::atomic<bool>*) { return diarized; };
         services.transcribe = [this](const QString&, const QString&, bool, bool) {
             if (pendingRecognition) {
                 pendingRecognition->start();
