@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
 
 bool run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
@@ -109,8 +111,17 @@ void BM_ConvertAnHour(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertAnHour)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The screen with the real conversion and speaker split and an engine that answers at once: the longest
-// gap between two ticks of a 1 ms timer on the GUI thread while the run goes on.
+// The GUI thread's own processor time, in ms; unlike the wall clock it does not count the time the system
+// gave other threads.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The screen with the real conversion and speaker split and an engine that answers at once: between two
+// ticks of a 1 ms timer on the GUI thread, the longest the thread worked (busy) and the longest wall-clock
+// gap (which on a loaded machine also holds the time other programs ran).
 void BM_GuiThreadDuringARun(benchmark::State& state) {
     const Hour& hour = Hour::shared();
     const QString input = hour.folder.filePath("ten-minutes.mp3");
@@ -152,14 +163,22 @@ void BM_GuiThreadDuringARun(benchmark::State& state) {
         screen.setIdentifySpeakers(true);
         QElapsedTimer since;
         qint64 longest = 0;
+        double busiest = 0;
+        double cpuAtTick = threadCpuMs();
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, since.restart());
+            const double cpu = threadCpuMs();
+            busiest = std::max(busiest, cpu - cpuAtTick);
+            cpuAtTick = cpu;
+        });
         tick.start(1);
         since.start();
         screen.startTranscription(input);
         while (screen.isTranscribing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         state.counters["longest_gui_gap_ms"] = static_cast<double>(longest);
+        state.counters["longest_gui_busy_ms"] = busiest;
         state.counters["ok"] = screen.errorMessage() ? 0 : 1;
     }
 }
