@@ -530,29 +530,38 @@ void TranscribeFileView::refresh() {
     message_->setToolTip(message);
     message_->setAccessibleDescription(message);
 
-    copy_->setText(model_->showCopiedFeedback() ? QStringLiteral("Copied!")
-                                                : QStringLiteral("Copy Transcription"));
-    copy_->setAccessibleName(copy_->text());
-    styleOutline(copy_,
-                 model_->showCopiedFeedback() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                 hasText ? 1.0 : 0.4);
-    copy_->setEnabled(hasText);
-    format_->setText(model_->isTidyingUp() ? QStringLiteral("Formatting...") : QStringLiteral("Format"));
-    format_->setAccessibleName(format_->text());
-    styleOutline(format_, QStringLiteral("sparkles"), hasText ? 1.0 : 0.4);
-    format_->setEnabled(hasText && !model_->isTidyingUp());
-    note_->setText(model_->showNoteCreatedFeedback() ? QStringLiteral("Note Created!")
-                                                     : QStringLiteral("Create Note"));
-    note_->setAccessibleName(note_->text());
-    note_->setIcon(Icons::icon(model_->showNoteCreatedFeedback() ? QStringLiteral("checkmark")
-                                                                 : QStringLiteral("note.text.badge.plus"),
-                               Qt::white));
-    note_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 6px;"
-                                        " padding: 8px 14px; background: %1; }")
-                             .arg(withAlpha(named(NamedColor::AppAccentColor, this), hasText ? 1.0 : 0.3)
-                                      .name(QColor::HexArgb)));
-    note_->setEnabled(hasText);
-
+    // Style sheets are parsed anew on every set, so the buttons are restyled only when their look changes,
+    // not on every progress tick.
+    const QString look = QStringLiteral("%1%2%3%4")
+                             .arg(hasText)
+                             .arg(model_->showCopiedFeedback())
+                             .arg(model_->isTidyingUp())
+                             .arg(model_->showNoteCreatedFeedback());
+    if (look != buttonsLook_) {
+        buttonsLook_ = look;
+        copy_->setText(model_->showCopiedFeedback() ? QStringLiteral("Copied!")
+                                                    : QStringLiteral("Copy Transcription"));
+        copy_->setAccessibleName(copy_->text());
+        styleOutline(
+            copy_, model_->showCopiedFeedback() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+            hasText ? 1.0 : 0.4);
+        copy_->setEnabled(hasText);
+        format_->setText(model_->isTidyingUp() ? QStringLiteral("Formatting...") : QStringLiteral("Format"));
+        format_->setAccessibleName(format_->text());
+        styleOutline(format_, QStringLiteral("sparkles"), hasText ? 1.0 : 0.4);
+        format_->setEnabled(hasText && !model_->isTidyingUp());
+        note_->setText(model_->showNoteCreatedFeedback() ? QStringLiteral("Note Created!")
+                                                         : QStringLiteral("Create Note"));
+        note_->setAccessibleName(note_->text());
+        note_->setIcon(Icons::icon(model_->showNoteCreatedFeedback() ? QStringLiteral("checkmark")
+                                                                     : QStringLiteral("note.text.badge.plus"),
+                                   Qt::white));
+        note_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 6px;"
+                                            " padding: 8px 14px; background: %1; }")
+                                 .arg(withAlpha(named(NamedColor::AppAccentColor, this), hasText ? 1.0 : 0.3)
+                                          .name(QColor::HexArgb)));
+        note_->setEnabled(hasText);
+    }
     if (model_->formatSheetData() && !sheet_)
         showFormatSheet();
     if (model_->showAPIKeyModal() && !apiKeyShown_) {

@@ -55,6 +55,7 @@ private:
     QPushButton* format_ = nullptr;
     QPushButton* note_ = nullptr;
     QWidget* sheet_ = nullptr;
+    QString buttonsLook_;
     bool apiKeyShown_ = false;
     bool alertShown_ = false;
 };
