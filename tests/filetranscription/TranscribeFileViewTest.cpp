@@ -3,6 +3,7 @@
 
 #include "notes/NotesFixture.h"
 #include "support/FakeClock.h"
+#include "support/TestServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@ QPushButton* button(const QWidget& view, const QString& name) {
 }
 
 TEST(TranscribeFileView, ControlsFollowTheRunAndTheText) {
+    TestServices desktop{AppServices::Layer::platform}; // the colours follow the stored scheme
     QTemporaryDir home;
     const QString input = home.filePath("talk.wav");
     QFile(input).open(QIODevice::WriteOnly);
