@@ -23,6 +23,8 @@
 #include "cloud/OpenAIService.h"
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
+#include "filetranscription/DiarizationService.h"
+#include "filetranscription/FFmpegService.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/LocalTranscriptionInitializer.h"
@@ -189,6 +191,8 @@ void AppServices::makeEngines() {
     downloader_.reset(std::make_unique<ModelDownloader>());
     initializer_.reset(std::make_unique<LocalTranscriptionInitializer>());
     voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
+    ffmpeg_.reset(std::make_unique<FFmpegService>());
+    diarization_.reset(std::make_unique<DiarizationService>());
     wireSpeechServices();
 }
 

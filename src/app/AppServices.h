@@ -17,6 +17,8 @@ class DatabaseManager;
 class DesktopNotifications;
 class DeviceUsageReporter;
 class DictionaryManager;
+class DiarizationService;
+class FFmpegService;
 class FaviconService;
 class FrontmostApplication;
 class HistoryStore;
@@ -182,6 +184,8 @@ private:
     Owned<ModelDownloader> downloader_;
     Owned<LocalTranscriptionInitializer> initializer_;
     Owned<VoiceActivityDetector> voiceActivity_;
+    Owned<FFmpegService> ffmpeg_;
+    Owned<DiarizationService> diarization_;
     // capture
     Owned<AudioDeviceManager> audioDeviceManager_;
     Owned<PermissionService> permissions_;

@@ -3,11 +3,15 @@
 #include "app/StylesScreen.h"
 #include "app/TextRewrite.h"
 #include "app/settings/SettingsPages.h"
+#include "filetranscription/SharedServices.h"
+#include "filetranscription/views/TranscribeFileView.h"
+#include "models/UnifiedModelManager.h"
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsTab.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tools/ApiKeyRequiredView.h"
@@ -43,6 +47,27 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
                 },
         };
         return new NotesView(std::move(notes), nullptr, parent);
+    });
+    screens.insert(SidebarTab::transcribe, [](QWidget* parent) -> QWidget* {
+        TranscribeFileView::Environment environment{FileTranscription::sharedServices(), {}};
+        environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
+        environment.services.openModelsPage = [] {
+            UserDefaults::shared().setValue(QString::fromLatin1(SettingsTabs::pendingKey),
+                                            toRawValue(SettingsTab::models));
+            SidebarTabs::navigate(SidebarTab::localTranscription);
+        };
+        environment.showApiKeyRequired = [](QWidget* screen) {
+            auto* sheet = new ApiKeyRequiredView(
+                QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"),
+                UserDefaults::shared(), [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
+                screen);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+        auto* view = new TranscribeFileView(std::move(environment), Clock::system(), parent);
+        QObject::connect(&UnifiedModelManager::shared(), &UnifiedModelManager::selectedModelChanged, view,
+                         &TranscribeFileView::selectedModelChanged);
+        return view;
     });
     return screens;
 }

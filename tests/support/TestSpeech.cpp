@@ -36,11 +36,13 @@ bool run(const QString& program, const QStringList& arguments, const QByteArray&
 
 } // namespace
 
-QString TestSpeech::makeSpeechWav(const QString& text, const QString& outPath) {
+QString TestSpeech::makeSpeechWav(const QString& text, const QString& outPath, const QString& voice) {
     // espeak-ng speaks at 22.05 kHz; sox resamples without dither so the same text gives the same samples.
     const QString spoken = outPath + QStringLiteral(".espeak.wav");
     const bool ok =
-        run(QStringLiteral("espeak-ng"), {QStringLiteral("--stdin"), QStringLiteral("-w"), spoken},
+        run(QStringLiteral("espeak-ng"),
+            (voice.isEmpty() ? QStringList() : QStringList{QStringLiteral("-v"), voice}) +
+                QStringList{QStringLiteral("--stdin"), QStringLiteral("-w"), spoken},
             text.toUtf8()) &&
         run(QStringLiteral("sox"),
             {QStringLiteral("-D"), spoken, QStringLiteral("-r"), QStringLiteral("16000"),

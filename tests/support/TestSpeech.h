@@ -8,8 +8,9 @@
 class TestSpeech {
 public:
     // Speaks text into a 16 kHz mono 16-bit WAV at outPath and returns that path; empty (with a recorded test
-    // failure) when either program is missing or fails.
-    static QString makeSpeechWav(const QString& text, const QString& outPath);
+    // failure) when either program is missing or fails. voice is an espeak-ng voice name ("en-us+f2"); empty
+    // means espeak-ng's default.
+    static QString makeSpeechWav(const QString& text, const QString& outPath, const QString& voice = {});
 
     // The samples of a 16-bit PCM mono WAV scaled to [-1, 1], as the recognisers take them; empty (with a
     // recorded test failure) for anything else.

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "filetranscription/TranscribeFileModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class Clock;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+class DropZone;
+class ResultPanel;
+
+// The Import tab: a drop zone and "Choose File" on the left, the transcript on the right, the options above
+// and the actions below.
+class TranscribeFileView : public QWidget {
+    Q_OBJECT
+public:
+    struct Environment {
+        TranscribeFileServices services;
+        // Shows the sheet asking for a language-model key; parent is this screen.
+        std::function<void(QWidget* parent)> showApiKeyRequired;
+    };
+
+    TranscribeFileView(Environment environment, Clock& clock, QWidget* parent = nullptr);
+
+    TranscribeFileModel& model() const { return *model_; }
+    // Call when the selected speech model changes.
+    void selectedModelChanged();
+
+    static QString languageName(const QString& code);
+    static QString fileFilter();
+
+private:
+    void refresh();
+    void openFilePicker();
+    void showFormatSheet();
+
+    Environment environment_;
+    TranscribeFileModel* model_ = nullptr;
+    QComboBox* language_ = nullptr;
+    QCheckBox* translate_ = nullptr;
+    QCheckBox* speakers_ = nullptr;
+    QLabel* modelTag_ = nullptr;
+    DropZone* dropZone_ = nullptr;
+    ResultPanel* result_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QLabel* messageIcon_ = nullptr;
+    QLabel* message_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* format_ = nullptr;
+    QPushButton* note_ = nullptr;
+    QWidget* sheet_ = nullptr;
+    QString buttonsLook_;
+    bool apiKeyShown_ = false;
+    bool alertShown_ = false;
+};
