@@ -71,15 +71,10 @@ void ActivityManager::runWrite(const std::function<void()>& work) {
     });
 }
 
-void ActivityManager::announce(QStringList names) {
+void ActivityManager::announce(const std::function<void(NotificationCenter&)>& post) {
     NotificationCenter& center = notifications_;
     QMetaObject::invokeMethod(
-        &mainThread_,
-        [&center, names = std::move(names)] {
-            for (const QString& name : names)
-                center.post(name);
-        },
-        Qt::QueuedConnection);
+        &mainThread_, [&center, post] { post(center); }, Qt::QueuedConnection);
 }
 
 double ActivityManager::typingSpeed() const {
@@ -191,7 +186,7 @@ void ActivityManager::incrementWordCount(qint64 words) {
         run(database_.db(),
             "UPDATE activity_stats SET word_count = COALESCE(word_count, 0) + ? WHERE id = 1;", {words});
     });
-    announce({Notifications::transcriptionHistoryUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::transcriptionHistoryUpdated); });
 }
 
 void ActivityManager::incrementRecordingTime(qint64 seconds) {
@@ -242,7 +237,7 @@ void ActivityManager::setTaskStats(qint64 created, qint64 completed, bool notify
         return;
     runWrite([&] { storeTaskStats(created, completed); });
     if (notify)
-        announce({Notifications::tasksStatsUpdated});
+        announce([](NotificationCenter& center) { center.post(Notifications::tasksStatsUpdated); });
 }
 
 void ActivityManager::addAICreditsUsed(qint64 credits) {
@@ -252,7 +247,7 @@ void ActivityManager::addAICreditsUsed(qint64 credits) {
             "UPDATE activity_stats SET ai_credits_used = COALESCE(ai_credits_used, 0) + ? WHERE id = 1;",
             {credits});
     });
-    announce({Notifications::aiCreditsUsedUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::aiCreditsUsedUpdated); });
 }
 
 void ActivityManager::updateTimeSaved(qint64 totalSeconds, const TimeSavedBreakdown& breakdown) {
@@ -263,7 +258,7 @@ void ActivityManager::updateTimeSaved(qint64 totalSeconds, const TimeSavedBreakd
             "UPDATE activity_stats SET time_saved_total_seconds = ?, time_saved_breakdown = ? WHERE id = 1;",
             {totalSeconds, QString::fromUtf8(breakdown.toJson())});
     });
-    announce({Notifications::transcriptionHistoryUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::transcriptionHistoryUpdated); });
 }
 
 void ActivityManager::incrementTimeSaved(qint64 seconds) {
@@ -311,7 +306,7 @@ void ActivityManager::recordDailyActivity(qint64 words, qint64 secondsSaved, qin
             "updated_at = excluded.updated_at;",
             {dayKey(), words, secondsSaved, secondsRecorded, stamp, stamp});
     });
-    announce({Notifications::dailyActivityUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::dailyActivityUpdated); });
 }
 
 QList<DailyActivityData> ActivityManager::getDailyActivity(int days) {
@@ -339,7 +334,7 @@ void ActivityManager::clearDailyActivity() {
     if (!database_.db())
         return;
     runWrite([&] { run(database_.db(), "DELETE FROM daily_activity;"); });
-    announce({Notifications::dailyActivityUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::dailyActivityUpdated); });
 }
 
 void ActivityManager::addTimeSaved(const QString& text, double duration) {
@@ -358,7 +353,7 @@ void ActivityManager::addTimeSaved(const QString& text, double duration) {
     });
     if (!database_.db())
         incrementWordCount(words); // announces even without a database
-    announce({Notifications::transcriptionHistoryUpdated});
+    announce([](NotificationCenter& center) { center.post(Notifications::transcriptionHistoryUpdated); });
 }
 
 std::optional<ActivityManager::LocalStats> ActivityManager::getLocalStats() {
@@ -395,6 +390,9 @@ void ActivityManager::resetStatistics() {
             {QString::fromUtf8(TimeSavedBreakdown{}.toJson())});
         run(database_.db(), "DELETE FROM daily_activity;");
     });
-    announce({Notifications::transcriptionHistoryUpdated, Notifications::dailyActivityUpdated,
-              Notifications::userProfileUpdated});
+    announce([](NotificationCenter& center) {
+        center.post(Notifications::transcriptionHistoryUpdated);
+        center.post(Notifications::dailyActivityUpdated);
+        center.post(Notifications::userProfileUpdated);
+    });
 }

@@ -88,7 +88,8 @@ private:
     QString dayKey() const;
     void runWrite(const std::function<void()>& work);
     void storeTaskStats(qint64 created, qint64 completed);
-    void announce(QStringList names);
+    // Runs post on the main thread on a later turn of its event loop.
+    void announce(const std::function<void(NotificationCenter&)>& post);
 
     DatabaseManager& database_;
     UserDefaults& defaults_;
