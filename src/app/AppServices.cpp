@@ -172,6 +172,8 @@ void AppServices::makeFeatures() {
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
     // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
     tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
+    ActivityManager& activity = *activity_;
+    tasks_->setStatisticsSink([&activity](int total, int done) { activity.setTaskStats(total, done, true); });
 }
 
 void AppServices::makeEngines() {

@@ -144,11 +144,6 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionCompleted, // the engine's announcements are for the models screen
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
-    transcriptionHistoryUpdated,   // the activity screen comes next
-    dailyActivityUpdated,          // the activity screen comes next
-    tasksStatsUpdated,             // the activity screen comes next
-    aiCreditsUsedUpdated,          // the activity screen comes next
-    userProfileUpdated,            // the activity screen comes next
     // Observed, not yet posted:
     forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,      // posted by the voice commands
