@@ -258,8 +258,8 @@ QWidget* ActivityView::makeDataCard(const QString& icon, const QString& title, Q
         text->setMinimumWidth(48);
         text->setAlignment(Qt::AlignCenter);
         header->addWidget(text);
-        auto* button = new TileButton(symbol, 28, 8, 15, label, top);
-        button->setToolTip(tooltip);
+        // The tile shows no text; what its tooltip says names it.
+        auto* button = new TileButton(symbol, 28, 8, 15, tooltip, top);
         header->addWidget(button);
         return button;
     };
