@@ -47,14 +47,15 @@ protected:
     QString breakdownText() { return sql.rows("SELECT time_saved_breakdown FROM activity_stats").join(";"); }
     static void deliverQueued() { QCoreApplication::processEvents(); }
     void makeTaskTables() {
-        ASSERT_TRUE(
-            sql.exec("CREATE TABLE task_lists (id TEXT PRIMARY KEY, name TEXT NOT NULL, created_at TEXT "
-                     "NOT NULL, updated_at TEXT NOT NULL, original_prompt TEXT, specification TEXT);"
-                     "CREATE TABLE tasks (id TEXT PRIMARY KEY, list_id TEXT NOT NULL, title TEXT NOT NULL, "
-                     "description TEXT, status TEXT NOT NULL, is_bookmarked INTEGER NOT NULL DEFAULT 0, "
-                     "sort_order INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-                     "updated_at TEXT NOT NULL);"
-                     "INSERT INTO task_lists VALUES ('L', 'List', 'x', 'x', NULL, NULL);"));
+        ASSERT_TRUE(sql.exec(
+            "CREATE TABLE IF NOT EXISTS task_lists (id TEXT PRIMARY KEY, name TEXT NOT NULL, created_at TEXT "
+            "NOT NULL, updated_at TEXT NOT NULL, original_prompt TEXT, specification TEXT);"
+            "CREATE TABLE IF NOT EXISTS tasks (id TEXT PRIMARY KEY, list_id TEXT NOT NULL, title TEXT NOT "
+            "NULL, "
+            "description TEXT, status TEXT NOT NULL, is_bookmarked INTEGER NOT NULL DEFAULT 0, "
+            "sort_order INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL);"
+            "INSERT INTO task_lists VALUES ('L', 'List', 'x', 'x', NULL, NULL);"));
     }
     void addTasks(int todo, int done) {
         for (int i = 0; i < todo + done; ++i)
