@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <ostream>
@@ -337,11 +338,14 @@ TEST_F(HistoryManager, DeletingManyRemovesRowsAndRecordingsInOneChangeOfTheList)
     ASSERT_TRUE(save(entry("kept", 60)).has_value());
     ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     QList<LocalTranscription> all = manager->transcriptions();
-    const QString folder = QFileInfo(all.first().audioFileURL->toLocalFile()).absolutePath();
+    std::ranges::sort(all, {}, &LocalTranscription::text); // kept, plain, recorded
+    const QList<LocalTranscription> doomed{all[1], all[2]};
+    ASSERT_TRUE(doomed[1].audioFileURL);
+    const QString folder = QFileInfo(doomed[1].audioFileURL->toLocalFile()).absolutePath();
     ASSERT_TRUE(QFileInfo::exists(folder));
     QSignalSpy changes(manager.operator->(), &LocalTranscriptionManager::transcriptionsChanged);
 
-    ASSERT_TRUE(await(manager->deleteTranscriptions(all.mid(0, 2))).has_value());
+    ASSERT_TRUE(await(manager->deleteTranscriptions(doomed)).has_value());
     EXPECT_EQ(texts(manager->transcriptions()), QStringList{"kept"});
     EXPECT_EQ(changes.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder));
