@@ -25,6 +25,7 @@
 #include "core/OldLoggingService.h"
 #include "filetranscription/DiarizationService.h"
 #include "filetranscription/FFmpegService.h"
+#include "history/ActivityManager.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/LocalTranscriptionInitializer.h"
@@ -71,6 +72,7 @@
 #include "storage/LocalStorageManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
+#include "tasks/TasksManager.h"
 #include "tools/DictionaryManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
@@ -136,6 +138,8 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
 void AppServices::makeStorage() {
     database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
     history_.reset(std::make_unique<HistoryStore>(*database_));
+    activity_.reset(
+        std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
     modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
@@ -169,6 +173,10 @@ void AppServices::makeFeatures() {
     projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
     // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
+    // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
+    tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
+    ActivityManager& activity = *activity_;
+    tasks_->setStatisticsSink([&activity](int total, int done) { activity.setTaskStats(total, done, true); });
 }
 
 void AppServices::makeEngines() {
@@ -178,6 +186,7 @@ void AppServices::makeEngines() {
     localHistory_.reset(
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
     wireHistoryReports(*localHistory_, *usageReporter_);
+    wireHistoryStatistics(*localHistory_, *activity_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
     qwen3_.reset(std::make_unique<Qwen3ASRService>());
     whisper_.reset(std::make_unique<WhisperService>(Clock::system()));

@@ -6,6 +6,7 @@
 #include <memory>
 
 class APIService;
+class ActivityManager;
 class Accessibility;
 class AnalyticsSyncService;
 class AppIconService;
@@ -61,6 +62,7 @@ class StorageUsageCache;
 class SystemWakeNotifier;
 class TagsManager;
 class TasksAPI;
+class TasksManager;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
@@ -146,6 +148,7 @@ private:
     // storage
     Owned<DatabaseManager> database_;
     Owned<HistoryStore> history_;
+    Owned<ActivityManager> activity_;
     Owned<ModelCatalogueStore> modelCatalogue_;
     Owned<ModeOverrideStore> modeOverride_;
     Owned<SettingsRowStore> settingsRow_;
@@ -171,6 +174,7 @@ private:
     Owned<FilesManager> files_;
     Owned<ProjectIndexer> projectIndexer_;
     Owned<NotesManager> notes_;
+    Owned<TasksManager> tasks_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;

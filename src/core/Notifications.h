@@ -120,6 +120,13 @@ inline constexpr QLatin1String notesListSelectionChanged{"NotesListSelectionChan
 // userInfo: listName (QString)
 inline constexpr QLatin1String taskListSelectionChanged{"TaskListSelectionChanged"};
 
+// Statistics, posted by the statistics store on the main thread after its tables changed.
+inline constexpr QLatin1String transcriptionHistoryUpdated{"TranscriptionHistoryUpdated"};
+inline constexpr QLatin1String dailyActivityUpdated{"DailyActivityUpdated"};
+inline constexpr QLatin1String tasksStatsUpdated{"TasksStatsUpdated"};
+inline constexpr QLatin1String aiCreditsUsedUpdated{"AICreditsUsedUpdated"};
+inline constexpr QLatin1String userProfileUpdated{"UserProfileUpdated"};
+
 // Names with one end only for now, each with the reason; every other name has a poster and an observer.
 inline constexpr QLatin1String later[] = {
     // Posted, not yet observed:
@@ -150,7 +157,6 @@ inline constexpr QLatin1String later[] = {
     userDidLogin,              // posted by a sign-in flow outside the program
     toolsChanged,              // posted by the tools settings
     notesChanged,              // posted by the notes store
-    activeTaskListChanged,     // posted by the task store
     notesListSelectionChanged, // posted by the notes screen
     taskListSelectionChanged,  // posted by the tasks screen
 };

@@ -149,6 +149,22 @@ HistoryStore::Result<void> HistoryStore::deleteTranscription(const QUuid& id) {
     return {};
 }
 
+HistoryStore::Result<void> HistoryStore::deleteTranscriptions(const QList<QUuid>& ids) {
+    if (ids.isEmpty())
+        return {};
+    SqliteStatement remove(db(),
+                           "DELETE FROM local_transcriptions WHERE id IN (SELECT value FROM json_each(?));");
+    if (!remove.isPrepared())
+        return std::unexpected(DatabaseError::prepareFailed);
+    QJsonArray texts;
+    for (const QUuid& id : ids)
+        texts.append(StoredValue::uuidText(id));
+    remove.bindText(1, compactJson(texts));
+    if (remove.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::deleteFailed);
+    return {};
+}
+
 HistoryStore::Result<void> HistoryStore::markTranscriptionsSynced(const QList<QUuid>& ids) {
     if (ids.isEmpty())
         return {};

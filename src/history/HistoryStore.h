@@ -30,6 +30,8 @@ public:
     virtual Result<QList<LocalTranscription>> getAllTranscriptions();         // newest first
     Result<QList<LocalTranscription>> getUnsyncedTranscriptions();
     virtual Result<void> deleteTranscription(const QUuid& id); // a missing id is no error
+    // Every listed row in one statement: all of them or none.
+    virtual Result<void> deleteTranscriptions(const QList<QUuid>& ids);
     Result<void> markTranscriptionsSynced(const QList<QUuid>& ids);
 
     // Reads a row of the column list that the queries select; none when the row cannot be read.

@@ -251,3 +251,43 @@ LocalTranscriptionManager::deleteTranscription(const LocalTranscription& record)
               });
     return promise->future();
 }
+
+QFuture<LocalTranscriptionManager::Result>
+LocalTranscriptionManager::deleteTranscriptions(const QList<LocalTranscription>& records) {
+    auto promise = startedPromise();
+    using Deleted = std::expected<std::shared_ptr<HistoryIndex>, DatabaseError>;
+    auto remove = [this, records]() -> Deleted {
+        QList<QUuid> ids;
+        ids.reserve(records.size());
+        for (const LocalTranscription& record : records)
+            ids.append(record.id);
+        if (auto removed = database_.deleteTranscriptions(ids); !removed)
+            return std::unexpected(removed.error());
+        for (const LocalTranscription& record : records) {
+            if (record.audioFileURL)
+                storageManager_.deleteAudioFile(*record.audioFileURL, record.id);
+        }
+        // The list becomes what the table holds now, built here rather than row by row on the GUI thread.
+        auto rows = database_.getAllTranscriptions();
+        return rows ? std::make_shared<HistoryIndex>(std::move(*rows)) : nullptr;
+    };
+    whenReady(this, QtConcurrent::run(&pool_, std::move(remove)), [this, promise, records](Deleted deleted) {
+        if (!deleted) {
+            finish(*promise, std::unexpected(deleted.error()));
+            return;
+        }
+        listChangedHere();
+        if (*deleted) {
+            releaseElsewhere(model_->setHistory(std::move(*deleted)));
+        } else {
+            // The table could not be read back: take the rows out one by one and read it again later.
+            for (const LocalTranscription& record : records)
+                model_->remove(record.id);
+            loadTranscriptions();
+        }
+        Q_EMIT transcriptionsChanged();
+        Q_EMIT filteredTranscriptionsChanged();
+        finish(*promise, {});
+    });
+    return promise->future();
+}

@@ -67,6 +67,10 @@ public:
     // Deletes the row, then its kept recording. A failed delete leaves recording and list alone.
     QFuture<Result> deleteTranscription(const LocalTranscription& record);
 
+    // Deletes every listed row in one statement, then their kept recordings, and shows the table as it is
+    // then, in one change of the list. A failed delete leaves recordings and list alone.
+    QFuture<Result> deleteTranscriptions(const QList<LocalTranscription>& records);
+
     // Rereads the whole table off the GUI thread. A result with the same entries as the list is dropped,
     // so the reload that follows each save and delete costs the views nothing.
     void loadTranscriptions();

@@ -4,6 +4,8 @@
 
 #include <QtDebug>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
@@ -33,6 +35,53 @@ SqlResult addModes(sqlite3* db) {
         !made)
         return made;
     return addColumnIfMissing(db, "modes", "voice_trigger", "TEXT");
+}
+
+// Task lists of earlier versions lack the columns of generated lists.
+SqlResult addTasks(sqlite3* db) {
+    if (auto made = executeSql(db, "CREATE TABLE IF NOT EXISTS task_lists (id TEXT PRIMARY KEY, "
+                                   "name TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                                   "original_prompt TEXT, specification TEXT);");
+        !made)
+        return made;
+    if (auto added = addColumnIfMissing(db, "task_lists", "original_prompt", "TEXT"); !added)
+        return added;
+    if (auto added = addColumnIfMissing(db, "task_lists", "specification", "TEXT"); !added)
+        return added;
+    return executeSql(db, "CREATE TABLE IF NOT EXISTS tasks (id TEXT PRIMARY KEY, list_id TEXT NOT NULL, "
+                          "title TEXT NOT NULL, description TEXT, status TEXT NOT NULL, "
+                          "is_bookmarked INTEGER NOT NULL DEFAULT 0, sort_order INTEGER NOT NULL DEFAULT 0, "
+                          "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                          "FOREIGN KEY (list_id) REFERENCES task_lists(id) ON DELETE CASCADE);");
+}
+
+// The statistics' lifetime counters (row 1) and one row per local day. Files of earlier versions may hold
+// activity_stats without its later columns.
+SqlResult addActivityStatistics(sqlite3* db) {
+    for (const char* statement :
+         {"CREATE TABLE IF NOT EXISTS activity_stats (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "word_count INTEGER, recording_time_seconds INTEGER, times_saved INTEGER, transcriptions_count "
+          "INTEGER, "
+          "perplexity_used INTEGER, perplexity_limit INTEGER, prompts_total INTEGER, prompts_used INTEGER, "
+          "parse_text_fixes INTEGER, assistant_edits INTEGER, assistant_calls INTEGER, current_plan TEXT, "
+          "tasks_created INTEGER, tasks_completed INTEGER, accuracy REAL, last_recording_date TEXT, "
+          "active_project TEXT, usage_history TEXT, updated_at TEXT, ai_credits_used INTEGER DEFAULT 0);",
+          "CREATE TABLE IF NOT EXISTS daily_activity (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "date TEXT NOT NULL, word_count INTEGER DEFAULT 0, time_saved_seconds INTEGER DEFAULT 0, "
+          "transcriptions_count INTEGER DEFAULT 0, recording_time_seconds INTEGER DEFAULT 0, "
+          "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, UNIQUE(date));",
+          "CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"}) {
+        if (auto done = executeSql(db, statement); !done)
+            return done;
+    }
+    for (const auto& [column, definition] : {std::pair{"ai_credits_used", "INTEGER DEFAULT 0"},
+                                             std::pair{"time_saved_total_seconds", "INTEGER DEFAULT 0"},
+                                             std::pair{"time_saved_breakdown", "TEXT DEFAULT '{}'"},
+                                             std::pair{"notes_used", "INTEGER DEFAULT 0"}}) {
+        if (auto added = addColumnIfMissing(db, "activity_stats", column, definition); !added)
+            return added;
+    }
+    return {};
 }
 
 // Databases written before the schema carried a version number report version 0 although their tables
@@ -121,6 +170,8 @@ const std::vector<SchemaStep>& steps() {
                           "updated_at DATETIME NOT NULL, sort_order INTEGER NOT NULL DEFAULT 0, "
                           "uses INTEGER NOT NULL DEFAULT 0, "
                           "FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE);"}),
+        {"tasks", addTasks},
+        {"activity statistics", addActivityStatistics},
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

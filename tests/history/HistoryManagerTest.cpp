@@ -5,6 +5,7 @@
 #include "platform/DeviceIdentity.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/UserDefaults.h"
+#include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
 #include "support/FakeClock.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <ostream>
@@ -101,8 +103,15 @@ LocalTranscription entry(const QString& text, qint64 ageSeconds = 0) {
             .source = TranscriptionSource::remote};
 }
 
+// The tests share one home folder when they run in one process; each starts from an empty database and
+// recordings folder, so no test sees another's rows or files.
+struct FreshDataFolder {
+    FreshDataFolder() { QDir(DataFolder::path()).removeRecursively(); }
+};
+
 class HistoryManager : public ::testing::Test {
 protected:
+    FreshDataFolder fresh_;
     TestServices services_{AppServices::Layer::features};
 
     void SetUp() override {
@@ -319,4 +328,30 @@ TEST_F(HistoryManager, ASaveOrADeleteChangesOneRowOfTheListModel) {
     EXPECT_EQ(removed[0][1].toInt(), 0);
     EXPECT_EQ(texts(manager->filteredTranscriptions()), QStringList{"first"});
     EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(HistoryManager, DeletingManyRemovesRowsAndRecordingsInOneChangeOfTheList) {
+    LocalTranscription recorded = entry("recorded");
+    recorded.audioFileURL = QUrl::fromLocalFile(temporaryRecording());
+    ASSERT_TRUE(save(recorded).has_value());
+    ASSERT_TRUE(save(entry("plain", 30)).has_value());
+    ASSERT_TRUE(save(entry("kept", 60)).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
+    QList<LocalTranscription> all = manager->transcriptions();
+    std::ranges::sort(all, {}, &LocalTranscription::text); // kept, plain, recorded
+    const QList<LocalTranscription> doomed{all[1], all[2]};
+    ASSERT_TRUE(doomed[1].audioFileURL);
+    const QString folder = QFileInfo(doomed[1].audioFileURL->toLocalFile()).absolutePath();
+    ASSERT_TRUE(QFileInfo::exists(folder));
+    QSignalSpy changes(manager.operator->(), &LocalTranscriptionManager::transcriptionsChanged);
+
+    ASSERT_TRUE(await(manager->deleteTranscriptions(doomed)).has_value());
+    EXPECT_EQ(texts(manager->transcriptions()), QStringList{"kept"});
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(database.getAllTranscriptions()->size(), 1);
+
+    ASSERT_TRUE(await(manager->deleteTranscriptions(manager->transcriptions())).has_value());
+    EXPECT_TRUE(manager->transcriptions().isEmpty());
+    EXPECT_TRUE(database.getAllTranscriptions()->isEmpty());
 }

@@ -199,6 +199,45 @@ bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString
     return pressed;
 }
 
+bool pressButtonBesideLabel(qint64 pid, const QString& buttonName, const QString& labelText) {
+    bool pressed = false;
+    const auto hasLabel = [&](AtspiAccessible* window) {
+        return walk(window, [&](AtspiAccessible* object) {
+            return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_LABEL &&
+                   nameOf(object) == labelText;
+        });
+    };
+    // Only windows with the label count: the first window with the button may be another one.
+    withObject(
+        pid, buttonName,
+        [&](AtspiAccessible* object) {
+            if (!isButton(object) || nameOf(object) != buttonName)
+                return false;
+            AtspiAccessible* window = object;
+            g_object_ref(window);
+            for (AtspiAccessible* parent = atspi_accessible_get_parent(window, nullptr); parent;
+                 parent = atspi_accessible_get_parent(window, nullptr)) {
+                if (atspi_accessible_get_role(parent, nullptr) == ATSPI_ROLE_APPLICATION) {
+                    g_object_unref(parent);
+                    break;
+                }
+                g_object_unref(window);
+                window = parent;
+            }
+            const bool matches = hasLabel(window);
+            g_object_unref(window);
+            return matches;
+        },
+        [&](AtspiAccessible*, AtspiAccessible* button) {
+            AtspiAction* action = atspi_accessible_get_action_iface(button);
+            if (!action)
+                return;
+            pressed = atspi_action_do_action(action, 0, nullptr);
+            g_object_unref(action);
+        });
+    return pressed;
+}
+
 bool setText(qint64 pid, const QString& fieldName, const QString& text) {
     bool set = false;
     withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {

@@ -16,6 +16,9 @@ std::optional<QStringList> labelsBesideButton(qint64 pid, const QString& buttonN
 // Presses the program's push button (or toggle) of this accessible name; false when there is none.
 bool pressButton(qint64 pid, const QString& buttonName);
 
+// Presses the push button of this name in the program's window that also shows a label with labelText
+// (a dialog's message, say), when another window has a button of the same name; false when there is none.
+bool pressButtonBesideLabel(qint64 pid, const QString& buttonName, const QString& labelText);
 // Replaces the text of the program's text field of this accessible name; false when there is none.
 bool setText(qint64 pid, const QString& fieldName, const QString& text);
 
