@@ -99,14 +99,22 @@ void BM_ContextUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ContextUpdate)->Unit(benchmark::kMicrosecond);
 
+// The program matches against the prepared list it keeps until the modes change.
 void BM_FindMatchingMode(benchmark::State& state) {
-    const QList<Mode> modes = manyModes();
+    const ModeMatcher matcher(manyModes());
     // The worst case: the last website of the last mode, after a full application pass.
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            ModesViewModel::findMatchingMode(modes, "Text Editor", "site199-9.example.org"));
+        benchmark::DoNotOptimize(matcher.match("Text Editor", "site199-9.example.org"));
 }
 BENCHMARK(BM_FindMatchingMode)->Unit(benchmark::kMicrosecond);
+
+// Preparing that list again after an edit.
+void BM_PrepareModesForMatching(benchmark::State& state) {
+    const QList<Mode> modes = manyModes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ModeMatcher(modes));
+}
+BENCHMARK(BM_PrepareModesForMatching)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessTextUpToTheRequest(benchmark::State& state) {
     Fixture::shared();
