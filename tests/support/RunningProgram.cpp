@@ -3,6 +3,7 @@
 #include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,8 +22,17 @@ bool RunningProgram::start() {
     return process_.waitForStarted(5000);
 }
 
+// Each look walks the program's accessible windows: a few a second, as a screen reader would, rather than
+// one every few milliseconds.
 bool RunningProgram::until(const std::function<bool()>& done, int timeoutMs) {
-    return QTest::qWaitFor(done, timeoutMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() >= timeoutMs)
+            return false;
+        QTest::qWait(pollMs);
+    }
+    return true;
 }
 
 bool RunningProgram::press(const QString& button, int timeoutMs) {

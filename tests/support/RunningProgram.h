@@ -11,6 +11,7 @@
 class RunningProgram {
 public:
     static constexpr int defaultWaitMs = 30000;
+    static constexpr int pollMs = 100;
 
     RunningProgram() = default;
     ~RunningProgram();
