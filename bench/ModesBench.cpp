@@ -1,6 +1,7 @@
 // Modes on the dictation's road and in the editor: reading the front application (without AT-SPI),
 // matching it against 200 modes of 20 entries, deciding a transcript's mode up to the chat request, and
 // one keystroke of the application search over 300 installed applications.
+#include "BenchMain.h"
 #include "app/AppServices.h"
 #include "modes/ApplicationSearch.h"
 #include "modes/ContextManager.h"
@@ -14,7 +15,6 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/UserDefaults.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPromise>
 #include <QSemaphore>
@@ -99,14 +99,22 @@ void BM_ContextUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ContextUpdate)->Unit(benchmark::kMicrosecond);
 
+// The program matches against the prepared list it keeps until the modes change.
 void BM_FindMatchingMode(benchmark::State& state) {
-    const QList<Mode> modes = manyModes();
+    const ModeMatcher matcher(manyModes());
     // The worst case: the last website of the last mode, after a full application pass.
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            ModesViewModel::findMatchingMode(modes, "Text Editor", "site199-9.example.org"));
+        benchmark::DoNotOptimize(matcher.match("Text Editor", "site199-9.example.org"));
 }
 BENCHMARK(BM_FindMatchingMode)->Unit(benchmark::kMicrosecond);
+
+// Preparing that list again after an edit.
+void BM_PrepareModesForMatching(benchmark::State& state) {
+    const QList<Mode> modes = manyModes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ModeMatcher(modes));
+}
+BENCHMARK(BM_PrepareModesForMatching)->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessTextUpToTheRequest(benchmark::State& state) {
     Fixture::shared();
@@ -148,16 +156,5 @@ BENCHMARK(BM_AppSearchKeystroke)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // A home of its own, so the database and the preferences of the user stay untouched.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInTemporaryHome(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
+#include "providers/ProviderType.h"
 #include "providers/ProviderVerification.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,15 @@ QFuture<void> UnifiedModelManager::loadPreviousModels() {
         });
 }
 
+namespace {
+
+bool isCustomEndpointModel(const UnifiedModel& model) {
+    return model.type == UnifiedModelType::cloud && model.cloudConnection &&
+           model.cloudConnection->providerId == ProviderType(ProviderType::custom).toRawValue();
+}
+
+} // namespace
+
 QFuture<void> UnifiedModelManager::restoreSelectedModel() {
     return whenReadyThen(this,
                          QtConcurrent::run(&databaseWorker_,
@@ -168,6 +178,10 @@ QFuture<void> UnifiedModelManager::restoreSelectedModel() {
                                              break;
                                          }
                                      }
+                                     // The catalogue cannot list a model of the user's own endpoint: it
+                                     // comes back as it was stored.
+                                     if (!found && decoded && isCustomEndpointModel(*decoded))
+                                         found = decoded;
                                  }
                              }
                              if (found) {

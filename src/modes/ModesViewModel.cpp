@@ -6,6 +6,7 @@
 
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <string_view>
 
 ModesViewModel& ModesViewModel::shared() {
@@ -116,49 +117,75 @@ std::optional<Mode> ModesViewModel::findMatchingMode(const QList<Mode>& modes, c
 namespace {
 
 // A plain scan: the texts are short, and Qt's search prepares a skip table on every call.
-bool contains(const QString& text, const QString& part) {
+bool contains(QStringView text, QStringView part) {
     const std::u16string_view haystack(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
     const std::u16string_view needle(reinterpret_cast<const char16_t*>(part.utf16()), size_t(part.size()));
     return haystack.find(needle) != std::u16string_view::npos;
 }
 
+constexpr QChar entrySeparator = u'\0';
+
 } // namespace
 
 ModeMatcher::ModeMatcher(QList<Mode> modes) : modes_(std::move(modes)) {
-    const auto lowered = [](const QStringList& entries) {
-        QStringList list;
-        list.reserve(entries.size());
-        for (const QString& entry : entries)
-            list.append(entry.toLower());
-        return list;
-    };
-    for (const Mode& mode : modes_) {
-        apps_.append(lowered(mode.apps));
-        websites_.append(lowered(mode.websites));
+    for (qsizetype m = 0; m < modes_.size(); ++m) {
+        apps_.add(modes_.at(m).apps, m);
+        websites_.add(modes_.at(m).websites, m);
     }
 }
 
-std::optional<Mode> ModeMatcher::match(const QString& app, const QString& website) const {
-    // Either text containing the other; an empty entry matches nothing (every text "contains" it).
-    const auto walk = [this](const QString& text, const QList<QStringList>& entries) -> std::optional<Mode> {
-        if (text.isEmpty())
-            return std::nullopt;
-        const QString probe = text.toLower();
-        for (qsizetype m = 0; m < entries.size(); ++m) {
-            for (const QString& entry : entries.at(m)) {
-                if (entry.isEmpty())
-                    continue;
-                const bool found =
-                    entry.size() <= probe.size() ? contains(probe, entry) : contains(entry, probe);
-                if (found)
-                    return modes_.at(m);
+void ModeMatcher::Entries::add(const QStringList& entries, qsizetype mode) {
+    for (const QString& entry : entries) {
+        if (entry.isEmpty())
+            continue; // every text "contains" it
+        starts.append(joined.size());
+        owners.append(mode);
+        joined.append(entry.toLower());
+        joined.append(entrySeparator);
+    }
+}
+
+std::optional<qsizetype> ModeMatcher::Entries::firstOwner(const QString& text) const {
+    if (text.isEmpty())
+        return std::nullopt;
+    const QString probe = text.toLower();
+    const auto entry = [this](qsizetype i) {
+        const qsizetype end = (i + 1 < starts.size() ? starts.at(i + 1) : joined.size()) - 1;
+        return QStringView(joined).mid(starts.at(i), end - starts.at(i));
+    };
+    // An entry holding the text: one search over the joined list finds the first, unless the text
+    // could run across a separator.
+    qsizetype first = starts.size();
+    if (probe.contains(entrySeparator)) {
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            if (entry(i).size() >= probe.size() && contains(entry(i), probe)) {
+                first = i;
+                break;
             }
         }
+    } else if (const qsizetype at = joined.indexOf(probe); at >= 0) {
+        first = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1;
+    }
+    // An earlier, shorter entry that the text holds.
+    for (qsizetype i = 0; i < first; ++i) {
+        const QStringView candidate = entry(i);
+        if (candidate.size() < probe.size() && contains(probe, candidate)) {
+            first = i;
+            break;
+        }
+    }
+    if (first == starts.size())
         return std::nullopt;
-    };
-    if (auto byApp = walk(app, apps_))
-        return byApp;
-    return walk(website, websites_);
+    return owners.at(first);
+}
+
+std::optional<Mode> ModeMatcher::match(const QString& app, const QString& website) const {
+    // Either text containing the other, applications first.
+    if (const auto mode = apps_.firstOwner(app))
+        return modes_.at(*mode);
+    if (const auto mode = websites_.firstOwner(website))
+        return modes_.at(*mode);
+    return std::nullopt;
 }
 
 int ModesViewModel::nextModeNumber() const {

@@ -23,9 +23,19 @@ public:
     std::optional<Mode> match(const QString& app, const QString& website) const;
 
 private:
+    // One kind of entry of every mode, lower-cased and joined with a separator, so a text contained in
+    // an entry is found by one search over all of them.
+    struct Entries {
+        QString joined;
+        QList<qsizetype> starts;
+        QList<qsizetype> owners; // the mode of each entry
+        void add(const QStringList& entries, qsizetype mode);
+        std::optional<qsizetype> firstOwner(const QString& text) const;
+    };
+
     QList<Mode> modes_;
-    QList<QStringList> apps_;
-    QList<QStringList> websites_;
+    Entries apps_;
+    Entries websites_;
 };
 
 // The one owner of the user's modes while the program runs: the list the Styles screen edits, the

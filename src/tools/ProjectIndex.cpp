@@ -5,12 +5,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace ProjectIndex {
 
@@ -37,14 +40,58 @@ QStringList readGitIgnore(const QString& folder) {
     return parseGitIgnore(text);
 }
 
-IgnoreRules::IgnoreRules(QStringList customPatterns, bool useGitIgnore, const QStringList& gitIgnorePatterns)
-    : custom_(std::move(customPatterns)) {
+namespace {
+
+// The characters besides "*" and "." that make a pattern's expression more than a plain glob.
+bool hasExpressionSyntax(const QString& text) {
+    static const QString special = QStringLiteral("\\^$|?+()[]{}");
+    return std::ranges::any_of(text, [](QChar c) { return special.contains(c); });
+}
+
+// "." in an expression stops at a line break, so such a path goes through the expression.
+bool hasLineBreak(const QString& text) {
+    return std::ranges::any_of(text, [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code >= u'\n' && code <= u'\r') || code == u'\u0085' || code == u'\u2028' ||
+               code == u'\u2029';
+    });
+}
+
+// The pieces in order, each after the one before, as ".*" between them would allow.
+bool containsInOrder(const QString& text, const QStringList& pieces) {
+    qsizetype from = 0;
+    for (const QString& piece : pieces) {
+        const qsizetype at = text.indexOf(piece, from);
+        if (at < 0)
+            return false;
+        from = at + piece.size();
+    }
+    return true;
+}
+
+} // namespace
+
+IgnoreRules::IgnoreRules(QStringList customPatterns, bool useGitIgnore,
+                         const QStringList& gitIgnorePatterns) {
+    for (QString& pattern : customPatterns) {
+        CustomPattern compiled;
+        if (pattern.startsWith("*."))
+            compiled.extension = "." + pattern.mid(2);
+        if (pattern.endsWith('/')) {
+            compiled.atEnd = "/" + pattern.chopped(1);
+            compiled.inside = compiled.atEnd + "/";
+        }
+        compiled.text = std::move(pattern);
+        custom_ << compiled;
+    }
     if (!useGitIgnore)
         return;
     for (const QString& pattern : gitIgnorePatterns) {
         GitPattern compiled;
         compiled.foldersOnly = pattern.endsWith('/');
         compiled.text = compiled.foldersOnly ? pattern.chopped(1) : pattern;
+        compiled.atEnd = "/" + compiled.text;
+        compiled.inside = compiled.atEnd + "/";
         if (compiled.text.contains('*')) {
             QString expression = compiled.text;
             expression.replace(".", "\\.").replace("*", ".*");
@@ -53,6 +100,8 @@ IgnoreRules::IgnoreRules(QStringList customPatterns, bool useGitIgnore, const QS
                 continue;
             regex.optimize();
             compiled.expression = regex;
+            if (!hasExpressionSyntax(compiled.text))
+                compiled.pieces = compiled.text.split('*', Qt::SkipEmptyParts);
         }
         git_ << compiled;
     }
@@ -61,25 +110,28 @@ IgnoreRules::IgnoreRules(QStringList customPatterns, bool useGitIgnore, const QS
 bool IgnoreRules::rejects(const QString& path, const QString& name, bool isFolder) const {
     if (name == ".git" || path.contains("/.git/"))
         return true;
-    for (const QString& pattern : custom_) {
-        if (path.contains(pattern) || name == pattern)
+    for (const CustomPattern& pattern : custom_) {
+        if (path.contains(pattern.text) || name == pattern.text)
             return true;
-        if (pattern.startsWith("*.") && name.endsWith("." + pattern.mid(2)))
+        if (!pattern.extension.isEmpty() && name.endsWith(pattern.extension))
             return true;
-        if (pattern.endsWith('/')) {
-            const QString folder = pattern.chopped(1);
-            if (path.contains("/" + folder + "/") || path.endsWith("/" + folder))
-                return true;
-        }
+        if (!pattern.atEnd.isEmpty() && (path.contains(pattern.inside) || path.endsWith(pattern.atEnd)))
+            return true;
     }
+    const bool plainPath = git_.isEmpty() || !hasLineBreak(path);
     for (const GitPattern& pattern : git_) {
         if (pattern.foldersOnly && !isFolder)
             continue;
         if (pattern.expression) {
-            if (pattern.expression->match(path).hasMatch() || pattern.expression->match(name).hasMatch())
+            // The name ends the path, so a piece found in the name is found in the path.
+            if (plainPath && !pattern.pieces.isEmpty()) {
+                if (containsInOrder(path, pattern.pieces))
+                    return true;
+            } else if (pattern.expression->match(path).hasMatch() ||
+                       pattern.expression->match(name).hasMatch()) {
                 return true;
-        } else if (path.contains("/" + pattern.text + "/") || path.endsWith("/" + pattern.text) ||
-                   name == pattern.text) {
+            }
+        } else if (path.contains(pattern.inside) || path.endsWith(pattern.atEnd) || name == pattern.text) {
             return true;
         }
     }
@@ -87,6 +139,41 @@ bool IgnoreRules::rejects(const QString& path, const QString& name, bool isFolde
 }
 
 namespace {
+
+constexpr qint64 largeProjectCacheKiB = 64 * 1024;
+
+// The connection's page cache raised to at least kiB for a scope; only the pages used take memory.
+class CacheSize {
+public:
+    CacheSize(sqlite3* db, qint64 kiB) : db_(db) {
+        SqliteStatement current(db_, "PRAGMA cache_size;");
+        if (current.step() != SQLITE_ROW)
+            return;
+        previous_ = current.int64(0);
+        if (previous_ < 0 && -previous_ >= kiB)
+            return; // already as large
+        set(-kiB);
+        changed_ = true;
+    }
+    ~CacheSize() {
+        if (changed_)
+            set(previous_);
+    }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
+
+private:
+    void set(qint64 value) {
+        // PRAGMA takes no parameters; the number is our own.
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(value) + ";";
+        SqliteStatement pragma(db_, sql.constData());
+        pragma.step();
+    }
+
+    sqlite3* db_;
+    qint64 previous_ = 0;
+    bool changed_ = false;
+};
 
 FileRow row(const QString& path, bool isFolder) {
     return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), folderName(path), path,
@@ -97,14 +184,14 @@ bool walkFolder(const QString& folder, const IgnoreRules& rules, const std::atom
                 QList<FileRow>& rows) {
     if (!QFileInfo(folder).isReadable())
         return true;
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& name : names) {
+    // The iterator's entries know their type from the folder listing, so most need no stat call.
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
+        const QFileInfo info = entries.nextFileInfo();
+        const QString name = info.fileName();
         const QString path = folder == "/" ? "/" + name : folder + "/" + name;
-        const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             continue;
         const bool isFolder = info.isDir() && !info.isSymLink();
@@ -132,6 +219,9 @@ SqlResult write(DatabaseManager& database, const QList<FileRow>& rows, const std
     if (!database.db())
         return std::unexpected(QStringLiteral("no database"));
     return database.transaction([&]() -> SqlResult {
+        // The id index takes its rows in random order: with the default page cache, pages of it are
+        // spilled to the journal and written again many times over a large project.
+        const CacheSize cache(database.db(), largeProjectCacheKiB);
         SqliteStatement remove(database.db(), "DELETE FROM files;");
         if (!remove.isPrepared() || remove.step() != SQLITE_DONE)
             return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));

@@ -28,12 +28,23 @@ public:
     bool rejects(const QString& path, const QString& name, bool isFolder) const;
 
 private:
+    struct CustomPattern {
+        QString text;
+        QString extension; // ".ext" for "*.ext"
+        QString inside;    // "/folder/" for "folder/"
+        QString atEnd;     // "/folder" for "folder/"
+    };
     struct GitPattern {
         QString text; // without a trailing "/"
         bool foldersOnly = false;
-        std::optional<QRegularExpression> expression; // for patterns with "*"
+        QString inside; // "/text/"
+        QString atEnd;  // "/text"
+        // A pattern with "*": its literal pieces, found in order, when "*" is its only special character;
+        // else the expression.
+        QStringList pieces;
+        std::optional<QRegularExpression> expression;
     };
-    QStringList custom_;
+    QList<CustomPattern> custom_;
     QList<GitPattern> git_;
 };
 

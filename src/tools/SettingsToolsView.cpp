@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,8 +168,12 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
     }
     column->addLayout(under);
 
-    connect(switch_, &AccentSwitch::clicked, this, [this](bool on) {
-        switch_->setChecked(tool_.isEnabled); // the tool decides, not the click
+    // Any change of the switch that the row did not make itself is the user's, also one made through the
+    // accessibility bus, which toggles without a click.
+    connect(switch_, &AccentSwitch::toggled, this, [this](bool on) {
+        if (updatingSwitch_)
+            return;
+        sync(); // the tool decides, not the switch
         userSwitched(on);
     });
     sync();
@@ -224,7 +229,10 @@ void SettingsToolRow::setFileHelperState(const FileHelperState& state) {
 }
 
 void SettingsToolRow::sync() {
-    switch_->setChecked(tool_.isEnabled);
+    {
+        const QScopedValueRollback updating(updatingSwitch_, true);
+        switch_->setChecked(tool_.isEnabled);
+    }
     if (includeSources_)
         includeSources_->setChecked(tool_.includeSources);
     if (panel_)

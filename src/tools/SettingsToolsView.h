@@ -83,6 +83,7 @@ private:
     QCheckBox* includeSources_ = nullptr;
     FileHelperPanel* panel_ = nullptr;
     bool checking_ = false;
+    bool updatingSwitch_ = false;
 };
 
 // The "Assistants" page: the five tools, the force-off of tools whose provider lost its key, and the

@@ -251,6 +251,32 @@ TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName)
     EXPECT_EQ(manager.previousCloudModel(), std::nullopt); // previous models match by identifier only
 }
 
+// The user's own endpoint has no catalogue entry: its stored model comes back as it was; an unknown model
+// of a catalogue provider does not.
+TEST_F(UnifiedModelManagerTest, ACustomEndpointChoiceComesBackAsItWasStored) {
+    verify("groq");
+    verify("custom");
+    const auto stored = [](const QString& provider, const QString& modelId) {
+        UnifiedModel model;
+        model.modelId = modelId;
+        model.name = "Mine";
+        model.type = UnifiedModelType::cloud;
+        model.cloudConnection = UnifiedCloudConnection{.providerId = provider, .endpoint = std::nullopt};
+        return model;
+    };
+    for (const UnifiedModel& model :
+         {stored("custom", "my-whisper"), stored("groq", "not-in-the-catalogue")}) {
+        manager_.reset();
+        ASSERT_TRUE(ModelCatalogueStore::shared().saveSelectedModel(StoredValue::uuidText(model.id), "cloud",
+                                                                    QJsonDocument(model.toJson()).toJson()));
+        UnifiedModelManager& manager = start();
+        if (model.cloudConnection->providerId == "custom")
+            EXPECT_EQ(manager.selectedModel(), model);
+        else
+            EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo")); // the default
+    }
+}
+
 TEST_F(UnifiedModelManagerTest, clearingTheChoiceMakesTheNextStartUseTheDefaults) {
     verify("groq");
     UnifiedModelManager& manager = start();

@@ -43,6 +43,14 @@ TEST(ModeRules, MatchingGoesBothWaysIgnoresCaseAndPrefersApplications) {
     for (const Case& c : cases)
         EXPECT_EQ(matchName(modes, c.app, c.website), c.expected) << c.app.toStdString();
     EXPECT_EQ(matchName({named("Beta", {"Google Chrome Beta"})}, "Chrome", ""), "Beta");
+    // The list order decides between an entry holding the name and one the name holds, and a name never
+    // matches across two entries.
+    const QList<Mode> split = {named("Long", {"Mail Client Pro"}), named("Short", {"mail"}),
+                               named("Fire", {"fire"}), named("Fox", {"fox"})};
+    EXPECT_EQ(matchName(split, "Mail Client", ""), "Long");
+    EXPECT_EQ(matchName(split, "My Mail", ""), "Short");
+    EXPECT_EQ(matchName(split, "refo", ""), "none");
+    EXPECT_EQ(matchName(split, "Firefox", ""), "Fire");
 }
 
 TEST(ModeRules, SpokenTriggerCutsOnlyTheTriggerAsAWholeWord) {

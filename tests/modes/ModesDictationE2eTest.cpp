@@ -9,6 +9,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "support/AccessibleWindows.h"
+#include "support/RunningProgram.h"
 #include "support/SqlProbe.h"
 
 #include <QJsonArray>
@@ -102,46 +103,50 @@ TEST_F(ModesDictation, ASpokenTriggerChoosesItsModeAndAFailedRewriteDeliversTheR
     EXPECT_TRUE(waitForDeliveryEnd());
 }
 
-TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenOfTheProgram) {
+TEST_F(ModesDictation, ANewUserMakesAStyleForTheTargetOnTheStylesScreenOfTheProgramAndDictatesIntoIt) {
     ASSERT_NO_FATAL_FAILURE(useCloudProvider()); // a verified provider with its key in the keyring
+    server.setHandler([](const FakeHttpRequest& request) {
+        if (request.path().endsWith("/chat/completions"))
+            return FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"Dear reader."}}]})");
+        return FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})");
+    });
+    UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
+    UserDefaults::shared().setValue("recording.soundEnabled", false);
     const QString preferences = UserDefaults::defaultFilePath();
-    UserDefaults::shared().sync();
-    services_.reset(); // the program has the data folder, the preferences and the keyring to itself
+    leaveToTheProgram();
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(CORVELLAN_PROGRAM, {});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    const qint64 pid = program.processId();
-    const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30000); };
-
-    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Tools"); })) << "no Tools tab";
-    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Styles"); })) << "no Styles page";
-    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Activate Styles"); }));
-    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Create"); }));
+    RunningProgram program;
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.press("Tools")) << "no Tools tab";
+    ASSERT_TRUE(program.press("Styles")) << "no Styles page";
+    ASSERT_TRUE(program.press("Activate Styles"));
+    ASSERT_TRUE(program.press("Create"));
     // The editor opens on the new mode once the press has been handled; what is typed before goes nowhere.
     SqlProbe stored(databasePath());
-    ASSERT_TRUE(until([&] {
-        return AccessibleWindows::setText(pid, "Prompt", "Make it a letter") &&
+    ASSERT_TRUE(RunningProgram::until([&] {
+        return AccessibleWindows::setText(program.pid(), "Prompt", "Make it a letter") &&
                stored.value("SELECT prompt FROM modes") == "Make it a letter";
     }));
-    ASSERT_TRUE(until([&] { return AccessibleWindows::setText(pid, "Search applications...", "Notepad"); }));
-    ASSERT_TRUE(until([&] { return AccessibleWindows::pressButton(pid, "Notepad Target"); }));
+    ASSERT_TRUE(program.setText("Search applications...", "Notepad"));
+    ASSERT_TRUE(program.press("Notepad Target"));
 
-    ASSERT_TRUE(until([&] {
+    ASSERT_TRUE(RunningProgram::until([&] {
         return stored.value("SELECT prompt || '|' || apps FROM modes") ==
                "Make it a letter|[\"Notepad Target\"]";
     })) << stored.value("SELECT prompt || '|' || apps FROM modes").toStdString();
 
     // The switch went on: the provider was verified.
-    EXPECT_TRUE(until([&] {
+    EXPECT_TRUE(RunningProgram::until([&] {
         QFile file(preferences);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("stylesModuleEnabled=true");
     }));
 
-    program.terminate();
-    EXPECT_TRUE(program.waitForFinished(10000));
+    // Dictated into the target, the transcript is rewritten by the program in the target's style.
+    ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
+    EXPECT_TRUE(RunningProgram::until([&] { return target.text().trimmed() == "Dear reader."; }, 30000))
+        << target.text().toStdString();
+    const QString user = chatUserMessage();
+    EXPECT_TRUE(user.endsWith("Hello from the cloud\n\nInstruction: " +
+                              ModeProcessingService::instruction("Make it a letter")))
+        << user.toStdString();
 }

@@ -139,6 +139,26 @@ protected:
         keyRelease.start("xdotool", {"keyup", hotkey});
     }
 
+    // The data folder, the preferences and the keyring left to the program itself: the services of the
+    // test process go, after writing what they hold.
+    void leaveToTheProgram() {
+        coordinator.reset();
+        UserDefaults::shared().sync();
+        services_.reset();
+    }
+
+    // A dictation into the target with the program's hotkey; the program's state cannot be seen from
+    // here, so the recording gets a moment to start before the speech plays.
+    void dictateIntoTheProgram() {
+        ASSERT_TRUE(target.focus());
+        ASSERT_TRUE(key("keydown"));
+        QTest::qWait(500);
+        const ProgramResult played =
+            runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
+        EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
+        keyRelease.start("xdotool", {"keyup", hotkey});
+    }
+
     // Runs the event loop itself rather than polling with sleeps in between, so the program's timers,
     // replies and clipboard requests are served on time, as in the running program.
     static bool runUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -39,7 +39,8 @@ bool isButton(AtspiAccessible* object) {
 
 bool isTextField(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
-    return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PARAGRAPH;
+    return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PARAGRAPH ||
+           role == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
 // Calls found with the first top-level window of the program that holds a matching object, and the object.
@@ -248,6 +249,50 @@ bool setText(qint64 pid, const QString& fieldName, const QString& text) {
         g_object_unref(editable);
     });
     return set;
+}
+
+std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
+    std::optional<QPoint> center;
+    withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(field);
+        if (!component)
+            return;
+        if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            if (box->width > 0 && box->height > 0)
+                center = QPoint(box->x + box->width / 2, box->y + box->height / 2);
+            g_free(box);
+        }
+        g_object_unref(component);
+    });
+    return center;
+}
+
+QStringList labels(qint64 pid) {
+    QStringList found;
+    // Matches no object, so every window is walked; the labels are collected on the way.
+    withObject(
+        pid, QString(),
+        [&](AtspiAccessible* object) {
+            if (atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_LABEL)
+                found << nameOf(object);
+            return false;
+        },
+        [](AtspiAccessible*, AtspiAccessible*) {});
+    return found;
+}
+
+QStringList describe(qint64 pid) {
+    QStringList found;
+    withObject(
+        pid, QString(),
+        [&](AtspiAccessible* object) {
+            gchar* role = atspi_accessible_get_role_name(object, nullptr);
+            found << QString::fromUtf8(role ? role : "?") + ": " + nameOf(object);
+            g_free(role);
+            return false;
+        },
+        [](AtspiAccessible*, AtspiAccessible*) {});
+    return found;
 }
 
 } // namespace AccessibleWindows

@@ -2,6 +2,7 @@
 // Another program's windows as assistive technology sees them, over the accessibility bus (AT-SPI). The
 // program must expose itself: start a Qt program with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -31,5 +32,15 @@ bool hasButtonWithin(qint64 pid, const QString& containerName, const QString& bu
 
 // Presses the entry of a menu button's menu inside the element named containerName; the menu may be closed.
 bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString& itemName);
+
+// The middle of the program's text field of this accessible name on the screen, where a click goes into
+// it; none when there is none.
+std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName);
+
+// The accessible names of the labels in every window of the program.
+QStringList labels(qint64 pid);
+
+// Every object of the program's windows as "role: name", for a failure message.
+QStringList describe(qint64 pid);
 
 } // namespace AccessibleWindows

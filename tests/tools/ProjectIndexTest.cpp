@@ -76,6 +76,8 @@ TEST_F(Project, ExclusionRulesPerGitIgnoreAndCustomPatterns) {
         {"build/\n# c\n", true, {}, without({"build/", "build/out.js"})},
         {"build/\n# c\n", false, {}, everything},
         {"*.log", true, {}, without({"a.logger.txt", "debug.log"})}, // unanchored: a.logger.txt too
+        {"*.t*s", true, {}, without({"src/a.ts"})},                  // the pieces in their order
+        {"de?bug*", true, {}, without({"debug.log"})},               // other expression syntax stays
         {"", false, {"*.log"}, without({"debug.log"})},
         {"/dist", true, {}, everything},
         {"logs/", true, {}, without({"logs/", "logs/x.txt"})}, // the folder, not the file src/logs

@@ -154,6 +154,26 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
     }
 }
 
+// Assistive technologies toggle a switch without clicking it.
+TEST_F(ToolsPage, AToggleWithoutAClickCountsAsTheUsers) {
+    int changes = 0;
+    SettingsToolRow helper(Tool::catalogue().at(toolIds.indexOf("file_helper")), environment, {},
+                           [&](const Tool&, const QString&, bool) { ++changes; });
+    helper.toolSwitch()->toggle();
+    EXPECT_TRUE(helper.tool().isEnabled);
+    EXPECT_EQ(changes, 1);
+
+    SettingsToolRow search(Tool::catalogue().at(toolIds.indexOf("perplexity")), environment, {},
+                           [&](const Tool&, const QString&, bool) { ++changes; });
+    search.toolSwitch()->toggle();
+    EXPECT_FALSE(search.toolSwitch()->isChecked()); // the provider check decides
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.isCheckingProvider(); }));
+    QCoreApplication::processEvents();
+    EXPECT_NE(sheet(&search), nullptr);
+    EXPECT_FALSE(search.tool().isEnabled);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ToolsPage, TheSwitchIgnoresClicksWhileTheKeyringAnswers) {
     verify("perplexity", true, true);
     QSemaphore answer;
