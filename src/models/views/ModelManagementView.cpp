@@ -218,7 +218,7 @@ QWidget* ModelManagementView::buildStorageRow() {
     storageLabel_->setText(storageText());
     layout->addWidget(storageLabel_);
     layout->addStretch(1);
-    auto* refresh = new SymbolButton(SymbolButton::Symbol::refresh, QStringLiteral("Refresh"), row);
+    auto* refresh = new DrawnSymbolButton(DrawnSymbolButton::Symbol::refresh, QStringLiteral("Refresh"), row);
     connect(refresh, &QAbstractButton::clicked, this, [this] {
         refreshModels();
         recountStorage();
@@ -232,7 +232,7 @@ void ModelManagementView::refreshColors() {
     setTextColor(titleLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     setTextColor(descriptionLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     setTextColor(storageLabel_, Theme::color(NamedColor::AppTextSecondary, this));
-    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
+    static_cast<DrawnSymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
 }
 
 void ModelManagementView::changeEvent(QEvent* event) {

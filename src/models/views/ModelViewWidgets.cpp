@@ -50,7 +50,7 @@ void ModelActionButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-SymbolButton::SymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent)
+DrawnSymbolButton::DrawnSymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol) {
     setAccessibleName(accessibleName);
     setToolTip(accessibleName);
@@ -58,12 +58,12 @@ SymbolButton::SymbolButton(Symbol symbol, const QString& accessibleName, QWidget
     setFixedSize(sizeHint());
 }
 
-void SymbolButton::setColor(const QColor& color) {
+void DrawnSymbolButton::setColor(const QColor& color) {
     color_ = color;
     update();
 }
 
-void SymbolButton::paintEvent(QPaintEvent*) {
+void DrawnSymbolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);

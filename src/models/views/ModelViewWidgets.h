@@ -40,12 +40,12 @@ private:
 };
 
 // A small borderless button showing a drawn symbol; its accessible name says what it does.
-class SymbolButton : public QAbstractButton {
+class DrawnSymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Symbol { trash, cancel, refresh };
 
-    SymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent = nullptr);
+    DrawnSymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent = nullptr);
     void setColor(const QColor& color);
 
     QSize sizeHint() const override { return {20, 20}; }

@@ -195,7 +195,8 @@ QWidget* UnifiedModelCard::buildTitleRow() {
     stars_->setRating(model_.performance.rating);
     layout->addWidget(stars_, 0, Qt::AlignTop);
     layout->addSpacing(4);
-    deleteButton_ = new SymbolButton(SymbolButton::Symbol::trash, QStringLiteral("Delete model"), row);
+    deleteButton_ =
+        new DrawnSymbolButton(DrawnSymbolButton::Symbol::trash, QStringLiteral("Delete model"), row);
     connect(deleteButton_, &QAbstractButton::clicked, this, &UnifiedModelCard::deleteRequested);
     layout->addWidget(deleteButton_, 0, Qt::AlignTop);
     layout->addSpacing(7);
@@ -263,7 +264,8 @@ QWidget* UnifiedModelCard::buildProgressPanel() {
     percentLabel_ = makeLabel(percentText(0), 13, QFont::Medium, panel);
     line->addWidget(percentLabel_);
     line->addSpacing(8);
-    cancelButton_ = new SymbolButton(SymbolButton::Symbol::cancel, QStringLiteral("Cancel download"), panel);
+    cancelButton_ =
+        new DrawnSymbolButton(DrawnSymbolButton::Symbol::cancel, QStringLiteral("Cancel download"), panel);
     connect(cancelButton_, &QAbstractButton::clicked, this, &UnifiedModelCard::cancelDownload);
     line->addWidget(cancelButton_);
     column->addLayout(line);

@@ -23,7 +23,7 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class RatingStars;
-class SymbolButton;
+class DrawnSymbolButton;
 class UserDefaults;
 
 struct ModelCardServices {
@@ -82,8 +82,8 @@ public:
     void stopProgressTimer();
 
     ModelActionButton* actionButton() const { return actionButton_; }
-    SymbolButton* deleteButton() const { return deleteButton_; }
-    SymbolButton* cancelButton() const { return cancelButton_; }
+    DrawnSymbolButton* deleteButton() const { return deleteButton_; }
+    DrawnSymbolButton* cancelButton() const { return cancelButton_; }
     MenuPicker* languagePicker() const { return languagePicker_; }
     AccentSwitch* translateSwitch() const { return translateSwitch_; }
     QWidget* languagePanel() const { return languagePanel_; }
@@ -141,7 +141,7 @@ private:
     QLabel* nameLabel_ = nullptr;
     BadgeView* badge_ = nullptr;
     RatingStars* stars_ = nullptr;
-    SymbolButton* deleteButton_ = nullptr;
+    DrawnSymbolButton* deleteButton_ = nullptr;
     QLabel* descriptionLabel_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
     QWidget* metricsBox_ = nullptr;
@@ -154,6 +154,6 @@ private:
     ModelActionButton* actionButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* percentLabel_ = nullptr;
-    SymbolButton* cancelButton_ = nullptr;
+    DrawnSymbolButton* cancelButton_ = nullptr;
     ProgressTrack* progressBar_ = nullptr;
 };
