@@ -1,11 +1,14 @@
 #include "platform/SystemLoad.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace SystemLoad {
 
@@ -23,17 +26,17 @@ std::optional<double> oneMinuteAverage() {
 namespace {
 
 std::optional<int> runningNow() {
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (!stat.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    static const QByteArray key = "procs_running ";
-    while (!stat.atEnd()) {
-        const QByteArray line = stat.readLine();
-        if (!line.startsWith(key))
+    // Read to the end rather than by size: the kernel reports every /proc file as empty.
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        if (!line.starts_with("procs_running "))
             continue;
-        bool ok = false;
-        const int count = line.mid(key.size()).trimmed().toInt(&ok);
-        return ok ? std::optional<int>(count) : std::nullopt;
+        int count = 0;
+        const char* first = line.data() + std::string_view("procs_running ").size();
+        if (std::from_chars(first, line.data() + line.size(), count).ec != std::errc())
+            return std::nullopt;
+        return count;
     }
     return std::nullopt;
 }

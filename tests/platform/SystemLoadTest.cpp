@@ -1,0 +1,27 @@
+#include "platform/SystemLoad.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(SystemLoad, CountsOtherThreadsThatWantAProcessor) {
+    // Threads that never wait are running or ready to run at every read.
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 2; ++i)
+        spinners.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    QThread::msleep(50);
+    const std::optional<int> others = SystemLoad::othersRunnable();
+    stop = true;
+    for (std::thread& spinner : spinners)
+        spinner.join();
+    ASSERT_TRUE(others.has_value()) << "the kernel's count could not be read";
+    EXPECT_GE(*others, 2);
+}
