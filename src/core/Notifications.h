@@ -112,6 +112,8 @@ inline constexpr QLatin1String notesChanged{"NotesChanged"};
 // Posted after notes were imported.
 inline constexpr QLatin1String promptUsed{"PromptUsed"};
 inline constexpr QLatin1String activeTaskListChanged{"ActiveTaskListChanged"};
+// A task row asks the tasks screen to confirm its deletion. userInfo: taskId (QString)
+inline constexpr QLatin1String showTaskDeleteSheet{"ShowTaskDeleteSheet"};
 // userInfo: listName (QString)
 inline constexpr QLatin1String notesListSelectionChanged{"NotesListSelectionChanged"};
 // userInfo: listName (QString)
@@ -146,7 +148,6 @@ inline constexpr QLatin1String later[] = {
     userDidLogin,              // posted by a sign-in flow outside the program
     toolsChanged,              // posted by the tools settings
     notesChanged,              // posted by the notes store
-    activeTaskListChanged,     // posted by the task store
     notesListSelectionChanged, // posted by the notes screen
     taskListSelectionChanged,  // posted by the tasks screen
 };
