@@ -22,6 +22,7 @@
 #include "cloud/OpenAIService.h"
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
+#include "history/ActivityManager.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/LocalTranscriptionInitializer.h"
@@ -134,6 +135,8 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
 void AppServices::makeStorage() {
     database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
     history_.reset(std::make_unique<HistoryStore>(*database_));
+    activity_.reset(
+        std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
     modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
@@ -169,6 +172,8 @@ void AppServices::makeFeatures() {
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
     // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
     tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
+    tasks_->setStatisticsSink(
+        [activity = &*activity_](int total, int done) { activity->setTaskStats(total, done, true); });
 }
 
 void AppServices::makeEngines() {
@@ -178,6 +183,7 @@ void AppServices::makeEngines() {
     localHistory_.reset(
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
     wireHistoryReports(*localHistory_, *usageReporter_);
+    wireHistoryStatistics(*localHistory_, *activity_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
     qwen3_.reset(std::make_unique<Qwen3ASRService>());
     whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
