@@ -270,3 +270,24 @@ TEST_F(TasksStore, AWorkerAddsWhileTheMainThreadReloadsAndChangesArriveOnTheMain
 }
 
 } // namespace
+
+namespace {
+
+TEST(TasksStatistics, TheProgramsStoreHandsItsCountsToTheActivityStatistics) {
+    TestServices services{AppServices::Layer::features};
+    NotificationRecorder posted;
+    TasksManager& store = TasksManager::shared();
+    const QUuid list = store.activeTaskList()->id;
+    TaskItem task{.id = QUuid::createUuid(), .title = "t", .status = TaskStatus::done, .listId = list};
+    ASSERT_TRUE(store.addTask(task));
+    task.id = QUuid::createUuid();
+    task.status = TaskStatus::todo;
+    ASSERT_TRUE(store.addTask(task));
+    QCoreApplication::processEvents();
+    SqlProbe sql(services.database().db());
+    EXPECT_EQ(sql.rows("SELECT tasks_created, tasks_completed FROM activity_stats WHERE id = 1"),
+              QStringList{"2|1"});
+    EXPECT_GE(posted.count(Notifications::tasksStatsUpdated), 1);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -89,7 +90,16 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     row->addWidget(tagIcon);
     row->addSpacing(4);
 
-    textBlock_ = new QWidget(this);
+    // The title block is the row's edit control, named by the title for assistive technology.
+    auto* textButton = new QPushButton(this);
+    textButton->setFlat(true);
+    textButton->setAccessibleName(task.title);
+    textButton->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
+    connect(textButton, &QPushButton::clicked, this, [this] {
+        if (callbacks_.onEdit)
+            callbacks_.onEdit();
+    });
+    textBlock_ = textButton;
     auto* text = new QVBoxLayout(textBlock_);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(2);
@@ -97,15 +107,18 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     title->setTextFormat(Qt::PlainText);
     title->setFont(Theme::systemFont(14, QFont::Medium));
     TagSheetParts::setTextColor(title, primary);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->addWidget(title);
     if (!task.description.isEmpty()) {
         auto* description = new QLabel(task.description.section('\n', 0, 0), textBlock_);
         description->setTextFormat(Qt::PlainText);
         description->setFont(Theme::systemFont(12));
         TagSheetParts::setTextColor(description, secondary);
+        description->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->addWidget(description);
     }
     textBlock_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textBlock_->setMinimumHeight(task.description.isEmpty() ? 24 : 40);
     row->addWidget(textBlock_, 1);
 
     if (fullListIndex) {
@@ -202,13 +215,6 @@ void TaskItemView::setHighlighted(bool highlighted) {
         update();
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void TaskItemView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && textBlock_->geometry().contains(event->position().toPoint()) &&
-        callbacks_.onEdit)
-        callbacks_.onEdit();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void TaskItemView::paintEvent(QPaintEvent*) {

@@ -50,7 +50,6 @@ public:
     void setHighlighted(bool highlighted);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
