@@ -256,7 +256,7 @@ TEST_F(TasksStore, AWorkerAddsWhileTheMainThreadReloadsAndChangesArriveOnTheMain
         for (const TaskList& loaded : store->reloadTaskLists()) {
             // Every read sees a whole list: sort orders 0..n-1 without gaps or doubles.
             for (int position = 0; position < loaded.tasks.size(); ++position)
-                ASSERT_EQ(loaded.tasks[position].sortOrder, position);
+                EXPECT_EQ(loaded.tasks[position].sortOrder, position);
         }
     }
     worker.join();

@@ -150,6 +150,7 @@ TEST_F(TasksScreenModel, AddingMarksTheTaskAndScrollsForItsTimeOnlyWithAnActiveL
 
     ASSERT_TRUE(model->addTask(task("second")));
     EXPECT_EQ(titles(model->tasks()), (QStringList{"second", "first"}));
+    clock.advance(TasksViewModel::highlightMs);
 
     defaults().setValue(TasksManager::activeListKey, StoredValue::uuidText(QUuid::createUuid()));
     store->loadData();

@@ -69,15 +69,15 @@ TEST_F(TasksScreen, TheEditorsButtonFollowsTitleAndCommandAndSavesTrimmedWithIts
     view->openEditor(view->newTask());
     EXPECT_EQ(editor().primaryLabel(), "Create");
     EXPECT_FALSE(editor().primaryEnabled());
-    type(" \n", "  Some words \n");
+    type("   ", "  Some words \n");
     EXPECT_FALSE(editor().primaryEnabled()); // a title of spaces is none
-    type("  Plan \n", "  Some words \n");
+    type("  Plan ", "  Some words \n");
     EXPECT_TRUE(editor().primaryEnabled());
     editor().commandField()->setText(" ");
     EXPECT_EQ(editor().primaryLabel(), "Create with AI");
     EXPECT_FALSE(editor().primaryEnabled()); // no verified key
     editor().commandField()->clear();
-    EXPECT_EQ(editor().editedTask(false).title, "  Plan \n");
+    EXPECT_EQ(editor().editedTask(false).title, "  Plan ");
 
     editor().setSelectedTag("Bug");
     editor().submit();

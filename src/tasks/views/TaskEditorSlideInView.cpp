@@ -245,12 +245,12 @@ void TaskEditorSlideInView::submit() {
     aiError_.reset();
     refresh();
     const TaskItem task = editedTask(true);
-    const bool saved = callbacks_.onSave ? callbacks_.onSave(task) : false;
-    if (saved) {
-        // Linked once the task exists, so the link never points at nothing.
-        assignTag();
+    // The link first, so the reload that follows the save shows it.
+    assignTag();
+    if (callbacks_.onSave && callbacks_.onSave(task))
         return;
-    }
+    if (isNew_)
+        environment_.tags.removeTagsFromTask(original_.id); // no link to a task that was never stored
     isSaving_ = false;
     aiError_ = tr(saveFailedMessage);
     refresh();
