@@ -88,6 +88,7 @@ TEST_F(TasksInTheSession, ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithRe
         [&] { return rows("SELECT sort_order FROM tasks WHERE title = 'two renamed'") == QStringList{"1"}; },
         10000));
 
+    QTest::qWait(1000);                // the closed editor, with a delete button of its own, is gone
     ASSERT_TRUE(press("Delete task")); // the top row's
     const auto card = [] { return runProgram("xdotool", {"search", "--name", "^Delete Task\\?$"}); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return card().succeeded(); }, 10000));

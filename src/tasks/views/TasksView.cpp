@@ -138,7 +138,19 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
         copyAll_->setToolTip(tr("Copy all displayed tasks"));
     });
 
-    connect(model_.get(), &TasksViewModel::changed, this, &TasksView::refresh);
+    // Later, never inside the handler of a row that a rebuild would delete.
+    connect(model_.get(), &TasksViewModel::changed, this, [this] {
+        if (refreshScheduled_)
+            return;
+        refreshScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refreshScheduled_ = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
     connect(&environment_.tags, &TagsManager::tagsChanged, this, [this] { model_->loadTasks(); });
     NotificationCenter::shared().addObserver(
         Notifications::showTaskDeleteSheet, this, [this](const Notification& notification) {

@@ -86,4 +86,5 @@ private:
     std::unique_ptr<ClockTimer> copyAllReset_;
     QPointer<QWidget> openDialog_;
     int shownTaskCount_ = -1;
+    bool refreshScheduled_ = false;
 };
