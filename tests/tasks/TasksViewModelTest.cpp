@@ -65,8 +65,11 @@ protected:
     }
     static TaskItem task(const QString& title, TaskStatus status = TaskStatus::todo, bool bookmarked = false,
                          const QString& description = {}) {
-        return TaskItem{
-            .title = title, .description = description, .status = status, .isBookmarked = bookmarked};
+        return TaskItem{.id = QUuid::createUuid(),
+                        .title = title,
+                        .description = description,
+                        .status = status,
+                        .isBookmarked = bookmarked};
     }
 
     FakeClock clock;
