@@ -43,17 +43,17 @@ void TasksViewModel::scheduleReload() {
 void TasksViewModel::loadLists() {
     taskLists_ = manager_.reloadTaskLists();
     activeTaskList_ = manager_.activeTaskList();
-    loadTasks();
+    // The fresh read already holds the active list's tasks.
+    showTasks(activeTaskList_ ? activeTaskList_->tasks : QList<TaskItem>{});
 }
 
 void TasksViewModel::loadTasks() {
-    if (activeTaskList_) {
-        tasks_ = manager_.tasksInList(activeTaskList_->id);
-        tags_ = manager_.tagsByTask(activeTaskList_->id);
-    } else {
-        tasks_.clear();
-        tags_.clear();
-    }
+    showTasks(activeTaskList_ ? manager_.tasksInList(activeTaskList_->id) : QList<TaskItem>{});
+}
+
+void TasksViewModel::showTasks(const QList<TaskItem>& tasks) {
+    tasks_ = tasks;
+    tags_ = activeTaskList_ ? manager_.tagsByTask(activeTaskList_->id) : QHash<QUuid, QList<Tag>>{};
     positions_.clear();
     for (int index = 0; index < tasks_.size(); ++index)
         positions_.insert(tasks_[index].id, index);

@@ -111,6 +111,7 @@ Q_SIGNALS:
 
 private:
     void scheduleReload();
+    void showTasks(const QList<TaskItem>& tasks);
 
     TasksManager& manager_;
     TasksAPI* generator_;
