@@ -81,7 +81,7 @@ private:
     QWidget* dimming_;
     TaskEditorSlideInView* editor_ = nullptr;
     bool showingEditor_ = false;
-    QVariantAnimation* slide_ = nullptr;
+    QPointer<QVariantAnimation> slide_;
     std::unique_ptr<ClockTimer> editorDrop_;
     std::unique_ptr<ClockTimer> copyAllReset_;
     QPointer<QWidget> openDialog_;
