@@ -26,6 +26,8 @@ AppCoordinatorLink::AppCoordinatorLink(std::unique_ptr<AppCoordinator> coordinat
     : DictationCoordinator(parent), coordinator_(std::move(coordinator)) {
     connect(coordinator_.get(), &AppCoordinator::appStateChanged, this,
             &DictationCoordinator::appStateChanged);
+    connect(coordinator_.get(), &AppCoordinator::pendingCreateTaskTextChanged, this,
+            &DictationCoordinator::pendingCreateTaskTextChanged);
     connect(coordinator_.get(), &AppCoordinator::mainWindowRequested, this, [] {
         if (const auto& openMainWindow = openMainWindowHandler())
             openMainWindow();
@@ -42,4 +44,12 @@ AppState AppCoordinatorLink::appState() const {
 
 void AppCoordinatorLink::reregisterHotkeys() {
     coordinator_->reregisterHotkeys();
+}
+
+std::optional<QString> AppCoordinatorLink::pendingCreateTaskText() const {
+    return coordinator_->pendingCreateTaskText();
+}
+
+void AppCoordinatorLink::clearPendingCreateTaskText() {
+    coordinator_->clearPendingCreateTaskText();
 }

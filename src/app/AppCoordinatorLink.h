@@ -16,6 +16,8 @@ public:
 
     AppState appState() const override;
     void reregisterHotkeys() override;
+    std::optional<QString> pendingCreateTaskText() const override;
+    void clearPendingCreateTaskText() override;
 
     AppCoordinator& coordinator() { return *coordinator_; }
 

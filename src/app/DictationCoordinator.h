@@ -3,9 +3,11 @@
 #include "session/AppState.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the shell needs of the one dictation coordinator: its state, to show the last transcript, and a way
 // to bind the global hotkeys again when the program comes to the front. The dictation session's
@@ -20,8 +22,12 @@ public:
 
     virtual AppState appState() const = 0;
     virtual void reregisterHotkeys() = 0;
+    // A dictated task's text waiting for the tasks screen; none by default.
+    virtual std::optional<QString> pendingCreateTaskText() const { return std::nullopt; }
+    virtual void clearPendingCreateTaskText() {}
 
 Q_SIGNALS:
     // Emitted after every write of the state.
     void appStateChanged(const AppState& state);
+    void pendingCreateTaskTextChanged();
 };

@@ -1,5 +1,6 @@
 #include "app/MainScreens.h"
 
+#include "app/DictationCoordinator.h"
 #include "app/StylesScreen.h"
 #include "app/TextRewrite.h"
 #include "app/settings/SettingsPages.h"
@@ -22,14 +23,14 @@
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
+#include "tasks/views/TasksView.h"
 #include "tools/ApiKeyRequiredView.h"
 #include "tools/ToolsView.h"
 
 namespace MainScreens {
 
 ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions& shell) {
-    Q_UNUSED(coordinator);
-    // Tasks and hub come with their subsystems.
+    // The hub comes with its subsystem.
     ScreenFactories screens;
     screens.insert(SidebarTab::history, [](QWidget* parent) -> QWidget* {
         return new TranscriptionHistoryView(
@@ -102,6 +103,25 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
         auto* view = new TranscribeFileView(std::move(environment), Clock::system(), parent);
         QObject::connect(&UnifiedModelManager::shared(), &UnifiedModelManager::selectedModelChanged, view,
                          &TranscribeFileView::selectedModelChanged);
+    });
+    screens.insert(SidebarTab::tasks, [&coordinator](QWidget* parent) -> QWidget* {
+        TasksEnvironment environment = TasksEnvironment::shared();
+        environment.openProviderSettings = [defaults = &environment.defaults] {
+            ApiKeyRequiredView::openProviderSettings(
+                *defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+        };
+        environment.afterGeneration = [] { AuthService::shared().fetchUserProfile(); };
+        environment.takePendingTaskText = [&coordinator] {
+            const std::optional<QString> text = coordinator.pendingCreateTaskText();
+            if (text && !text->isEmpty())
+                coordinator.clearPendingCreateTaskText();
+            return text;
+        };
+        auto* view = new TasksView(std::move(environment), parent);
+        QObject::connect(&coordinator, &DictationCoordinator::pendingCreateTaskTextChanged, view, [view] {
+            if (view->isVisible())
+                view->takePendingText();
+        });
         return view;
     });
     return screens;

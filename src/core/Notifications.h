@@ -115,6 +115,8 @@ inline constexpr QLatin1String notesChanged{"NotesChanged"};
 // Posted after notes were imported.
 inline constexpr QLatin1String promptUsed{"PromptUsed"};
 inline constexpr QLatin1String activeTaskListChanged{"ActiveTaskListChanged"};
+// A task row asks the tasks screen to confirm its deletion. userInfo: taskId (QString)
+inline constexpr QLatin1String showTaskDeleteSheet{"ShowTaskDeleteSheet"};
 // userInfo: listName (QString)
 inline constexpr QLatin1String notesListSelectionChanged{"NotesListSelectionChanged"};
 // userInfo: listName (QString)

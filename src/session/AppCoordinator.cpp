@@ -224,6 +224,7 @@ void AppCoordinator::observeNotifications() {
         const bool isGeneratingTitle = generating.typeId() == QMetaType::Bool && generating.toBool();
         later([this, text = text.toString(), taskId, isGeneratingTitle] {
             pendingCreateTaskText_ = text;
+            Q_EMIT pendingCreateTaskTextChanged();
             if (isGeneratingTitle && taskId.typeId() == QMetaType::QString) {
                 defaults_.setValue("pendingTaskId", taskId.toString());
                 defaults_.setValue("pendingTaskIsGeneratingTitle", true);
@@ -662,4 +663,11 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
                 hideRecordingIndicator();
         });
     }
+}
+
+void AppCoordinator::clearPendingCreateTaskText() {
+    if (!pendingCreateTaskText_)
+        return;
+    pendingCreateTaskText_.reset();
+    Q_EMIT pendingCreateTaskTextChanged();
 }

@@ -67,6 +67,8 @@ public:
     const QString& transcribedText() const { return transcribedText_; }
     std::optional<QString> pendingCreatePromptText() const { return pendingCreatePromptText_; }
     std::optional<QString> pendingCreateTaskText() const { return pendingCreateTaskText_; }
+    // The tasks screen takes the text once it opened it in its editor.
+    void clearPendingCreateTaskText();
     bool isCancelled() const { return isCancelled_; }
     bool isStartingRecording() const { return isStartingRecording_; }
     std::optional<TranscriptionMode> lockedTranscriptionMode() const { return lockedTranscriptionMode_; }
@@ -111,6 +113,7 @@ public:
 
 Q_SIGNALS:
     void appStateChanged(const AppState& state);
+    void pendingCreateTaskTextChanged();
     // The user asked, through an alert, to see the main window.
     void mainWindowRequested();
     // The main window should show screen.

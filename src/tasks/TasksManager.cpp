@@ -87,13 +87,6 @@ SqlResult updateTask(sqlite3* db, const TaskItem& task) {
     return finish(db, update);
 }
 
-SqlResult setSortOrder(sqlite3* db, const QUuid& id, int sortOrder) {
-    SqliteStatement update(db, "UPDATE tasks SET sort_order = ? WHERE id = ?;");
-    update.bindInt(1, sortOrder);
-    update.bindText(2, StoredValue::uuidText(id));
-    return finish(db, update);
-}
-
 SqlResult runOnId(sqlite3* db, const char* sql, const QUuid& id) {
     SqliteStatement statement(db, sql);
     statement.bindText(1, StoredValue::uuidText(id));
@@ -125,15 +118,34 @@ void TasksManager::setStatisticsSink(StatisticsSink sink) {
 }
 
 QString TasksManager::dateText(const QDateTime& time) {
-    // toString with a pattern writes C-locale digits, whatever the user's locale.
-    return time.toLocalTime().toString(QString::fromLatin1(datePattern));
+    if (!time.isValid())
+        return {};
+    // Written by hand: a pattern through QDateTime::toString costs more than the rest of a row.
+    const QDateTime local = time.toLocalTime();
+    const QDate date = local.date();
+    const QTime clock = local.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             clock.hour(), clock.minute(), clock.second());
 }
 
 QDateTime TasksManager::parseDate(const std::optional<QString>& text) const {
-    if (text) {
-        const QDateTime parsed = QDateTime::fromString(*text, QString::fromLatin1(datePattern));
-        if (parsed.isValid())
-            return parsed;
+    // "yyyy-MM-dd HH:mm:ss" read by hand, for the same reason as dateText.
+    const auto number = [&](int from, int length) {
+        int value = 0;
+        for (int index = from; index < from + length; ++index) {
+            const QChar digit = text->at(index);
+            if (!digit.isDigit() || digit.unicode() > '9')
+                return -1;
+            value = value * 10 + (digit.unicode() - '0');
+        }
+        return value;
+    };
+    if (text && text->size() == 19 && text->at(4) == '-' && text->at(7) == '-' && text->at(10) == ' ' &&
+        text->at(13) == ':' && text->at(16) == ':') {
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time);
     }
     return clock_.now();
 }
@@ -430,10 +442,15 @@ bool TasksManager::saveTask(const TaskItem& task) {
 
 bool TasksManager::writeOrder(const QList<TaskItem>& ordered) {
     const auto written = database_.transaction([&]() -> SqlResult {
+        // One statement for the whole list: a drag rewrites up to every row.
+        SqliteStatement update(database_.db(), "UPDATE tasks SET sort_order = ? WHERE id = ?;");
         for (int position = 0; position < ordered.size(); ++position) {
             if (ordered[position].sortOrder == position)
                 continue;
-            if (auto done = setSortOrder(database_.db(), ordered[position].id, position); !done)
+            update.reset();
+            update.bindInt(1, position);
+            update.bindText(2, StoredValue::uuidText(ordered[position].id));
+            if (auto done = finish(database_.db(), update); !done)
                 return done;
         }
         return {};

@@ -256,7 +256,7 @@ TEST_F(TasksStore, AWorkerAddsWhileTheMainThreadReloadsAndChangesArriveOnTheMain
         for (const TaskList& loaded : store->reloadTaskLists()) {
             // Every read sees a whole list: sort orders 0..n-1 without gaps or doubles.
             for (int position = 0; position < loaded.tasks.size(); ++position)
-                ASSERT_EQ(loaded.tasks[position].sortOrder, position);
+                EXPECT_EQ(loaded.tasks[position].sortOrder, position);
         }
     }
     worker.join();
@@ -267,6 +267,27 @@ TEST_F(TasksStore, AWorkerAddsWhileTheMainThreadReloadsAndChangesArriveOnTheMain
     EXPECT_TRUE(std::all_of(signalThreads.begin(), signalThreads.end(), [](QThread* thread) {
         return thread == QCoreApplication::instance()->thread();
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TasksStatistics, TheProgramsStoreHandsItsCountsToTheActivityStatistics) {
+    TestServices services{AppServices::Layer::features};
+    NotificationRecorder posted;
+    TasksManager& store = TasksManager::shared();
+    const QUuid list = store.activeTaskList()->id;
+    TaskItem task{.id = QUuid::createUuid(), .title = "t", .status = TaskStatus::done, .listId = list};
+    ASSERT_TRUE(store.addTask(task));
+    task.id = QUuid::createUuid();
+    task.status = TaskStatus::todo;
+    ASSERT_TRUE(store.addTask(task));
+    QCoreApplication::processEvents();
+    SqlProbe sql(services.database().db());
+    EXPECT_EQ(sql.rows("SELECT tasks_created, tasks_completed FROM activity_stats WHERE id = 1"),
+              QStringList{"2|1"});
+    EXPECT_GE(posted.count(Notifications::tasksStatsUpdated), 1);
 }
 
 } // namespace

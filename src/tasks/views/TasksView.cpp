@@ -1,0 +1,534 @@
+#include "tasks/views/TasksView.h"
+
+#include "core/Notifications.h"
+#include "core/StoredValue.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "tags/TagsManager.h"
+#include "tags/views/TagManagementView.h"
+#include "tags/views/TagSheet.h"
+#include "tasks/TasksManager.h"
+#include "tasks/TasksViewModel.h"
+#include "tasks/views/TaskCards.h"
+#include "tasks/views/TaskEditorSlideInView.h"
+#include "tasks/views/TaskItemView.h"
+#include "tasks/views/TaskListDialogs.h"
+#include "ui/AppTextField.h"
+#include "ui/Theme.h"
+
+#include <QAbstractItemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QToolButton* headerButton(const QString& symbol, const QString& text, const QString& tooltip,
+                          QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIcon(
+        QIcon(TagSheetParts::symbol(symbol, 14, Theme::color(NamedColor::AppAccentColor, parent))));
+    button->setText(text);
+    button->setAccessibleName(text.trimmed().isEmpty() ? tooltip : text);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The layer that dims the screen behind the editor; a click on it closes the editor without saving.
+class DimmingLayer : public QWidget {
+public:
+    DimmingLayer(std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
+        QColor color = dark ? QColor(0x19, 0x19, 0x1B) : QColor(0xFF, 0xFF, 0xFF);
+        color.setAlphaF(dark ? 0.6f : 0.45f);
+        painter.fillRect(rect(), color);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    model_ = std::make_unique<TasksViewModel>(environment_.tasks, environment_.generator, environment_.clock,
+                                              environment_.afterGeneration);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+    buildHeader(layout);
+    buildFilterBar(layout);
+
+    content_ = new QStackedWidget(this);
+    auto* noList = new QLabel(tr("No task list selected"), content_);
+    noList->setAlignment(Qt::AlignCenter);
+    noList->setFont(Theme::systemFont(15, QFont::Medium));
+    auto* empty = new QWidget(content_);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* bolt = new QLabel(empty);
+    bolt->setAlignment(Qt::AlignCenter);
+    bolt->setPixmap(
+        TagSheetParts::symbol("bolt.horizontal", 60, Theme::color(NamedColor::AppAccentColor, this)));
+    emptyTitle_ = new QLabel(tr("No tasks added yet"), empty);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyTitle_->setFont(Theme::systemFont(16, QFont::Medium));
+    auto* emptyHint = new QLabel(tr("Click '+ Task' to create a new task"), empty);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setFont(Theme::systemFont(12));
+    emptyColumn->addWidget(bolt);
+    emptyColumn->addWidget(emptyTitle_);
+    emptyColumn->addWidget(emptyHint);
+    emptyColumn->addStretch(1);
+    list_ = new QListWidget(content_);
+    list_->setAccessibleName(tr("Tasks"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setStyleSheet("QListWidget { background: transparent; } QListWidget::item:selected { background: "
+                         "transparent; }");
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
+                QList<int> sources;
+                for (int offset = start; offset <= end; ++offset)
+                    sources.append(offset);
+                // Applied after the drop has finished, since the reload rebuilds the rows.
+                QMetaObject::invokeMethod(
+                    this, [this, sources, row] { model_->moveDisplayedTasks(sources, row); },
+                    Qt::QueuedConnection);
+            });
+    content_->addWidget(noList);
+    content_->addWidget(empty);
+    content_->addWidget(list_);
+    layout->addWidget(content_, 1);
+
+    dimming_ = new DimmingLayer([this] { closeEditor(); }, this);
+    dimming_->hide();
+    editorDrop_ = environment_.clock.makeTimer([this] {
+        delete editor_;
+        editor_ = nullptr;
+    });
+    copyAllReset_ = environment_.clock.makeTimer([this] {
+        copyAll_->setIcon(
+            QIcon(TagSheetParts::symbol("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this))));
+        copyAll_->setToolTip(tr("Copy all displayed tasks"));
+    });
+
+    // Later, never inside the handler of a row that a rebuild would delete.
+    connect(model_.get(), &TasksViewModel::changed, this, [this] {
+        if (refreshScheduled_)
+            return;
+        refreshScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refreshScheduled_ = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(&environment_.tags, &TagsManager::tagsChanged, this, [this] { model_->loadTasks(); });
+    NotificationCenter::shared().addObserver(
+        Notifications::showTaskDeleteSheet, this, [this](const Notification& notification) {
+            const auto id =
+                StoredValue::parseUuid(notification.userInfo.value(NotificationKeys::taskId).toString());
+            if (id)
+                requestDelete(*id);
+        });
+    refresh();
+}
+
+TasksView::~TasksView() = default;
+
+void TasksView::buildHeader(QVBoxLayout* layout) {
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(13, 13, 13, 13);
+    header->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(TagSheetParts::symbol("checklist", 22, Theme::color(NamedColor::AppAccentColor, this)));
+    selector_ = new QToolButton(this);
+    selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    selector_->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
+    selector_->setIcon(
+        QIcon(TagSheetParts::symbol("chevron.down", 14, Theme::color(NamedColor::AppAccentColor, this))));
+    selector_->setAutoRaise(true);
+    selector_->setCursor(Qt::PointingHandCursor);
+    edit_ = headerButton("square.and.pencil", tr("Edit"), QString(), this);
+    newList_ = headerButton("plus.rectangle.on.folder", tr("+ List"), tr("Create new task list"), this);
+    spec_ = headerButton("sparkles", tr("Spec"), tr("View and edit AI specifications"), this);
+    addTask_ = headerButton("plus", tr("Task"), tr("Add Task"), this);
+    header->addWidget(icon);
+    header->addWidget(selector_);
+    header->addStretch(1);
+    for (QToolButton* button : {edit_, newList_, spec_, addTask_})
+        header->addWidget(button);
+    layout->addLayout(header);
+
+    connect(selector_, &QToolButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::listSelector, true); });
+    connect(edit_, &QToolButton::clicked, this, [this] {
+        model_->listToRename = model_->activeTaskList();
+        model_->newListName = model_->activeTaskList() ? model_->activeTaskList()->name : QString();
+        model_->setShown(TasksViewModel::Dialog::editList, true);
+    });
+    connect(newList_, &QToolButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::newList, true); });
+    connect(spec_, &QToolButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::specifications, true); });
+    connect(addTask_, &QToolButton::clicked, this, [this] {
+        model_->isVoiceTask = false;
+        openEditor(newTask());
+    });
+}
+
+void TasksView::buildFilterBar(QVBoxLayout* layout) {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 8, 16, 14);
+    const QString names[3] = {tr("All"), tr("To Do"), tr("Complete")};
+    for (int tab = 0; tab < 3; ++tab) {
+        statusTabs_[tab] = new QToolButton(this);
+        statusTabs_[tab]->setText(names[tab]);
+        statusTabs_[tab]->setAccessibleName(names[tab]);
+        statusTabs_[tab]->setCheckable(true);
+        statusTabs_[tab]->setAutoRaise(true);
+        bar->addWidget(statusTabs_[tab]);
+        connect(statusTabs_[tab], &QToolButton::clicked, this,
+                [this, tab] { model_->setSelectedStatusTab(tab); });
+    }
+    tagMenu_ = new QToolButton(this);
+    tagMenu_->setPopupMode(QToolButton::InstantPopup);
+    tagMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tagMenu_->setMenu(new QMenu(tagMenu_));
+    tagMenu_->setAutoRaise(true);
+    bar->addWidget(tagMenu_);
+    bar->addStretch(1);
+    bookmarks_ = new QToolButton(this);
+    bookmarks_->setAutoRaise(true);
+    copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this),
+                                           tr("Copy all displayed tasks"), this);
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(tr("Search tasks..."));
+    search_->setAccessibleName(tr("Search tasks..."));
+    search_->setClearButtonEnabled(true);
+    search_->setFixedSize(200, 30);
+    bar->addWidget(bookmarks_);
+    bar->addWidget(copyAll_);
+    bar->addWidget(search_);
+    layout->addLayout(bar);
+
+    connect(bookmarks_, &QToolButton::clicked, this, [this] {
+        model_->setShowBookmarked(!model_->showBookmarked());
+        model_->loadTasks();
+    });
+    connect(copyAll_, &QToolButton::clicked, this, [this] {
+        environment_.pasteboard.clear();
+        environment_.pasteboard.setText(model_->copyAllText());
+        copyAll_->setIcon(QIcon(TagSheetParts::symbol("checkmark.circle.fill", 15,
+                                                      Theme::color(NamedColor::AppAccentColor, this))));
+        copyAll_->setToolTip(tr("Copied!"));
+        if (!copyAllReset_->isActive())
+            copyAllReset_->start(1000);
+    });
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_->setSearchText(text); });
+}
+
+TaskItem TasksView::newTask() const {
+    const QDateTime now = environment_.clock.now();
+    return TaskItem{.id = QUuid::createUuid(),
+                    .createdAt = now,
+                    .updatedAt = now,
+                    .listId = model_->activeTaskList() ? model_->activeTaskList()->id : QUuid::createUuid()};
+}
+
+void TasksView::refresh() {
+    const auto& active = model_->activeTaskList();
+    selector_->setText(active ? active->name : tr("Select List"));
+    selector_->setAccessibleName(selector_->text());
+    edit_->setVisible(active.has_value());
+    edit_->setEnabled(!model_->taskLists().isEmpty());
+    spec_->setVisible(active.has_value());
+    spec_->setEnabled(active && active->originalPrompt.has_value());
+    // A task needs a list to go to.
+    addTask_->setEnabled(active.has_value());
+    for (int tab = 0; tab < 3; ++tab)
+        statusTabs_[tab]->setChecked(model_->selectedStatusTab() == tab);
+    const bool bookmarked = model_->showBookmarked();
+    bookmarks_->setIcon(QIcon(TagSheetParts::symbol(
+        bookmarked ? "bookmark.fill" : "bookmark", 17,
+        Theme::color(bookmarked ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, this))));
+    bookmarks_->setToolTip(bookmarked ? tr("Show all tasks") : tr("Show bookmarked tasks"));
+    bookmarks_->setAccessibleName(bookmarks_->toolTip());
+    if (search_->text() != model_->searchText())
+        search_->setText(model_->searchText());
+    rebuildTagMenu();
+    rebuildList();
+    presentDialogs();
+}
+
+void TasksView::rebuildTagMenu() {
+    const QList<Tag> tags = environment_.tags.tags();
+    const QString selected = model_->selectedTag();
+    const auto current =
+        std::find_if(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.name == selected; });
+    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
+    tagMenu_->setText(current != tags.end() ? current->name : tr("Tags"));
+    tagMenu_->setIcon(
+        QIcon(TagSheetParts::symbol(current != tags.end() ? current->icon : "tag", 12, primary)));
+    tagMenu_->setAccessibleName(tagMenu_->text());
+    QMenu* menu = tagMenu_->menu();
+    menu->clear();
+    QAction* all = menu->addAction(QStringLiteral("%1 (%2)").arg(tr("All")).arg(model_->visibleTaskCount()));
+    all->setCheckable(true);
+    all->setChecked(selected == QLatin1String(TasksViewModel::allTags));
+    connect(all, &QAction::triggered, this, [this] { model_->setSelectedTag(TasksViewModel::allTags); });
+    for (const Tag& tag : tags) {
+        QAction* item = menu->addAction(
+            QIcon(TagSheetParts::symbol(tag.icon, 12, tag.displayColor(Theme::schemeOf(this)))),
+            QStringLiteral("%1 (%2)").arg(tag.name).arg(model_->tagTaskCount(tag.name)));
+        item->setCheckable(true);
+        item->setChecked(tag.name == selected);
+        connect(item, &QAction::triggered, this, [this, name = tag.name] { model_->setSelectedTag(name); });
+    }
+    menu->addSeparator();
+    QAction* manage = menu->addAction(QIcon(TagSheetParts::symbol("tag", 12, primary)), tr("Manage"));
+    connect(manage, &QAction::triggered, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::tagManager, true); });
+}
+
+void TasksView::rebuildList() {
+    if (!model_->activeTaskList()) {
+        content_->setCurrentIndex(0);
+        return;
+    }
+    const QList<TaskItem> shown = model_->displayedTasks();
+    if (shown.isEmpty()) {
+        content_->setCurrentIndex(1);
+        return;
+    }
+    content_->setCurrentIndex(2);
+    const int scroll = list_->verticalScrollBar()->value();
+    list_->clear();
+    const QList<Tag> stored = environment_.tags.tags();
+    for (const TaskItem& task : shown) {
+        TaskItemView::Callbacks callbacks{
+            .onEdit = [this, task] { openEditor(task); },
+            .onStatusChange =
+                [this](const TaskItem& changed) {
+                    environment_.tasks.saveTask(changed);
+                    model_->loadTasks();
+                },
+            .onToggleBookmark =
+                [this, id = task.id] {
+                    if (environment_.tasks.toggleBookmark(id))
+                        model_->loadTasks();
+                },
+        };
+        auto* row = new TaskItemView(
+            task, model_->fullListIndex(task.id),
+            TaskItemView::displayTag(model_->tagsOf(task.id), stored, environment_.clock.now()),
+            std::move(callbacks), environment_.pasteboard, environment_.clock, list_);
+        auto* item = new QListWidgetItem(list_);
+        item->setSizeHint(row->sizeHint());
+        item->setData(Qt::UserRole, task.id.toString());
+        list_->setItemWidget(item, row);
+        if (model_->lastAddedTaskId() == task.id)
+            row->setHighlighted(true);
+    }
+    const int count = int(model_->tasks().size());
+    if (model_->scrollToTop() || (shownTaskCount_ >= 0 && count != shownTaskCount_))
+        list_->scrollToTop();
+    else
+        list_->verticalScrollBar()->setValue(scroll);
+    shownTaskCount_ = count;
+}
+
+void TasksView::presentDialogs() {
+    using Dialog = TasksViewModel::Dialog;
+    if (openDialog_)
+        return;
+    const auto present = [this](QDialog* dialog, Dialog flag) {
+        openDialog_ = dialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, flag] {
+            openDialog_.clear();
+            model_->setShown(flag, false);
+            // Another flag may have been set while this one was shown (the selector opens the new-list
+            // dialog).
+            QMetaObject::invokeMethod(
+                this, [this] { presentDialogs(); }, Qt::QueuedConnection);
+        });
+        dialog->open();
+    };
+    if (model_->isShown(Dialog::newList)) {
+        present(new NewTaskListView(*model_, environment_, this), Dialog::newList);
+    } else if (model_->isShown(Dialog::listSelector)) {
+        present(new TaskListSelectorDialog(*model_, this), Dialog::listSelector);
+    } else if (model_->isShown(Dialog::editList)) {
+        if (!model_->activeTaskList()) {
+            model_->setShown(Dialog::editList, false);
+            return;
+        }
+        const TaskList list = *model_->activeTaskList();
+        present(new EditTaskListView(
+                    list, int(model_->taskLists().size()),
+                    [this](const QString& name) {
+                        model_->newListName = name;
+                        return model_->renameList();
+                    },
+                    [this, list] { model_->deleteList(list); }, this),
+                Dialog::editList);
+    } else if (model_->isShown(Dialog::specifications)) {
+        present(new AISpecificationsDialog(
+                    model_->activeTaskList(), environment_.pasteboard,
+                    [this](const TaskList& list) {
+                        const bool saved = environment_.tasks.updateTaskList(list);
+                        model_->loadLists();
+                        return saved;
+                    },
+                    environment_.clock, this),
+                Dialog::specifications);
+    } else if (model_->isShown(Dialog::tagManager)) {
+        auto* sheet = TagManagementView::present(window());
+        openDialog_ = sheet;
+        connect(sheet, &QDialog::finished, this, [this] {
+            openDialog_.clear();
+            model_->setShown(Dialog::tagManager, false);
+        });
+    }
+}
+
+void TasksView::openEditor(const TaskItem& task) {
+    editorDrop_->stop();
+    delete editor_;
+    const bool isNew = !model_->fullListIndex(task.id).has_value();
+    TaskEditorSlideInView::Callbacks callbacks{
+        .onSave = [this, task](const TaskItem& edited) { return saveEditedTask(task, edited); },
+        .onCancel = [this](const TaskItem&) { closeEditor(); },
+        .onDelete =
+            [this, task] {
+                model_->deleteTask(task);
+                closeEditor();
+            },
+        .onShowTagManager = [this] { model_->setShown(TasksViewModel::Dialog::tagManager, true); },
+        .tasksCount = [this](const QString& name) { return model_->tagTaskCount(name); },
+    };
+    editor_ = new TaskEditorSlideInView(task, isNew, environment_, std::move(callbacks), this);
+    editor_->setAccessibleName(isNew ? tr("New Task") : tr("Edit Task"));
+    showingEditor_ = true;
+    dimming_->setGeometry(rect());
+    dimming_->show();
+    dimming_->raise();
+    editor_->show();
+    editor_->raise();
+    placeEditor(true);
+    editor_->titleField()->lineEdit()->setFocus();
+}
+
+bool TasksView::saveEditedTask(const TaskItem& original, const TaskItem& edited) {
+    const bool exists = model_->fullListIndex(original.id).has_value();
+    const bool saved = exists ? model_->saveEditedTask(edited) : model_->addTask(edited);
+    if (saved)
+        closeEditor();
+    return saved;
+}
+
+void TasksView::closeEditor() {
+    if (!editor_ || !showingEditor_)
+        return;
+    showingEditor_ = false;
+    dimming_->hide();
+    placeEditor(true);
+    editorDrop_->start(editorDropMs);
+}
+
+void TasksView::placeEditor(bool animated) {
+    if (!editor_)
+        return;
+    const int height = this->height();
+    const int open = std::max(0, width() - editorWidth);
+    const int target = showingEditor_ ? open : width();
+    editor_->resize(std::min(editorWidth, width()), height);
+    if (!animated) {
+        editor_->move(target, 0);
+        return;
+    }
+    if (slide_)
+        slide_->stop();
+    slide_ = new QVariantAnimation(this);
+    slide_->setStartValue(editor_->x() == 0 && showingEditor_ ? width() : editor_->x());
+    slide_->setEndValue(target);
+    slide_->setDuration(400);
+    slide_->setEasingCurve(QEasingCurve::OutBack);
+    QPointer<TaskEditorSlideInView> panel = editor_;
+    connect(slide_, &QVariantAnimation::valueChanged, this, [panel](const QVariant& x) {
+        if (panel)
+            panel->move(x.toInt(), 0);
+    });
+    slide_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TasksView::startTaskFromDictation(const QString& text) {
+    if (text.isEmpty())
+        return;
+    TaskItem task = newTask();
+    task.description = text;
+    model_->isVoiceTask = true;
+    openEditor(task);
+}
+
+void TasksView::requestDelete(const QUuid& taskId) {
+    const auto found = std::find_if(model_->tasks().begin(), model_->tasks().end(),
+                                    [&](const TaskItem& task) { return task.id == taskId; });
+    if (found == model_->tasks().end())
+        return;
+    const TaskItem task = *found;
+    if (TaskCards::confirm(this, tr("Delete Task?"),
+                           tr("Are you sure you want to delete this task? This action cannot be undone."),
+                           tr("DELETE")))
+        model_->deleteTask(task);
+}
+
+void TasksView::takePendingText() {
+    if (!environment_.takePendingTaskText)
+        return;
+    if (const auto text = environment_.takePendingTaskText(); text && !text->isEmpty())
+        startTaskFromDictation(*text);
+}
+
+void TasksView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    takePendingText();
+    environment_.tags.ensureDefaultTags();
+    environment_.tags.migrateCategoriesToTags();
+}
+
+void TasksView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    dimming_->setGeometry(rect());
+    placeEditor(false);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "tasks/TaskItem.h"
+#include "tasks/views/TasksEnvironment.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class ClockTimer;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+class QVariantAnimation;
+class TaskEditorSlideInView;
+class TasksViewModel;
+
+// The Tasks tab: a header with the list selector and the list and task actions, a filter bar, the active
+// list's tasks in their order (drag to reorder), the slide-in task editor over the right edge, and the
+// dialogs the model's flags ask for.
+class TasksView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int editorWidth = 781;
+    static constexpr int editorDropMs = 500;
+
+    explicit TasksView(TasksEnvironment environment, QWidget* parent = nullptr);
+    ~TasksView() override;
+
+    TasksViewModel& model() const { return *model_; }
+    TaskEditorSlideInView* editor() const { return editor_; }
+    bool showingEditor() const { return showingEditor_; }
+
+    // Opens the editor on a task; a task not in the active list opens as new.
+    void openEditor(const TaskItem& task);
+    void closeEditor();
+    // Opens a dictated text as a new task's description; an empty text does nothing.
+    void startTaskFromDictation(const QString& text);
+    // A fresh task of the active list (of no list when none is active).
+    TaskItem newTask() const;
+    // Opens the dictated text the environment holds, if any, and clears it there.
+    void takePendingText();
+    // Asks before deleting a task of the active list.
+    void requestDelete(const QUuid& taskId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildHeader(class QVBoxLayout* layout);
+    void buildFilterBar(class QVBoxLayout* layout);
+    void refresh();
+    void rebuildList();
+    void rebuildTagMenu();
+    void presentDialogs();
+    void placeEditor(bool animated);
+    bool saveEditedTask(const TaskItem& original, const TaskItem& edited);
+
+    TasksEnvironment environment_;
+    std::unique_ptr<TasksViewModel> model_;
+
+    QToolButton* selector_;
+    QToolButton* edit_;
+    QToolButton* newList_;
+    QToolButton* spec_;
+    QToolButton* addTask_;
+    QToolButton* statusTabs_[3];
+    QToolButton* tagMenu_;
+    QToolButton* bookmarks_;
+    QToolButton* copyAll_;
+    QLineEdit* search_;
+    QStackedWidget* content_;
+    QListWidget* list_;
+    QLabel* emptyTitle_;
+
+    QWidget* dimming_;
+    TaskEditorSlideInView* editor_ = nullptr;
+    bool showingEditor_ = false;
+    QPointer<QVariantAnimation> slide_;
+    std::unique_ptr<ClockTimer> editorDrop_;
+    std::unique_ptr<ClockTimer> copyAllReset_;
+    QPointer<QWidget> openDialog_;
+    int shownTaskCount_ = -1;
+    bool refreshScheduled_ = false;
+};

@@ -1,0 +1,195 @@
+#include "tasks/views/TasksView.h"
+
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "providers/ProviderVerification.h"
+#include "support/FakeClock.h"
+#include "support/FakePasteboard.h"
+#include "support/SqlProbe.h"
+#include "support/TestServices.h"
+#include "tags/TagsManager.h"
+#include "tasks/TasksManager.h"
+#include "tasks/TasksViewModel.h"
+#include "tasks/views/TaskEditorSlideInView.h"
+#include "tasks/views/TaskItemView.h"
+#include "tasks/views/TaskListDialogs.h"
+#include "ui/AppTextEditor.h"
+#include "ui/AppTextField.h"
+#include "ui/StyledButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TasksScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TagsManager::shared().ensureDefaultTags();
+        view = std::make_unique<TasksView>(environment());
+        view->resize(1000, 700);
+    }
+
+    TasksEnvironment environment() {
+        const TasksEnvironment shared = TasksEnvironment::shared();
+        return TasksEnvironment{
+            .tasks = shared.tasks,
+            .generator = shared.generator,
+            .tags = shared.tags,
+            .defaults = shared.defaults,
+            .pasteboard = shared.pasteboard,
+            .clock = clock,
+            .openProviderSettings = {},
+            .afterGeneration = {},
+            .takePendingTaskText = [this] { return std::exchange(pending, std::nullopt); }};
+    }
+    TaskEditorSlideInView& editor() { return *view->editor(); }
+    void type(const QString& title, const QString& description = {}) {
+        editor().titleField()->lineEdit()->setText(title);
+        editor().descriptionEditor()->editor()->setPlainText(description);
+    }
+    QStringList tagsOf(const QString& title) {
+        return sql.rows(
+            QString("SELECT g.name FROM task_tags tt JOIN tags g ON g.id = tt.tag_id JOIN tasks t "
+                    "ON t.id = tt.task_id WHERE t.title = '%1'")
+                .arg(title));
+    }
+
+    TestServices services_{AppServices::Layer::features};
+    FakeClock clock;
+    SqlProbe sql{services_.database().db()};
+    std::optional<QString> pending;
+    std::unique_ptr<TasksView> view;
+};
+
+TEST_F(TasksScreen, TheEditorsButtonFollowsTitleAndCommandAndSavesTrimmedWithItsTag) {
+    view->openEditor(view->newTask());
+    EXPECT_EQ(editor().primaryLabel(), "Create");
+    EXPECT_FALSE(editor().primaryEnabled());
+    type("   ", "  Some words \n");
+    EXPECT_FALSE(editor().primaryEnabled()); // a title of spaces is none
+    type("  Plan ", "  Some words \n");
+    EXPECT_TRUE(editor().primaryEnabled());
+    editor().commandField()->setText(" ");
+    EXPECT_EQ(editor().primaryLabel(), "Create with AI");
+    EXPECT_FALSE(editor().primaryEnabled()); // no verified key
+    editor().commandField()->clear();
+    EXPECT_EQ(editor().editedTask(false).title, "  Plan ");
+
+    editor().setSelectedTag("Bug");
+    editor().submit();
+    EXPECT_FALSE(view->showingEditor());
+    EXPECT_EQ(sql.rows("SELECT title, description, sort_order FROM tasks"), QStringList{"Plan|Some words|0"});
+    EXPECT_EQ(tagsOf("Plan"), QStringList{"Bug"});
+
+    // Reopened as a stored task: "Save"; "General" stands for no tag at all.
+    view->openEditor(view->model().tasks().first());
+    EXPECT_EQ(editor().primaryLabel(), "Save");
+    EXPECT_EQ(editor().selectedTag(), "Bug");
+    editor().setSelectedTag("General");
+    editor().submit();
+    EXPECT_TRUE(tagsOf("Plan").isEmpty());
+}
+
+TEST_F(TasksScreen, EditsKeepTheTasksPlaceAndTheEditorStaysWhenReopenedWithinItsClose) {
+    for (const char* title : {"first", "second"}) {
+        view->openEditor(view->newTask());
+        type(title);
+        editor().submit();
+    }
+    view->openEditor(view->model().tasks().last()); // "first", at 1
+    type("first renamed");
+    editor().submit();
+    EXPECT_EQ(sql.rows("SELECT title || ':' || sort_order FROM tasks ORDER BY sort_order"),
+              (QStringList{"second:0", "first renamed:1"}));
+
+    view->openEditor(view->model().tasks().first());
+    view->closeEditor();
+    clock.advance(300);
+    view->openEditor(view->model().tasks().first());
+    clock.advance(TasksView::editorDropMs);
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_TRUE(view->showingEditor());
+    view->closeEditor();
+    clock.advance(TasksView::editorDropMs);
+    EXPECT_EQ(view->editor(), nullptr);
+}
+
+TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {
+    pending = "call the plumber";
+    view->show();
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_EQ(editor().descriptionEditor()->text(), "call the plumber");
+    EXPECT_EQ(editor().primaryLabel(), "Create");
+    EXPECT_FALSE(pending.has_value());
+    view->closeEditor();
+    clock.advance(TasksView::editorDropMs);
+
+    pending = "";
+    view->takePendingText();
+    EXPECT_EQ(view->editor(), nullptr);
+
+    // With no active list the task cannot be stored: the editor stays with the text and says why.
+    services_.defaults().setValue(TasksManager::activeListKey, "00000000-0000-0000-0000-000000000001");
+    TasksManager::shared().loadData();
+    view->model().loadLists();
+    pending = "dictated";
+    view->takePendingText();
+    type("A title", "dictated");
+    editor().submit();
+    EXPECT_TRUE(view->showingEditor());
+    EXPECT_EQ(editor().error(), TaskEditorSlideInView::saveFailedMessage);
+    EXPECT_EQ(editor().descriptionEditor()->text(), "dictated");
+}
+
+TEST_F(TasksScreen, RowsToggleCopyAndFallBackToTheGeneralTag) {
+    const TaskItem task{.title = "Buy", .status = TaskStatus::inProgress};
+    EXPECT_EQ(TaskItemView::copyText(task), "Buy:\n");
+    const QDateTime now = clock.now();
+    EXPECT_EQ(TaskItemView::toggledCompletion(task, now).status, TaskStatus::done);
+    EXPECT_EQ(TaskItemView::toggledCompletion(TaskItemView::toggledCompletion(task, now), now).status,
+              TaskStatus::todo);
+    const Tag bug{.id = QUuid::createUuid(), .name = "Bug", .icon = "ant", .color = "red"};
+    EXPECT_EQ(TaskItemView::displayTag({bug}, {}, now).name, "Bug");
+    const Tag fallback = TaskItemView::displayTag({}, {}, now);
+    EXPECT_EQ(fallback.name, "General");
+    EXPECT_EQ(fallback.icon, "square.grid.2x2");
+}
+
+TEST_F(TasksScreen, TheLastListCannotBeDeletedAndAnEmptiedSpecificationIsStoredAsAbsent) {
+    const TaskList list{
+        .id = QUuid::createUuid(), .name = "Only", .originalPrompt = "p", .specification = "s"};
+    for (int total : {1, 2}) {
+        EditTaskListView dialog(list, total, {}, {}, view.get());
+        bool hasDelete = false;
+        for (auto* button : dialog.findChildren<StyledButton*>())
+            hasDelete = hasDelete || button->text() == "Delete";
+        EXPECT_EQ(hasDelete, total == 2);
+        bool explains = false;
+        for (auto* label : dialog.findChildren<QLabel*>())
+            explains = explains || label->text() == EditTaskListView::lastListMessage;
+        EXPECT_EQ(explains, total == 1);
+    }
+
+    std::optional<TaskList> saved;
+    AISpecificationsDialog specification(
+        list, services_.pasteboard(),
+        [&](const TaskList& changed) {
+            saved = changed;
+            return true;
+        },
+        clock, view.get());
+    specification.findChild<QPlainTextEdit*>()->setPlainText("");
+    for (auto* button : specification.findChildren<StyledButton*>()) {
+        if (button->text() == "Save Changes")
+            button->click();
+    }
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->specification, std::nullopt);
+    EXPECT_EQ(saved->originalPrompt, "p");
+}
+
+} // namespace
