@@ -1,5 +1,6 @@
 #include "commands/ParserService.h"
 
+#include "cloud/LanguageModelSettings.h"
 #include "commands/CommandPhrases.h"
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
