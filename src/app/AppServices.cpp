@@ -72,6 +72,7 @@
 #include "storage/LocalStorageManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
+#include "tasks/TasksManager.h"
 #include "tools/DictionaryManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
@@ -170,6 +171,8 @@ void AppServices::makeFeatures() {
     projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
     // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
+    // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
+    tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
 }
 
 void AppServices::makeEngines() {

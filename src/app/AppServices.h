@@ -59,6 +59,7 @@ class StorageUsageCache;
 class SystemWakeNotifier;
 class TagsManager;
 class TasksAPI;
+class TasksManager;
 class ToolSettingsManager;
 class UnifiedModelManager;
 class UnifiedRecordingCoordinator;
@@ -172,6 +173,7 @@ private:
     Owned<FilesManager> files_;
     Owned<ProjectIndexer> projectIndexer_;
     Owned<NotesManager> notes_;
+    Owned<TasksManager> tasks_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
     Owned<ModelSources> modelSources_;

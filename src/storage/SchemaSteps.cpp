@@ -35,6 +35,24 @@ SqlResult addModes(sqlite3* db) {
     return addColumnIfMissing(db, "modes", "voice_trigger", "TEXT");
 }
 
+// Task lists of earlier versions lack the columns of generated lists.
+SqlResult addTasks(sqlite3* db) {
+    if (auto made = executeSql(db, "CREATE TABLE IF NOT EXISTS task_lists (id TEXT PRIMARY KEY, "
+                                   "name TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                                   "original_prompt TEXT, specification TEXT);");
+        !made)
+        return made;
+    if (auto added = addColumnIfMissing(db, "task_lists", "original_prompt", "TEXT"); !added)
+        return added;
+    if (auto added = addColumnIfMissing(db, "task_lists", "specification", "TEXT"); !added)
+        return added;
+    return executeSql(db, "CREATE TABLE IF NOT EXISTS tasks (id TEXT PRIMARY KEY, list_id TEXT NOT NULL, "
+                          "title TEXT NOT NULL, description TEXT, status TEXT NOT NULL, "
+                          "is_bookmarked INTEGER NOT NULL DEFAULT 0, sort_order INTEGER NOT NULL DEFAULT 0, "
+                          "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                          "FOREIGN KEY (list_id) REFERENCES task_lists(id) ON DELETE CASCADE);");
+}
+
 // Databases written before the schema carried a version number report version 0 although their tables
 // exist, possibly without the later columns. Every step up to and including the indexes therefore has to
 // be harmless on such a file: IF NOT EXISTS, OR IGNORE, and columns added only when missing.
@@ -121,6 +139,7 @@ const std::vector<SchemaStep>& steps() {
                           "updated_at DATETIME NOT NULL, sort_order INTEGER NOT NULL DEFAULT 0, "
                           "uses INTEGER NOT NULL DEFAULT 0, "
                           "FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE);"}),
+        {"tasks", addTasks},
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

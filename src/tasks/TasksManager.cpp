@@ -1,0 +1,603 @@
+#include "tasks/TasksManager.h"
+
+#include "core/Notifications.h"
+#include "core/RawValue.h"
+#include "core/StoredValue.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
+#include "storage/SqliteStatement.h"
+#include "tags/TagsManager.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char* selectListsSql =
+    "SELECT id, name, created_at, updated_at, original_prompt, specification "
+    "FROM task_lists ORDER BY created_at DESC, rowid DESC;";
+constexpr const char* selectTasksSql = "SELECT * FROM tasks WHERE list_id = ? ORDER BY sort_order ASC;";
+constexpr const char* insertListSql =
+    "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, "
+    "specification) VALUES (?, ?, ?, ?, ?, ?);";
+constexpr const char* updateListSql =
+    "UPDATE task_lists SET name = ?, updated_at = ?, original_prompt = ?, specification = ? WHERE id = ?;";
+constexpr const char* insertTaskSql =
+    "INSERT INTO tasks (id, list_id, title, description, status, is_bookmarked, sort_order, created_at, "
+    "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* updateTaskSql =
+    "UPDATE tasks SET title = ?, description = ?, status = ?, is_bookmarked = ?, "
+    "sort_order = ?, updated_at = ? WHERE id = ?;";
+
+SqlResult failure(sqlite3* db) {
+    return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
+}
+
+// One write that must complete; a statement that changes no row counts as done.
+SqlResult finish(sqlite3* db, SqliteStatement& statement) {
+    if (!statement.isPrepared() || statement.step() != SQLITE_DONE)
+        return failure(db);
+    return {};
+}
+
+SqlResult insertList(sqlite3* db, const TaskList& list) {
+    SqliteStatement insert(db, insertListSql);
+    insert.bindText(1, StoredValue::uuidText(list.id));
+    insert.bindText(2, list.name);
+    insert.bindText(3, TasksManager::dateText(list.createdAt));
+    insert.bindText(4, TasksManager::dateText(list.updatedAt));
+    insert.bindOptionalText(5, list.originalPrompt);
+    insert.bindOptionalText(6, list.specification);
+    return finish(db, insert);
+}
+
+SqlResult insertTask(sqlite3* db, const TaskItem& task) {
+    SqliteStatement insert(db, insertTaskSql);
+    insert.bindText(1, StoredValue::uuidText(task.id));
+    insert.bindText(2, StoredValue::uuidText(task.listId));
+    insert.bindText(3, task.title);
+    insert.bindText(4, task.description);
+    insert.bindText(5, toRawValue(task.status));
+    insert.bindBool(6, task.isBookmarked);
+    insert.bindInt(7, task.sortOrder);
+    insert.bindText(8, TasksManager::dateText(task.createdAt));
+    insert.bindText(9, TasksManager::dateText(task.updatedAt));
+    return finish(db, insert);
+}
+
+SqlResult updateTask(sqlite3* db, const TaskItem& task) {
+    SqliteStatement update(db, updateTaskSql);
+    update.bindText(1, task.title);
+    update.bindText(2, task.description);
+    update.bindText(3, toRawValue(task.status));
+    update.bindBool(4, task.isBookmarked);
+    update.bindInt(5, task.sortOrder);
+    update.bindText(6, TasksManager::dateText(task.updatedAt));
+    update.bindText(7, StoredValue::uuidText(task.id));
+    return finish(db, update);
+}
+
+SqlResult setSortOrder(sqlite3* db, const QUuid& id, int sortOrder) {
+    SqliteStatement update(db, "UPDATE tasks SET sort_order = ? WHERE id = ?;");
+    update.bindInt(1, sortOrder);
+    update.bindText(2, StoredValue::uuidText(id));
+    return finish(db, update);
+}
+
+SqlResult runOnId(sqlite3* db, const char* sql, const QUuid& id) {
+    SqliteStatement statement(db, sql);
+    statement.bindText(1, StoredValue::uuidText(id));
+    return finish(db, statement);
+}
+
+std::optional<TaskStatus> statusFrom(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    return fromRawValue<TaskStatus>(*text);
+}
+
+} // namespace
+
+TasksManager& TasksManager::shared() {
+    return SharedInstance<TasksManager>::get("TasksManager");
+}
+
+TasksManager::TasksManager(DatabaseManager& database, UserDefaults& defaults,
+                           NotificationCenter& notifications, Clock& clock, QObject* parent)
+    : QObject(parent), database_(database), defaults_(defaults), notifications_(notifications),
+      clock_(clock) {
+    loadData();
+}
+
+void TasksManager::setStatisticsSink(StatisticsSink sink) {
+    QMutexLocker lock(&mutex_);
+    statisticsSink_ = std::move(sink);
+}
+
+QString TasksManager::dateText(const QDateTime& time) {
+    // toString with a pattern writes C-locale digits, whatever the user's locale.
+    return time.toLocalTime().toString(QString::fromLatin1(datePattern));
+}
+
+QDateTime TasksManager::parseDate(const std::optional<QString>& text) const {
+    if (text) {
+        const QDateTime parsed = QDateTime::fromString(*text, QString::fromLatin1(datePattern));
+        if (parsed.isValid())
+            return parsed;
+    }
+    return clock_.now();
+}
+
+std::optional<TaskItem> TasksManager::taskFromRow(const SqliteStatement& row) const {
+    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    const auto listId = StoredValue::parseUuid(row.textOr(1, {}));
+    const auto title = row.text(2);
+    const auto status = statusFrom(row.text(4));
+    if (!id || !listId || !title || !status || row.isNull(7) || row.isNull(8))
+        return std::nullopt;
+    return TaskItem{.id = *id,
+                    .title = *title,
+                    .description = row.textOr(3, {}),
+                    .status = *status,
+                    .isBookmarked = row.int64(5) != 0,
+                    .createdAt = parseDate(row.text(7)),
+                    .updatedAt = parseDate(row.text(8)),
+                    .listId = *listId,
+                    .sortOrder = int(row.int64(6)),
+                    .isHighlighted = false};
+}
+
+std::optional<TaskList> TasksManager::listFromRow(const SqliteStatement& row) const {
+    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    const auto name = row.text(1);
+    if (!id || !name || row.isNull(2) || row.isNull(3))
+        return std::nullopt;
+    return TaskList{.id = *id,
+                    .name = *name,
+                    .tasks = tasksInList(*id),
+                    .createdAt = parseDate(row.text(2)),
+                    .updatedAt = parseDate(row.text(3)),
+                    .originalPrompt = row.text(4),
+                    .specification = row.text(5)};
+}
+
+QList<TaskList> TasksManager::loadTaskLists() const {
+    QList<TaskList> lists;
+    // One transaction, so a worker's change never shows half made.
+    (void)database_.transaction([&]() -> SqlResult {
+        SqliteStatement query(database_.db(), selectListsSql);
+        if (!query.isPrepared())
+            return {};
+        while (query.step() == SQLITE_ROW) {
+            if (auto list = listFromRow(query))
+                lists.append(std::move(*list));
+        }
+        return {};
+    });
+    return lists;
+}
+
+QList<TaskItem> TasksManager::tasksInList(const QUuid& listId) const {
+    QList<TaskItem> tasks;
+    SqliteStatement query(database_.db(), selectTasksSql);
+    if (!query.isPrepared())
+        return tasks;
+    query.bindText(1, StoredValue::uuidText(listId));
+    while (query.step() == SQLITE_ROW) {
+        if (auto task = taskFromRow(query))
+            tasks.append(std::move(*task));
+    }
+    return tasks;
+}
+
+std::optional<TaskItem> TasksManager::taskById(const QUuid& id) const {
+    SqliteStatement query(database_.db(), "SELECT * FROM tasks WHERE id = ?;");
+    if (!query.isPrepared())
+        return std::nullopt;
+    query.bindText(1, StoredValue::uuidText(id));
+    if (query.step() != SQLITE_ROW)
+        return std::nullopt;
+    return taskFromRow(query);
+}
+
+QHash<QUuid, QList<Tag>> TasksManager::tagsByTask(const QUuid& listId) const {
+    QHash<QUuid, QList<Tag>> tags;
+    SqliteStatement query(
+        database_.db(), "SELECT g.id, g.name, g.icon, g.color, g.created_at, g.updated_at, tt.task_id "
+                        "FROM task_tags tt JOIN tags g ON g.id = tt.tag_id JOIN tasks t ON t.id = tt.task_id "
+                        "WHERE t.list_id = ? ORDER BY tt.task_id, g.name;");
+    if (!query.isPrepared())
+        return tags;
+    query.bindText(1, StoredValue::uuidText(listId));
+    while (query.step() == SQLITE_ROW) {
+        const auto taskId = StoredValue::parseUuid(query.textOr(6, {}));
+        if (auto tag = TagsManager::tagFromRow(query); tag && taskId)
+            tags[*taskId].append(std::move(*tag));
+    }
+    return tags;
+}
+
+void TasksManager::loadData() {
+    QList<TaskList> lists = loadTaskLists();
+    std::optional<QUuid> active =
+        StoredValue::parseUuid(defaults_.stringValue(QString::fromLatin1(activeListKey)));
+    if (!active && !lists.isEmpty())
+        active = lists.first().id;
+    if (lists.isEmpty()) {
+        const QDateTime now = clock_.now();
+        const TaskList fallback{.id = QUuid::createUuid(),
+                                .name = QString::fromLatin1(defaultListName),
+                                .createdAt = now,
+                                .updatedAt = now};
+        (void)insertList(database_.db(), fallback);
+        active = fallback.id;
+        lists = loadTaskLists();
+    }
+    {
+        QMutexLocker lock(&mutex_);
+        taskLists_ = lists;
+    }
+    setActiveListId(active);
+}
+
+void TasksManager::setActiveListId(const std::optional<QUuid>& id) {
+    {
+        QMutexLocker lock(&mutex_);
+        activeListId_ = id;
+    }
+    if (id)
+        defaults_.setValue(QString::fromLatin1(activeListKey), StoredValue::uuidText(*id));
+    else
+        defaults_.remove(QString::fromLatin1(activeListKey));
+}
+
+QList<TaskList> TasksManager::reloadTaskLists() {
+    const QList<TaskList> lists = loadTaskLists();
+    QMutexLocker lock(&mutex_);
+    taskLists_ = lists;
+    return lists;
+}
+
+QList<TaskList> TasksManager::taskLists() const {
+    QMutexLocker lock(&mutex_);
+    return taskLists_;
+}
+
+std::optional<QUuid> TasksManager::activeListId() const {
+    QMutexLocker lock(&mutex_);
+    return activeListId_;
+}
+
+std::optional<TaskList> TasksManager::pickActive(const QList<TaskList>& lists,
+                                                 const std::optional<QUuid>& id) const {
+    if (!id)
+        return lists.isEmpty() ? std::nullopt : std::optional(lists.first());
+    for (const TaskList& list : lists) {
+        if (list.id == *id)
+            return list;
+    }
+    return std::nullopt;
+}
+
+std::optional<TaskList> TasksManager::activeTaskList() const {
+    QMutexLocker lock(&mutex_);
+    return pickActive(taskLists_, activeListId_);
+}
+
+void TasksManager::setActiveList(const QUuid& id) {
+    setActiveListId(id);
+    notifyChanged();
+    notifications_.post(Notifications::activeTaskListChanged);
+}
+
+void TasksManager::notifyChanged() {
+    if (QThread::currentThread() == thread())
+        Q_EMIT changed();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+}
+
+void TasksManager::refreshStatistics() {
+    StatisticsSink sink;
+    {
+        QMutexLocker lock(&mutex_);
+        sink = statisticsSink_;
+    }
+    if (!sink)
+        return;
+    const TaskCounts counts = taskCounts();
+    sink(counts.total, counts.done);
+}
+
+TasksManager::TaskCounts TasksManager::taskCounts() const {
+    // Counts what the readers would show: tasks of readable lists whose rows decode.
+    TaskCounts counts;
+    for (const TaskList& list : loadTaskLists()) {
+        counts.total += int(list.tasks.size());
+        counts.done += int(std::count_if(list.tasks.begin(), list.tasks.end(), [](const TaskItem& task) {
+            return task.status == TaskStatus::done;
+        }));
+    }
+    return counts;
+}
+
+bool TasksManager::createTaskList(const TaskList& list) {
+    if (!insertList(database_.db(), list))
+        return false;
+    reloadTaskLists();
+    notifyChanged();
+    return true;
+}
+
+bool TasksManager::createTaskListWithTasks(const TaskList& list, const QList<TaskItem>& tasks) {
+    const auto stored = database_.transaction([&]() -> SqlResult {
+        if (auto done = insertList(database_.db(), list); !done)
+            return done;
+        for (TaskItem task : tasks) {
+            task.listId = list.id;
+            if (auto done = insertTask(database_.db(), task); !done)
+                return done;
+        }
+        return {};
+    });
+    if (!stored)
+        return false;
+    reloadTaskLists();
+    setActiveList(list.id);
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::updateTaskList(const TaskList& list) {
+    SqliteStatement update(database_.db(), updateListSql);
+    update.bindText(1, list.name);
+    update.bindText(2, dateText(list.updatedAt));
+    update.bindOptionalText(3, list.originalPrompt);
+    update.bindOptionalText(4, list.specification);
+    update.bindText(5, StoredValue::uuidText(list.id));
+    if (!finish(database_.db(), update))
+        return false;
+    reloadTaskLists();
+    notifyChanged();
+    return true;
+}
+
+bool TasksManager::deleteTaskList(const QUuid& id) {
+    if (!runOnId(database_.db(), "DELETE FROM task_lists WHERE id = ?;", id))
+        return false;
+    const QList<TaskList> lists = reloadTaskLists();
+    if (activeListId() == id) {
+        // The active list is gone: the newest remaining one takes its place.
+        if (lists.isEmpty())
+            setActiveListId(std::nullopt);
+        else
+            setActiveList(lists.first().id);
+    }
+    notifyChanged();
+    refreshStatistics();
+    return true;
+}
+
+QList<TaskItem> TasksManager::tasksOfActiveList() const {
+    const auto id = activeListId();
+    return id ? tasksInList(*id) : QList<TaskItem>{};
+}
+
+bool TasksManager::addTask(const TaskItem& task) {
+    const auto added = database_.transaction([&]() -> SqlResult {
+        sqlite3* db = database_.db();
+        if (task.sortOrder == 0) {
+            // Only the order moves: updated_at stays.
+            if (auto done = runOnId(db, "UPDATE tasks SET sort_order = sort_order + 1 WHERE list_id = ?;",
+                                    task.listId);
+                !done)
+                return done;
+        }
+        return insertTask(db, task);
+    });
+    if (!added)
+        return false;
+    notifyChanged();
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::saveTask(const TaskItem& task) {
+    const auto saved = database_.transaction([&]() -> SqlResult {
+        if (auto done = updateTask(database_.db(), task); !done)
+            return done;
+        if (sqlite3_changes(database_.db()) == 0)
+            return std::unexpected(QString("no such task"));
+        return {};
+    });
+    if (!saved)
+        return false;
+    notifyChanged();
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::writeOrder(const QList<TaskItem>& ordered) {
+    const auto written = database_.transaction([&]() -> SqlResult {
+        for (int position = 0; position < ordered.size(); ++position) {
+            if (ordered[position].sortOrder == position)
+                continue;
+            if (auto done = setSortOrder(database_.db(), ordered[position].id, position); !done)
+                return done;
+        }
+        return {};
+    });
+    return written.has_value();
+}
+
+bool TasksManager::deleteTask(const QUuid& id) {
+    const auto removed = database_.transaction([&]() -> SqlResult {
+        const auto task = taskById(id);
+        if (auto done = runOnId(database_.db(), "DELETE FROM tasks WHERE id = ?;", id); !done)
+            return done;
+        // Its own list closes the gap, whether or not that list is active.
+        if (task && !writeOrder(tasksInList(task->listId)))
+            return failure(database_.db());
+        return {};
+    });
+    if (!removed)
+        return false;
+    notifyChanged();
+    refreshStatistics();
+    return true;
+}
+
+bool TasksManager::normalizeSortOrder() {
+    const auto id = activeListId();
+    if (!id)
+        return false;
+    bool written = false;
+    (void)database_.transaction([&]() -> SqlResult {
+        QList<TaskItem> tasks = tasksInList(*id);
+        std::stable_sort(tasks.begin(), tasks.end(),
+                         [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
+        written = writeOrder(tasks);
+        return written ? SqlResult{} : failure(database_.db());
+    });
+    return written;
+}
+
+bool TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
+    QList<QUuid> all;
+    for (const TaskItem& task : tasksOfActiveList())
+        all.append(task.id);
+    return moveShownTasks(all, sourceOffsets, destination);
+}
+
+bool TasksManager::moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets,
+                                  int destination) {
+    const auto listId = activeListId();
+    if (!listId)
+        return false;
+    bool written = false;
+    (void)database_.transaction([&]() -> SqlResult {
+        QList<TaskItem> tasks = tasksInList(*listId);
+        QHash<QUuid, int> slotOf;
+        for (int index = 0; index < tasks.size(); ++index)
+            slotOf.insert(tasks[index].id, index);
+        // The places the shown tasks hold, in shown order; ids that are gone drop out.
+        QList<QUuid> present;
+        QList<int> slots;
+        QList<int> offsets;
+        for (int index = 0; index < shown.size(); ++index) {
+            const auto slot = slotOf.constFind(shown[index]);
+            if (slot == slotOf.cend())
+                continue;
+            if (sourceOffsets.contains(index))
+                offsets.append(int(present.size()));
+            present.append(shown[index]);
+            slots.append(*slot);
+        }
+        int presentDestination = 0;
+        for (int index = 0; index < std::min(destination, int(shown.size())); ++index)
+            presentDestination += slotOf.contains(shown[index]) ? 1 : 0;
+        const QList<QUuid> reordered = moved(present, offsets, presentDestination);
+        QList<int> sortedSlots = slots;
+        std::sort(sortedSlots.begin(), sortedSlots.end());
+        QList<TaskItem> ordered = tasks;
+        for (int i = 0; i < reordered.size(); ++i)
+            ordered[sortedSlots[i]] = tasks[slotOf.value(reordered[i])];
+        written = writeOrder(ordered);
+        return written ? SqlResult{} : failure(database_.db());
+    });
+    if (written)
+        notifyChanged();
+    return written;
+}
+
+bool TasksManager::toggleBookmark(const QUuid& id) {
+    const auto listId = activeListId();
+    if (!listId)
+        return false;
+    auto task = taskById(id);
+    if (!task || task->listId != *listId)
+        return false;
+    task->isBookmarked = !task->isBookmarked;
+    task->updatedAt = clock_.now();
+    if (!updateTask(database_.db(), *task))
+        return false;
+    notifyChanged();
+    return true;
+}
+
+std::optional<QByteArray> TasksManager::exportSimpleTasks() const {
+    QJsonArray records;
+    for (const TaskList& list : loadTaskLists()) {
+        for (const TaskItem& task : list.tasks)
+            records.append(QJsonObject{
+                {"listName", list.name}, {"title", task.title}, {"description", task.description}});
+    }
+    return QJsonDocument(records).toJson(QJsonDocument::Indented);
+}
+
+bool TasksManager::importSimpleTasks(const QByteArray& document) {
+    struct Record {
+        QString title;
+        QString description;
+    };
+    QJsonParseError error{};
+    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isArray())
+        return false;
+    QList<QString> names; // in order of first appearance
+    QHash<QString, QList<Record>> groups;
+    for (const QJsonValue& value : parsed.array()) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue listName = object.value("listName");
+        const QJsonValue title = object.value("title");
+        const QJsonValue description = object.value("description");
+        if (!value.isObject() || !listName.isString() || !title.isString() || !description.isString())
+            return false;
+        if (!groups.contains(listName.toString()))
+            names.append(listName.toString());
+        groups[listName.toString()].append({title.toString(), description.toString()});
+    }
+    const QDateTime now = clock_.now();
+    const auto replaced = database_.transaction([&]() -> SqlResult {
+        sqlite3* db = database_.db();
+        if (auto done = executeSql(db, "DELETE FROM tasks;"); !done)
+            return done;
+        if (auto done = executeSql(db, "DELETE FROM task_lists;"); !done)
+            return done;
+        for (const QString& name : names) {
+            const TaskList list{.id = QUuid::createUuid(), .name = name, .createdAt = now, .updatedAt = now};
+            if (auto done = insertList(db, list); !done)
+                return done;
+            for (const Record& record : groups.value(name)) {
+                const TaskItem task{.id = QUuid::createUuid(),
+                                    .title = record.title,
+                                    .description = record.description,
+                                    .createdAt = now,
+                                    .updatedAt = now,
+                                    .listId = list.id};
+                if (auto done = insertTask(db, task); !done)
+                    return done;
+            }
+        }
+        return {};
+    });
+    if (!replaced)
+        return false;
+    const QList<TaskList> lists = reloadTaskLists();
+    if (!lists.isEmpty())
+        setActiveListId(lists.first().id);
+    refreshStatistics();
+    notifyChanged();
+    return true;
+}
