@@ -25,6 +25,7 @@
 #include "commands/VoiceCommands.h"
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
+#include "history/ActivityManager.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
 #include "models/LocalTranscriptionInitializer.h"
@@ -138,6 +139,8 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
 void AppServices::makeStorage() {
     database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
     history_.reset(std::make_unique<HistoryStore>(*database_));
+    activity_.reset(
+        std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
     modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
@@ -182,6 +185,7 @@ void AppServices::makeEngines() {
     localHistory_.reset(
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
     wireHistoryReports(*localHistory_, *usageReporter_);
+    wireHistoryStatistics(*localHistory_, *activity_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
     qwen3_.reset(std::make_unique<Qwen3ASRService>());
     whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
@@ -266,6 +270,8 @@ void AppServices::makeVoiceCommands() {
     ModeProcessingService& modes = *modeProcessing_;
     KeychainManager& keychain = *keychain_;
     UserDefaults& defaults = *defaults_;
+    TasksManager& tasks = *tasks_;
+    ActivityManager& activity = *activity_;
     ParserService::Services parser{
         .database = *database_,
         .defaults = defaults,
@@ -282,10 +288,20 @@ void AppServices::makeVoiceCommands() {
                 return ProviderVerification::isProviderVerified(providerId, keychain, defaults);
             },
         .applyMode = [&modes](const QString& text) { return modes.processText(text); },
-        .incrementNotesUsed = {},
-        .tasks = {.activeTaskList = {},
-                  .addTask = {},
-                  .retitle = {},
+        .incrementNotesUsed = [&activity](int count) { activity.incrementNotesUsed(count); },
+        .tasks = {.activeTaskList = [&tasks] { return tasks.activeTaskList(); },
+                  .addTask = [&tasks](const TaskItem& task) { return tasks.addTask(task); },
+                  // Only the title and its time: edits made while the model thought stay, and a task
+                  // deleted meanwhile is not brought back.
+                  .retitle =
+                      [&tasks](const QUuid& id, const QString& title, const QDateTime& updatedAt) {
+                          std::optional<TaskItem> task = tasks.taskById(id);
+                          if (!task)
+                              return false;
+                          task->title = title;
+                          task->updatedAt = updatedAt;
+                          return tasks.saveTask(*task); // announces the change and the statistics
+                      },
                   .storeChanged = {},
                   .showTasks = [] { SidebarTabs::navigate(SidebarTab::tasks); }},
         .followUp = {}};

@@ -6,6 +6,7 @@
 #include <memory>
 
 class APIService;
+class ActivityManager;
 class Accessibility;
 class AnalyticsSyncService;
 class AppIconService;
@@ -148,6 +149,7 @@ private:
     // storage
     Owned<DatabaseManager> database_;
     Owned<HistoryStore> history_;
+    Owned<ActivityManager> activity_;
     Owned<ModelCatalogueStore> modelCatalogue_;
     Owned<ModeOverrideStore> modeOverride_;
     Owned<SettingsRowStore> settingsRow_;

@@ -3,6 +3,7 @@
 #include "cloud/ProviderCall.h"
 #include "providers/ProviderType.h"
 #include "tasks/TaskItem.h"
+#include "tasks/TaskList.h"
 
 #include <QFuture>
 #include <QList>
@@ -31,10 +32,6 @@ public:
     using Search = std::function<QFuture<ProviderCall::Result>(const QString& query, const QString& model,
                                                                bool sources)>;
 
-    struct TaskList {
-        QUuid id;
-        QList<TaskItem> tasks; // in list order
-    };
     // The task store as the commands use it; every call may come from the commands worker.
     struct Tasks {
         std::function<std::optional<TaskList>()> activeTaskList;

@@ -123,6 +123,13 @@ inline constexpr QLatin1String notesListSelectionChanged{"NotesListSelectionChan
 // userInfo: listName (QString)
 inline constexpr QLatin1String taskListSelectionChanged{"TaskListSelectionChanged"};
 
+// Statistics, posted by the statistics store on the main thread after its tables changed.
+inline constexpr QLatin1String transcriptionHistoryUpdated{"TranscriptionHistoryUpdated"};
+inline constexpr QLatin1String dailyActivityUpdated{"DailyActivityUpdated"};
+inline constexpr QLatin1String tasksStatsUpdated{"TasksStatsUpdated"};
+inline constexpr QLatin1String aiCreditsUsedUpdated{"AICreditsUsedUpdated"};
+inline constexpr QLatin1String userProfileUpdated{"UserProfileUpdated"};
+
 // Names with one end only for now, each with the reason; every other name has a poster and an observer.
 inline constexpr QLatin1String later[] = {
     // Posted, not yet observed:
@@ -145,6 +152,11 @@ inline constexpr QLatin1String later[] = {
     userDidLogout,                 // the account screens come later
     noteUsed,                      // announced for later observers; nothing reads it
     taskTitleGenerated,            // the tasks screens come with the tasks store
+    transcriptionHistoryUpdated,   // the activity screen comes next
+    dailyActivityUpdated,          // the activity screen comes next
+    tasksStatsUpdated,             // the activity screen comes next
+    aiCreditsUsedUpdated,          // the activity screen comes next
+    userProfileUpdated,            // the activity screen comes next
     // Observed, not yet posted:
     forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,      // posted by the voice commands

@@ -4,6 +4,8 @@
 
 #include <QtDebug>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
@@ -51,6 +53,36 @@ SqlResult addTasks(sqlite3* db) {
                           "is_bookmarked INTEGER NOT NULL DEFAULT 0, sort_order INTEGER NOT NULL DEFAULT 0, "
                           "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
                           "FOREIGN KEY (list_id) REFERENCES task_lists(id) ON DELETE CASCADE);");
+}
+
+// The statistics' lifetime counters (row 1) and one row per local day. Files of earlier versions may hold
+// activity_stats without its later columns.
+SqlResult addActivityStatistics(sqlite3* db) {
+    for (const char* statement :
+         {"CREATE TABLE IF NOT EXISTS activity_stats (id INTEGER PRIMARY KEY AUTOINCREMENT, word_count "
+          "INTEGER, "
+          "recording_time_seconds INTEGER, times_saved INTEGER, transcriptions_count INTEGER, "
+          "perplexity_used INTEGER, perplexity_limit INTEGER, prompts_total INTEGER, prompts_used INTEGER, "
+          "parse_text_fixes INTEGER, assistant_edits INTEGER, assistant_calls INTEGER, current_plan TEXT, "
+          "tasks_created INTEGER, tasks_completed INTEGER, accuracy REAL, last_recording_date TEXT, "
+          "active_project TEXT, usage_history TEXT, updated_at TEXT, ai_credits_used INTEGER DEFAULT 0);",
+          "CREATE TABLE IF NOT EXISTS daily_activity (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT "
+          "NULL, "
+          "word_count INTEGER DEFAULT 0, time_saved_seconds INTEGER DEFAULT 0, "
+          "transcriptions_count INTEGER DEFAULT 0, recording_time_seconds INTEGER DEFAULT 0, "
+          "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, UNIQUE(date));",
+          "CREATE INDEX IF NOT EXISTS idx_daily_activity_date ON daily_activity(date DESC);"}) {
+        if (auto done = executeSql(db, statement); !done)
+            return done;
+    }
+    for (const auto& [column, definition] : {std::pair{"ai_credits_used", "INTEGER DEFAULT 0"},
+                                             std::pair{"time_saved_total_seconds", "INTEGER DEFAULT 0"},
+                                             std::pair{"time_saved_breakdown", "TEXT DEFAULT '{}'"},
+                                             std::pair{"notes_used", "INTEGER DEFAULT 0"}}) {
+        if (auto added = addColumnIfMissing(db, "activity_stats", column, definition); !added)
+            return added;
+    }
+    return {};
 }
 
 // Databases written before the schema carried a version number report version 0 although their tables
@@ -140,6 +172,7 @@ const std::vector<SchemaStep>& steps() {
                           "uses INTEGER NOT NULL DEFAULT 0, "
                           "FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE);"}),
         {"tasks", addTasks},
+        {"activity statistics", addActivityStatistics},
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

@@ -27,10 +27,10 @@ struct FakeTaskStore {
     std::atomic<int> shown = 0;
 
     ParserService::Tasks hooks() {
-        return {.activeTaskList = [this]() -> std::optional<ParserService::TaskList> {
+        return {.activeTaskList = [this]() -> std::optional<TaskList> {
                     if (!hasList)
                         return std::nullopt;
-                    return ParserService::TaskList{listId, tasks};
+                    return TaskList{.id = listId, .name = "Default", .tasks = tasks};
                 },
                 .addTask =
                     [this](const TaskItem& task) {
