@@ -23,6 +23,7 @@
 #include "cloud/OpenAIService.h"
 #include "cloud/PerplexityService.h"
 #include "commands/VoiceCommands.h"
+#include "commands/VoiceTaskStore.h"
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "history/ActivityManager.h"
@@ -289,21 +290,7 @@ void AppServices::makeVoiceCommands() {
             },
         .applyMode = [&modes](const QString& text) { return modes.processText(text); },
         .incrementNotesUsed = [&activity](int count) { activity.incrementNotesUsed(count); },
-        .tasks = {.activeTaskList = [&tasks] { return tasks.activeTaskList(); },
-                  .addTask = [&tasks](const TaskItem& task) { return tasks.addTask(task); },
-                  // Only the title and its time: edits made while the model thought stay, and a task
-                  // deleted meanwhile is not brought back.
-                  .retitle =
-                      [&tasks](const QUuid& id, const QString& title, const QDateTime& updatedAt) {
-                          std::optional<TaskItem> task = tasks.taskById(id);
-                          if (!task)
-                              return false;
-                          task->title = title;
-                          task->updatedAt = updatedAt;
-                          return tasks.saveTask(*task); // announces the change and the statistics
-                      },
-                  .storeChanged = {},
-                  .showTasks = [] { SidebarTabs::navigate(SidebarTab::tasks); }},
+        .tasks = VoiceTaskStore::hooks(tasks, [] { SidebarTabs::navigate(SidebarTab::tasks); }),
         .followUp = {}};
     voiceCommands_.reset(std::make_unique<VoiceCommands>(std::move(parser), *files_, *pasteboard_));
 }

@@ -223,9 +223,8 @@ bool ParserService::isRepetitiveHallucination(const QString& normalized) {
 
 bool ParserService::isArtefact(const QString& transcript) {
     const QString normalized = transcript.trimmed().toLower();
-    const QString withoutDots = QString(normalized).remove(u'.');
     if (std::ranges::any_of(artefactPhrases, [&](const QString& phrase) {
-            return normalized == phrase || withoutDots == phrase;
+            return normalized == phrase || normalized == QString(phrase).remove(u'.');
         }))
         return true;
     return isRepetitiveHallucination(normalized);

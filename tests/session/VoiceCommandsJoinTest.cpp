@@ -99,8 +99,10 @@ TEST_F(VoiceCommandsJoin, TheCapturedSelectionIsHandedToTheCopyCommand) {
                         .successfullyCapturedSelectedText = true,
                         .capturedSelectedTextForCopy = "the chosen words"};
     dictate("Tolva, copy note.");
-    QTRY_COMPARE_WITH_TIMEOUT(coordinator->appState(), AppState::idle(), 5000);
+    // The command leaves nothing to paste: the dictation ends as an empty one, the clipboard goes back.
+    QTRY_VERIFY_WITH_TIMEOUT(coordinator->appState().is(AppState::Kind::error), 5000);
     EXPECT_TRUE(copies().isEmpty());
+    EXPECT_EQ(delivery.events.filter("scheduleRestore").size(), 1);
     EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).value("SELECT note_text FROM notes"),
               "the chosen words");
 }
