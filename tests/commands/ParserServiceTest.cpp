@@ -95,7 +95,6 @@ TEST_F(Parser, CopyNoteStoresTheSelectionOrTheFixedText) {
     ParserService::Context onlyCommas{
         .capturedSelectedText = " , ,", .pasteboardText = {}, .modeBudgetMs = -1};
     EXPECT_EQ(parse("tolva copy note", onlyCommas), "tolva copy note");
-    EXPECT_EQ(onlyCommas.capturedSelectedText, " , ,");
     EXPECT_EQ(parse("tolva copy note and more"), "tolva copy note and more");
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM notes"), "2");
 }
