@@ -123,11 +123,17 @@ template <typename T> std::optional<T> waitFor(QFuture<T> future, int budgetMs) 
 
 } // namespace
 
-const QStringList ParserService::createNoteKeys = CommandPhrases::createNote;
-const QStringList ParserService::copyNoteKeys = CommandPhrases::copyNote;
+const QStringList& ParserService::createNoteKeys() {
+    return CommandPhrases::createNote;
+}
+const QStringList& ParserService::copyNoteKeys() {
+    return CommandPhrases::copyNote;
+}
+const QStringList& ParserService::createTaskKeys() {
+    return CommandPhrases::createTask;
+}
 const QStringList ParserService::insertNoteKeys{"tolva insert note", "tolva, insert note",
                                                 "tolva insert, note", "tolva, insert, note"};
-const QStringList ParserService::createTaskKeys = CommandPhrases::createTask;
 const QStringList ParserService::insertTaskKeys{"tolva insert task", "tolva, insert task",
                                                 "tolva insert, task", "tolva, insert, task"};
 const QStringList ParserService::queryFillers{"what's",     "what is", "whats",   "tell me",
@@ -427,7 +433,7 @@ void ParserService::nameNote(const QString& noteId, const QString& content) {
 }
 
 std::optional<QString> ParserService::processTolvaCreateNoteCommand(const QString& transcript) {
-    const auto match = findCommandKey(createNoteKeys, transcript, false);
+    const auto match = findCommandKey(createNoteKeys(), transcript, false);
     if (!match)
         return std::nullopt;
     const QString content = transcript.mid(match->end).trimmed();
@@ -437,7 +443,7 @@ std::optional<QString> ParserService::processTolvaCreateNoteCommand(const QStrin
 }
 
 std::optional<QString> ParserService::processTolvaCopyCommand(const QString& transcript, Context& context) {
-    if (!findCommandKey(copyNoteKeys, transcript.trimmed(), true))
+    if (!findCommandKey(copyNoteKeys(), transcript.trimmed(), true))
         return std::nullopt;
     QString text = context.capturedSelectedText.value_or(QString());
     if (text.isEmpty())
@@ -541,7 +547,7 @@ void ParserService::titleTask(const TaskItem& task) {
 }
 
 std::optional<QString> ParserService::processTolvaCreateTaskCommand(const QString& transcript) {
-    const auto match = findCommandKey(createTaskKeys, transcript, false);
+    const auto match = findCommandKey(createTaskKeys(), transcript, false);
     if (!match)
         return std::nullopt;
     const QString content = transcript.mid(match->end).trimmed();

@@ -77,10 +77,11 @@ public:
     static constexpr auto noTextToEdit =
         "❌ AI Edit: Please copy/select the text you want to edit first, then use voice command";
 
-    static const QStringList createNoteKeys;
-    static const QStringList copyNoteKeys;
+    // The dictation reads the same create and copy lists to decide whether to paste.
+    static const QStringList& createNoteKeys();
+    static const QStringList& copyNoteKeys();
+    static const QStringList& createTaskKeys();
     static const QStringList insertNoteKeys;
-    static const QStringList createTaskKeys;
     static const QStringList insertTaskKeys;
     static const QStringList queryFillers;
     static QString editorPrompt();

@@ -101,7 +101,7 @@ TEST(VoiceKeys, QueryFillersGoOnlyAsWholeWords) {
 TEST(VoiceKeys, LongestFirstKeepsTheOrderOfEqualLengths) {
     EXPECT_EQ(ParserService::longestFirst({"tolva edit", "tolva, edit", "ab", "cd", "abc"}),
               (QStringList{"tolva, edit", "tolva edit", "abc", "ab", "cd"}));
-    EXPECT_EQ(ParserService::longestFirst(ParserService::createNoteKeys).first(), "tolva, create, note");
+    EXPECT_EQ(ParserService::longestFirst(ParserService::createNoteKeys()).first(), "tolva, create, note");
 }
 
 TEST(VoiceKeys, SnippetsLongestFirstChainedLiteralAndCaseBlind) {
