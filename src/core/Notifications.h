@@ -165,7 +165,6 @@ inline constexpr QLatin1String later[] = {
     userDidLogin,              // posted by a sign-in flow outside the program
     toolsChanged,              // posted by the tools settings
     notesChanged,              // posted by the notes store
-    activeTaskListChanged,     // posted by the task store
     notesListSelectionChanged, // posted by the notes screen
     taskListSelectionChanged,  // posted by the tasks screen
 };
