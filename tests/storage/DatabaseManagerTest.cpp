@@ -35,10 +35,11 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSe
     SqlProbe sql(manager.db());
     EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
-    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
-                                         "local_whisper_models", "model_language_settings", "modes",
-                                         "note_lists", "note_tags", "notes", "selected_mode_override",
-                                         "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
+    EXPECT_EQ(sql.tables(),
+              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+                           "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
+                           "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
+                           "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));
     EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
     EXPECT_EQ(sql.value("PRAGMA foreign_keys;"), "1");
     EXPECT_EQ(sql.value("PRAGMA busy_timeout;"), "5000");

@@ -66,14 +66,15 @@ protected:
 TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
-    EXPECT_EQ(sql.tables(), (QStringList{"files", "local_settings", "local_transcriptions",
-                                         "local_whisper_models", "model_language_settings", "modes",
-                                         "note_lists", "note_tags", "notes", "selected_mode_override",
-                                         "sqlite_sequence", "tags", "task_tags", "tool_settings"}));
+    EXPECT_EQ(sql.tables(),
+              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+                           "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
+                           "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
+                           "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));
     EXPECT_EQ(sql.indexes(),
-              (QStringList{"idx_local_models_is_default", "idx_local_models_is_downloaded",
-                           "idx_local_transcriptions_created_at", "idx_local_transcriptions_is_favorite",
-                           "idx_local_transcriptions_source"}));
+              (QStringList{"idx_daily_activity_date", "idx_local_models_is_default",
+                           "idx_local_models_is_downloaded", "idx_local_transcriptions_created_at",
+                           "idx_local_transcriptions_is_favorite", "idx_local_transcriptions_source"}));
     EXPECT_EQ(sql.columns("local_transcriptions"),
               (QStringList{"id", "text", "audio_file_url", "duration", "language", "model_used", "created_at",
                            "updated_at", "enhancement_prompt", "enhanced_text", "application_context",
