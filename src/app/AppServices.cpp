@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/NotificationBridge.h"
 #include "app/ServiceWiring.h"
+#include "app/SidebarTab.h"
 #include "app/TextRewrite.h"
 #include "app/UpdateManager.h"
 #include "capture/AudioDeviceManager.h"
@@ -21,6 +22,9 @@
 #include "cloud/HttpSession.h"
 #include "cloud/MakerServer.h"
 #include "cloud/OpenAIService.h"
+#include "cloud/PerplexityService.h"
+#include "commands/VoiceCommands.h"
+#include "commands/VoiceTaskStore.h"
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "filetranscription/DiarizationService.h"
@@ -63,6 +67,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
+#include "providers/ProviderVerification.h"
 #include "settings/SettingsRowStore.h"
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
@@ -253,4 +258,36 @@ void AppServices::makeApplication() {
         std::make_unique<ModeProcessingService>(*modeSelection_, *defaults_, textRewrite(*tasksAPI_)));
     appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));
     favicons_.reset(std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase()));
+    makeVoiceCommands();
+}
+
+void AppServices::makeVoiceCommands() {
+    search_.reset(std::make_unique<PerplexityService>(*keychain_, *http_));
+    OpenAIService& chat = *chat_;
+    PerplexityService& search = *search_;
+    ModeProcessingService& modes = *modeProcessing_;
+    KeychainManager& keychain = *keychain_;
+    UserDefaults& defaults = *defaults_;
+    TasksManager& tasks = *tasks_;
+    ActivityManager& activity = *activity_;
+    ParserService::Services parser{
+        .database = *database_,
+        .defaults = defaults,
+        .notes = *notes_,
+        .chat =
+            [&chat](const QList<ParserService::ChatMessage>& messages, ProviderType provider,
+                    std::optional<bool> jsonMode) {
+                return chat.chat(messages, provider, std::nullopt, jsonMode);
+            },
+        .search = [&search](const QString& query, const QString& model,
+                            bool sources) { return search.search(query, model, sources); },
+        .isProviderVerified =
+            [&keychain, &defaults](const QString& providerId) {
+                return ProviderVerification::isProviderVerified(providerId, keychain, defaults);
+            },
+        .applyMode = [&modes](const QString& text) { return modes.processText(text); },
+        .incrementNotesUsed = [&activity](int count) { activity.incrementNotesUsed(count); },
+        .tasks = VoiceTaskStore::hooks(tasks, [] { SidebarTabs::navigate(SidebarTab::tasks); }),
+        .followUp = {}};
+    voiceCommands_.reset(std::make_unique<VoiceCommands>(std::move(parser), *files_, *pasteboard_));
 }

@@ -77,6 +77,8 @@ class Workspace;
 class ToolSettingsStore;
 class FilesManager;
 class ProjectIndexer;
+class PerplexityService;
+class VoiceCommands;
 struct DictionaryWord;
 struct VocabularyReplacement;
 template <typename T> class SharedRecordList;
@@ -125,6 +127,7 @@ private:
     void makeEngines();
     void makeCapture();
     void makeApplication();
+    void makeVoiceCommands();
 
     std::unique_ptr<DesktopPlatform> platform_;
 
@@ -209,4 +212,6 @@ private:
     Owned<ModeProcessingService> modeProcessing_;
     Owned<AppIconService> appIcons_;
     Owned<FaviconService> favicons_;
+    Owned<PerplexityService> search_;
+    Owned<VoiceCommands> voiceCommands_;
 };

@@ -38,6 +38,8 @@ inline constexpr QLatin1String view{"view"};
 inline constexpr QLatin1String providerId{"providerId"};
 inline constexpr QLatin1String action{"action"};
 inline constexpr QLatin1String enabled{"enabled"};
+inline constexpr QLatin1String generatedTitle{"generatedTitle"};
+inline constexpr QLatin1String wasGenerated{"wasGenerated"};
 } // namespace NotificationKeys
 
 // Unless a comment says otherwise, a notification carries no object and no userInfo.
@@ -62,6 +64,10 @@ inline constexpr QLatin1String createPromptWithText{"CreatePromptWithText"};
 inline constexpr QLatin1String createTaskWithText{"CreateTaskWithText"};
 // userInfo: noteText (QString), noteId (QString, optional)
 inline constexpr QLatin1String createNoteWithText{"CreateNoteWithText"};
+// Posted after a note's text was inserted by voice.
+inline constexpr QLatin1String noteUsed{"NoteUsed"};
+// userInfo: taskId (QString), generatedTitle (QString), wasGenerated (bool)
+inline constexpr QLatin1String taskTitleGenerated{"TaskTitleGenerated"};
 
 // Windows.
 // object: the tab's stand-in from SidebarTabs::object
@@ -150,11 +156,12 @@ inline constexpr QLatin1String later[] = {
     whisperTranscriptionFailed,    // the engine's announcements are for the models screen
     userDidLogout,                 // the account screens come later
     localTranscriptionModeChanged, // the Models page announces the switch; its followers come later
+    noteUsed,                      // announced for later observers; nothing reads it
+    taskTitleGenerated,            // the tasks screens come with the tasks store
     // Observed, not yet posted:
     forceStopRecording,        // the emergency stop that posts it comes with a later subsystem
     createPromptWithText,      // posted by the voice commands
     createTaskWithText,        // posted by the voice commands
-    createNoteWithText,        // posted by the voice commands
     storageDirectoryChanged,   // posted by the settings window's storage page
     userDidLogin,              // posted by a sign-in flow outside the program
     toolsChanged,              // posted by the tools settings

@@ -1,12 +1,13 @@
 #include "session/AppCoordinator.h"
 
+#include "commands/CommandPhrases.h"
+#include "commands/VoiceCommands.h"
 #include "core/Notifications.h"
 #include "core/WhenReady.h"
 #include "modes/ModeProcessingService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "session/CommandPhrases.h"
 #include "session/DictationAlerts.h"
 #include "session/DictationEngines.h"
 #include "session/DictationFeedback.h"
@@ -130,6 +131,7 @@ void AppCoordinator::startProcessingWatchdog(double seconds) {
     processingWatchdogTask_ = clock_.makeTimer([this] {
         if (!appState_.is(AppState::Kind::processing) && !appState_.is(AppState::Kind::queued))
             return;
+        ++rewriteGeneration_;
         isCancelled_ = true;
         clearSmartkeyFlags();
         setAppState(AppState::idle());
@@ -421,6 +423,7 @@ void AppCoordinator::handleHoldToRecordReleased() {
 
 void AppCoordinator::startRecording(const std::optional<QString>& language) {
     isCancelled_ = false;
+    ++rewriteGeneration_;
     if (isStartingRecording_)
         return;
     isStartingRecording_ = true;
@@ -560,8 +563,7 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
     else if (std::exchange(pendingTolvaPerplexity_, false))
         result = "tolva perplexity " + result;
 
-    // Voice commands and spoken file names join here too (unless fast) once they exist.
-    if (fast || !services_.modes) {
+    if (fast || (!services_.modes && !services_.commands)) {
         finishPostProcess(text, result, audioFile, duration, returnMode, road);
         return;
     }
@@ -582,6 +584,18 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
         }
         finishPostProcess(text, rewritten, audioFile, duration, returnMode, road);
     };
+    if (services_.commands) {
+        // A slow tool answer is not cut short: the watchdog ends the dictation, and the generation keeps
+        // its late result from being pasted. Only the mode gives up early, inside the step.
+        const SelectionCapture capture = services_.delivery.selectionCapture();
+        whenReady(this,
+                  services_.commands->run({.text = result,
+                                           .capturedSelectedText = capture.capturedSelectedTextForCopy,
+                                           .isEditingSelection = capture.counts(),
+                                           .modeBudgetMs = int(budget)}),
+                  settle);
+        return;
+    }
     whenReady(this, services_.modes->processText(result), settle);
     delayed_.after(int(budget), [settle, result] { settle(result); });
 }

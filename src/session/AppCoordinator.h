@@ -22,6 +22,7 @@ class DictationHotkeys;
 class ModeProcessingService;
 class SettingsManager;
 class TextDelivery;
+class VoiceCommands;
 class UserDefaults;
 struct Notification;
 
@@ -42,6 +43,8 @@ public:
         DictationEngines& engines;
         DictationHotkeys* hotkeys = nullptr;
         ModeProcessingService* modes = nullptr; // none: transcripts are never rewritten
+        // The voice commands, which apply the mode themselves; when present, modes is not used.
+        VoiceCommands* commands = nullptr;
     };
 
     static constexpr int hideDelayMs = 50;
@@ -160,8 +163,9 @@ private:
     std::optional<QString> pendingCreateTaskText_;
     std::unique_ptr<ClockTimer> hideIndicatorTask_;
     std::unique_ptr<ClockTimer> processingWatchdogTask_;
-    qint64 watchdogDeadlineMs_ = 0;                          // monotonic time the running watchdog fires
-    quint64 rewriteGeneration_ = 0;                          // which rewrite may still finish the dictation
+    qint64 watchdogDeadlineMs_ = 0; // monotonic time the running watchdog fires
+    quint64 rewriteGeneration_ = 0; // which rewrite may still finish the dictation; a new dictation and the
+                                    // watchdog move it on, so a late result is dropped
     std::vector<std::unique_ptr<ClockTimer>> retiredTimers_; // stopped, destroyed once their callback is over
     bool isCancelled_ = false;
     bool isProcessingToggleRequest_ = false;

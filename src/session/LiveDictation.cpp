@@ -9,6 +9,7 @@
 #include "capture/UnifiedRecordingCoordinator.h"
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/CloudTranscriptionService.h"
+#include "commands/VoiceCommands.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
 #include "modes/ModeProcessingService.h"
@@ -71,7 +72,8 @@ std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
     Services& services = *owned;
     auto coordinator = std::make_unique<AppCoordinator>(
         AppCoordinator::Services{services.dictationRecorder, services.feedback, services.delivery,
-                                 services.engines, &services.hotkeys, &ModeProcessingService::shared()},
+                                 services.engines, &services.hotkeys, &ModeProcessingService::shared(),
+                                 &VoiceCommands::shared()},
         Clock::system(), UserDefaults::shared());
     owned->setParent(coordinator.get());
     // The welcome flow asks for the permissions itself.

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "storage/FileItem.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
+
+class QDateTime;
 
 class DatabaseManager;
 
@@ -17,6 +22,7 @@ public:
     };
 
     static FilesManager& shared();
+    // Drops the legacy settings keys left by an earlier version.
     explicit FilesManager(DatabaseManager& database);
 
     DatabaseManager& database() const { return database_; }
@@ -30,8 +36,29 @@ public:
 
     bool deleteAllFiles();
 
+    // The new row's item, or nothing when the insert failed.
+    std::optional<FileItem> insertFile(const QString& name, const QString& path, FileItemType type,
+                                       bool isIncluded);
+    // Every row as a forest (FileItems::buildForest); empty when the table cannot be read.
+    QList<FileItem> loadAll() const;
+    // The rows in table order, without children.
+    QList<FileItem> loadFlat() const;
+    // True when the statement completed, also for an id that names no row.
+    bool updateFile(const QString& id, const QString& name, const QString& path, FileItemType type,
+                    bool isIncluded);
+    bool deleteFile(const QString& id);
+
+    bool createSettingsTable();
+    bool saveSelectedDirectory(const QString& path) { return saveSetting("selectedDirectory", path); }
+    std::optional<QString> getSelectedDirectory() const { return getSetting("selectedDirectory"); }
+    void migrateSettings();
+
+    // The form of the stored times: "2025-03-01 14:05:09 +0000", UTC.
+    static QString timeText(const QDateTime& time);
+
 private:
     bool ensureSettingsTable() const;
 
     DatabaseManager& database_;
+    mutable std::atomic<bool> settingsTableReady_ = false;
 };

@@ -1,4 +1,4 @@
-#include "session/CommandPhrases.h"
+#include "commands/CommandPhrases.h"
 #include "session/DictationAlerts.h"
 
 #include <gtest/gtest.h>

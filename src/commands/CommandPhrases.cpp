@@ -1,4 +1,4 @@
-#include "session/CommandPhrases.h"
+#include "commands/CommandPhrases.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,704 @@
+#include "commands/ParserService.h"
+
+#include "cloud/LanguageModelSettings.h"
+#include "commands/CommandPhrases.h"
+#include "core/Graphemes.h"
+#include "core/Notifications.h"
+#include "core/StoredValue.h"
+#include "notes/NoteItem.h"
+#include "notes/NotesManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqliteStatement.h"
+#include "tools/ToolSettingsStore.h"
+#include "tools/VocabularyReplacement.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto separators = "[ \\t\\n\\r\\f.,:;!?-]*";
+
+QRegularExpression pattern(const QString& text, bool ignoreCase = false) {
+    return QRegularExpression(text,
+                              ignoreCase ? unicode | QRegularExpression::CaseInsensitiveOption : unicode);
+}
+
+// Every match of expression in text replaced by replacement, inserted as written ("$1" and "\" included).
+QString replaceLiterally(const QString& text, const QRegularExpression& expression,
+                         const QString& replacement) {
+    if (!expression.isValid())
+        return text;
+    QString result;
+    qsizetype last = 0;
+    for (auto it = expression.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += replacement;
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+struct KeyMatch {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The first key of keys (longest first) found in text with its trailing separators; anchored: the key and
+// separators must make up the whole text.
+std::optional<KeyMatch> findCommandKey(const QStringList& keys, const QString& text, bool anchored) {
+    for (const QString& key : ParserService::longestFirst(keys)) {
+        QString source = QRegularExpression::escape(key.toLower()) + separators;
+        if (anchored)
+            source = "^" + source + "$";
+        const QRegularExpression expression = pattern(source, true);
+        if (!expression.isValid())
+            continue;
+        const QRegularExpressionMatch match = expression.match(text);
+        if (match.hasMatch())
+            return KeyMatch{match.capturedStart(), match.capturedEnd()};
+    }
+    return std::nullopt;
+}
+
+bool isBoundary(QChar c) {
+    return c.isSpace() || c.isPunct();
+}
+
+const QStringList artefactPhrases = [] {
+    QStringList phrases;
+    for (const char* phrase :
+         {"then the next one is the one", "and then the next one is the one", "the next one is the one",
+          "thank you for watching", "thanks for watching", "you know", "i think", "so yeah",
+          "like and subscribe", "subscribe to the channel"}) {
+        phrases << QString::fromLatin1(phrase) << QString::fromLatin1(phrase) + ".";
+    }
+    return phrases;
+}();
+
+const QStringList repeatedPhrases{"one one one", "the the the", "and and and", "next next next",
+                                  "then then then"};
+
+struct VoiceTool {
+    QString id;
+    QStringList keys;
+};
+const QList<VoiceTool> voiceTools{{"perplexity", {"Tolva, Perplexity", "tolva perplexity"}},
+                                  {"assistant", {"tolva, assistant", "tolva assistant"}},
+                                  {"ai_edit", {"tolva, edit", "tolva edit"}}};
+
+QString toolName(const QString& toolId) {
+    return toolId == "perplexity" ? QStringLiteral("Perplexity") : QStringLiteral("Assistant");
+}
+
+bool meansMissingKey(const ProviderError& error) {
+    return error.kind == ProviderError::Kind::missingAPIKey ||
+           error.kind == ProviderError::Kind::unauthorized ||
+           (error.kind == ProviderError::Kind::apiError && error.statusCode == 401);
+}
+
+template <typename T> std::optional<T> waitFor(QFuture<T> future, int budgetMs) {
+    if (budgetMs < 0) {
+        future.waitForFinished();
+    } else {
+        QDeadlineTimer deadline(budgetMs);
+        while (!future.isFinished() && !deadline.hasExpired())
+            QThread::msleep(2);
+    }
+    if (!future.isFinished() || future.isCanceled() || future.resultCount() == 0)
+        return std::nullopt;
+    return future.result();
+}
+
+} // namespace
+
+const QStringList& ParserService::createNoteKeys() {
+    return CommandPhrases::createNote;
+}
+const QStringList& ParserService::copyNoteKeys() {
+    return CommandPhrases::copyNote;
+}
+const QStringList& ParserService::createTaskKeys() {
+    return CommandPhrases::createTask;
+}
+const QStringList ParserService::insertNoteKeys{"tolva insert note", "tolva, insert note",
+                                                "tolva insert, note", "tolva, insert, note"};
+const QStringList ParserService::insertTaskKeys{"tolva insert task", "tolva, insert task",
+                                                "tolva insert, task", "tolva, insert, task"};
+const QStringList ParserService::queryFillers{"what's",     "what is", "whats",   "tell me",
+                                              "search for", "find",    "about",   "the",
+                                              "a",          "an",      "can you", "please"};
+
+QString ParserService::editorPrompt() {
+    const QString fence = QStringLiteral("```");
+    return QStringList{
+        "You are a precise text editor. Your ONLY job is to edit the provided text according to the "
+        "instruction and return the result.",
+        "",
+        "CRITICAL RULES — follow these for ALL inputs (code AND prose):",
+        "- Return ONLY the edited text. Nothing else.",
+        "- NO explanations, NO preamble, NO commentary, NO conversation.",
+        "- NO phrases like \"Here is...\", \"Sure!\", \"I've updated...\", \"Here's the edited version:\".",
+        "- Do NOT repeat or reference the instruction in your output.",
+        "- Do NOT wrap output in markdown (no " + fence + ").",
+        "- Do NOT add quotation marks around the result.",
+        "- If the input is code: preserve exact indentation, spacing, tabs, and newlines.",
+        "- If the input is prose: keep paragraph breaks and punctuation styles.",
+        "- If the instruction asks to add or change something, make that change and return the FULL edited "
+        "text.",
+        "- Your response must be usable as a direct replacement for the original text with zero "
+        "post-processing."}
+        .join('\n');
+}
+
+ParserService::ParserService(Services services) : services_(std::move(services)) {}
+
+// Text primitives.
+
+QString ParserService::normalizeForMatching(const QString& text, bool squashed) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (!QStringView(u",.!?;:-").contains(c))
+            result += c;
+    }
+    if (squashed) {
+        result.remove(u' ');
+    } else {
+        static const QRegularExpression spaces(QStringLiteral("  +"));
+        result.replace(spaces, QStringLiteral(" "));
+    }
+    return result.trimmed().toLower();
+}
+
+bool ParserService::matchesVoiceKey(const QString& key, const QString& text) {
+    const QString k = normalizeForMatching(key, false);
+    const QString t = normalizeForMatching(text, false);
+    if (t == k || t.contains(" " + k + " ") || t.startsWith(k + " ") || t.endsWith(" " + k))
+        return true;
+    const QString squashedKey = normalizeForMatching(key, true);
+    if (!squashedKey.isEmpty() && normalizeForMatching(text, true).contains(squashedKey))
+        return true;
+    if (k.isEmpty() || k.split(u' ', Qt::SkipEmptyParts).size() != 1)
+        return false;
+    // The key is text, never a pattern: "a*" must not match every transcript.
+    const QString escaped = QRegularExpression::escape(k);
+    for (const QString& source :
+         {"^\\s*" + escaped, escaped + "\\s*$", "\\s" + escaped + "\\s", "\\W" + escaped + "\\W"}) {
+        const QRegularExpression expression = pattern(source);
+        if (expression.isValid() && expression.match(t).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString ParserService::normalizePunctuation(const QString& text) {
+    QString result = text;
+    while (result.contains(QStringLiteral("  ")))
+        result.replace(QStringLiteral("  "), QStringLiteral(" "));
+    for (const char* mark : {".", ",", "!", "?", ":", ";"})
+        result.replace(" " + QString::fromLatin1(mark), QString::fromLatin1(mark));
+    static const QRegularExpression spaceAfter(QStringLiteral("([.!?,:;])(?![.!?,:;])(?!\\s)"), unicode);
+    result.replace(spaceAfter, QStringLiteral("\\1 "));
+    while (result.contains(QStringLiteral("  ")))
+        result.replace(QStringLiteral("  "), QStringLiteral(" "));
+    result = result.trimmed();
+    if (!result.isEmpty() && !QStringView(u".!?").contains(result.back()))
+        result += '.';
+    return result;
+}
+
+bool ParserService::isRepetitiveHallucination(const QString& normalized) {
+    const QStringList words = normalized.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() <= 10 && words.size() >= 5 && QSet<QString>(words.begin(), words.end()).size() <= 3)
+        return true;
+    return std::ranges::any_of(repeatedPhrases,
+                               [&](const QString& phrase) { return normalized.contains(phrase); });
+}
+
+bool ParserService::isArtefact(const QString& transcript) {
+    const QString normalized = transcript.trimmed().toLower();
+    if (std::ranges::any_of(artefactPhrases, [&](const QString& phrase) {
+            return normalized == phrase || normalized == QString(phrase).remove(u'.');
+        }))
+        return true;
+    return isRepetitiveHallucination(normalized);
+}
+
+QString ParserService::numberToWords(int number) {
+    static const QStringList units{"zero",    "one",     "two",       "three",    "four",
+                                   "five",    "six",     "seven",     "eight",    "nine",
+                                   "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                   "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const QStringList tens{"",      "",      "twenty",  "thirty", "forty",
+                                  "fifty", "sixty", "seventy", "eighty", "ninety"};
+    if (number < 0 || number >= 1000)
+        return QString::number(number);
+    if (number < 20)
+        return units[number];
+    if (number < 100)
+        return tens[number / 10] + (number % 10 ? "-" + units[number % 10] : QString());
+    const int rest = number % 100;
+    return units[number / 100] + " hundred" + (rest ? " " + numberToWords(rest) : QString());
+}
+
+QString ParserService::stripCodeFences(const QString& reply) {
+    static const QRegularExpression opening(QStringLiteral("^```[a-zA-Z]*\\n"), unicode);
+    static const QRegularExpression closing(QStringLiteral("\\n```$"), unicode);
+    QString text = reply;
+    if (const auto match = opening.match(text); match.hasMatch())
+        text.remove(match.capturedStart(), match.capturedLength());
+    if (const auto match = closing.match(text); match.hasMatch())
+        text.remove(match.capturedStart(), match.capturedLength());
+    if (text.startsWith(QStringLiteral("```")) && text.endsWith(QStringLiteral("```"))) {
+        text.remove(0, 3);
+        text.chop(std::min<qsizetype>(3, text.size()));
+    }
+    return text;
+}
+
+QStringList ParserService::longestFirst(QStringList keys) {
+    std::ranges::stable_sort(keys, std::greater{}, [](const QString& key) { return Graphemes::count(key); });
+    return keys;
+}
+
+QString ParserService::applyVocabularyReplacements(const QString& text, const UserDefaults& defaults) {
+    QList<VocabularyReplacement> snippets = VocabularyReplacement::loadAll(defaults);
+    std::ranges::stable_sort(snippets, std::greater{}, [](const VocabularyReplacement& snippet) {
+        return Graphemes::count(snippet.input);
+    });
+    QString result = text;
+    for (const VocabularyReplacement& snippet : snippets) {
+        const QString input = snippet.input.trimmed();
+        if (!input.isEmpty())
+            result.replace(input, snippet.replacement.trimmed(), Qt::CaseInsensitive);
+    }
+    return result;
+}
+
+QString ParserService::removeFillers(QString query) {
+    for (const QString& filler : queryFillers) {
+        if (!query.toLower().startsWith(filler))
+            continue;
+        if (query.size() > filler.size() && !isBoundary(query[filler.size()]))
+            continue;
+        query = query.mid(filler.size()).trimmed();
+    }
+    return query;
+}
+
+// The pass.
+
+QString ParserService::parseTranscription(const QString& transcript, Context& context) {
+    // Without a database the commands cannot act; the words go out as spoken.
+    if (!services_.database.db())
+        return transcript;
+    if (isArtefact(transcript))
+        return QString();
+    if (auto result = processTolvaCreateNoteCommand(transcript))
+        return *result;
+    if (auto result = processTolvaCopyCommand(transcript, context))
+        return *result;
+    if (auto result = processTolvaCreateTaskCommand(transcript))
+        return *result;
+
+    QString text = processTolvaInsertNoteCommand(transcript);
+    text = substituteNotes(text);
+    const QString toolInput = replaceTaskVoiceKeys(text);
+    const QString toolOutput = processToolCommands(toolInput, context);
+    QString result = applyVocabularyReplacements(toolOutput, services_.defaults);
+    if (toolOutput == toolInput && services_.applyMode) {
+        if (auto rewritten = waitFor(services_.applyMode(result), context.modeBudgetMs))
+            result = *rewritten;
+    }
+    context.capturedSelectedText.reset();
+    return result;
+}
+
+// Notes.
+
+QList<ParserService::Note> ParserService::fetchNotes(const QString& text,
+                                                     const std::optional<QString>& category) const {
+    QList<Note> found;
+    sqlite3* db = services_.database.db();
+    if (!db)
+        return found;
+    const std::optional<NotesList> active = services_.notes.activeList();
+    QString sql = "SELECT id, voice_key, note_text, category, description FROM notes";
+    QStringList conditions;
+    if (active)
+        conditions << "list_id = ?";
+    if (category)
+        conditions << "category = ?";
+    if (!conditions.isEmpty())
+        sql += " WHERE " + conditions.join(" AND ");
+    SqliteStatement select(db, (sql + ";").toUtf8().constData());
+    if (!select.isPrepared())
+        return found;
+    int position = 1;
+    if (active)
+        select.bindText(position++, StoredValue::uuidText(active->id));
+    if (category)
+        select.bindText(position++, *category);
+    const QString lowered = text.toLower();
+    while (select.step() == SQLITE_ROW) {
+        Note note{.id = select.textOr(0, QString()),
+                  .voiceKey = select.textOr(1, QString()),
+                  .noteText = select.textOr(2, QString()),
+                  .category = select.textOr(3, category.value_or(QStringLiteral("General"))),
+                  .description = select.textOr(4, QString())};
+        if (note.id.isEmpty() || note.voiceKey.isEmpty())
+            continue;
+        if (matchesVoiceKey(note.voiceKey.toLower(), lowered))
+            found.append(note);
+    }
+    return found;
+}
+
+bool ParserService::createNote(const QString& content) {
+    const std::optional<NotesList> active = services_.notes.activeList();
+    if (!active)
+        return false;
+    NoteItem note;
+    note.id = QUuid::createUuid();
+    note.listId = active->id;
+    note.voiceKey = content;
+    note.noteText = content;
+    note.category = QStringLiteral("General");
+    if (!services_.notes.insertNote(note))
+        return false;
+    nameNote(StoredValue::uuidText(note.id), content);
+    return true;
+}
+
+void ParserService::afterReply(QFuture<ProviderCall::Result> future,
+                               std::function<void(const ProviderCall::Result&)> apply) {
+    future.then(QtFuture::Launch::Sync,
+                [schedule = services_.followUp, apply = std::move(apply)](const ProviderCall::Result& reply) {
+                    if (schedule)
+                        schedule([apply, reply] { apply(reply); });
+                    else
+                        apply(reply);
+                });
+}
+
+void ParserService::nameNote(const QString& noteId, const QString& content) {
+    const QList<ChatMessage> messages{{{"role", "system"}, {"content", namingPrompt}},
+                                      {{"role", "user"}, {"content", content}}};
+    DatabaseManager& database = services_.database;
+    afterReply(services_.chat(messages, ProviderType::openAI, true), [&database, noteId, content](
+                                                                         const ProviderCall::Result& reply) {
+        std::optional<QString> title;
+        std::optional<QString> voiceKey;
+        if (reply) {
+            const QJsonDocument document = QJsonDocument::fromJson(reply->toUtf8());
+            const QJsonObject object = document.object();
+            const bool allStrings =
+                std::ranges::all_of(object, [](const QJsonValueConstRef& value) { return value.isString(); });
+            if (document.isObject() && allStrings) {
+                if (object.contains("title"))
+                    title = object.value("title").toString();
+                if (object.contains("voiceKey"))
+                    voiceKey = object.value("voiceKey").toString();
+            }
+        }
+        // Only the fields the naming owns: edits made to the note meanwhile stay, and a note
+        // deleted meanwhile is not brought back.
+        if (database.db()) {
+            SqliteStatement update(database.db(), "UPDATE notes SET voice_key = ?, description = ?, "
+                                                  "updated_at = ? WHERE id = ?;");
+            if (update.isPrepared()) {
+                update.bindText(1, voiceKey.value_or(content));
+                update.bindText(2, title.value_or(QString()));
+                update.bindReal(3, NoteTime::seconds(QDateTime::currentDateTimeUtc()));
+                update.bindText(4, noteId);
+                update.step();
+            }
+        }
+        NotificationCenter::shared().post(
+            Notifications::createNoteWithText, nullptr,
+            {{NotificationKeys::noteText, content}, {NotificationKeys::noteId, noteId}});
+    });
+}
+
+std::optional<QString> ParserService::processTolvaCreateNoteCommand(const QString& transcript) {
+    const auto match = findCommandKey(createNoteKeys(), transcript, false);
+    if (!match)
+        return std::nullopt;
+    const QString content = transcript.mid(match->end).trimmed();
+    if (content.isEmpty() || !createNote(content))
+        return std::nullopt;
+    return QString();
+}
+
+std::optional<QString> ParserService::processTolvaCopyCommand(const QString& transcript, Context& context) {
+    if (!findCommandKey(copyNoteKeys(), transcript.trimmed(), true))
+        return std::nullopt;
+    QString text = context.capturedSelectedText.value_or(QString());
+    if (text.isEmpty())
+        text = QString::fromUtf8(copyNoteFallback);
+    text = text.trimmed();
+    while (text.startsWith(u','))
+        text.remove(0, 1);
+    while (text.endsWith(u','))
+        text.chop(1);
+    text = text.trimmed();
+    if (text.isEmpty() || !createNote(text))
+        return std::nullopt;
+    context.capturedSelectedText.reset();
+    return QString();
+}
+
+QString ParserService::processTolvaInsertNoteCommand(const QString& transcript) {
+    const auto match = findCommandKey(insertNoteKeys, transcript, false);
+    if (!match)
+        return transcript;
+    const QList<Note> notes = fetchNotes(transcript.mid(match->end).trimmed(), std::nullopt);
+    if (notes.isEmpty())
+        return transcript;
+    const Note& note = notes.first();
+    const QString before = transcript.left(match->start).trimmed();
+    const QString result = before.isEmpty() ? note.noteText : before + " " + note.noteText;
+    services_.notes.incrementUses(note.id);
+    if (services_.incrementNotesUsed)
+        services_.incrementNotesUsed(1);
+    NotificationCenter::shared().post(Notifications::noteUsed);
+    return result;
+}
+
+QString ParserService::substituteNotes(const QString& text) {
+    QList<Note> notes = fetchNotes(text, QString::fromLatin1(substituteCategory));
+    if (notes.isEmpty())
+        return text;
+    std::ranges::stable_sort(notes, std::greater{},
+                             [](const Note& note) { return Graphemes::count(note.voiceKey); });
+    QString result = text;
+    for (const Note& note : notes) {
+        const qsizetype at = result.indexOf(note.voiceKey, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            continue;
+        result.replace(at, note.voiceKey.size(), note.noteText);
+        services_.notes.incrementUses(note.id);
+        if (services_.incrementNotesUsed)
+            services_.incrementNotesUsed(1);
+        NotificationCenter::shared().post(Notifications::noteUsed);
+    }
+    return normalizePunctuation(result);
+}
+
+// Tasks.
+
+bool ParserService::createTask(const QString& content) {
+    const Tasks& tasks = services_.tasks;
+    if (!tasks.activeTaskList || !tasks.addTask)
+        return false;
+    const std::optional<TaskList> list = tasks.activeTaskList();
+    if (!list)
+        return false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TaskItem task{.id = QUuid::createUuid(),
+                        .title = content,
+                        .description = content,
+                        .status = TaskStatus::todo,
+                        .isBookmarked = false,
+                        .createdAt = now,
+                        .updatedAt = now,
+                        .listId = list->id,
+                        .sortOrder = 0,
+                        .isHighlighted = false};
+    // A task that was not stored is no command: the words are delivered instead.
+    if (!tasks.addTask(task))
+        return false;
+    if (tasks.showTasks)
+        tasks.showTasks();
+    titleTask(task);
+    return true;
+}
+
+void ParserService::titleTask(const TaskItem& task) {
+    const QList<ChatMessage> messages{{{"role", "system"}, {"content", titlePrompt}},
+                                      {{"role", "user"}, {"content", task.description}}};
+    const Tasks tasks = services_.tasks;
+    afterReply(services_.chat(messages, ProviderType::openAI, std::nullopt),
+               [tasks, task](const ProviderCall::Result& reply) {
+                   const bool generated = reply.has_value();
+                   const QString title = generated ? *reply : task.description;
+                   // Only the title and its time: status, bookmark and order changed meanwhile stay.
+                   if (tasks.retitle && tasks.retitle(task.id, title, QDateTime::currentDateTimeUtc()) &&
+                       tasks.storeChanged)
+                       tasks.storeChanged();
+                   NotificationCenter::shared().post(
+                       Notifications::taskTitleGenerated, nullptr,
+                       {{NotificationKeys::taskId, StoredValue::uuidText(task.id)},
+                        {NotificationKeys::generatedTitle, title},
+                        {NotificationKeys::wasGenerated, generated}});
+               });
+}
+
+std::optional<QString> ParserService::processTolvaCreateTaskCommand(const QString& transcript) {
+    const auto match = findCommandKey(createTaskKeys(), transcript, false);
+    if (!match)
+        return std::nullopt;
+    const QString content = transcript.mid(match->end).trimmed();
+    if (content.isEmpty() || !createTask(content))
+        return std::nullopt;
+    return QString();
+}
+
+QString ParserService::replaceTaskVoiceKeys(const QString& text) const {
+    if (!services_.tasks.activeTaskList)
+        return text;
+    const std::optional<TaskList> list = services_.tasks.activeTaskList();
+    if (!list)
+        return text;
+    QString result = text;
+    for (const QString& key : longestFirst(insertTaskKeys)) {
+        const QString escapedKey = QRegularExpression::escape(key.trimmed().toLower());
+        for (qsizetype i = 0; i < list->tasks.size(); ++i) {
+            const TaskItem& task = list->tasks[i];
+            const int position = int(i + 1);
+            const QString replacement =
+                task.description.isEmpty() ? task.title : task.title + ": " + task.description;
+            for (const QString& number : {QString::number(position), numberToWords(position)}) {
+                const QString source = "(?<=^|[\\s.,;:!?-])" + escapedKey + "[\\s]*#?[\\s]*" +
+                                       QRegularExpression::escape(number) + "(?=[\\s.,;:!?-]|$)";
+                result = replaceLiterally(result, pattern(source, true), replacement);
+            }
+        }
+    }
+    return result;
+}
+
+// Tools.
+
+std::set<QString> ParserService::enabledTools() const {
+    std::set<QString> enabled;
+    for (const char* tool : {"perplexity", "assistant", "ai_edit", "file_helper", "return_mode"}) {
+        if (ToolSettingsStore::enabledKey(QString::fromLatin1(tool), services_.defaults))
+            enabled.insert(QString::fromLatin1(tool));
+    }
+    return enabled;
+}
+
+ProviderType ParserService::preferredLLMProvider() const {
+    const auto verified = [this](ProviderType provider) {
+        return services_.isProviderVerified && services_.isProviderVerified(provider.toRawValue());
+    };
+    const QString preferred = services_.defaults.stringValue(
+        QStringLiteral("corvellan_preferred_llm_provider"), QStringLiteral("openai"));
+    if (const auto provider = ProviderType::fromRawValue(preferred); provider && verified(*provider))
+        return *provider;
+    for (const ProviderType provider :
+         {ProviderType::openAI, ProviderType::openRouter, ProviderType::custom, ProviderType::groq}) {
+        if (verified(provider))
+            return provider;
+    }
+    return ProviderType::openAI;
+}
+
+QString ParserService::processToolCommands(const QString& text, const Context& context) {
+    const std::set<QString> enabled = enabledTools();
+    if (enabled.empty())
+        return text;
+    QString current = text;
+    for (const VoiceTool& tool : voiceTools) {
+        if (!enabled.contains(tool.id))
+            continue;
+        for (const QString& key : longestFirst(tool.keys)) {
+            if (auto result = processToolCommand(current, tool.id, key, context)) {
+                current = *result;
+                break;
+            }
+        }
+    }
+    return current;
+}
+
+std::optional<QString> ParserService::processToolCommand(const QString& text, const QString& toolId,
+                                                         const QString& key, const Context& context) {
+    const QString lowered = text.toLower();
+    const QString loweredKey = key.toLower();
+    if (lowered.isEmpty() || loweredKey.isEmpty())
+        return std::nullopt;
+    qsizetype at = lowered.indexOf(loweredKey);
+    while (at >= 0) {
+        const qsizetype end = at + loweredKey.size();
+        const bool startsWell = at == 0 || isBoundary(lowered[at - 1]);
+        const bool endsWell = end >= lowered.size() || isBoundary(lowered[end]);
+        if (startsWell && endsWell)
+            break;
+        at = lowered.indexOf(loweredKey, at + 1);
+    }
+    if (at < 0)
+        return std::nullopt;
+    const QString query = removeFillers(text.mid(at + loweredKey.size()).trimmed());
+    if (query.isEmpty())
+        return std::nullopt;
+    if (toolId == "ai_edit")
+        return performAIEdit(query, context);
+    const QString answer = executeTool(toolId, query);
+    const QString kept = text.left(at).trimmed();
+    if (!kept.isEmpty() && kept.toLower() != "tolva")
+        return kept + " " + answer;
+    return answer;
+}
+
+QString ParserService::executeTool(const QString& toolId, const QString& query) {
+    std::optional<ProviderCall::Result> reply;
+    QString providerName;
+    if (toolId == "perplexity") {
+        providerName = QStringLiteral("Perplexity");
+        const bool sources =
+            services_.defaults.boolValue(ToolSettingsStore::perplexityIncludeSourcesKey, false);
+        if (services_.search)
+            reply = waitFor(services_.search(query, QStringLiteral("sonar"), sources), -1);
+    } else {
+        // The assistant may answer through any provider; the message names OpenAI all the same.
+        providerName = QStringLiteral("OpenAI");
+        const QList<ChatMessage> messages{{{"role", "system"}, {"content", "You are a helpful assistant."}},
+                                          {{"role", "user"}, {"content", query}}};
+        if (services_.chat)
+            reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), -1);
+    }
+    const QString name = toolName(toolId);
+    if (!reply)
+        return "❌ " + name + " failed: the request was cancelled";
+    if (*reply)
+        return **reply;
+    const ProviderError& error = reply->error();
+    if (meansMissingKey(error))
+        return "❌ " + name + ": Missing API Key for " + providerName +
+               ". Please add it in Settings Providers.";
+    return "❌ " + name + ": " + error.description();
+}
+
+QString ParserService::performAIEdit(const QString& instruction, const Context& context) {
+    const QString original = context.pasteboardText.value_or(QString());
+    if (original.isEmpty())
+        return QString::fromUtf8(noTextToEdit);
+    const QList<ChatMessage> messages{
+        {{"role", "system"}, {"content", editorPrompt()}},
+        {{"role", "user"}, {"content", "Instruction: " + instruction + "\n\nText: " + original}}};
+    std::optional<ProviderCall::Result> reply;
+    if (services_.chat)
+        reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), -1);
+    if (!reply)
+        return QStringLiteral("❌ AI Edit failed: the request was cancelled");
+    if (*reply)
+        return stripCodeFences(**reply);
+    if (meansMissingKey(reply->error()))
+        return QStringLiteral(
+            "❌ AI Edit: Missing API key. Please configure a provider in Settings → Providers.");
+    return "❌ AI Edit: " + reply->error().description();
+}
