@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QString& name, QWidget* parent)
@@ -19,6 +22,20 @@ ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QSt
     clear_->setToolTip(tr("Remove shortcut"));
     edit_->setAccessibleName(tr("Shortcut"));
     edit_->installEventFilter(this);
+    // The field is never narrower than its own hint ("Press shortcut"), whatever the row around it allows.
+    if (const auto* line = edit_->findChild<QLineEdit*>()) {
+        QStyleOptionFrame option;
+        option.initFrom(line);
+        option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+        const QMargins margins = line->textMargins();
+        // QLineEdit keeps 2 pixels of its own on each side of the text, and one more for the cursor.
+        const int text = line->fontMetrics().horizontalAdvance(line->placeholderText()) + margins.left() +
+                         margins.right() + 5;
+        edit_->setMinimumWidth(
+            line->style()
+                ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, line->height()), line)
+                .width());
+    }
 
     connect(edit_, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorderView::store);
     connect(clear_, &QToolButton::clicked, this, [this] {
