@@ -22,6 +22,7 @@
 #include "settings/SettingsRowStore.h"
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
+#include "tools/WordListViews.h"
 
 namespace SettingsPages {
 
@@ -73,6 +74,10 @@ SettingsPageFactories factories(const Shell& shell) {
         return new UpdatesSettingsView(
             UpdatesSettingsView::Services{UpdateManager::shared(), Workspace::shared()}, parent);
     });
+    // Opened only when another screen asks for them; each visit edits the shared lists afresh.
+    pages.insert(SettingsTab::vocabulary,
+                 [](QWidget* parent) { return new VocabularyReplacementsView(parent); });
+    pages.insert(SettingsTab::dictionary, [](QWidget* parent) { return new DictionaryView(parent); });
     return pages;
 }
 
