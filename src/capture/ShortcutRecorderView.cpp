@@ -8,7 +8,6 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 
 ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QString& name, QWidget* parent)
@@ -22,21 +21,14 @@ ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QSt
     clear_->setToolTip(tr("Remove shortcut"));
     edit_->setAccessibleName(tr("Shortcut"));
     edit_->installEventFilter(this);
-    // The field is never narrower than its own hint ("Press shortcut"), whatever the row around it allows.
+    // The field is never narrower than its own hint ("Press shortcut"), whatever the row around it allows:
+    // the text, QLineEdit's 2-pixel margins on each side, its frame, and room for the cursor.
     if (const auto* line = edit_->findChild<QLineEdit*>()) {
-        QStyleOptionFrame option;
-        option.initFrom(line);
-        option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+        const int frame = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line);
         const QMargins margins = line->textMargins();
-        // QLineEdit keeps 2 pixels of its own on each side of the text, and one more for the cursor.
-        const int text = line->fontMetrics().horizontalAdvance(line->placeholderText()) + margins.left() +
-                         margins.right() + 5;
-        edit_->setMinimumWidth(
-            line->style()
-                ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, line->height()), line)
-                .width());
+        edit_->setMinimumWidth(line->fontMetrics().horizontalAdvance(line->placeholderText()) +
+                               margins.left() + margins.right() + 2 * 2 + 2 * frame + 4);
     }
-
     connect(edit_, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorderView::store);
     connect(clear_, &QToolButton::clicked, this, [this] {
         registrar_.setShortcut(name_, std::nullopt);
