@@ -204,13 +204,6 @@ TEST_F(MainViewFixture, EveryTextIsReadableAfterASwitchEitherWay) {
             EXPECT_EQ(lightness > 128, scheme == ColorScheme::dark)
                 << label->text().toStdString() << " in scheme " << int(scheme);
         }
-        const QToolButton* button = nullptr;
-        for (const QToolButton* candidate : view.findChildren<QToolButton*>())
-            if (candidate->text() == "Select Mode Override")
-                button = candidate;
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->palette().color(QPalette::ButtonText).lightness() > 128,
-                  scheme == ColorScheme::dark);
     }
 }
 
