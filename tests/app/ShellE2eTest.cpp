@@ -274,7 +274,9 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
             }
         }
         if (scheme == QLatin1String("dark")) {
-            ASSERT_TRUE(press("Dark Theme")); // while the Tools tab stays open
+            // Switched while the Settings tab is open; the Tools tab, made before, is kept.
+            ASSERT_TRUE(press("Settings"));
+            ASSERT_TRUE(press("Dark Theme"));
         }
     }
     program.terminate();
