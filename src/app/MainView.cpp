@@ -193,7 +193,8 @@ QWidget* MainView::buildSettingsSection() {
         row->addWidget(label);
         row->addStretch(1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);
-        // At most 120 wide, and never narrower than the field's own hint.
+        // In the labels' smaller font, at most 120 wide, and never narrower than the field's own hint.
+        recorder->editor()->setFont(Fonts::shared().captionFont);
         recorder->editor()->setMaximumWidth(std::max(120, recorder->editor()->minimumWidth()));
         row->addWidget(recorder, 1);
         column->addLayout(row);

@@ -36,13 +36,20 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidge
     button_->setPopupMode(QToolButton::InstantPopup);
     button_->setFont(fonts.captionFont);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A style sheet fixes the text colour of the button: it is written anew for each scheme.
     Theme::follow(button_, [this] {
-        button_->setIcon(Icons::icon(QStringLiteral("square.2.layers.3d.top.filled"),
-                                     Theme::primaryText(Theme::schemeOf(this))));
+        const QColor text = Theme::primaryText(Theme::schemeOf(this));
+        button_->setIcon(Icons::icon(QStringLiteral("square.2.layers.3d.top.filled"), text));
+        button_->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 4px 0; color: %1; } "
+                           "QToolButton::menu-indicator { subcontrol-position: right center; }")
+                .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
+                         .arg(text.red())
+                         .arg(text.green())
+                         .arg(text.blue())
+                         .arg(text.alpha())));
     });
     button_->setText(QStringLiteral("Select Mode Override"));
-    button_->setStyleSheet(QStringLiteral("QToolButton { padding: 4px 0; } QToolButton::menu-indicator { "
-                                          "subcontrol-position: right center; }"));
     button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     menu_ = new QMenu(button_);
     button_->setMenu(menu_);
