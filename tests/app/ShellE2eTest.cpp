@@ -248,22 +248,27 @@ std::optional<WindowInfo> tagSheetWindow(qint64 pid) {
 } // namespace
 
 // Every page of the Settings and Tools tabs and the tag sheet, once per scheme, kept for a person to look
-// at. The scheme is switched while a screen is open, so a screen that keeps the colours it was made with
-// shows in the second set.
+// at. Each scheme is the stored one from the start; switching while a screen is open is the popover test's
+// and the unit tests' part.
 TEST(Shell, EveryPageTakesOneLookPerScheme) {
-    QProcess program;
-    const auto mainWindow = startAccessible(program);
-    ASSERT_TRUE(mainWindow.has_value()) << "no main window";
-    const qint64 pid = program.processId();
-
     const QList<Screen> screens{
         {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
         {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
     };
-    const auto press = [&](const QString& name) {
-        return QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, name); }, 20000);
-    };
-    for (const QString& scheme : {QStringLiteral("dark"), QStringLiteral("light")}) {
+    for (const bool dark : {true, false}) {
+        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            UserDefaults defaults(UserDefaults::defaultFilePath());
+            defaults.setValue(Theme::selectedThemeKey, dark);
+            defaults.sync();
+        }
+        QProcess program;
+        const auto mainWindow = startAccessible(program);
+        ASSERT_TRUE(mainWindow.has_value()) << "no main window";
+        const qint64 pid = program.processId();
+        const auto press = [&](const QString& name) {
+            return QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, name); }, 20000);
+        };
         for (const Screen& screen : screens) {
             ASSERT_TRUE(press(screen.tab)) << "no " << screen.tab.toStdString() << " tab";
             for (const QString& page : screen.pages) {
@@ -273,21 +278,9 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
                                   screen.prefix + "-" + slug(page) + "-" + scheme);
             }
         }
-        if (scheme == QLatin1String("dark")) {
-            // Switched while the Settings tab is open; the Tools tab, made before, is kept.
-            ASSERT_TRUE(press("Settings"));
-            ASSERT_TRUE(press("Dark Theme"));
-        }
-    }
-    program.terminate();
-    EXPECT_TRUE(program.waitForFinished(10000));
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10000));
 
-    for (const bool dark : {true, false}) {
-        {
-            UserDefaults defaults(UserDefaults::defaultFilePath());
-            defaults.setValue(Theme::selectedThemeKey, dark);
-            defaults.sync();
-        }
         QProcess sheet;
         sheet.setProcessEnvironment(accessibleEnvironment());
         sheet.start(CORVELLAN_TAG_SHEET, {});
