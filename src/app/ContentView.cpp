@@ -5,35 +5,19 @@
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/ContentVisualEffectView.h"
 #include "ui/ThemedBackground.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
+// The band under the window's own title and menu bar that the sidebar reaches up into. It is the page's
+// background: a lighter strip there would only look like a second, empty title bar.
 constexpr int titleStripHeight = 28;
 constexpr int sideMargin = 22;
 constexpr int sidebarWidth = 175;
 constexpr int sidebarHeight = 600;
 constexpr int sidebarLift = 40;
-
-// AppKit's window background at 80 % over the title-bar material.
-class TitleOverlay final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const Palette& p = Palette::shared();
-        QColor color =
-            Theme::schemeOf(this) == ColorScheme::dark ? p.windowBackgroundDark : p.windowBackgroundLight;
-        color.setAlphaF(0.8f);
-        painter.fillRect(rect(), color);
-    }
-};
 
 } // namespace
 
@@ -41,9 +25,6 @@ ContentView::ContentView(DictationCoordinator& coordinator, ScreenFactories scre
     : QWidget(parent), coordinator_(coordinator), screens_(std::move(screens)) {
     setMinimumSize(contentSize);
     background_ = new ThemedSurface(BackgroundStyle::page, 0, this);
-    titleStrip_ = new ContentVisualEffectView(ContentVisualEffectView::Material::titleBar,
-                                              ContentVisualEffectView::BlendingMode::withinWindow, this);
-    titleOverlay_ = new TitleOverlay(this);
     content_ = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content_);
     contentLayout->setContentsMargins(10, 12, 10, 22);
@@ -134,8 +115,6 @@ void ContentView::layoutChildren() {
     const int w = width();
     const int h = height();
     background_->setGeometry(0, 0, w, h);
-    titleStrip_->setGeometry(0, 0, w, titleStripHeight);
-    titleOverlay_->setGeometry(0, 0, w, titleStripHeight);
     // The sidebar sits at the foot of the area under the strip and reaches up over the strip.
     const int areaTop = titleStripHeight;
     const int areaHeight = h - areaTop;

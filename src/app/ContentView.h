@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QWidget>
 
-class ContentVisualEffectView;
 class DictationCoordinator;
 class Sidebar;
 class ThemedSurface;
@@ -49,8 +48,6 @@ private:
     SidebarTab selectedTab_ = SidebarTab::activity;
     bool observing_ = false;
     ThemedSurface* background_;
-    ContentVisualEffectView* titleStrip_;
-    QWidget* titleOverlay_;
     Sidebar* sidebar_;
     QWidget* content_;
 };

@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* headline(const QString& text, QWidget* parent) {
@@ -191,8 +193,9 @@ QWidget* MainView::buildSettingsSection() {
         row->addWidget(label);
         row->addStretch(1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);
-        recorder->editor()->setMinimumWidth(80);
-        recorder->editor()->setMaximumWidth(120);
+        // In the labels' smaller font, at most 120 wide, and never narrower than the field's own hint.
+        recorder->editor()->setFont(Fonts::shared().captionFont);
+        recorder->editor()->setMaximumWidth(std::max(120, recorder->editor()->minimumWidth()));
         row->addWidget(recorder, 1);
         column->addLayout(row);
     }

@@ -79,7 +79,10 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = Theme::schemeOf(this);
     const QRectF label(outerHorizontal, outerVertical, width() - 2 * outerHorizontal, labelHeight);
-    if (selected_) {
+    // A row without a screen is greyed out even while chosen: accent on an accent fill would read as an
+    // open tab.
+    const bool shownSelected = selected_ && isEnabled();
+    if (shownSelected) {
         QColor fill = Theme::color(NamedColor::AppAccentColor, scheme);
         fill.setAlphaF(0.15f);
         QPainterPath shape;
@@ -90,7 +93,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         shape.addRoundedRect(QRectF(hoverInset, outerVertical, width() - 2 * hoverInset, labelHeight), 6, 6);
         painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.05f * hoverLevel_));
     }
-    QColor color = foreground(selected_, scheme);
+    QColor color = foreground(shownSelected, scheme);
     if (!isEnabled())
         color.setAlphaF(color.alphaF() * 0.35f);
     const QRectF symbol(label.left() + 10, label.center().y() - 12, 24, 24);

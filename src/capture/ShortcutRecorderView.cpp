@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 
 ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QString& name, QWidget* parent)
@@ -19,7 +21,7 @@ ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QSt
     clear_->setToolTip(tr("Remove shortcut"));
     edit_->setAccessibleName(tr("Shortcut"));
     edit_->installEventFilter(this);
-
+    fitHint();
     connect(edit_, &QKeySequenceEdit::editingFinished, this, &ShortcutRecorderView::store);
     connect(clear_, &QToolButton::clicked, this, [this] {
         registrar_.setShortcut(name_, std::nullopt);
@@ -42,7 +44,21 @@ ShortcutRecorderView::~ShortcutRecorderView() {
         registrar_.setSuspended(false);
 }
 
+// The field is never narrower than its own hint ("Press shortcut"), whatever the row around it allows: the
+// text in the field's font, QLineEdit's 2-pixel margins on each side, its frame, and room for the cursor.
+void ShortcutRecorderView::fitHint() {
+    const auto* line = edit_->findChild<QLineEdit*>();
+    if (!line)
+        return;
+    const int frame = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line);
+    const QMargins margins = line->textMargins();
+    edit_->setMinimumWidth(edit_->fontMetrics().horizontalAdvance(line->placeholderText()) + margins.left() +
+                           margins.right() + 2 * 2 + 2 * frame + 4);
+}
+
 bool ShortcutRecorderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FontChange)
+        fitHint();
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn && !registrar_.isSuspended()) {
             registrar_.setSuspended(true);

@@ -3,6 +3,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Icons.h"
 #include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidge
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(QStringLiteral("Current Mode:"), this);
     caption->setFont(fonts.captionFont);
-    FormText::setTextColor(caption, Theme::color(NamedColor::AppTextSecondary, this));
+    Theme::followTextColor(caption, NamedColor::AppTextSecondary);
     current_ = new QLabel(this);
     current_->setTextFormat(Qt::PlainText);
     current_->setFont(fonts.captionMediumFont);
@@ -35,11 +36,20 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidge
     button_->setPopupMode(QToolButton::InstantPopup);
     button_->setFont(fonts.captionFont);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button_->setIcon(Icons::icon(QStringLiteral("square.2.layers.3d.top.filled"),
-                                 Theme::primaryText(Theme::schemeOf(this))));
+    // A style sheet fixes the text colour of the button: it is written anew for each scheme.
+    Theme::follow(button_, [this] {
+        const QColor text = Theme::primaryText(Theme::schemeOf(this));
+        button_->setIcon(Icons::icon(QStringLiteral("square.2.layers.3d.top.filled"), text));
+        button_->setStyleSheet(
+            QStringLiteral("QToolButton { padding: 4px 0; color: %1; } "
+                           "QToolButton::menu-indicator { subcontrol-position: right center; }")
+                .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
+                         .arg(text.red())
+                         .arg(text.green())
+                         .arg(text.blue())
+                         .arg(text.alpha())));
+    });
     button_->setText(QStringLiteral("Select Mode Override"));
-    button_->setStyleSheet(QStringLiteral("QToolButton { padding: 4px 0; } QToolButton::menu-indicator { "
-                                          "subcontrol-position: right center; }"));
     button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     menu_ = new QMenu(button_);
     button_->setMenu(menu_);
@@ -49,14 +59,14 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidge
     auto* note = new QLabel(QStringLiteral("Override mode selection for all transcriptions"), this);
     note->setFont(Theme::systemFont(qMax(fonts.captionFontSize - 1, 8)));
     note->setContentsMargins(0, 2, 0, 0);
-    FormText::setTextColor(note, Theme::color(NamedColor::AppTextSecondary, this));
+    Theme::followTextColor(note, NamedColor::AppTextSecondary);
     column->addWidget(note);
 
     connect(&coordinator_, &ModeSelectionCoordinator::selectedModeOverrideChanged, this,
             &ModeOverrideView::refresh);
     connect(&coordinator_, &ModeSelectionCoordinator::availableModesChanged, this,
             &ModeOverrideView::refresh);
-    refresh();
+    Theme::follow(current_, [this] { refresh(); });
     rebuildMenu();
 }
 

@@ -5,14 +5,13 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/FolderUsage.h"
 #include "storage/RecordingsCleanup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
-
-#include <filesystem>
 
 namespace {
 
@@ -37,29 +36,6 @@ std::optional<QString> removeEntry(const QFileInfo& entry) {
     if (!file.remove())
         return file.errorString();
     return std::nullopt;
-}
-
-// Bytes of every regular file below folder, hidden ones included, links not followed. The kind of each
-// entry comes from the folder listing itself, so only files are looked up one by one: with thousands of
-// kept recordings that halves the system calls of the walk.
-qint64 regularFileBytes(const QString& folder, int* count) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(),
-                                        fs::directory_options::skip_permission_denied, error);
-    qint64 bytes = 0;
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code entryError;
-        if (it->is_symlink(entryError) || !it->is_regular_file(entryError))
-            continue;
-        const std::uintmax_t size = it->file_size(entryError);
-        if (entryError)
-            continue;
-        bytes += qint64(size);
-        if (count)
-            ++*count;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -155,9 +131,10 @@ void LocalStorageManager::createDirectories() {
 StorageUsage LocalStorageManager::getStorageUsage() const {
     const LocalStorageConfiguration configuration = storageConfiguration();
     StorageUsage usage;
-    usage.recordingsSize =
-        regularFileBytes(configuration.recordingsDirectory.toLocalFile(), &usage.recordingsCount);
-    usage.modelsSize = regularFileBytes(configuration.modelsDirectory.toLocalFile(), nullptr);
+    const FolderUsage recordings = folderUsage(configuration.recordingsDirectory.toLocalFile());
+    usage.recordingsSize = recordings.bytes;
+    usage.recordingsCount = recordings.files;
+    usage.modelsSize = folderUsage(configuration.modelsDirectory.toLocalFile()).bytes;
     const QDir models(configuration.modelsDirectory.toLocalFile());
     if (models.exists())
         usage.modelsCount =

@@ -1,5 +1,7 @@
 #include "ui/FormText.h"
 
+#include "ui/SchemeFollow.h"
+
 #include <QLayout>
 
 namespace FormText {
@@ -16,7 +18,7 @@ QLabel* label(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(Fonts::shared().bodyFont);
     label->setContentsMargins(0, 0, 0, 2);
-    setTextColor(label, Theme::color(NamedColor::AppTextPrimary, parent));
+    Theme::followTextColor(label, NamedColor::AppTextPrimary);
     return label;
 }
 
@@ -26,7 +28,7 @@ QLabel* help(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     label->setFont(Fonts::shared().captionFont);
     label->setContentsMargins(3, 2, 0, 0);
-    setTextColor(label, Theme::color(NamedColor::AppTextSecondary, parent));
+    Theme::followTextColor(label, NamedColor::AppTextSecondary);
     return label;
 }
 

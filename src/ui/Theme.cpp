@@ -189,6 +189,12 @@ QPalette widgetPalette(ColorScheme scheme) {
 
 void applyToApplication(ColorScheme scheme) {
     QApplication::setPalette(widgetPalette(scheme));
+    // A widget with a style sheet keeps the palette it was polished with: setting the sheet again polishes
+    // it with the new one, or its text stays in the colours of the scheme it was made in.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->styleSheet().isEmpty())
+            widget->setStyleSheet(widget->styleSheet());
+    }
 }
 
 QColor rowHighlightColor(bool highlighted, ColorScheme scheme) {

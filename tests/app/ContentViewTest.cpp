@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -144,6 +145,35 @@ TEST(SidebarRowHover, TheHighlightFadesInAndOutAndASelectedRowHasNone) {
     QTest::qWait(SidebarRow::hoverFadeMs * 2);
     EXPECT_FALSE(row.isHovering());
     EXPECT_EQ(row.hoverLevel(), 0.0);
+}
+
+// How much of a row is drawn in the accent's blue: its fill and its text while it shows as the open tab.
+int accentPixels(SidebarRow& row) {
+    const QImage image = row.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() > c.red() + 40 && c.blue() > c.green() + 20;
+        }
+    return count;
+}
+
+// A chosen tab whose screen is not built (its row disabled) is greyed out like any disabled row, never
+// accent text on an accent fill.
+TEST(SidebarRows, AChosenRowWithoutAScreenIsDrawnDisabledNotSelected) {
+    TestServices services{AppServices::Layer::platform};
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        Sidebar sidebar;
+        Theme::setScheme(&sidebar, scheme);
+        sidebar.resize(175, 600);
+        sidebar.setSelectedTab(SidebarTab::activity);
+        SidebarRow& row = *sidebar.row(SidebarTab::activity);
+        ASSERT_TRUE(row.isSelected());
+        EXPECT_GT(accentPixels(row), 50) << "the open tab shows in the accent, scheme " << int(scheme);
+        sidebar.setTabEnabled(SidebarTab::activity, false);
+        EXPECT_EQ(accentPixels(row), 0) << int(scheme);
+    }
 }
 
 } // namespace

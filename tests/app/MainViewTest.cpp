@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -186,5 +187,38 @@ TEST_F(MainViewFixture, ItsTextsFollowASwitchOfTheScheme) {
         Theme::applyToApplication(scheme);
         QCoreApplication::processEvents();
         EXPECT_EQ(headlineColor(), Theme::color(NamedColor::AppTextPrimary, scheme)) << int(scheme);
+    }
+}
+
+// The panel is made once and kept: a switch of the scheme must reach every text in it, the mode override's
+// included, or dark text stays on a dark panel (and white on a light one).
+TEST_F(MainViewFixture, EveryTextIsReadableAfterASwitchEitherWay) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+        UserDefaults::shared().setValue(Theme::selectedThemeKey, scheme == ColorScheme::dark);
+        Theme::applyToApplication(scheme);
+        QCoreApplication::processEvents();
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text().trimmed().isEmpty())
+                continue;
+            const int lightness = label->palette().color(QPalette::WindowText).lightness();
+            EXPECT_EQ(lightness > 128, scheme == ColorScheme::dark)
+                << label->text().toStdString() << " in scheme " << int(scheme);
+        }
+    }
+}
+
+TEST_F(MainViewFixture, TheShortcutFieldsShowTheirWholeHint) {
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<ShortcutRecorderView*> recorders = view.findChildren<ShortcutRecorderView*>();
+    ASSERT_FALSE(recorders.isEmpty());
+    for (const ShortcutRecorderView* recorder : recorders) {
+        const auto* line = recorder->editor()->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->placeholderText().isEmpty());
+        // The text area is the field less its frame and its 2-pixel margins on each side.
+        EXPECT_GE(line->width() - 8, line->fontMetrics().horizontalAdvance(line->placeholderText()))
+            << recorder->name().toStdString() << " field " << line->width();
+        EXPECT_LE(recorder->mapTo(&view, QPoint(recorder->width(), 0)).x(), MainView::panelSize.width());
     }
 }

@@ -1,10 +1,12 @@
 // The program itself in the desktop session, with trayer as the tray host: it shows its tray icon and
-// its main window, a second start leaves at once, and "Quit" in the tray menu ends it; the window and the
-// popover take one look per colour scheme.
+// its main window, a second start leaves at once, and "Quit" in the tray menu ends it; the window, the
+// popover and every settings and tools page take one look per colour scheme.
+#include "platform/UserDefaults.h"
 #include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
 #include "support/Screenshots.h"
 #include "support/TrayHost.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +139,23 @@ QImage grab(const QString& windowId) {
     return QGuiApplication::primaryScreen()->grabWindow(windowId.toULongLong(nullptr, 0)).toImage();
 }
 
+QProcessEnvironment accessibleEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    return environment;
+}
+
+// Starts the program so that assistive technology sees it; its main window once that shows.
+std::optional<WindowInfo> startAccessible(QProcess& program) {
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessEnvironment(accessibleEnvironment());
+    program.start(CORVELLAN_PROGRAM, {});
+    if (!program.waitForStarted(5000))
+        return std::nullopt;
+    return waitForWindow(program.processId(),
+                         [](const WindowInfo& w) { return w.viewable && w.size.width() == 1020; });
+}
+
 // The mean lightness (0 to 255) of a band of rows of a picture.
 double lightness(const QImage& image, int top, int height) {
     double sum = 0;
@@ -153,16 +172,9 @@ TEST(Shell, TheWindowItsMenuBarAndThePopoverFollowEachScheme) {
     TrayHost tray;
     ASSERT_TRUE(tray.start());
     QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    program.setProcessEnvironment(environment);
-    program.start(CORVELLAN_PROGRAM, {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    const auto mainWindow = startAccessible(program);
+    ASSERT_TRUE(mainWindow.has_value()) << "no main window";
     const qint64 pid = program.processId();
-    const auto mainWindow =
-        waitForWindow(pid, [](const WindowInfo& w) { return w.viewable && w.size.width() == 1020; });
-    ASSERT_TRUE(mainWindow.has_value());
     const auto isTrayIcon = [](const WindowInfo& w) {
         return w.viewable && w.embedded && w.size.width() <= 64 && w.size.height() <= 64;
     };
@@ -208,4 +220,79 @@ TEST(Shell, TheWindowItsMenuBarAndThePopoverFollowEachScheme) {
     }
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(10000));
+}
+
+namespace {
+
+// The screens a look is kept of, per scheme: the sidebar tab, then the page buttons pressed in turn.
+struct Screen {
+    QString tab;
+    QStringList pages;
+    QString prefix;
+};
+
+QString slug(const QString& text) {
+    return text.toLower().replace(QRegularExpression("[^a-z]+"), "-");
+}
+
+// The sheet's own window: the plain window under it is the one the helper names "tag-sheet".
+std::optional<WindowInfo> tagSheetWindow(qint64 pid) {
+    return waitForWindow(pid, [](const WindowInfo& w) {
+        if (!w.viewable || w.size.width() < 200)
+            return false;
+        const ProgramResult name = runProgram("xdotool", {"getwindowname", w.id});
+        return QString::fromUtf8(name.output).trimmed() != "tag-sheet";
+    });
+}
+
+} // namespace
+
+// Every page of the Settings and Tools tabs and the tag sheet, once per scheme, kept for a person to look
+// at. Each scheme is the stored one from the start; switching while a screen is open is the popover test's
+// and the unit tests' part.
+TEST(Shell, EveryPageTakesOneLookPerScheme) {
+    const QList<Screen> screens{
+        {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
+        {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
+    };
+    for (const bool dark : {true, false}) {
+        const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            UserDefaults defaults(UserDefaults::defaultFilePath());
+            defaults.setValue(Theme::selectedThemeKey, dark);
+            defaults.sync();
+        }
+        QProcess program;
+        const auto mainWindow = startAccessible(program);
+        ASSERT_TRUE(mainWindow.has_value()) << "no main window";
+        const qint64 pid = program.processId();
+        const auto press = [&](const QString& name) {
+            return QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, name); }, 20000);
+        };
+        for (const Screen& screen : screens) {
+            ASSERT_TRUE(press(screen.tab)) << "no " << screen.tab.toStdString() << " tab";
+            for (const QString& page : screen.pages) {
+                ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
+                QTest::qWait(600);
+                Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)),
+                                  screen.prefix + "-" + slug(page) + "-" + scheme);
+            }
+        }
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(10000));
+
+        QProcess sheet;
+        sheet.setProcessEnvironment(accessibleEnvironment());
+        sheet.start(CORVELLAN_TAG_SHEET, {});
+        ASSERT_TRUE(sheet.waitForStarted(5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sheet.canReadLine() || sheet.waitForReadyRead(100); }, 20000));
+        const auto window = tagSheetWindow(sheet.processId());
+        ASSERT_TRUE(window.has_value()) << "no tag sheet";
+        QTest::qWait(500);
+        Screenshots::save(QPixmap::fromImage(grab(window->id)),
+                          QStringLiteral("tag-sheet-") + (dark ? "dark" : "light"));
+        sheet.terminate();
+        EXPECT_TRUE(sheet.waitForFinished(10000));
+    }
 }

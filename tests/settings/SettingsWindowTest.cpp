@@ -1,8 +1,10 @@
 #include "app/ContentView.h"
+#include "app/settings/SettingsPages.h"
 #include "app/settings/SettingsView.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
+#include "tools/WordListViews.h"
 
 #include "app/ShellDoubles.h"
 
@@ -139,6 +141,23 @@ TEST_F(SettingsWindow, TheMainWindowRebuildsTheSettingsScreenOnEachVisit) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(settingsBuilds, 2);
     EXPECT_EQ(second->selectedTab(), SettingsTab::settings);
+}
+
+// The Snippets and Dictionary editors open only on request: no sidebar row leads to them or lights up.
+TEST(SettingsWindowPages, SnippetsAndDictionaryOpenOnRequestWithNoRowSelected) {
+    TestServices services{AppServices::Layer::features};
+    const SettingsPageFactories pages = SettingsPages::factories({});
+    for (const auto& [raw, isSnippets] : {std::pair{"vocabulary", true}, std::pair{"dictionary", false}}) {
+        UserDefaults::shared().setValue(pendingKey, QString::fromLatin1(raw));
+        SettingsView view(UserDefaults::shared(), pages);
+        view.show();
+        QWidget* page = view.currentPage();
+        EXPECT_EQ(qobject_cast<VocabularyReplacementsView*>(page) != nullptr, isSnippets) << raw;
+        EXPECT_EQ(qobject_cast<DictionaryView*>(page) != nullptr, !isSnippets) << raw;
+        for (SettingsTab tab : SettingsTabs::sidebarTabs())
+            EXPECT_FALSE(view.row(tab)->isSelected()) << raw;
+        EXPECT_EQ(UserDefaults::shared().stringValue(pendingKey), QString()) << raw;
+    }
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 //   tag-sheet
 //
 // Makes the default tags first, as the notes and tasks screens do each time they are shown, then opens the
-// sheet over a plain window and prints "ready" once it is on screen. Closing the sheet ends the program.
+// sheet over a plain window, in the stored colour scheme, and prints "ready" once it is on screen. Closing
+// the sheet ends the program.
 #include "platform/Clock.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include "storage/DatabaseManager.h"
 #include "tags/TagsManager.h"
 #include "tags/views/TagManagementView.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,6 +24,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
     Owned<UserDefaults> defaults(std::make_unique<UserDefaults>(UserDefaults::defaultFilePath()));
+    // In the program's stored colour scheme, as the program shows it.
+    Theme::applyToApplication(Theme::selectedScheme());
     Owned<DatabaseManager> database(std::make_unique<DatabaseManager>(DataFolder::path()));
     Owned<TagsManager> tags(std::make_unique<TagsManager>(*database, *defaults, Clock::system()));
     tags->ensureDefaultTags();

@@ -28,6 +28,7 @@
 #include "settings/SettingsRowStore.h"
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
+#include "tools/WordListViews.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/Qwen3Recognizer.h"
@@ -103,6 +104,10 @@ SettingsPageFactories factories(const Shell& shell) {
                 [] { return Qwen3Recognizer::cacheFolders().value(0); }},
             parent);
     });
+    // Opened only when another screen asks for them; each visit edits the shared lists afresh.
+    pages.insert(SettingsTab::vocabulary,
+                 [](QWidget* parent) { return new VocabularyReplacementsView(parent); });
+    pages.insert(SettingsTab::dictionary, [](QWidget* parent) { return new DictionaryView(parent); });
     return pages;
 }
 

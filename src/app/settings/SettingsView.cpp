@@ -2,6 +2,8 @@
 
 #include "platform/Icons.h"
 #include "platform/UserDefaults.h"
+#include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QHBoxLayout>
@@ -75,13 +77,14 @@ SettingsView::SettingsView(UserDefaults& defaults, SettingsPageFactories pages, 
     headerRow->setContentsMargins(16, 2, 16, 22); // 16 on top, lifted by 14
     headerRow->setSpacing(8);
     auto* icon = new QLabel(header);
-    icon->setPixmap(Icons::pixmap(QStringLiteral("slider.horizontal.3"), QSize(22, 22),
-                                  Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme())));
+    Theme::follow(icon, [icon] {
+        icon->setPixmap(Icons::pixmap(QStringLiteral("slider.horizontal.3"), QSize(22, 22),
+                                      Theme::color(NamedColor::AppAccentColor, icon)));
+    });
     auto* title = new QLabel(tr("Settings"), header);
     title->setAccessibleName(title->text());
     title->setFont(Theme::systemFont(22, QFont::Bold));
-    title->setStyleSheet(
-        QStringLiteral("color: %1").arg(Theme::primaryText(Theme::selectedScheme()).name(QColor::HexArgb)));
+    Theme::followTextColor(title, NamedColor::AppTextPrimary);
     headerRow->addWidget(icon);
     headerRow->addWidget(title);
     headerRow->addStretch();

@@ -2,6 +2,8 @@
 
 #include "platform/Icons.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QHBoxLayout>
@@ -18,15 +20,15 @@ QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget*
     label->setFont(font);
     label->setAccessibleName(text);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color, Theme::selectedScheme()));
-    label->setPalette(palette);
+    Theme::followTextColor(label, color);
     return label;
 }
 
 QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(Icons::pixmap(name, QSize(size, size), Theme::color(color, Theme::selectedScheme())));
+    Theme::follow(label, [label, name, size, color] {
+        label->setPixmap(Icons::pixmap(name, QSize(size, size), Theme::color(color, label)));
+    });
     label->setFixedSize(size + 4, size + 4);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -132,6 +132,7 @@ void RecordingIndicatorPreview::hideEvent(QHideEvent* event) {
     timer_.stop();
     animating_ = false;
     level_ = 0;
+    meterShown_.jumpTo(0);
 }
 
 void RecordingIndicatorPreview::tick() {
@@ -143,10 +144,10 @@ void RecordingIndicatorPreview::tick() {
     }
     pulse_ = pulseIntensity(t);
     phase_ -= 0.075 * double(elapsed - lastTickMs_) / waveStepMs;
+    meterShown_.setTarget(meterFraction(level_, animating_));
+    meterShown_.advance(double(elapsed - lastTickMs_) / 1000.0);
     lastTickMs_ = elapsed;
     amplitude_ = waveAmplitude(level_, animating_);
-    // The bar follows its target with a short, damped ease.
-    meterShown_ += (meterFraction(level_, animating_) - meterShown_) * 0.5;
     updateMoving();
 }
 
@@ -234,7 +235,8 @@ void RecordingIndicatorPreview::paintMoving(QPainter& painter) const {
         painter.drawRoundedRect(track, 6, 6);
         painter.setPen(Qt::NoPen);
         painter.setBrush(meterColor(level_, animating_));
-        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * meterShown_, 12), 6, 6);
+        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * meterShown_.value(), 12), 6,
+                                6);
         return;
     }
     painter.translate(visualArea.topLeft());

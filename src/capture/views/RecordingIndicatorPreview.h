@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Spring.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPainterPath>
@@ -75,5 +77,5 @@ private:
     double pulse_ = 0;
     double phase_ = 0;
     double amplitude_ = 8;
-    double meterShown_ = 0;
+    Spring meterShown_{0.3, 0.8}; // the bar follows its level on a spring
 };

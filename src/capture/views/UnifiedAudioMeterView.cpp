@@ -19,13 +19,7 @@ double scaled(float audioLevel) {
 UnifiedAudioMeterView::UnifiedAudioMeterView(QWidget* parent) : QWidget(parent) {
     setFixedSize(68, 12);
     setAttribute(Qt::WA_TranslucentBackground);
-    // A short, softly ending glide stands in for a spring.
-    animation_.setDuration(300);
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        animatedLevel_ = value.toDouble();
-        update();
-    });
+    connect(&level_, &SpringAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 double UnifiedAudioMeterView::displayLevel(bool isRecording, bool isProcessing, float audioLevel,
@@ -57,15 +51,11 @@ void UnifiedAudioMeterView::setState(bool isRecording, bool isProcessing, float 
     if (target == targetLevel_)
         return;
     targetLevel_ = target;
-    if (!isVisible()) {
-        animation_.stop();
-        animatedLevel_ = target;
-        return;
-    }
-    animation_.stop();
-    animation_.setStartValue(animatedLevel_);
-    animation_.setEndValue(target);
-    animation_.start();
+    // Hidden, nothing is drawn: the level is simply where it should be when the bar shows again.
+    if (!isVisible())
+        level_.jumpTo(target);
+    else
+        level_.setTarget(target);
 }
 
 void UnifiedAudioMeterView::paintEvent(QPaintEvent*) {
@@ -81,7 +71,7 @@ void UnifiedAudioMeterView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(gray, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(track, 6, 6);
-    const double fill = std::clamp(animatedLevel_, 0.0, 1.0) * width();
+    const double fill = std::clamp(level_.value(), 0.0, 1.0) * width();
     if (fill > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(meterColor(isRecording_, isProcessing_, audioLevel_));

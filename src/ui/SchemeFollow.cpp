@@ -1,0 +1,54 @@
+#include "ui/SchemeFollow.h"
+
+#include "ui/FormText.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+// Re-applies a widget's fixed colours when the scheme it is drawn in changes; it goes with the widget. A
+// switch reaches a widget as a change of the application's palette or, when the widget has a palette of
+// its own, of its palette: both are watched, and only a new scheme applies again (which also keeps the
+// palette set by apply from applying once more).
+class SchemeFollower final : public QObject {
+public:
+    SchemeFollower(QWidget* widget, std::function<void()> apply)
+        : QObject(widget), widget_(widget), apply_(std::move(apply)), applied_(Theme::schemeOf(widget)) {
+        apply_();
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == widget_ &&
+            (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)) {
+            const ColorScheme scheme = Theme::schemeOf(widget_);
+            if (scheme != applied_) {
+                applied_ = scheme;
+                apply_();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void()> apply_;
+    ColorScheme applied_;
+};
+
+} // namespace
+
+namespace Theme {
+
+void follow(QWidget* widget, std::function<void()> apply) {
+    new SchemeFollower(widget, std::move(apply));
+}
+
+void followTextColor(QLabel* label, NamedColor color) {
+    follow(label, [label, color] { FormText::setTextColor(label, Theme::color(color, label)); });
+}
+
+} // namespace Theme
