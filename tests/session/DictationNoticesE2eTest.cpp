@@ -1,10 +1,12 @@
 // What the user sees of a dictation besides its text: failures as desktop notifications (read back from
-// the session's notification daemon) and the tray's recording state.
+// the session's notification daemon), the tray's recording state, and the hotkey of a program whose window
+// is closed on a desktop without a tray.
 #include "session/DictationFixture.h"
 
 #include "app/StatusBarController.h"
 #include "platform/Clock.h"
 #include "support/DesktopNotices.h"
+#include "support/RunningProgram.h"
 #include "support/Screenshots.h"
 #include "support/TrayHost.h"
 
@@ -83,4 +85,24 @@ TEST_F(Dictation, TheTrayMenuSaysStopRecordingWhileTheHotkeyIsHeld) {
     ASSERT_TRUE(runUntil([this] { return !coordinator->appState().is(AppState::Kind::recording); }, 10000));
     EXPECT_EQ(tray.recordingAction()->text(), "Start Recording");
     EXPECT_FALSE(tray.tintAlpha().has_value());
+}
+
+TEST_F(Dictation, WithoutATrayTheProgramsClosedWindowLeavesTheHotkeyDictating) {
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
+    UserDefaults::shared().setValue("recording.soundEnabled", false);
+    leaveToTheProgram();
+
+    RunningProgram program;
+    ASSERT_TRUE(program.start());
+    const int before = DesktopNotices::lastId();
+    // File > Close, once the window is on the screen.
+    ASSERT_TRUE(RunningProgram::until([&] { return program.key("ctrl+w"); }));
+    const QList<DesktopNotices::Notice> notices = onlyNoticeSince(before);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].summary, "Corvellan Is Still Running");
+
+    ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
+    EXPECT_TRUE(RunningProgram::until([&] { return target.text().trimmed() == "Hello from the cloud"; }))
+        << target.text().toStdString();
+    EXPECT_TRUE(program.isRunning());
 }
