@@ -21,6 +21,10 @@ public:
     bool start();
     qint64 pid() const { return process_.processId(); }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    // Once it has ended: whether it left by itself with status 0.
+    bool exitedCleanly() const {
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    }
 
     // Each waits until it could be done or the time is up.
     bool press(const QString& button, int timeoutMs = defaultWaitMs);
