@@ -43,12 +43,18 @@ public:
     std::expected<void, SecretStoreError> remove(const QString&, bool) override { return {}; }
 };
 
-// Downloads that report one running transfer at a fixed fraction.
-class SteadyDownloads final : public ModelDownloads {
+// Downloads that report one running transfer, which moves on by step at every read (a real one does between
+// two ticks).
+class OneTransfer final : public ModelDownloads {
 public:
+    explicit OneTransfer(double step = 0.0) : step_(step) {}
+
     void downloadModel(const WhisperModel&) override {}
     QSet<QString> activeDownloads() const override { return {}; }
-    std::optional<double> downloadProgress(const QString&) const override { return 0.42; }
+    std::optional<double> downloadProgress(const QString&) const override {
+        progress_ = progress_ + step_ > 1.0 ? 0.0 : progress_ + step_;
+        return progress_;
+    }
     bool isProcessing(const QString&) const override { return false; }
     void cancelDownload(const QString&) override {}
     std::expected<void, DomainError> deleteModel(const WhisperModel&) override { return {}; }
@@ -57,6 +63,10 @@ public:
     }
     std::optional<double> qwen3DownloadProgress() const override { return std::nullopt; }
     void deleteQwen3() override {}
+
+private:
+    double step_;
+    mutable double progress_ = 0.42;
 };
 
 // The services the page stands on, made once for the run.
@@ -69,7 +79,7 @@ struct Services {
     NoSecrets secrets;
     std::unique_ptr<KeychainManager> keychain;
     std::unique_ptr<UnifiedModelManager> manager;
-    std::shared_ptr<SteadyDownloads> downloads = std::make_shared<SteadyDownloads>();
+    std::shared_ptr<OneTransfer> downloads = std::make_shared<OneTransfer>();
 
     Services() {
         defaults.reset(std::make_unique<UserDefaults>(QDir::home().filePath("bench.conf")));
@@ -152,15 +162,18 @@ void BM_CardProgressTick(benchmark::State& state) {
         if (each.modelId == QLatin1String("ggml-small"))
             model = each;
     }
-    UnifiedModelCard card(model, ModelCardServices{*services.downloads, *services.catalogue,
-                                                   *services.keychain, *services.defaults, Clock::system()});
+    OneTransfer downloads(0.0007);
+    UnifiedModelCard card(model, ModelCardServices{downloads, *services.catalogue, *services.keychain,
+                                                   *services.defaults, Clock::system()});
     card.resize(400, 320);
     card.show();
     card.setDownloading(true);
     QCoreApplication::processEvents();
     for (auto _ : state) {
         card.updateDownloadProgress();
-        card.repaint();
+        // Paints what the tick changed, and the animations' frames as they fall due: what the window
+        // system would get, not a repaint of the whole card.
+        QCoreApplication::processEvents();
     }
     card.setDownloading(false);
 }

@@ -18,6 +18,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
+#include "ui/SymbolButton.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
 
@@ -227,7 +228,7 @@ TEST_F(ModelManagementViewTest, aCancelledDownloadIsUnmarkedWithinHalfASecondAnd
     page->downloadModel(small);
     UnifiedModelCard* card = page->card(small.name);
     downloads_->progress.insert(StoredValue::uuidText(small.id), 0.3);
-    clock_.advance(UnifiedModelCard::progressIntervalMs);
+    clock_.advance(UnifiedModelCard::progressIntervalMs + UnifiedModelCard::progressAnimationMs);
     EXPECT_EQ(card->percentLabel()->text(), "30%");
 
     buttonIn(card, "Cancel download")->click();

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/SymbolButton.h"
 
 #include <QLabel>
 #include <QTest>
@@ -123,12 +124,14 @@ TEST_F(UnifiedModelCardTest, progressIsPolledWhileDownloadingAndStopsAfterTheEnd
 
     downloads_.progress.insert(id, 0.426);
     clock_.advance(100);
+    clock_.advance(UnifiedModelCard::progressAnimationMs);
     EXPECT_EQ(card->percentLabel()->text(), "42%");
     downloads_.progress.insert(id, 1.0);
     clock_.advance(100);
+    clock_.advance(UnifiedModelCard::barAnimationMs);
     EXPECT_EQ(card->percentLabel()->text(), "100%");
     EXPECT_EQ(card->progressBar()->fillWidth(), card->progressBar()->width());
-    clock_.advance(400);
+    clock_.advance(100);
     EXPECT_TRUE(card->isProgressTimerRunning());
     clock_.advance(100);
     EXPECT_FALSE(card->isProgressTimerRunning());
@@ -141,6 +144,7 @@ TEST_F(UnifiedModelCardTest, progressIsPolledWhileDownloadingAndStopsAfterTheEnd
     downloads_.progress.remove(id);
     clock_.advance(100);
     EXPECT_FALSE(card->isProgressTimerRunning());
+    clock_.advance(UnifiedModelCard::progressAnimationMs);
     EXPECT_EQ(card->percentLabel()->text(), "30%");
 
     // While the files are unpacked the bar is full and the figure and cancel are hidden.
@@ -153,6 +157,37 @@ TEST_F(UnifiedModelCardTest, progressIsPolledWhileDownloadingAndStopsAfterTheEnd
     EXPECT_FALSE(card->cancelButton()->isVisible());
 }
 
+TEST_F(UnifiedModelCardTest, aNewProgressIsCountedToInAFifthOfASecondAndTheBarFollowsInThreeTenths) {
+    const UnifiedModel small = unifiedEntry("ggml-small");
+    auto card = makeCard(small);
+    card->setDownloading(true);
+    QCoreApplication::processEvents(); // the progress panel's layout
+    const int width = card->progressBar()->width();
+    ASSERT_GT(width, 40);
+    const auto figure = [&] { return card->percentLabel()->text().chopped(1).toInt(); };
+    downloads_.progress.insert(StoredValue::uuidText(small.id), 0.5);
+    clock_.advance(UnifiedModelCard::progressIntervalMs);
+    EXPECT_EQ(card->downloadProgress(), 0.5); // the value at once; only the drawing moves
+
+    clock_.advance(100);
+    EXPECT_GT(figure(), 0);
+    EXPECT_LT(figure(), 50);
+    const int barAtATenth = card->progressBar()->fillWidth();
+    EXPECT_GT(barAtATenth, 0);
+    EXPECT_LT(barAtATenth, width / 4); // slower than the figure, and easing in
+
+    clock_.advance(100);
+    EXPECT_EQ(figure(), 50);
+    EXPECT_GT(card->progressBar()->fillWidth(), barAtATenth);
+    EXPECT_LT(card->progressBar()->fillWidth(), width / 2);
+    clock_.advance(100);
+    EXPECT_EQ(card->progressBar()->fillWidth(), std::lround(width * 0.5));
+
+    // The same progress again moves nothing: a steady transfer's ticks leave the card as it is.
+    clock_.advance(UnifiedModelCard::progressIntervalMs);
+    EXPECT_EQ(clock_.activeTimerCount(), 1); // the poll alone
+}
+
 TEST_F(UnifiedModelCardTest, cancelStopsPollingAndQwen3ReadsItsOwnProgress) {
     const UnifiedModel qwen3 = unifiedEntry("qwen3-asr-base");
     const QString id = StoredValue::uuidText(qwen3.id);
@@ -161,6 +196,7 @@ TEST_F(UnifiedModelCardTest, cancelStopsPollingAndQwen3ReadsItsOwnProgress) {
     downloads_.progress.insert(id, 0.9);
     downloads_.qwen3Progress = 0.25;
     clock_.advance(100);
+    clock_.advance(UnifiedModelCard::progressAnimationMs);
     EXPECT_EQ(card->percentLabel()->text(), "25%");
 
     card->cancelButton()->click();

@@ -19,35 +19,6 @@ QColor white(double opacity) {
 
 } // namespace
 
-SymbolButton::SymbolButton(const QString& symbol, int pointSize, NamedColor color,
-                           const QString& accessibleName, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), pointSize_(pointSize), color_(color) {
-    setAccessibleName(accessibleName);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void SymbolButton::setSymbol(const QString& symbol) {
-    symbol_ = symbol;
-    update();
-}
-
-QSize SymbolButton::sizeHint() const {
-    return {pointSize_ + 4, pointSize_ + 4};
-}
-
-void SymbolButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QColor color = Theme::color(color_, this);
-    if (isDown())
-        color.setAlphaF(color.alphaF() * 0.6f);
-    const QSize size(pointSize_, pointSize_);
-    const QPixmap pixmap = Icons::pixmap(symbol_, size, color, devicePixelRatioF());
-    painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
-                       pixmap);
-}
-
 FilterChip::FilterChip(const QString& title, bool isActive, std::optional<QString> icon, QWidget* parent)
     : QAbstractButton(parent), isActive_(isActive), icon_(std::move(icon)) {
     setText(title);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -8,25 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-// A plain button that is only a symbol, in a named colour; its accessible name says what it does.
-class SymbolButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    SymbolButton(const QString& symbol, int pointSize, NamedColor color, const QString& accessibleName,
-                 QWidget* parent = nullptr);
-    QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString symbol_;
-    int pointSize_;
-    NamedColor color_;
-};
 
 // A small rounded label of a filter's value, bright while the filter narrows the list. It has no action
 // of its own: the container reacts to its clicks.

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderPresentation.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -218,7 +219,7 @@ QWidget* ModelManagementView::buildStorageRow() {
     storageLabel_->setText(storageText());
     layout->addWidget(storageLabel_);
     layout->addStretch(1);
-    auto* refresh = new DrawnSymbolButton(DrawnSymbolButton::Symbol::refresh, QStringLiteral("Refresh"), row);
+    auto* refresh = new SymbolButton(SymbolButton::Drawn::refresh, QStringLiteral("Refresh"), row);
     connect(refresh, &QAbstractButton::clicked, this, [this] {
         refreshModels();
         recountStorage();
@@ -232,7 +233,7 @@ void ModelManagementView::refreshColors() {
     setTextColor(titleLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     setTextColor(descriptionLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     setTextColor(storageLabel_, Theme::color(NamedColor::AppTextSecondary, this));
-    static_cast<DrawnSymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
+    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
 }
 
 void ModelManagementView::changeEvent(QEvent* event) {

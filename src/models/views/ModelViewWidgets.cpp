@@ -1,6 +1,7 @@
 #include "models/views/ModelViewWidgets.h"
 
 #include "models/views/ModelCardPresentation.h"
+#include "ui/EasedValue.h"
 #include "ui/Theme.h"
 
 #include <QLinearGradient>
@@ -50,71 +51,38 @@ void ModelActionButton::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-DrawnSymbolButton::DrawnSymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol) {
-    setAccessibleName(accessibleName);
-    setToolTip(accessibleName);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
-}
-
-void DrawnSymbolButton::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-void DrawnSymbolButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-    QPen pen(color_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    switch (symbol_) {
-    case Symbol::trash: {
-        painter.setPen(pen);
-        const qreal w = box.width(), x = box.left(), y = box.top();
-        painter.drawLine(QPointF(x + 1, y + 3), QPointF(x + w - 1, y + 3));
-        painter.drawLine(QPointF(x + w * 0.38, y + 1), QPointF(x + w * 0.62, y + 1));
-        painter.drawRoundedRect(QRectF(x + 3, y + 3, w - 6, box.height() - 4), 2, 2);
-        painter.drawLine(QPointF(x + w * 0.42, y + 6), QPointF(x + w * 0.42, y + box.height() - 4));
-        painter.drawLine(QPointF(x + w * 0.58, y + 6), QPointF(x + w * 0.58, y + box.height() - 4));
-        break;
-    }
-    case Symbol::cancel: {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(box);
-        painter.setPen(QPen(palette().color(QPalette::Window), 1.8, Qt::SolidLine, Qt::RoundCap));
-        const QRectF cross =
-            box.adjusted(box.width() * 0.32, box.height() * 0.32, -box.width() * 0.32, -box.height() * 0.32);
-        painter.drawLine(cross.topLeft(), cross.bottomRight());
-        painter.drawLine(cross.topRight(), cross.bottomLeft());
-        break;
-    }
-    case Symbol::refresh: {
-        painter.setPen(pen);
-        const QRectF ring = box.adjusted(2, 2, -2, -2);
-        painter.drawArc(ring, 60 * 16, 300 * 16);
-        const QPointF tip(ring.center().x() + ring.width() / 2 * std::cos(M_PI / 3),
-                          ring.center().y() - ring.height() / 2 * std::sin(M_PI / 3));
-        painter.drawLine(tip, tip + QPointF(-4, -1));
-        painter.drawLine(tip, tip + QPointF(0, 4));
-        break;
-    }
-    }
-}
-
 ProgressTrack::ProgressTrack(int height, QWidget* parent) : QWidget(parent), height_(height) {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+ProgressTrack::~ProgressTrack() = default;
+
+void ProgressTrack::animateWith(Clock& clock, int durationMs) {
+    shown_ = std::make_unique<EasedValue>(clock, durationMs, [this](double) { update(); });
+    shown_->jumpTo(ModelCardPresentation::shownProgress(fraction_));
+}
+
 void ProgressTrack::setFraction(double fraction) {
+    const double previous = ModelCardPresentation::shownProgress(fraction_);
     fraction_ = fraction;
+    const double shown = ModelCardPresentation::shownProgress(fraction);
+    if (shown_)
+        shown_->setTarget(shown); // repaints frame by frame
+    else if (shown != previous)
+        update();
+}
+
+void ProgressTrack::jumpTo(double fraction) {
+    fraction_ = fraction;
+    if (shown_)
+        shown_->jumpTo(ModelCardPresentation::shownProgress(fraction));
     update();
 }
 
 int ProgressTrack::fillWidth() const {
-    return int(std::lround(width() * ModelCardPresentation::shownProgress(fraction_)));
+    const double shown = shown_ ? shown_->value() : ModelCardPresentation::shownProgress(fraction_);
+    return int(std::lround(width() * shown));
 }
 
 void ProgressTrack::setColors(const QColor& track, const QColor& fillStart, const QColor& fillEnd) {

@@ -5,6 +5,10 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
+
+class Clock;
+class EasedValue;
 class QWidget;
 
 // The colour at a fraction of its opacity, as the Models page names its tints.
@@ -39,32 +43,18 @@ private:
     Look look_;
 };
 
-// A small borderless button showing a drawn symbol; its accessible name says what it does.
-class DrawnSymbolButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Symbol { trash, cancel, refresh };
-
-    DrawnSymbolButton(Symbol symbol, const QString& accessibleName, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
-
-    QSize sizeHint() const override { return {20, 20}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Symbol symbol_;
-    QColor color_;
-};
-
 // A rounded track with a filled leading part; fraction is drawn within 0…1 (not a number draws none).
 class ProgressTrack : public QWidget {
     Q_OBJECT
 public:
     ProgressTrack(int height, QWidget* parent = nullptr);
+    ~ProgressTrack() override;
 
+    // From now on a new fraction moves the fill's edge there over durationMs instead of at once.
+    void animateWith(Clock& clock, int durationMs);
     void setFraction(double fraction);
+    // The fill's edge goes there at once, even when animated.
+    void jumpTo(double fraction);
     double fraction() const { return fraction_; }
     int fillWidth() const; // what is painted now
     void setColors(const QColor& track, const QColor& fillStart, const QColor& fillEnd);
@@ -77,6 +67,7 @@ protected:
 private:
     int height_;
     double fraction_ = 0.0;
+    std::unique_ptr<EasedValue> shown_; // the fill's moving edge, when animated
     QColor track_, fillStart_, fillEnd_;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/UserDefaults.h"
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/EasedValue.h"
+#include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -195,8 +197,7 @@ QWidget* UnifiedModelCard::buildTitleRow() {
     stars_->setRating(model_.performance.rating);
     layout->addWidget(stars_, 0, Qt::AlignTop);
     layout->addSpacing(4);
-    deleteButton_ =
-        new DrawnSymbolButton(DrawnSymbolButton::Symbol::trash, QStringLiteral("Delete model"), row);
+    deleteButton_ = new SymbolButton(SymbolButton::Drawn::trash, QStringLiteral("Delete model"), row);
     connect(deleteButton_, &QAbstractButton::clicked, this, &UnifiedModelCard::deleteRequested);
     layout->addWidget(deleteButton_, 0, Qt::AlignTop);
     layout->addSpacing(7);
@@ -264,13 +265,16 @@ QWidget* UnifiedModelCard::buildProgressPanel() {
     percentLabel_ = makeLabel(percentText(0), 13, QFont::Medium, panel);
     line->addWidget(percentLabel_);
     line->addSpacing(8);
-    cancelButton_ =
-        new DrawnSymbolButton(DrawnSymbolButton::Symbol::cancel, QStringLiteral("Cancel download"), panel);
+    cancelButton_ = new SymbolButton(SymbolButton::Drawn::cancel, QStringLiteral("Cancel download"), panel);
     connect(cancelButton_, &QAbstractButton::clicked, this, &UnifiedModelCard::cancelDownload);
     line->addWidget(cancelButton_);
     column->addLayout(line);
     progressBar_ = new ProgressTrack(8, panel);
+    progressBar_->animateWith(services_.clock, barAnimationMs);
     column->addWidget(progressBar_);
+    shownPercent_ = std::make_unique<EasedValue>(services_.clock, progressAnimationMs, [this](double shown) {
+        percentLabel_->setText(percentText(shown));
+    });
     return panel;
 }
 
@@ -347,7 +351,7 @@ void UnifiedModelCard::refreshColors() {
 }
 
 void UnifiedModelCard::refreshBottom() {
-    if (!actionButton_)
+    if (!actionButton_ || !shownPercent_)
         return;
     refreshColors();
     rebuildMetrics();
@@ -377,7 +381,7 @@ void UnifiedModelCard::refreshBottom() {
     statusLabel_->setText(installing ? QStringLiteral("Installing...") : QStringLiteral("Downloading..."));
     percentLabel_->setVisible(!installing);
     cancelButton_->setVisible(!installing);
-    percentLabel_->setText(percentText(downloadProgress_));
+    shownPercent_->setTarget(shownProgress(downloadProgress_));
     progressBar_->setFraction(installing ? 1.0 : downloadProgress_);
     bottom_->setCurrentIndex(isDownloading_ ? 1 : 0);
 }
@@ -481,17 +485,24 @@ void UnifiedModelCard::updateDownloadProgress() {
     }
 }
 
-void UnifiedModelCard::setDownloadProgress(double progress) {
+void UnifiedModelCard::setDownloadProgress(double progress, bool animated) {
+    // Only what changed is touched: most ticks of a steady transfer change nothing on screen.
     downloadProgress_ = progress;
-    percentLabel_->setText(percentText(progress));
-    progressBar_->setFraction(isProcessing_ ? 1.0 : progress);
+    const double bar = isProcessing_ ? 1.0 : progress;
+    if (animated) {
+        shownPercent_->setTarget(shownProgress(progress));
+        progressBar_->setFraction(bar);
+    } else {
+        shownPercent_->jumpTo(shownProgress(progress));
+        progressBar_->jumpTo(bar);
+    }
 }
 
 void UnifiedModelCard::cancelDownload() {
     if (model_.type != UnifiedModelType::local)
         return;
     services_.downloads.cancelDownload(idText());
-    setDownloadProgress(0.0);
+    setDownloadProgress(0.0, false); // a cancelled transfer empties its bar at once
     stopProgressTimer();
 }
 

@@ -13,6 +13,7 @@ class AccentSwitch;
 class BadgeView;
 class Clock;
 class ClockTimer;
+class EasedValue;
 class KeychainManager;
 class ModelActionButton;
 class ModelCatalogueStore;
@@ -23,7 +24,7 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class RatingStars;
-class DrawnSymbolButton;
+class SymbolButton;
 class UserDefaults;
 
 struct ModelCardServices {
@@ -44,6 +45,8 @@ public:
 
     static constexpr int progressIntervalMs = 100;
     static constexpr int finishedProgressStopMs = 500;
+    static constexpr int progressAnimationMs = 200; // the figure counting to a new progress
+    static constexpr int barAnimationMs = 300;      // the bar's edge moving to it
     static constexpr const char* pendingSettingsTabKey = "pendingSettingsTab";
     static constexpr const char* pendingProviderSelectionKey = "pendingProviderSelection";
 
@@ -82,8 +85,8 @@ public:
     void stopProgressTimer();
 
     ModelActionButton* actionButton() const { return actionButton_; }
-    DrawnSymbolButton* deleteButton() const { return deleteButton_; }
-    DrawnSymbolButton* cancelButton() const { return cancelButton_; }
+    SymbolButton* deleteButton() const { return deleteButton_; }
+    SymbolButton* cancelButton() const { return cancelButton_; }
     MenuPicker* languagePicker() const { return languagePicker_; }
     AccentSwitch* translateSwitch() const { return translateSwitch_; }
     QWidget* languagePanel() const { return languagePanel_; }
@@ -114,7 +117,7 @@ private:
     void runAction();
     void showProviderSettings();
     void startProgressTimer();
-    void setDownloadProgress(double progress);
+    void setDownloadProgress(double progress, bool animated = true);
     void setHasAPIKey(bool hasKey);
     void loadLanguageSettings();
     void storeLanguageSettings();
@@ -136,12 +139,13 @@ private:
     quint64 keyCheckGeneration_ = 0;
     std::shared_ptr<ClockTimer> progressTimer_;
     std::shared_ptr<ClockTimer> finishTimer_;
+    std::unique_ptr<EasedValue> shownPercent_;
     QThreadPool languageWorker_; // last member: waits for a running read or write when the card goes
 
     QLabel* nameLabel_ = nullptr;
     BadgeView* badge_ = nullptr;
     RatingStars* stars_ = nullptr;
-    DrawnSymbolButton* deleteButton_ = nullptr;
+    SymbolButton* deleteButton_ = nullptr;
     QLabel* descriptionLabel_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
     QWidget* metricsBox_ = nullptr;
@@ -154,6 +158,6 @@ private:
     ModelActionButton* actionButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* percentLabel_ = nullptr;
-    DrawnSymbolButton* cancelButton_ = nullptr;
+    SymbolButton* cancelButton_ = nullptr;
     ProgressTrack* progressBar_ = nullptr;
 };
