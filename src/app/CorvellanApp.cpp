@@ -8,17 +8,20 @@
 #include "app/ReadinessPoll.h"
 #include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
+#include "capture/KeyboardShortcutService.h"
 #include "capture/PermissionService.h"
 #include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelDownloader.h"
+#include "onboarding/DemoDataManager.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/OnboardingManager.h"
 #include "onboarding/WelcomeView.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
+#include "platform/KeyCombination.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -71,8 +74,8 @@ CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* pare
     loading_ = new LoadingView(
         defaults_,
         [&hotkeys] {
-            Q_UNUSED(hotkeys);
-            return QStringList();
+            return KeyCombination::keycaps(
+                hotkeys.shortcut(QString::fromLatin1(KeyboardShortcutService::holdToRecord)));
         },
         true, [this] { tutorialContinued(); }, window_->pages());
     window_->pages()->addWidget(loading_);
@@ -127,7 +130,11 @@ void CorvellanApp::showWelcome() {
             QDir(DataFolder::path()).filePath(QStringLiteral("models")),
             DisplaySession::isWaylandOnly(),
         },
-        [] { OnboardingManager::shared().completeOnboarding(); }, window_->pages());
+        [] {
+            OnboardingManager::shared().completeOnboarding(
+                [] { DemoDataManager().createDemoDataIfNeeded(); });
+        },
+        window_->pages());
     window_->pages()->addWidget(welcome_);
     fadeTo(welcome_);
 }
@@ -171,6 +178,7 @@ void CorvellanApp::handleContentAppear() {
     openMainWindowHandler() = [this] { openMainWindow(); };
     // A permission or model that went missing takes completion back; the dictation reads the flag.
     OnboardingManager::shared().refreshOnboardingState();
+    DemoDataManager().createDemoDataIfNeeded();
     DeviceUsageReporter::shared().ping();
     // Brings the account session up; the token itself is not needed here.
     AuthService::shared().getAuthToken();

@@ -461,6 +461,7 @@ class WelcomeView::PrimaryButton : public QAbstractButton {
 public:
     explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedHeight(60);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFont(Theme::systemFont(18, QFont::DemiBold));
     }

@@ -3,8 +3,11 @@
 // start goes straight to the main window.
 #include "support/AccessibleWindows.h"
 #include "support/RunningProgram.h"
+#include "support/SqlProbe.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -42,10 +45,25 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
     ASSERT_TRUE(program.showsButton("Tools")) << "no main window";
     ASSERT_TRUE(program.stop());
 
-    QSettings stored(configFile(), QSettings::IniFormat);
-    EXPECT_TRUE(stored.value("HasCompletedOnboarding").toBool());
-    EXPECT_TRUE(stored.value("UserForcedOnboardingCompletion").toBool());
-    EXPECT_TRUE(stored.value("hasSeenOnboardingTutorial").toBool());
+    const auto stored = [] {
+        QSettings defaults(configFile(), QSettings::IniFormat);
+        const QJsonArray snippets =
+            QJsonDocument::fromJson(defaults.value("localVocabularyReplacements").toByteArray()).array();
+        return QStringList{defaults.value("HasCompletedOnboarding").toString(),
+                           defaults.value("UserForcedOnboardingCompletion").toString(),
+                           defaults.value("hasSeenOnboardingTutorial").toString(),
+                           QString::number(snippets.size())};
+    };
+    const QStringList afterFirstRun = {"true", "true", "true", "34"};
+    EXPECT_EQ(stored(), afterFirstRun);
+    const auto examples = [] {
+        SqlProbe sql(databasePath());
+        return QStringList{sql.value("SELECT COUNT(*) FROM notes WHERE description = 'Example Note'"),
+                           sql.value("SELECT COUNT(*) FROM tasks WHERE title = 'Example Task'"),
+                           sql.value("SELECT COUNT(*) FROM modes WHERE name = 'Email'")};
+    };
+    const QStringList once = {"1", "1", "1"};
+    EXPECT_EQ(examples(), once);
 
     RunningProgram again;
     ASSERT_TRUE(again.start());
@@ -53,4 +71,7 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
     const QStringList shown = AccessibleWindows::labels(again.pid());
     EXPECT_FALSE(shown.contains("Get Started"));
     EXPECT_FALSE(shown.contains("Press this key to start transcribing"));
+    ASSERT_TRUE(again.stop());
+    EXPECT_EQ(stored(), afterFirstRun);
+    EXPECT_EQ(examples(), once);
 }
