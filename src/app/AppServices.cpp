@@ -54,6 +54,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/DisplaySession.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
@@ -245,7 +246,8 @@ void AppServices::makeApplication() {
                                       return OnboardingManager::isRequiredModelAvailable(
                                           folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
                                   },
-                                  [&models] { return models.switchToLocalMode(); }}));
+                                  [&models] { return models.switchToLocalMode(); },
+                                  [] { return DisplaySession::isWaylandOnly(); }}));
     AnalyticsSyncService& analytics = *analytics_;
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));

@@ -1,7 +1,6 @@
 #include "app/CorvellanApp.h"
 
 #include "app/ContentView.h"
-#include "app/LaunchPage.h"
 #include "app/MainMenu.h"
 #include "app/MainScreens.h"
 #include "app/MainWindow.h"
@@ -9,13 +8,27 @@
 #include "app/ReadinessPoll.h"
 #include "app/UpdateAlert.h"
 #include "app/UpdateManager.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/PermissionService.h"
 #include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
+#include "models/ModelDownloader.h"
+#include "onboarding/DemoDataManager.h"
+#include "onboarding/LoadingView.h"
 #include "onboarding/OnboardingManager.h"
+#include "onboarding/WelcomeView.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/DisplaySession.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/KeyCombination.h"
 #include "platform/TaskbarEntry.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "storage/DataFolder.h"
+#include "storage/LocalStorageManager.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -45,7 +58,8 @@ private:
 } // namespace
 
 CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* parent)
-    : QObject(parent), clock_(dependencies.clock) {
+    : QObject(parent), clock_(dependencies.clock), defaults_(dependencies.defaults) {
+    HotkeyRegistrar& hotkeys = dependencies.hotkeys;
     delegate_ = std::make_unique<AppDelegate>(std::move(dependencies));
     window_ = std::make_unique<MainWindow>();
     MainMenu::build(*window_, *delegate_);
@@ -57,14 +71,31 @@ CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* pare
                 UpdateAlert::present(result, userInitiated, Workspace::shared(), window_.get());
             });
 
-    launchPage_ = new LaunchPage(window_->pages());
-    window_->pages()->addWidget(launchPage_);
+    loading_ = new LoadingView(
+        defaults_,
+        [&hotkeys] {
+            return KeyCombination::keycaps(
+                hotkeys.shortcut(QString::fromLatin1(KeyboardShortcutService::holdToRecord)));
+        },
+        true, [this] { tutorialContinued(); }, window_->pages());
+    window_->pages()->addWidget(loading_);
     poll_ = new ReadinessPoll(
         clock_, [this] { return delegate_->coordinator() != nullptr; }, this);
     connect(poll_, &ReadinessPoll::ready, this, &CorvellanApp::markCoordinatorReady);
     connect(delegate_.get(), &AppDelegate::coordinatorReady, poll_, &ReadinessPoll::coordinatorAppeared);
-    new ShowWatcher(launchPage_, [this] { startReadinessPoll(); });
+    // Continue pressed before the coordinator existed marks ready once it does.
+    connect(delegate_.get(), &AppDelegate::coordinatorReady, this, [this] {
+        if (tutorialContinued_)
+            markCoordinatorReady();
+    });
+    new ShowWatcher(loading_, [this] { startReadinessPoll(); });
     new ShowWatcher(window_.get(), [this] { handleContentAppear(); });
+
+    OnboardingManager& onboarding = OnboardingManager::shared();
+    connect(&onboarding, &OnboardingManager::hasCompletedOnboardingChanged, this,
+            &CorvellanApp::onboardingChanged);
+    if (!onboarding.hasCompletedOnboarding())
+        showWelcome();
 }
 
 CorvellanApp::~CorvellanApp() {
@@ -76,16 +107,78 @@ void CorvellanApp::launch() {
 }
 
 void CorvellanApp::startReadinessPoll() {
-    if (isCoordinatorReady_)
+    if (isCoordinatorReady_ || poll_->isRunning())
         return;
-    // Without the tutorial of the launch screen there is nothing to wait for but the coordinator.
-    poll_->start(true, 0);
+    // The launch screen stays no longer than the coordinator takes, unless its tutorial runs: then
+    // Continue marks the program ready.
+    poll_->start(defaults_.boolValue(QLatin1String(LoadingView::tutorialSeenKey)), 0);
+}
+
+void CorvellanApp::showWelcome() {
+    if (welcome_) {
+        fadeTo(welcome_);
+        return;
+    }
+    welcome_ = new WelcomeView(
+        WelcomeFlow::Services{
+            PermissionService::shared(),
+            ModelDownloader::shared(),
+            &AudioDeviceList::shared(),
+            [] { return UpdateManager::shared().automaticallyChecksForUpdates(); },
+            [](bool on) { UpdateManager::shared().setAutomaticallyChecksForUpdates(on); },
+            [] { return LocalStorageManager::shared().storageConfiguration().modelsDirectory.toLocalFile(); },
+            QDir(DataFolder::path()).filePath(QStringLiteral("models")),
+            DisplaySession::isWaylandOnly(),
+        },
+        [] {
+            OnboardingManager::shared().completeOnboarding(
+                [] { DemoDataManager().createDemoDataIfNeeded(); });
+        },
+        window_->pages());
+    window_->pages()->addWidget(welcome_);
+    fadeTo(welcome_);
+}
+
+void CorvellanApp::onboardingChanged(bool completed) {
+    if (!completed) {
+        showWelcome();
+        return;
+    }
+    fadeTo(isCoordinatorReady_ && content_ ? static_cast<QWidget*>(content_) : loading_);
+    // The welcome window is done with; a later one starts afresh.
+    if (welcome_) {
+        welcome_->deleteLater();
+        welcome_ = nullptr;
+    }
+}
+
+void CorvellanApp::tutorialContinued() {
+    tutorialContinued_ = true;
+    markCoordinatorReady();
+}
+
+void CorvellanApp::fadeTo(QWidget* page) {
+    QStackedWidget* pages = window_->pages();
+    if (pages->currentWidget() == page)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0);
+    page->setGraphicsEffect(effect);
+    pages->setCurrentWidget(page);
+    auto* fade = new QPropertyAnimation(effect, "opacity", page);
+    fade->setDuration(fadeMs);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CorvellanApp::handleContentAppear() {
     openMainWindowHandler() = [this] { openMainWindow(); };
     // A permission or model that went missing takes completion back; the dictation reads the flag.
     OnboardingManager::shared().refreshOnboardingState();
+    DemoDataManager().createDemoDataIfNeeded();
     DeviceUsageReporter::shared().ping();
     // Brings the account session up; the token itself is not needed here.
     AuthService::shared().getAuthToken();
@@ -106,17 +199,9 @@ void CorvellanApp::markCoordinatorReady() {
         MainScreens::factories(*coordinator, {[this] { delegate_->applyDockIconVisibility(); }}),
         window_->pages());
     window_->pages()->addWidget(content_);
-    auto* effect = new QGraphicsOpacityEffect(content_);
-    effect->setOpacity(0);
-    content_->setGraphicsEffect(effect);
-    window_->pages()->setCurrentWidget(content_);
-    auto* fade = new QPropertyAnimation(effect, "opacity", content_);
-    fade->setDuration(fadeMs);
-    fade->setEasingCurve(QEasingCurve::InOutQuad);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, content_, [this] { content_->setGraphicsEffect(nullptr); });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // Onboarding taken back meanwhile keeps the welcome window in front.
+    if (!welcome_ || window_->pages()->currentWidget() != welcome_)
+        fadeTo(content_);
     QTimer::singleShot(bringToFrontDelayMs, this, [this] {
         if (window_->isVisible())
             window_->raise();

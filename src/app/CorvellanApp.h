@@ -7,14 +7,16 @@
 #include <memory>
 
 class ContentView;
-class LaunchPage;
+class LoadingView;
+class WelcomeView;
 class MainWindow;
 class ReadinessPoll;
+class UserDefaults;
 
-// The application: builds the main window with its menu bar and decides what the window shows while the
-// program starts. The launch page stays until the dictation coordinator exists; then the main content
-// fades in. The welcome flow and the launch screen's tutorial are not part of the program yet, so a user
-// who has not finished onboarding and one who has both go this way.
+// The application: builds the main window with its menu bar and decides what the window shows: the welcome
+// flow while onboarding is incomplete, then the launch screen until the program is ready (the dictation
+// coordinator exists and, when the tutorial runs, the user pressed Continue), then the main content. Each
+// change fades.
 class CorvellanApp : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     MainWindow& window() { return *window_; }
     bool isCoordinatorReady() const { return isCoordinatorReady_; }
     ContentView* contentView() const { return content_; } // null until ready
+    WelcomeView* welcomeView() const { return welcome_; } // null while onboarding is complete
+    LoadingView* loadingView() const { return loading_; }
 
     // Brings the main window forward, opening it when it was closed.
     void openMainWindow();
@@ -39,12 +43,19 @@ public:
 private:
     void startReadinessPoll();
     void handleContentAppear();
+    void showWelcome();
+    void onboardingChanged(bool completed);
+    void tutorialContinued();
+    void fadeTo(QWidget* page);
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> window_;
-    LaunchPage* launchPage_ = nullptr;
+    WelcomeView* welcome_ = nullptr;
+    LoadingView* loading_ = nullptr;
     ContentView* content_ = nullptr;
     ReadinessPoll* poll_ = nullptr;
     Clock& clock_;
+    UserDefaults& defaults_;
     bool isCoordinatorReady_ = false;
+    bool tutorialContinued_ = false;
 };

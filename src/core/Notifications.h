@@ -144,8 +144,6 @@ inline constexpr QLatin1String later[] = {
     modeMenuVisibilityChanged,     // no screen follows the mode menu yet
     navigateToLocalTranscription,  // the models screen it opens comes with model management
     modelDownloadStarted,          // the models screen comes with model management
-    modelDownloadProgress,         // the welcome screen and the models screen come later
-    modelDownloadFailed,           // the welcome screen and the models screen come later
     modelDownloadCancelled,        // the models screen comes with model management
     modelBecameAvailable,          // the models screen comes with model management
     transcriptionModelChanged,     // the model pickers come with model management

@@ -53,7 +53,8 @@ void OnboardingManager::refreshOnboardingState() {
 bool OnboardingManager::checkAllComponents() const {
     // All three are asked every time.
     const bool microphone = checks_.microphone && checks_.microphone();
-    const bool accessibility = checks_.accessibility && checks_.accessibility();
+    const bool unavailable = checks_.accessibilityUnavailable && checks_.accessibilityUnavailable();
+    const bool accessibility = (checks_.accessibility && checks_.accessibility()) || unavailable;
     const bool model = checks_.model && checks_.model();
     return !(microphone && accessibility && model);
 }

@@ -23,6 +23,8 @@ public:
         std::function<bool()> model;
         // Switches transcription to a local model; false when none can be selected.
         std::function<bool()> switchToLocalMode;
+        // True where nothing can allow pasting (a Wayland-only session): that component is not asked for.
+        std::function<bool()> accessibilityUnavailable = {};
     };
 
     // On the shared preferences, the permission service and the local models.

@@ -5,13 +5,19 @@
 #include "app/OpenMainWindowHandler.h"
 #include "app/StatusBarController.h"
 #include "models/ModelSources.h"
+#include "onboarding/LoadingView.h"
+#include "onboarding/OnboardingManager.h"
+#include "onboarding/WelcomeView.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeAudioDeviceList.h"
 #include "support/FakeClock.h"
 #include "support/FakeDesktopNotifications.h"
 #include "support/TestServices.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -28,7 +34,12 @@ struct AppFixture : ::testing::Test {
     FakeCoordinator* made = nullptr;
     std::function<bool()> trayAvailable;
 
-    std::unique_ptr<CorvellanApp> launch(bool withCoordinator) {
+    std::unique_ptr<CorvellanApp> launch(bool withCoordinator, bool onboarded = true,
+                                         bool tutorialSeen = true) {
+        // By default a user who went through onboarding and the tutorial, with a microphone in place.
+        services_.platform().audioDevices->devices = {AudioInputDevice{"mic", "Microphone"}};
+        defaults.setValue(LoadingView::tutorialSeenKey, tutorialSeen);
+        OnboardingManager::shared().setHasCompletedOnboarding(onboarded);
         DictationCoordinator::Factory factory;
         if (withCoordinator) {
             factory = [this] {
@@ -69,6 +80,49 @@ TEST_F(AppFixture, WithACoordinatorTheMainContentTakesOverAtTheNextCheck) {
     ASSERT_NE(app->contentView(), nullptr);
     EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
     EXPECT_EQ(app->contentView()->selectedTab(), SidebarTab::activity);
+}
+
+TEST_F(AppFixture, ANewUserSeesTheWelcomeThenTheLaunchScreenThenTheMainContent) {
+    auto app = launch(true, false);
+    ASSERT_NE(app->welcomeView(), nullptr);
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->welcomeView());
+    clock.advance(1000);
+    EXPECT_FALSE(app->isCoordinatorReady()); // the coordinator waits behind the welcome
+
+    OnboardingManager::shared().completeOnboarding();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->welcomeView(), nullptr);
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->loadingView());
+    clock.advance(100);
+    EXPECT_TRUE(app->isCoordinatorReady());
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
+
+    // A component gone missing brings the welcome back the next time the content is shown.
+    services_.platform().audioDevices->devices.clear();
+    app->window().hide();
+    app->window().show();
+    EXPECT_NE(app->welcomeView(), nullptr);
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->welcomeView());
+}
+
+TEST_F(AppFixture, WithTheTutorialContinueMarksTheProgramReady) {
+    auto app = launch(true, true, false);
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->loadingView());
+    clock.advance(20000); // the poll gives up; the tutorial decides
+    EXPECT_FALSE(app->isCoordinatorReady());
+    QTest::qWait(LoadingView::buttonMs + 100);
+    ASSERT_TRUE(app->loadingView()->isTutorialShown());
+    auto* box = app->loadingView()->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    QPushButton* proceed = nullptr;
+    for (QPushButton* button : app->loadingView()->findChildren<QPushButton*>())
+        proceed = button->accessibleName() == "Continue" ? button : proceed;
+    ASSERT_NE(proceed, nullptr);
+    proceed->click();
+    EXPECT_TRUE(defaults.boolValue("hasSeenOnboardingTutorial"));
+    EXPECT_TRUE(app->isCoordinatorReady());
+    EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
 }
 
 TEST_F(AppFixture, TheMenuBarHoldsTheProgramsMenuFileAndView) {

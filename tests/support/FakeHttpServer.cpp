@@ -213,11 +213,15 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
             hasLength |= key.compare("Content-Length", Qt::CaseInsensitive) == 0;
             out += key + ": " + value + "\r\n";
         }
-        if (!hasLength)
+        if (reply.withoutLength)
+            out += "Connection: close\r\n";
+        else if (!hasLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "\r\n" + reply.body;
         guard->write(out);
         guard->flush();
+        if (reply.withoutLength)
+            guard->disconnectFromHost();
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

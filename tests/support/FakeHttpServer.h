@@ -30,6 +30,7 @@ struct FakeHttpReply {
     QByteArray body;
     int delayMs = 0;             // wait before answering
     bool dropConnection = false; // close the connection without an answer
+    bool withoutLength = false;  // no Content-Length: the body ends when the connection closes
 
     static FakeHttpReply json(int status, const QByteArray& body);
     static FakeHttpReply text(int status, const QByteArray& body);

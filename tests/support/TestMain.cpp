@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +42,28 @@ private:
     std::string root_;
 };
 
+#ifdef CORVELLAN_TEST_E2E
+QString onboardingModelMarker(const QString& home) {
+    return home + "/.corvellan/models/qwen3-asr-int8/model.safetensors";
+}
+
+// The program started by a desktop test goes straight to its main window: onboarding done, the tutorial
+// seen and a local model on disk (an empty weights file only the onboarding check looks for). A test of the
+// first run removes these.
+void seedOnboardedUser(const QString& home) {
+    QSettings defaults(home + "/.config/corvellan/corvellan.conf", QSettings::IniFormat);
+    defaults.setValue("HasCompletedOnboarding", true);
+    defaults.setValue("UserForcedOnboardingCompletion", true);
+    defaults.setValue("hasSeenOnboardingTutorial", true);
+    defaults.sync();
+    const QString weights = onboardingModelMarker(home);
+    QDir().mkpath(QFileInfo(weights).path());
+    QFile file(weights);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +96,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
+#ifdef CORVELLAN_TEST_E2E
+    seedOnboardedUser(QString::fromStdString(home));
+#endif
 
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TemporaryHomeEnvironment(root));

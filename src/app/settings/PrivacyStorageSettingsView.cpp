@@ -3,6 +3,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/settings/SettingsWidgets.h"
 #include "capture/PermissionService.h"
+#include "onboarding/AccessibilityHelperView.h"
 #include "platform/Icons.h"
 #include "platform/UserDefaults.h"
 #include "settings/StorageUsageCache.h"
@@ -102,35 +103,6 @@ void PermissionStatusCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
     painter.fillPath(shape, Theme::color(NamedColor::AppGroupBackground, this));
-}
-
-AccessibilityHelperView::AccessibilityHelperView(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(tr("Accessibility"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(SettingsWidgets::label(tr("Let Corvellan paste for you"),
-                                             Theme::systemFont(18, QFont::Bold), NamedColor::AppTextPrimary,
-                                             this));
-    column->addWidget(SettingsWidgets::label(
-        tr("Corvellan pastes your transcriptions by sending key presses to the window you are typing in. "
-           "That "
-           "needs an X11 session whose display server offers the XTEST extension, which most Xorg sessions "
-           "do. If you are in a Wayland session, log out and choose an X11 (Xorg) session at the login "
-           "screen."),
-        Fonts::shared().bodyFont, NamedColor::AppTextSecondary, this));
-    auto* buttons = new QHBoxLayout;
-    auto* skip = new QPushButton(tr("Skip for Now"), this);
-    skip->setAccessibleName(skip->text());
-    auto* open = new QPushButton(tr("Open Desktop Settings"), this);
-    open->setAccessibleName(open->text());
-    open->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(skip);
-    buttons->addWidget(open);
-    column->addLayout(buttons);
-    connect(skip, &QPushButton::clicked, this, &QDialog::reject);
-    connect(open, &QPushButton::clicked, this, &AccessibilityHelperView::openSystemSettings);
 }
 
 PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidget* parent)
@@ -315,16 +287,25 @@ void PrivacyStorageSettingsView::openMicrophoneSettings() {
 }
 
 void PrivacyStorageSettingsView::openAccessibilityHelper() {
-    auto* helper = new AccessibilityHelperView(this);
+    // The sheet closes only through its callbacks, which need the sheet they close.
+    auto sheet = std::make_shared<QPointer<AccessibilityHelperView>>();
+    auto* helper = new AccessibilityHelperView(
+        [this, sheet] {
+            const bool opened = services_.openDesktopSettings && services_.openDesktopSettings(false);
+            if (*sheet)
+                (*sheet)->done(QDialog::Accepted);
+            if (!opened)
+                QMessageBox::information(this, tr("Accessibility"),
+                                         PermissionService::guidance(PermissionService::Kind::accessibility));
+            QTimer::singleShot(refreshAfterSettingsMs, this, &PrivacyStorageSettingsView::refreshPermissions);
+        },
+        [sheet] {
+            if (*sheet)
+                (*sheet)->done(QDialog::Rejected);
+        },
+        this);
+    *sheet = helper;
     helper->setAttribute(Qt::WA_DeleteOnClose);
-    connect(helper, &AccessibilityHelperView::openSystemSettings, this, [this, helper] {
-        const bool opened = services_.openDesktopSettings && services_.openDesktopSettings(false);
-        helper->accept();
-        if (!opened)
-            QMessageBox::information(this, tr("Accessibility"),
-                                     PermissionService::guidance(PermissionService::Kind::accessibility));
-        QTimer::singleShot(refreshAfterSettingsMs, this, &PrivacyStorageSettingsView::refreshPermissions);
-    });
     helper->open();
 }
 

@@ -44,16 +44,6 @@ private:
     QPushButton* enable_;
 };
 
-// How to let the program post keys into other windows, with a way to the desktop's settings.
-class AccessibilityHelperView : public QDialog {
-    Q_OBJECT
-public:
-    explicit AccessibilityHelperView(QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void openSystemSettings();
-};
-
 // The Privacy & Storage page: the two permissions, start at login, where the provider keys are kept, the
 // disk use of recordings and models with their automatic deletion, and the anonymous statistics switch.
 class PrivacyStorageSettingsView : public QWidget {

@@ -1,0 +1,159 @@
+#include "onboarding/AccessibilityHelperView.h"
+
+#include "platform/Icons.h"
+#include "ui/StyledButton.h"
+#include "ui/Theme.h"
+#include "ui/ThemedBackground.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* text(const QString& shown, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(shown, parent);
+    label->setFont(font);
+    label->setAccessibleName(shown);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The card behind the steps.
+class StepsCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        painter.setClipPath(shape);
+        ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::cardBorder, Theme::schemeOf(this));
+    }
+};
+
+// A numbered step: the number in an accent circle, then the text.
+QWidget* step(int number, const QString& shown, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, parent);
+    auto* badge = new QLabel(QString::number(number), row);
+    badge->setFixedSize(28, 28);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(Theme::systemFont(14, QFont::DemiBold));
+    QColor fill = accent;
+    fill.setAlphaF(0.2f);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; }")
+                             .arg(accent.name(), fill.name(QColor::HexArgb)));
+    layout->addWidget(badge);
+    layout->addWidget(
+        text(shown, Theme::systemFont(13), Theme::color(NamedColor::AppTextPrimary, parent), row), 1);
+    return row;
+}
+
+} // namespace
+
+AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSystemSettings,
+                                                 std::function<void()> onDismiss, QWidget* parent)
+    : QDialog(parent), onDismiss_(std::move(onDismiss)) {
+    setWindowTitle(tr("Accessibility Permission Needed"));
+    setFixedSize(sheetSize);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 32);
+    column->setSpacing(24);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(12);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(48, 48),
+                                    QColor(255, 149, 0), devicePixelRatioF()));
+    symbol->setAlignment(Qt::AlignCenter);
+    header->addWidget(symbol);
+    QLabel* title = text(tr("Accessibility Permission Needed"), Theme::systemFont(20, QFont::DemiBold),
+                         Theme::color(NamedColor::AppTextPrimary, this), this);
+    title->setAlignment(Qt::AlignCenter);
+    header->addWidget(title);
+    QLabel* description = text(tr("Corvellan needs accessibility access to paste transcriptions "
+                                  "automatically at your cursor position."),
+                               Theme::systemFont(14), Theme::color(NamedColor::AppTextSecondary, this), this);
+    description->setAlignment(Qt::AlignCenter);
+    description->setContentsMargins(20, 0, 20, 0);
+    header->addWidget(description);
+    column->addLayout(header);
+
+    auto* card = new StepsCard(this);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(24, 20, 24, 20);
+    cardColumn->setSpacing(16);
+    cardColumn->addWidget(text(tr("To enable accessibility:"), Theme::systemFont(14, QFont::DemiBold),
+                               Theme::color(NamedColor::AppTextPrimary, this), card));
+    int number = 0;
+    for (const QString& shown : steps())
+        cardColumn->addWidget(step(++number, shown, card));
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(32, 0, 32, 0);
+    cardRow->addWidget(card);
+    column->addLayout(cardRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(32, 0, 32, 0);
+    buttons->setSpacing(12);
+    auto* skip = new StyledButton(tr("Skip for Now"), StyledButton::Kind::secondary, this);
+    auto* open = new StyledButton(tr("Open System Settings"), StyledButton::Kind::primary, this);
+    for (StyledButton* button : {skip, open}) {
+        button->setAccessibleName(button->text());
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button);
+    }
+    open->setIcon(Icons::icon(QStringLiteral("gear"), Qt::white));
+    connect(skip, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_)
+            onDismiss_();
+    });
+    connect(open, &QAbstractButton::clicked, this, [onOpenSystemSettings = std::move(onOpenSystemSettings)] {
+        if (onOpenSystemSettings)
+            onOpenSystemSettings();
+    });
+    column->addLayout(buttons);
+}
+
+QStringList AccessibilityHelperView::steps() {
+    // Pasting here needs an X11 session: that is what grants the permission.
+    return {tr("Log out of your desktop session"), tr("Choose an X11 (Xorg) session at the login screen"),
+            tr("Log in to that session"), tr("Return to Corvellan and try again")};
+}
+
+void AccessibilityHelperView::keyPressEvent(QKeyEvent* event) {
+    // No default and no cancel key: only the two buttons act.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void AccessibilityHelperView::reject() {
+    // The window's close button counts as skipping; the presenter closes the sheet.
+    if (onDismiss_)
+        onDismiss_();
+}
+
+void AccessibilityHelperView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::translucentCard, Theme::schemeOf(this));
+}

@@ -1,0 +1,267 @@
+#include "onboarding/WelcomeFlow.h"
+
+#include "capture/PermissionService.h"
+#include "core/Notifications.h"
+#include "core/StoredValue.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelFiles.h"
+#include "models/WhisperModelCatalog.h"
+#include "onboarding/OnboardingManager.h"
+#include "platform/AudioDeviceList.h"
+#include "platform/NotificationCenter.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+WelcomeFlow::WelcomeFlow(Services services, std::function<void()> onComplete, QObject* parent)
+    : QObject(parent), services_(std::move(services)), onComplete_(std::move(onComplete)) {
+    if (services_.accessibilityUnavailable)
+        accessibilityStatus_ = PermissionStatus::unavailable;
+    // Registered once; they end with the flow.
+    NotificationCenter& center = NotificationCenter::shared();
+    center.addObserver(Notifications::modelDownloadProgress, this,
+                       [this](const Notification& n) { handleDownloadProgress(n); });
+    center.addObserver(Notifications::modelDownloadCompleted, this,
+                       [this](const Notification& n) { handleDownloadCompleted(n); });
+    center.addObserver(Notifications::modelDownloadFailed, this,
+                       [this](const Notification& n) { handleDownloadFailed(n); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshPermissions();
+    });
+    // A microphone plugged in while the window is open counts as the permission being given.
+    if (services_.devices)
+        connect(services_.devices, &AudioDeviceList::inputsChanged, this, &WelcomeFlow::refreshPermissions);
+}
+
+QString WelcomeFlow::defaultModelId() {
+    return QStringLiteral("00000000-0000-0000-0000-000000000004");
+}
+
+void WelcomeFlow::handleAppear() {
+    if (appeared_)
+        return;
+    appeared_ = true;
+    isVisible_ = true;
+    if (services_.readAutoUpdates)
+        autoUpdatesEnabled_ = services_.readAutoUpdates();
+    Q_EMIT changed();
+    QTimer::singleShot(permissionsDelayMs, this, [this] {
+        permissionsVisible_ = true;
+        Q_EMIT changed();
+    });
+    QTimer::singleShot(modelCheckDelayMs, this, &WelcomeFlow::checkExistingModel);
+}
+
+void WelcomeFlow::refreshPermissions() {
+    PermissionService& permissions = services_.permissions;
+    permissions.invalidateCache();
+    const bool microphone = permissions.checkMicrophonePermission();
+    const bool accessibility = permissions.checkAccessibilityPermission();
+    if (microphone)
+        microphoneStatus_ = PermissionStatus::granted;
+    if (accessibility && accessibilityStatus_ != PermissionStatus::unavailable)
+        accessibilityStatus_ = PermissionStatus::granted;
+    Q_EMIT changed();
+    checkCompletion();
+}
+
+bool WelcomeFlow::accessibilityDone() const {
+    return accessibilityStatus_ == PermissionStatus::granted ||
+           accessibilityStatus_ == PermissionStatus::unavailable;
+}
+
+void WelcomeFlow::checkCompletion() {
+    if (microphoneStatus_ != PermissionStatus::granted || !accessibilityDone() ||
+        modelDownloadStatus_ != ModelDownloadStatus::completed)
+        return;
+    buttonState_ = ButtonState::complete;
+    Q_EMIT changed();
+    if (completionScheduled_)
+        return;
+    completionScheduled_ = true;
+    QTimer::singleShot(completionDelayMs, this, &WelcomeFlow::finish);
+}
+
+void WelcomeFlow::finish() {
+    // However many ways lead here, the program hears of completion once.
+    if (finished_)
+        return;
+    finished_ = true;
+    if (onComplete_)
+        onComplete_();
+}
+
+void WelcomeFlow::handlePrimaryAction() {
+    if (microphoneStatus_ != PermissionStatus::granted) {
+        requestMicrophoneAccess();
+    } else if (!accessibilityDone()) {
+        requestAccessibilityAccess();
+    } else {
+        switch (modelDownloadStatus_) {
+        case ModelDownloadStatus::completed:
+            finish();
+            break;
+        case ModelDownloadStatus::downloading:
+            break;
+        case ModelDownloadStatus::pending:
+        case ModelDownloadStatus::failed:
+            startDefaultModelDownload();
+            break;
+        }
+    }
+}
+
+void WelcomeFlow::requestMicrophoneAccess() {
+    buttonState_ = ButtonState::requesting;
+    microphoneStatus_ = PermissionStatus::requesting;
+    Q_EMIT changed();
+    QPointer<WelcomeFlow> self(this);
+    services_.permissions.requestMicrophonePermission([self](bool granted) {
+        if (!self)
+            return;
+        self->microphoneStatus_ = granted ? PermissionStatus::granted : PermissionStatus::denied;
+        self->buttonState_ = ButtonState::ready;
+        Q_EMIT self->changed();
+        self->checkCompletion();
+    });
+}
+
+void WelcomeFlow::requestAccessibilityAccess() {
+    buttonState_ = ButtonState::requesting;
+    accessibilityStatus_ = PermissionStatus::requesting;
+    Q_EMIT changed();
+    QPointer<WelcomeFlow> self(this);
+    services_.permissions.requestAccessibilityPermission([self](bool granted) {
+        if (!self)
+            return;
+        self->accessibilityStatus_ =
+            granted ? PermissionStatus::granted : PermissionStatus::requiresManualSetup;
+        self->buttonState_ = ButtonState::ready;
+        Q_EMIT self->changed();
+        self->checkCompletion();
+    });
+}
+
+void WelcomeFlow::handleAutoUpdatesChange(bool on) {
+    if (on == autoUpdatesEnabled_)
+        return;
+    autoUpdatesEnabled_ = on;
+    if (services_.writeAutoUpdates)
+        services_.writeAutoUpdates(on);
+    Q_EMIT changed();
+}
+
+bool WelcomeFlow::isModelPresent(const QString& modelsFolder, const QString& homeModelsFolder) {
+    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+        if (ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
+            return true;
+    }
+    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder);
+}
+
+void WelcomeFlow::checkExistingModel() {
+    const QString folder = services_.modelsFolder ? services_.modelsFolder() : QString();
+    if (isModelPresent(folder, services_.homeModelsFolder))
+        QTimer::singleShot(0, this, &WelcomeFlow::markModelReady);
+    else
+        QTimer::singleShot(0, this, &WelcomeFlow::startDefaultModelDownload);
+}
+
+void WelcomeFlow::markModelReady() {
+    modelDownloadStatus_ = ModelDownloadStatus::completed;
+    Q_EMIT changed();
+}
+
+void WelcomeFlow::startDefaultModelDownload() {
+    const auto model = WhisperModelCatalog::defaultModel();
+    if (!model || StoredValue::uuidText(model->id) != defaultModelId())
+        return;
+    modelDownloadStatus_ = ModelDownloadStatus::downloading;
+    downloadProgress_ = 0.0;
+    Q_EMIT changed();
+    services_.downloader.downloadModel(*model);
+    // The downloader answers a model already on disk, or one it cannot fetch at all, without a
+    // notification; the window would wait for ever.
+    if (modelDownloadStatus_ != ModelDownloadStatus::downloading)
+        return;
+    if (ModelFiles::isInstalled(defaultModelId())) {
+        modelDownloadStatus_ = ModelDownloadStatus::completed;
+        Q_EMIT changed();
+        checkCompletion();
+    } else if (!services_.downloader.activeDownloads().contains(defaultModelId())) {
+        modelDownloadStatus_ = ModelDownloadStatus::failed;
+        Q_EMIT changed();
+    }
+}
+
+std::optional<double> WelcomeFlow::fractionOf(double progress, qint64 totalBytes) {
+    if (totalBytes <= 0 || !std::isfinite(progress) || progress < 0)
+        return std::nullopt;
+    return std::clamp(progress, 0.0, 1.0);
+}
+
+std::optional<int> WelcomeFlow::percentage(std::optional<double> progress) {
+    if (!progress || !std::isfinite(*progress) || *progress < 0)
+        return std::nullopt;
+    return int(std::clamp(*progress, 0.0, 1.0) * 100.0);
+}
+
+void WelcomeFlow::handleDownloadProgress(const Notification& notification) {
+    const QVariant progress = notification.userInfo.value(NotificationKeys::progress);
+    const QVariant id = notification.userInfo.value(NotificationKeys::modelId);
+    if (progress.typeId() != QMetaType::Double || id.typeId() != QMetaType::QString ||
+        id.toString() != defaultModelId())
+        return;
+    const QVariant total = notification.userInfo.value(NotificationKeys::totalBytes);
+    downloadProgress_ = fractionOf(progress.toDouble(), total.isValid() ? total.toLongLong() : 0);
+    Q_EMIT changed();
+}
+
+void WelcomeFlow::handleDownloadCompleted(const Notification& notification) {
+    if (notification.userInfo.value(NotificationKeys::modelId).toString() != defaultModelId())
+        return;
+    modelDownloadStatus_ = ModelDownloadStatus::completed;
+    Q_EMIT changed();
+    checkCompletion();
+}
+
+void WelcomeFlow::handleDownloadFailed(const Notification& notification) {
+    if (notification.userInfo.value(NotificationKeys::modelId).toString() != defaultModelId())
+        return;
+    // A model that is in place stays in place, whatever a late report says.
+    if (modelDownloadStatus_ == ModelDownloadStatus::completed)
+        return;
+    modelDownloadStatus_ = ModelDownloadStatus::failed;
+    Q_EMIT changed();
+}
+
+bool WelcomeFlow::isPrimaryEnabled() const {
+    return buttonState_ != ButtonState::requesting &&
+           modelDownloadStatus_ != ModelDownloadStatus::downloading;
+}
+
+WelcomeFlow::ButtonLook WelcomeFlow::buttonLook(ButtonState button, PermissionStatus microphone,
+                                                PermissionStatus accessibility, ModelDownloadStatus model) {
+    if (button == ButtonState::requesting)
+        return {QStringLiteral("Processing..."), {}};
+    if (model == ModelDownloadStatus::downloading)
+        return {QStringLiteral("Downloading Transcription Model..."), {}};
+    if (microphone != PermissionStatus::granted)
+        return {QStringLiteral("Grant Microphone Access"), QStringLiteral("1.circle.fill")};
+    if (accessibility != PermissionStatus::granted && accessibility != PermissionStatus::unavailable)
+        return {QStringLiteral("Grant Accessibility Access"), QStringLiteral("2.circle.fill")};
+    switch (model) {
+    case ModelDownloadStatus::completed:
+        return {QStringLiteral("Get Started"), {}};
+    case ModelDownloadStatus::failed:
+        return {QStringLiteral("Retry Download"), QStringLiteral("arrow.clockwise")};
+    case ModelDownloadStatus::pending:
+    case ModelDownloadStatus::downloading:
+        break;
+    }
+    return {QStringLiteral("Download Whisper Transcription Model"), QStringLiteral("3.circle.fill")};
+}

@@ -1,0 +1,656 @@
+#include "onboarding/WelcomeView.h"
+
+#include "platform/Icons.h"
+#include "ui/AILoadingSpinner.h"
+#include "ui/AccentSwitchToggle.h"
+#include "ui/ThemedBackground.h"
+
+#include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using PermissionStatus = WelcomeFlow::PermissionStatus;
+using ModelStatus = WelcomeFlow::ModelDownloadStatus;
+
+const QColor systemGreen(52, 199, 89);
+const QColor systemRed(255, 59, 48);
+const QColor systemOrange(255, 149, 0);
+const QColor modelBlue = QColor::fromRgbF(0.16f, 0.43f, 0.98f);
+const QColor buttonBottom = QColor::fromRgbF(0.11f, 0.32f, 0.96f);
+
+QColor at(QColor color, qreal opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QLabel* label(const QString& text, int size, QFont::Weight weight, QWidget* parent) {
+    auto* shown = new QLabel(text, parent);
+    shown->setFont(Theme::systemFont(size, weight));
+    shown->setAccessibleName(text);
+    return shown;
+}
+
+void setTextColor(QLabel* shown, const QColor& color) {
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, color);
+    shown->setPalette(palette);
+}
+
+void setText(QLabel* shown, const QString& text) {
+    shown->setText(text);
+    shown->setAccessibleName(text);
+}
+
+// A row card's look for one state.
+struct CardLook {
+    QColor tint;
+    qreal tileOpacity = 0.24;
+    QColor tileStroke;
+    QColor glyph;
+    QColor description;
+    QColor backgroundTop, backgroundBottom;
+    QColor border;
+};
+
+void paintCard(QPainter& painter, const QRectF& rect, const CardLook& look, qreal radius) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    QLinearGradient fill(rect.topLeft(), rect.bottomRight());
+    fill.setColorAt(0, look.backgroundTop);
+    fill.setColorAt(1, look.backgroundBottom);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(look.border, 1));
+    painter.drawPath(shape);
+}
+
+void paintTile(QPainter& painter, const QRectF& tile, const CardLook& look, const QString& icon) {
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 14, 14);
+    QLinearGradient fill(tile.topLeft(), tile.bottomRight());
+    fill.setColorAt(0, at(look.tint, look.tileOpacity));
+    fill.setColorAt(1, at(look.tint, 0.2));
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(look.tileStroke, 1));
+    painter.drawPath(shape);
+    const QPixmap glyph =
+        Icons::pixmap(icon, QSize(22, 22), look.glyph, painter.device()->devicePixelRatioF());
+    if (!glyph.isNull())
+        painter.drawPixmap(QPointF(tile.center().x() - 11, tile.center().y() - 11), glyph);
+}
+
+CardLook permissionLook(PermissionStatus status, const QWidget* widget) {
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, widget);
+    const QColor card = Theme::color(NamedColor::AppCardBackground, widget);
+    CardLook look;
+    switch (status) {
+    case PermissionStatus::pending:
+        look.tint = accent;
+        look.tileStroke = at(accent, 0.35);
+        look.glyph = at(Qt::white, 0.92);
+        look.description = at(Theme::color(NamedColor::AppTextSecondary, widget), 0.92);
+        look.backgroundTop = at(card, 0.75);
+        look.backgroundBottom = at(card, 0.6);
+        look.border = at(Theme::color(NamedColor::AppCardBorder, widget), 0.45);
+        return look;
+    case PermissionStatus::requesting:
+        look.tint = accent;
+        look.description = at(accent, 0.9);
+        break;
+    case PermissionStatus::granted:
+        look.tint = systemGreen;
+        look.description = at(systemGreen, 0.82);
+        break;
+    case PermissionStatus::denied:
+        look.tint = systemRed;
+        look.description = at(systemRed, 0.85);
+        break;
+    case PermissionStatus::requiresManualSetup:
+    case PermissionStatus::unavailable:
+        look.tint = systemOrange;
+        look.description = at(systemOrange, 0.85);
+        break;
+    }
+    look.tileOpacity = 0.36;
+    look.tileStroke = at(look.tint, 0.55);
+    look.glyph = Qt::white;
+    look.backgroundTop = at(look.tint, 0.18);
+    look.backgroundBottom = at(card, 0.68);
+    look.border = status == PermissionStatus::requesting ? at(accent, 0.45) : at(look.tint, 0.5);
+    return look;
+}
+
+CardLook switchLook(bool on, const QWidget* widget) {
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, widget);
+    const QColor card = Theme::color(NamedColor::AppCardBackground, widget);
+    CardLook look;
+    look.tint = on ? accent : systemOrange;
+    look.tileOpacity = on ? 0.24 : 0.36;
+    look.tileStroke = on ? at(accent, 0.35) : at(systemOrange, 0.55);
+    look.glyph = on ? at(Qt::white, 0.92) : at(systemOrange, 0.92);
+    look.description =
+        on ? at(Theme::color(NamedColor::AppTextSecondary, widget), 0.92) : at(systemOrange, 0.85);
+    look.backgroundTop = at(card, 0.75);
+    look.backgroundBottom = at(card, 0.6);
+    look.border = on ? at(Theme::color(NamedColor::AppCardBorder, widget), 0.45) : at(systemOrange, 0.5);
+    return look;
+}
+
+// A badge: a symbol or the "Pending" capsule, named for screen readers.
+class Badge : public QLabel {
+public:
+    explicit Badge(QWidget* parent) : QLabel(parent) {
+        setMinimumSize(80, 28);
+        setAlignment(Qt::AlignCenter);
+        setFont(Theme::systemFont(12, QFont::Medium));
+        spinner_ = new AILoadingSpinner(22, 3, this);
+        spinner_->hide();
+    }
+    void showPending() {
+        spinner_->hide();
+        setPixmap({});
+        setText(QStringLiteral("Pending"));
+        setAccessibleName(text());
+        setTextColor(this, Theme::color(NamedColor::AppTextSecondary, this));
+        capsule_ = true;
+        update();
+    }
+    void showBusy() {
+        capsule_ = false;
+        setText({});
+        setPixmap({});
+        setAccessibleName(QStringLiteral("In progress"));
+        spinner_->move((width() - spinner_->sizeHint().width()) / 2,
+                       (height() - spinner_->sizeHint().height()) / 2);
+        spinner_->show();
+        update();
+    }
+    void showSymbol(const QString& symbol, const QColor& color, const QString& name) {
+        capsule_ = false;
+        spinner_->hide();
+        setText({});
+        setPixmap(Icons::pixmap(symbol, QSize(24, 24), color, devicePixelRatioF()));
+        setAccessibleName(name);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (capsule_) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF capsule =
+                QRectF(rect()).adjusted(0.5, (height() - 28) / 2.0 + 0.5, -0.5, -(height() - 28) / 2.0 - 0.5);
+            painter.setBrush(at(Theme::color(NamedColor::AppCardBackground, this), 0.65));
+            painter.setPen(QPen(at(Theme::color(NamedColor::AppCardBorder, this), 0.55), 1));
+            painter.drawRoundedRect(capsule, 14, 14);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    AILoadingSpinner* spinner_;
+    bool capsule_ = false;
+};
+
+// The icon tile, title and description shared by the permission rows, the switch row and the model card.
+class CardRow : public QWidget {
+public:
+    CardRow(const QString& icon, const QString& title, const QString& description, int descriptionLines,
+            QWidget* parent, bool ownsLayout = true)
+        : QWidget(parent), icon_(icon) {
+        auto* row = new QHBoxLayout;
+        if (ownsLayout) {
+            setLayout(row);
+            row->setContentsMargins(20 + 48 + 18, 16, 20, 16);
+        }
+        row->setSpacing(18);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(6);
+        title_ = label(title, 16, QFont::DemiBold, this);
+        setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
+        description_ = label(description, 13, QFont::Normal, this);
+        description_->setWordWrap(true);
+        description_->setFixedWidth(180);
+        description_->setMaximumHeight(description_->fontMetrics().lineSpacing() * descriptionLines + 4);
+        texts->addWidget(title_);
+        texts->addWidget(description_);
+        row->addLayout(texts, 1);
+        row->addSpacing(28);
+        trailing_ = row;
+    }
+
+    void setLook(const CardLook& look, qreal radius = 22) {
+        look_ = look;
+        radius_ = radius;
+        setTextColor(description_, look.description);
+        update();
+    }
+    void setDescription(const QString& text) { setText(description_, text); }
+    QLabel* description() const { return description_; }
+    QHBoxLayout* trailing() const { return trailing_; }
+    void setIcon(const QString& icon) {
+        icon_ = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintCard(painter, QRectF(rect()), look_, radius_);
+        const QRectF tile(20, (height() - 48) / 2.0, 48, 48);
+        paintTile(painter, tile, look_, icon_);
+    }
+
+    QString icon_;
+    QLabel* title_;
+    QLabel* description_;
+    QHBoxLayout* trailing_;
+    CardLook look_;
+    qreal radius_ = 22;
+};
+
+} // namespace
+
+class WelcomeView::PermissionRow : public CardRow {
+public:
+    PermissionRow(const QString& icon, const QString& title, const QString& description, QWidget* parent)
+        : CardRow(icon, title, description, 3, parent), description_(description) {
+        badge_ = new Badge(this);
+        trailing()->addWidget(badge_);
+    }
+
+    void display(PermissionStatus status) {
+        setLook(permissionLook(status, this));
+        setDescription(status == PermissionStatus::unavailable ? waylandAccessibilityText() : description_);
+        switch (status) {
+        case PermissionStatus::pending:
+            badge_->showPending();
+            break;
+        case PermissionStatus::requesting:
+            badge_->showBusy();
+            break;
+        case PermissionStatus::granted:
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), at(systemGreen, 0.9),
+                               QStringLiteral("Granted"));
+            break;
+        case PermissionStatus::denied:
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), at(systemRed, 0.85),
+                               QStringLiteral("Denied"));
+            break;
+        case PermissionStatus::requiresManualSetup:
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), at(systemOrange, 0.85),
+                               QStringLiteral("Needs setup"));
+            break;
+        case PermissionStatus::unavailable:
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), at(systemOrange, 0.85),
+                               QStringLiteral("Not available"));
+            break;
+        }
+    }
+
+private:
+    QString description_;
+    Badge* badge_;
+};
+
+class WelcomeView::ModelCard : public CardRow {
+public:
+    ModelCard(WelcomeFlow& flow, QWidget* parent)
+        : CardRow(QStringLiteral("arrow.down.circle.fill"), QStringLiteral("Transcription Model"), {}, 2,
+                  parent, false) {
+        badge_ = new Badge(this);
+        trailing()->addWidget(badge_);
+        // The header row sits over the action area.
+        QHBoxLayout* row = trailing();
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(24, 22, 24, 24);
+        outer->setSpacing(16);
+        row->setContentsMargins(48 + 18, 0, 0, 0);
+        outer->addLayout(row);
+
+        actions_ = new QStackedWidget(this);
+        actions_->setFixedHeight(48);
+        pendingBar_ = bar(QStringLiteral("arrow.down.circle"), QStringLiteral("Download Pending"));
+        readyBar_ = bar(QStringLiteral("checkmark.circle.fill"), QStringLiteral("Model Ready"));
+        auto* progress = new QWidget(actions_);
+        auto* progressColumn = new QVBoxLayout(progress);
+        progressColumn->setContentsMargins(20, 4, 20, 4);
+        progressColumn->setSpacing(6);
+        progressBar_ = new QProgressBar(progress);
+        progressBar_->setTextVisible(false);
+        progressBar_->setFixedHeight(6);
+        progressBar_->setAccessibleName(QStringLiteral("Download progress"));
+        percent_ = label({}, 13, QFont::Medium, progress);
+        percent_->setAlignment(Qt::AlignCenter);
+        setTextColor(percent_, at(Qt::white, 0.9));
+        progressColumn->addWidget(progressBar_);
+        progressColumn->addWidget(percent_);
+        retry_ = new QPushButton(QStringLiteral("Retry Download"), actions_);
+        retry_->setAccessibleName(retry_->text());
+        retry_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise.circle.fill"), Qt::white));
+        retry_->setFont(Theme::systemFont(16, QFont::DemiBold));
+        retry_->setCursor(Qt::PointingHandCursor);
+        retry_->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; border: none; border-radius: 18px; background: "
+                           "qlineargradient(x1:0, "
+                           "y1:0, x2:1, y2:1, stop:0 rgba(255,149,0,230), stop:1 rgba(255,149,0,178)); }"));
+        QObject::connect(retry_, &QPushButton::clicked, &flow, &WelcomeFlow::startDefaultModelDownload);
+        actions_->addWidget(pendingBar_);
+        actions_->addWidget(progress);
+        actions_->addWidget(readyBar_);
+        actions_->addWidget(retry_);
+        progress_ = progress;
+        outer->addWidget(actions_);
+    }
+
+    void display(ModelStatus status, std::optional<double> fraction) {
+        const QColor card = Theme::color(NamedColor::AppCardBackground, this);
+        CardLook look;
+        look.backgroundTop = at(card, 0.75);
+        look.backgroundBottom = at(card, 0.6);
+        look.tint = status == ModelStatus::completed ? systemGreen
+                    : status == ModelStatus::failed  ? systemOrange
+                                                     : modelBlue;
+        const bool pending = status == ModelStatus::pending;
+        look.tileOpacity = pending ? 0.24 : 0.36;
+        look.tileStroke = at(look.tint, pending ? 0.35 : 0.55);
+        look.glyph = pending ? at(Qt::white, 0.92) : QColor(Qt::white);
+        switch (status) {
+        case ModelStatus::pending:
+            setIcon(QStringLiteral("arrow.down.circle.fill"));
+            setDescription(QStringLiteral("Preparing download..."));
+            look.description = at(Theme::color(NamedColor::AppTextSecondary, this), 0.92);
+            look.border = at(Theme::color(NamedColor::AppCardBorder, this), 0.45);
+            badge_->showPending();
+            actions_->setCurrentWidget(pendingBar_);
+            break;
+        case ModelStatus::downloading:
+            setIcon(QStringLiteral("arrow.down.circle.fill"));
+            setDescription(QStringLiteral("Downloading transcription model..."));
+            look.description = at(modelBlue, 0.9);
+            look.border = at(modelBlue, 0.45);
+            badge_->showBusy();
+            actions_->setCurrentWidget(progress_);
+            break;
+        case ModelStatus::completed:
+            setIcon(QStringLiteral("checkmark.circle.fill"));
+            setDescription(QStringLiteral("Ready for Whisper AI transcription"));
+            look.description = at(systemGreen, 0.82);
+            look.border = at(systemGreen, 0.5);
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), at(systemGreen, 0.9),
+                               QStringLiteral("Ready"));
+            actions_->setCurrentWidget(readyBar_);
+            break;
+        case ModelStatus::failed:
+            setIcon(QStringLiteral("exclamationmark.triangle.fill"));
+            setDescription(QStringLiteral("Download failed, retry required"));
+            look.description = at(systemRed, 0.85);
+            look.border = at(systemOrange, 0.5);
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), at(systemRed, 0.85),
+                               QStringLiteral("Failed"));
+            actions_->setCurrentWidget(retry_);
+            break;
+        }
+        // An unknown size gives a busy bar without a number.
+        if (const auto percent = WelcomeFlow::percentage(fraction)) {
+            progressBar_->setRange(0, 1000);
+            progressBar_->setValue(int(*fraction * 1000));
+        } else {
+            progressBar_->setRange(0, 0);
+        }
+        setText(percent_, percentageText(fraction));
+        percent_->setVisible(!percent_->text().isEmpty());
+        setLook(look);
+    }
+
+    QProgressBar* progressBar() const { return progressBar_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintCard(painter, QRectF(rect()), look_, 22);
+        const QRectF tile(24, 22 + (title_->height() + description_->height() + 6 - 48) / 2.0, 48, 48);
+        paintTile(painter, tile, look_, icon_);
+    }
+
+private:
+    QWidget* bar(const QString& icon, const QString& text) {
+        auto* shown = new QLabel(actions_);
+        shown->setAlignment(Qt::AlignCenter);
+        shown->setText(text);
+        shown->setAccessibleName(text);
+        shown->setFont(Theme::systemFont(16, QFont::DemiBold));
+        const bool ready = text == QLatin1String("Model Ready");
+        shown->setStyleSheet(
+            ready ? QStringLiteral(
+                        "QLabel { color: white; border-radius: 18px; background: qlineargradient(x1:0, "
+                        "y1:0, x2:1, y2:1, stop:0 rgba(52,199,89,204), stop:1 rgba(52,199,89,153)); }")
+                  : QStringLiteral(
+                        "QLabel { color: rgba(255,255,255,230); border-radius: 18px; background: "
+                        "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(41,110,250,230), stop:1 "
+                        "rgba(28,82,245,204)); }"));
+        Q_UNUSED(icon);
+        return shown;
+    }
+
+    Badge* badge_;
+    QStackedWidget* actions_;
+    QWidget* pendingBar_;
+    QWidget* readyBar_;
+    QWidget* progress_;
+    QProgressBar* progressBar_;
+    QLabel* percent_;
+    QPushButton* retry_;
+};
+
+// The wide button that names the next step: a blue gradient, dimmed while a request runs.
+class WelcomeView::PrimaryButton : public QAbstractButton {
+public:
+    explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
+        setFixedHeight(60);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        setFont(Theme::systemFont(18, QFont::DemiBold));
+    }
+    void setLook(const WelcomeFlow::ButtonLook& look, bool loading) {
+        setText(look.title);
+        setAccessibleName(look.title);
+        icon_ = look.icon;
+        loading_ = loading;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal scale = isDown() ? 0.985 : 1.0;
+        painter.translate(rect().center());
+        painter.scale(scale, scale);
+        painter.translate(-rect().center());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+        fill.setColorAt(0, at(modelBlue, loading_ ? 0.7 : 1.0));
+        fill.setColorAt(1, at(buttonBottom, loading_ ? 0.65 : 1.0));
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(at(Qt::white, 0.18), 1));
+        painter.drawPath(shape);
+        painter.setPen(Qt::white);
+        const QFontMetrics metrics(font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        const QPixmap icon =
+            icon_.isEmpty() ? QPixmap() : Icons::pixmap(icon_, QSize(22, 22), Qt::white, devicePixelRatioF());
+        const int iconWidth = icon.isNull() ? 0 : 22 + 12;
+        int x = (width() - textWidth - iconWidth) / 2;
+        if (!icon.isNull()) {
+            painter.drawPixmap(x, (height() - 22) / 2, icon);
+            x += iconWidth;
+        }
+        painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    QString icon_;
+    bool loading_ = false;
+};
+
+WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> onComplete, QWidget* parent)
+    : QWidget(parent), flow_(new WelcomeFlow(std::move(services), std::move(onComplete), this)) {
+    setAccessibleName(QStringLiteral("Welcome"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(48);
+    root->addStretch();
+
+    auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(80, 0, 80, 0);
+    columns->setSpacing(30);
+
+    left_ = new QWidget(this);
+    auto* leftColumn = new QVBoxLayout(left_);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(28);
+    auto* logo = new QLabel(left_);
+    logo->setPixmap(Icons::applicationIcon().pixmap(QSize(120, 120), devicePixelRatioF()));
+    logo->setFixedSize(120, 120);
+    logo->setAccessibleName(QStringLiteral("Corvellan"));
+    leftColumn->addWidget(logo);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    QLabel* title = label(QStringLiteral("Get Started"), 32, QFont::Bold, left_);
+    setTextColor(title, Theme::color(NamedColor::AppTextPrimary, this));
+    QLabel* subtitle =
+        label(QStringLiteral("Enable private voice transcription in any app"), 18, QFont::Normal, left_);
+    setTextColor(subtitle, at(Theme::color(NamedColor::AppTextSecondary, this), 0.9));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    leftColumn->addLayout(titles);
+    modelCard_ = new ModelCard(*flow_, left_);
+    leftColumn->addWidget(modelCard_);
+    leftColumn->addStretch();
+    columns->addWidget(left_, 1, Qt::AlignTop);
+
+    right_ = new QWidget(this);
+    auto* rightColumn = new QVBoxLayout(right_);
+    rightColumn->setContentsMargins(0, 10, 0, 0);
+    rightColumn->setSpacing(24);
+    QLabel* heading = label(QStringLiteral("Required Permissions"), 18, QFont::DemiBold, right_);
+    setTextColor(heading, Theme::color(NamedColor::AppTextPrimary, this));
+    rightColumn->addWidget(heading);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(14);
+    microphone_ = new PermissionRow(QStringLiteral("mic.fill"), QStringLiteral("Microphone"),
+                                    QStringLiteral("Captures your voice for transcription"), right_);
+    accessibility_ =
+        new PermissionRow(QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
+                          QStringLiteral("Enables automatic pasting of transcriptions into any app"), right_);
+    auto* updates =
+        new CardRow(QStringLiteral("sparkles"), QStringLiteral("Automatic Updates"), {}, 2, right_);
+    updatesDescription_ = updates->description();
+    updatesSwitch_ = new AccentSwitch(updates);
+    updatesSwitch_->setAccessibleName(QStringLiteral("Automatic Updates"));
+    updates->trailing()->addWidget(updatesSwitch_);
+    connect(updatesSwitch_, &AccentSwitch::toggled, flow_, &WelcomeFlow::handleAutoUpdatesChange);
+    connect(flow_, &WelcomeFlow::changed, updates, [this, updates] {
+        const bool on = flow_->autoUpdatesEnabled();
+        updates->setLook(switchLook(on, updates));
+        updates->setDescription(on ? QStringLiteral("Corvellan will stay up to date automatically")
+                                   : QStringLiteral("You'll need to check for updates manually"));
+    });
+    rows->addWidget(microphone_);
+    rows->addWidget(accessibility_);
+    rows->addWidget(updates);
+    rightColumn->addLayout(rows);
+    rightColumn->addStretch();
+    columns->addWidget(right_, 1, Qt::AlignTop);
+    root->addLayout(columns);
+    root->addStretch();
+
+    primary_ = new PrimaryButton(this);
+    connect(primary_, &QAbstractButton::clicked, flow_, &WelcomeFlow::handlePrimaryAction);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(72, 0, 72, 44);
+    buttonRow->addWidget(primary_);
+    root->addLayout(buttonRow);
+
+    // The columns and the button fade in when the window opens.
+    for (QWidget* faded : {left_, right_, static_cast<QWidget*>(primary_)}) {
+        auto* effect = new QGraphicsOpacityEffect(faded);
+        effect->setOpacity(0);
+        faded->setGraphicsEffect(effect);
+    }
+    connect(flow_, &WelcomeFlow::changed, this, &WelcomeView::render);
+    render();
+}
+
+QString WelcomeView::waylandAccessibilityText() {
+    return QStringLiteral(
+        "Not available in a Wayland session: pasting and global hotkeys need an X11 (Xorg) session.");
+}
+
+QString WelcomeView::percentageText(std::optional<double> progress) {
+    const auto percent = WelcomeFlow::percentage(progress);
+    return percent ? QStringLiteral("Downloading: %1%").arg(*percent) : QString();
+}
+
+void WelcomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    flow_->handleAppear();
+}
+
+void WelcomeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    ThemedBackground::paint(painter, QRectF(rect()), BackgroundStyle::page, Theme::schemeOf(this));
+}
+
+void WelcomeView::render() {
+    const WelcomeFlow& flow = *flow_;
+    microphone_->display(flow.microphoneStatus());
+    accessibility_->display(flow.accessibilityStatus());
+    modelCard_->display(flow.modelDownloadStatus(), flow.downloadProgress());
+    if (updatesSwitch_->isChecked() != flow.autoUpdatesEnabled()) {
+        const QSignalBlocker quiet(updatesSwitch_);
+        updatesSwitch_->setChecked(flow.autoUpdatesEnabled());
+    }
+    primary_->setLook(WelcomeFlow::buttonLook(flow.buttonState(), flow.microphoneStatus(),
+                                              flow.accessibilityStatus(), flow.modelDownloadStatus()),
+                      flow.buttonState() == WelcomeFlow::ButtonState::requesting);
+    primary_->setEnabled(flow.isPrimaryEnabled());
+    const auto fade = [](QWidget* faded, bool shown, int delayMs, int durationMs) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(faded->graphicsEffect());
+        if (!effect || !shown || faded->property("faded").toBool())
+            return;
+        faded->setProperty("faded", true);
+        auto* animation = new QPropertyAnimation(effect, "opacity", faded);
+        animation->setDuration(durationMs);
+        animation->setEasingCurve(QEasingCurve::OutQuad);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        // The effect goes once it is fully opaque: it costs a redraw pass for nothing.
+        QObject::connect(animation, &QPropertyAnimation::finished, faded,
+                         [faded] { faded->setGraphicsEffect(nullptr); });
+        QTimer::singleShot(delayMs, animation,
+                           [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+    };
+    fade(left_, flow.isVisible(), 200, 800);
+    fade(right_, flow.permissionsVisible(), 200, 800);
+    fade(primary_, flow.permissionsVisible(), 600, 600);
+}
+
+QAbstractButton* WelcomeView::primaryButton() const {
+    return primary_;
+}

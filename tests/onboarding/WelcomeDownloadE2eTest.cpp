@@ -1,0 +1,99 @@
+// The welcome window on the desktop without a model: it downloads the default one from the hub by itself,
+// shows a busy bar while the size is unknown, and offers a retry that works when the hub fails.
+#include "onboarding/WelcomeView.h"
+
+#include "capture/PermissionService.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
+#include "models/WhisperModelCatalog.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestServices.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WelcomeDownload : ::testing::Test {
+    TestServices services{AppServices::Layer::all};
+    QTemporaryDir models, home;
+    FakeHttpServer hub;
+
+    void SetUp() override {
+        ModelSources::shared().setModelsDirectory(models.path());
+        ModelSources::shared().setBundleFolders({});
+        ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
+        ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()));
+    }
+
+    std::unique_ptr<WelcomeView> show() {
+        auto view = std::make_unique<WelcomeView>(WelcomeFlow::Services{PermissionService::shared(),
+                                                                        ModelDownloader::shared(),
+                                                                        nullptr,
+                                                                        {},
+                                                                        {},
+                                                                        [this] { return models.path(); },
+                                                                        home.path()},
+                                                  [] {});
+        view->resize(WelcomeView::contentSize);
+        view->show();
+        return view;
+    }
+
+    static bool showsLabel(const QWidget& view, const QString& text) {
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text)
+                return true;
+        }
+        return false;
+    }
+
+    static QAbstractButton* shownButton(const QWidget& view, const QString& name) {
+        for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->accessibleName() == name)
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
+    FakeHttpReply reply;
+    reply.withoutLength = true;
+    reply.body = QByteArray(256 * 1024, 'm');
+    reply.delayMs = 1500; // long enough to see the bar
+    hub.setDefaultReply(reply);
+    auto view = show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return showsLabel(*view, "Downloading transcription model..."); }, 5000));
+    auto* bar = view->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Downloading Transcription Model...");
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsLabel(*view, "Model Ready"); }, 20000));
+    EXPECT_EQ(bar->maximum(), 0) << "no size was known, so no fraction was shown";
+    EXPECT_FALSE(showsLabel(*view, "Downloading: 0%"));
+    EXPECT_EQ(view->primaryButton()->accessibleName(), "Grant Microphone Access");
+}
+
+TEST_F(WelcomeDownload, AFailingHubOffersARetryThatWorks) {
+    hub.setDefaultReply(FakeHttpReply::text(503, "unavailable"));
+    auto view = show();
+    QAbstractButton* retry = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (retry = shownButton(*view, "Retry Download")) != nullptr; }, 20000));
+    EXPECT_TRUE(showsLabel(*view, "Download failed, retry required"));
+
+    hub.setDefaultReply(FakeHttpReply::text(200, QByteArray(4096, 'm')));
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsLabel(*view, "Model Ready"); }, 20000));
+    EXPECT_TRUE(QFile::exists(models.filePath("ggml-medium.bin")));
+}
+
+} // namespace
