@@ -4,6 +4,7 @@
 #include "BenchMain.h"
 
 #include "app/help/HelpView.h"
+#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "notes/NotesManager.h"
 #include "platform/Clock.h"
@@ -103,6 +104,8 @@ std::unique_ptr<HelpView> open(Store& store) {
     auto view = std::make_unique<HelpView>(store.environment());
     view->resize(1020, 640);
     view->show();
+    // As the main window does when the tab is chosen.
+    store.notifications->post(Notifications::refreshHelpView);
     QApplication::processEvents();
     benchmark::DoNotOptimize(view->grab());
     return view;

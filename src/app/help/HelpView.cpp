@@ -13,6 +13,7 @@
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
+
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -476,7 +479,28 @@ void HelpView::showEvent(QShowEvent* event) {
         refreshAll();
 }
 
+namespace {
+
+// The notes as listed: equal notes with another update time may stand elsewhere.
+bool sameNotes(const QList<NoteItem>& a, const QList<NoteItem>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const NoteItem& x, const NoteItem& y) {
+               return x == y && x.updatedAt == y.updatedAt;
+           });
+}
+
+} // namespace
+
 void HelpView::rebuildData() {
+    // Opening the Hub loads twice (shown, then "RefreshHelpView"); rows already made for the same data stay.
+    if (rowsBuilt_ && sameNotes(builtNotes_, model_.customNotes()) &&
+        builtTaskList_ == model_.currentTaskList()) {
+        applySearch();
+        return;
+    }
+    rowsBuilt_ = true;
+    builtNotes_ = model_.customNotes();
+    builtTaskList_ = model_.currentTaskList();
     content_->setUpdatesEnabled(false);
 
     // Notes: every note of the list gets its row once, in listing order; the search shows a part of them.

@@ -125,6 +125,10 @@ private:
     QStringList ffmpegParagraphs_;
     QList<std::pair<QString, QUrl>> ffmpegLinks_;
 
+    // The data the rows were made from.
+    bool rowsBuilt_ = false;
+    QList<NoteItem> builtNotes_;
+    std::optional<TaskList> builtTaskList_;
     // Rows by the id of their note or task, in listing order.
     QList<std::pair<QUuid, ReferenceRow*>> noteRows_;
     QList<std::pair<QUuid, ReferenceRow*>> taskRows_;
