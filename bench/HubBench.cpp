@@ -41,14 +41,14 @@ struct Store {
     QTemporaryDir folder;
     Owned<NotificationCenter> notifications{std::make_unique<NotificationCenter>()};
     std::unique_ptr<DatabaseManager> database;
-    std::unique_ptr<UserDefaults> defaults;
+    Owned<UserDefaults> defaults; // the theme reads it
     std::unique_ptr<NotesManager> notes;
     std::unique_ptr<TasksManager> tasks;
     std::unique_ptr<ToolSettingsManager> tools;
 
     Store() {
         database = std::make_unique<DatabaseManager>(folder.path());
-        defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
+        defaults.reset(std::make_unique<UserDefaults>(folder.filePath("defaults.conf")));
         notes = std::make_unique<NotesManager>(*database, *defaults, Clock::system());
         tasks = std::make_unique<TasksManager>(*database, *defaults, *notifications, Clock::system());
         tools = std::make_unique<ToolSettingsManager>(*database);
@@ -121,6 +121,8 @@ BENCHMARK(BM_OpenHub)->Unit(benchmark::kMillisecond);
 void BM_SearchKeystroke(benchmark::State& state) {
     Store store;
     const std::unique_ptr<HelpView> view = open(store);
+    while (!view->allNoteRowsMade())
+        QApplication::processEvents();
     // Typing and deleting the last character: about a hundred notes and tasks come and go each time.
     const QString texts[] = {QStringLiteral("number 1"), QStringLiteral("number 12")};
     int next = 0;

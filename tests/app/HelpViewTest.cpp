@@ -326,7 +326,12 @@ TEST(HelpNoteRows, TitleTextCutShortcutAndLook) {
     EXPECT_EQ(HelpDirectory::noteRow(blank).title, "Unnamed ");
 }
 
-TEST(HelpReferenceRow, SplitsTheDescriptionAtTheFirstExactExample) {
+// The rows draw in the scheme the user chose.
+struct HelpReferenceRow : ::testing::Test {
+    TestServices services_{AppServices::Layer::platform};
+};
+
+TEST_F(HelpReferenceRow, SplitsTheDescriptionAtTheFirstExactExample) {
     struct Case {
         QString description;
         DescriptionParts parts;
@@ -348,7 +353,7 @@ TEST(HelpReferenceRow, SplitsTheDescriptionAtTheFirstExactExample) {
     }
 }
 
-TEST(HelpReferenceRow, AnEmptyShortcutStillHasItsChipAnAbsentOneHasNone) {
+TEST_F(HelpReferenceRow, AnEmptyShortcutStillHasItsChipAnAbsentOneHasNone) {
     const ReferenceRow empty(Row{"doc.text", "Empty", std::nullopt, QString(), QString("waveform")});
     ASSERT_NE(empty.chip(), nullptr);
     EXPECT_EQ(empty.chip()->text(), "");

@@ -42,5 +42,5 @@ TEST(HubInTheSession, SearchingTaskShowsTheExampleTaskAndToolsOpensSettings) {
     ASSERT_TRUE(RunningProgram::until([&] {
         return AccessibleWindows::pressButtonWithin(program.pid(), "AI Tools & Assistants", "Tools");
     }));
-    EXPECT_TRUE(program.showsButton("Custom")) << "the Settings tab did not open";
+    EXPECT_TRUE(program.showsButton("Check Updates")) << "the Settings tab did not open";
 }

@@ -29,6 +29,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -465,12 +466,25 @@ void HelpView::setSearchText(const QString& text) {
 }
 
 void HelpView::refreshAll() {
-    model_.loadData();
-    QTimer::singleShot(0, &model_, &HelpViewModel::loadHotkey);
+    scheduleLoad(true);
 }
 
 void HelpView::refreshData() {
-    model_.loadData();
+    scheduleLoad(false);
+}
+
+void HelpView::scheduleLoad(bool withHotkey) {
+    // Choosing the tab shows the screen and posts "RefreshHelpView" in one go: those requests make one
+    // load, run once the handler that asked has returned.
+    hotkeyPending_ = hotkeyPending_ || withHotkey;
+    if (std::exchange(loadPending_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        loadPending_ = false;
+        model_.loadData();
+        if (std::exchange(hotkeyPending_, false))
+            model_.loadHotkey();
+    });
 }
 
 void HelpView::showEvent(QShowEvent* event) {
@@ -510,11 +524,10 @@ void HelpView::rebuildData() {
     QList<QWidget*> notesContent{heading(QStringLiteral("Note Commands"), 10, 10)};
     notesContent += rowWidgets(HelpDirectory::noteCommandRows());
     notesContent.append(heading(QStringLiteral("Notes & Voice Commands"), 24, 20));
-    for (const NoteItem& note : notes) {
-        auto* row = new ReferenceRow(HelpDirectory::noteRow(note));
-        noteRows_.append({note.id, row});
-        notesContent.append(row);
-    }
+    noteRowsBox_ = stacked({});
+    notesContent.append(noteRowsBox_);
+    pendingNotes_ = notes;
+    addNoteRows(firstNoteRows);
     auto* notesSection =
         new AppSection(QStringLiteral("Voice Activated Notes"), stacked(notesContent),
                        sectionLink(QStringLiteral("Prompts"), [this] { navigate(SidebarTab::notesV4); }));
@@ -559,12 +572,42 @@ void HelpView::rebuildData() {
 
     applySearch();
     content_->setUpdatesEnabled(true);
+    if (!pendingNotes_.isEmpty())
+        QTimer::singleShot(0, this, [this, generation = ++rowGeneration_] { addNoteRowsLater(generation); });
+}
+
+void HelpView::addNoteRows(qsizetype count) {
+    auto* box = static_cast<QVBoxLayout*>(noteRowsBox_->layout());
+    const qsizetype made = std::min(count, pendingNotes_.size());
+    for (qsizetype i = 0; i < made; ++i) {
+        const NoteItem& note = pendingNotes_[i];
+        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), noteRowsBox_);
+        noteRows_.append({note.id, row});
+        box->addWidget(row);
+        if (!shownNoteIds_.contains(note.id))
+            row->hide();
+    }
+    pendingNotes_.remove(0, made);
+}
+
+void HelpView::addNoteRowsLater(int generation) {
+    // The rows below the first screen come in batches, so the Hub opens at once with a long note list.
+    if (generation != rowGeneration_ || pendingNotes_.isEmpty())
+        return;
+    addNoteRows(noteRowBatch);
+    if (!pendingNotes_.isEmpty())
+        QTimer::singleShot(0, this, [this, generation] { addNoteRowsLater(generation); });
 }
 
 namespace {
 
+// A widget made after its parent was shown is hidden only until the layout shows it: hiding it must be
+// explicit, or it appears anyway.
 void showIf(QWidget* widget, bool visible) {
-    if (widget && widget->isHidden() == visible)
+    if (!widget)
+        return;
+    const bool hiddenForGood = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (visible ? widget->isHidden() : !hiddenForGood)
         widget->setVisible(visible);
 }
 
@@ -580,11 +623,11 @@ void HelpView::applySearch() {
     showIf(directoryHeading_, shown_.community);
     showIf(howTo_, shown_.howTo);
 
-    QSet<QUuid> noteIds;
+    shownNoteIds_.clear();
     for (const NoteItem& note : shown_.notes)
-        noteIds.insert(note.id);
+        shownNoteIds_.insert(note.id);
     for (const auto& [id, row] : noteRows_)
-        showIf(row, noteIds.contains(id));
+        showIf(row, shownNoteIds_.contains(id));
     showIf(notesSection_, !shown_.notes.isEmpty());
 
     QHash<QUuid, int> taskIndex;

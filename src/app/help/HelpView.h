@@ -6,6 +6,7 @@
 #include "app/help/HelpViewModel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -65,6 +66,8 @@ public:
     // What the directory shows now, for whoever checks it.
     const HelpDirectory::Visibility& shown() const { return shown_; }
     QList<ReferenceRow*> visibleNoteRows() const;
+    // Whether every note has its row yet (rows past the first screen come in batches).
+    bool allNoteRowsMade() const { return pendingNotes_.isEmpty(); }
     QList<ReferenceRow*> visibleTaskRows() const;
     QWidget* communityBlock() const { return community_; }
     QWidget* howToBlock() const { return howTo_; }
@@ -76,7 +79,7 @@ public:
     const QStringList& ffmpegParagraphs() const { return ffmpegParagraphs_; }
     const QList<std::pair<QString, QUrl>>& ffmpegLinks() const { return ffmpegLinks_; }
 
-    // Reload on appearance and "RefreshHelpView": the data now, the hotkey once the caller returned.
+    // Reload on appearance and "RefreshHelpView": the data, then the hotkey, once the caller returned.
     void refreshAll();
     // Reload on "ActiveTaskListChanged": the data only.
     void refreshData();
@@ -96,6 +99,9 @@ private:
     QWidget* sectionLink(const QString& text, std::function<void()> action);
     void navigate(SidebarTab tab);
     void openSettingsPage();
+    void scheduleLoad(bool withHotkey);
+    void addNoteRows(qsizetype count);
+    void addNoteRowsLater(int generation);
     void rebuildData();
     void applySearch();
     void readFfmpeg();
@@ -125,10 +131,19 @@ private:
     QStringList ffmpegParagraphs_;
     QList<std::pair<QString, QUrl>> ffmpegLinks_;
 
+    bool loadPending_ = false;
+    bool hotkeyPending_ = false;
     // The data the rows were made from.
     bool rowsBuilt_ = false;
     QList<NoteItem> builtNotes_;
     std::optional<TaskList> builtTaskList_;
+    // Note rows are made a first screenful at once, the rest in batches.
+    static constexpr qsizetype firstNoteRows = 30;
+    static constexpr qsizetype noteRowBatch = 100;
+    QWidget* noteRowsBox_ = nullptr;
+    QList<NoteItem> pendingNotes_;
+    QSet<QUuid> shownNoteIds_;
+    int rowGeneration_ = 0;
     // Rows by the id of their note or task, in listing order.
     QList<std::pair<QUuid, ReferenceRow*>> noteRows_;
     QList<std::pair<QUuid, ReferenceRow*>> taskRows_;

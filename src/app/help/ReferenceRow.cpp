@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr int chipIconSize = 10;
+
+// Texts this short fit one line of the directory at any width the window allows; leaving them out of word
+// wrapping spares the layout a height-for-width pass over every row of a long list.
+constexpr qsizetype shortTitle = 48;
+constexpr qsizetype shortDescription = 64;
 constexpr int chipIconGap = 4;
 
 // A description text that either wraps or, under a line limit of one, ends in an ellipsis.
@@ -22,7 +28,7 @@ public:
     DescriptionLabel(const QString& text, QWidget* parent) : QLabel(parent), fullText_(text) {
         setTextFormat(Qt::PlainText);
         setFont(Theme::systemFont(12));
-        setWordWrap(true);
+        setWordWrap(text.size() > shortDescription);
         setText(text);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setTextInteractionFlags(Qt::NoTextInteraction);
@@ -30,7 +36,7 @@ public:
 
     void setLineLimit(std::optional<int> lines) {
         singleLine_ = lines && *lines == 1;
-        setWordWrap(!singleLine_);
+        setWordWrap(!singleLine_ && fullText_.size() > shortDescription);
         setMaximumHeight(lines && *lines > 1 ? *lines * fontMetrics().lineSpacing() : QWIDGETSIZE_MAX);
         refit();
     }
@@ -75,6 +81,18 @@ QColor accentColor(HelpDirectory::RowAccent accent, const QWidget* widget) {
 
 } // namespace
 
+QPixmap helpSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio) {
+    // The directory repeats a handful of symbols over a thousand rows; drawing each from its vector
+    // artwork every time is what made opening slow.
+    static QHash<QString, QPixmap> made;
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(name).arg(side).arg(color.rgba()).arg(devicePixelRatio);
+    auto found = made.constFind(key);
+    if (found == made.cend())
+        found = made.insert(key, Icons::pixmap(name, QSize(side, side), color, devicePixelRatio));
+    return *found;
+}
+
 ShortcutChip::ShortcutChip(const QString& text, std::optional<QString> icon, QWidget* parent)
     : QLabel(text, parent), icon_(std::move(icon)) {
     setTextFormat(Qt::PlainText);
@@ -101,9 +119,8 @@ void ShortcutChip::paintEvent(QPaintEvent* event) {
         shape.addRoundedRect(QRectF(rect()), 4, 4);
         painter.fillPath(shape, fill);
         if (icon_) {
-            const QPixmap symbol =
-                Icons::pixmap(*icon_, QSize(chipIconSize, chipIconSize),
-                              Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF());
+            const QPixmap symbol = helpSymbol(
+                *icon_, chipIconSize, Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF());
             painter.drawPixmap(8, (height() - chipIconSize) / 2, symbol);
         }
     }
@@ -125,7 +142,7 @@ ReferenceRow::ReferenceRow(HelpDirectory::Row row, QWidget* parent) : QWidget(pa
     column->setSpacing(2);
     title_ = new QLabel(row_.title, this);
     title_->setTextFormat(Qt::PlainText);
-    title_->setWordWrap(true);
+    title_->setWordWrap(row_.title.size() > shortTitle);
     title_->setFont(Theme::systemFont(14, QFont::Medium));
     column->addWidget(title_);
     if (row_.description) {
@@ -153,8 +170,7 @@ ReferenceRow::ReferenceRow(HelpDirectory::Row row, QWidget* parent) : QWidget(pa
 }
 
 void ReferenceRow::applyColors() {
-    icon_->setPixmap(
-        Icons::pixmap(row_.icon, QSize(16, 16), accentColor(row_.accent, this), devicePixelRatioF()));
+    icon_->setPixmap(helpSymbol(row_.icon, 16, accentColor(row_.accent, this), devicePixelRatioF()));
     FormText::setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
     if (lead_)
         FormText::setTextColor(lead_, Theme::color(NamedColor::AppTextSecondary, this));

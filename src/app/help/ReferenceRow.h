@@ -2,10 +2,15 @@
 
 #include "app/help/HelpDirectory.h"
 
+#include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
+
+// A symbol as the Hub draws it many times over: made once for each name, size and colour.
+QPixmap helpSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
 
 // The chip of a reference row: the shortcut in monospace on a tinted rounded background, the optional
 // symbol before it. A label, so screen readers read the shortcut.
