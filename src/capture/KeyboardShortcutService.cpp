@@ -18,7 +18,7 @@ KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clo
                                                  QObject* parent)
     : QObject(parent), registrar_(registrar), clock_(clock), log_(log), notifications_(notifications) {
     if (!registrar_.shortcut(holdToRecord))
-        registrar_.setShortcut(holdToRecord, KeyCombination{Qt::Key_Period, Qt::MetaModifier});
+        registrar_.setShortcut(holdToRecord, KeyCombination::holdToRecordDefault());
     // A shortcut the user records later is bound again by the registrar; a refusal then is reported too.
     connect(&registrar_, &HotkeyRegistrar::registrationFailed, this, &KeyboardShortcutService::reportFailure);
 }

@@ -22,7 +22,50 @@ bool isModifierKey(int key) {
     }
 }
 
+// Qt abbreviates these; keycaps and badges spell them out.
+QString fullKeyName(int key) {
+    switch (key) {
+    case Qt::Key_PageUp:
+        return QStringLiteral("Page Up");
+    case Qt::Key_PageDown:
+        return QStringLiteral("Page Down");
+    case Qt::Key_Escape:
+        return QStringLiteral("Escape");
+    case Qt::Key_Insert:
+        return QStringLiteral("Insert");
+    case Qt::Key_Delete:
+        return QStringLiteral("Delete");
+    case Qt::Key_Print:
+        return QStringLiteral("Print Screen");
+    case Qt::Key_ScrollLock:
+        return QStringLiteral("Scroll Lock");
+    default:
+        return QKeySequence(QKeyCombination(Qt::Key(key))).toString(QKeySequence::PortableText);
+    }
+}
+
 } // namespace
+
+QStringList KeyCombination::parts() const {
+    static const std::pair<Qt::KeyboardModifier, const char*> modifierNames[] = {
+        {Qt::MetaModifier, "Super"},
+        {Qt::ControlModifier, "Ctrl"},
+        {Qt::AltModifier, "Alt"},
+        {Qt::ShiftModifier, "Shift"},
+    };
+    QStringList result;
+    for (const auto& [modifier, name] : modifierNames)
+        if (modifiers.testFlag(modifier))
+            result << QString::fromLatin1(name);
+    result << fullKeyName(key);
+    return result;
+}
+
+QStringList KeyCombination::keycaps(const std::optional<KeyCombination>& stored) {
+    QStringList result = stored.value_or(holdToRecordDefault()).parts();
+    result.last().remove(QLatin1Char(' '));
+    return result;
+}
 
 QString KeyCombination::toString() const {
     return QKeySequence(QKeyCombination(modifiers & shortcutModifiers, Qt::Key(key)))

@@ -58,6 +58,12 @@ public:
         save();
     }
 
+    // Several records with one save and one notification.
+    void append(const QList<T>& records) {
+        entries_.append(records);
+        save();
+    }
+
     // Removes every entry with the id.
     void removeId(const QUuid& id) {
         const QUuid target = id; // id may belong to an entry about to go
