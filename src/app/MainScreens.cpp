@@ -5,6 +5,7 @@
 #include "app/TextRewrite.h"
 #include "app/help/HelpView.h"
 #include "app/settings/SettingsPages.h"
+#include "capture/KeyboardShortcutService.h"
 #include "cloud/AuthService.h"
 #include "filetranscription/FFmpegService.h"
 #include "filetranscription/SharedServices.h"
@@ -17,6 +18,7 @@
 #include "notes/NotesManager.h"
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
@@ -137,7 +139,11 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
                 .notifications = NotificationCenter::shared(),
                 .defaults = UserDefaults::shared(),
                 .openUrl = [](const QUrl& url) { Workspace::shared().openUrl(url); },
-                .hotkeyText = {},
+                .hotkeyText =
+                    [] {
+                        return HelpViewModel::hotkeyBadgeText(
+                            HotkeyRegistrar::shared().shortcut(KeyboardShortcutService::holdToRecord));
+                    },
                 .findFfmpeg = [] { return FFmpegService::shared().findProgram(QStringLiteral("ffmpeg")); },
                 .links = HelpLinks::fromBuild(),
             },

@@ -192,6 +192,12 @@ TEST_F(HubFixture, OnlyAppearanceAndRefreshHelpViewReloadTheHotkeyAndOnlyAfterTh
     QCoreApplication::processEvents();
     EXPECT_EQ(view->hotkeyLabel()->text(), "Ctrl+Alt+K");
 
+    // The registrar's shortcut as the badge reads it.
+    EXPECT_EQ(HelpViewModel::hotkeyBadgeText(
+                  KeyCombination{Qt::Key_PageDown, Qt::ShiftModifier | Qt::MetaModifier}),
+              "Super+Shift+Page Down");
+    EXPECT_EQ(HelpViewModel::hotkeyBadgeText(std::nullopt), "Not Set");
+
     // The tools section waits for the tool settings: a new model has not loaded them.
     HelpViewModel fresh({NotesManager::shared(), TasksManager::shared(), ToolSettingsManager::shared(), {}});
     EXPECT_FALSE(fresh.toolsLoaded());

@@ -11,6 +11,10 @@ HelpViewModel::HelpViewModel(Sources sources, QObject* parent)
     QTimer::singleShot(0, this, &HelpViewModel::loadHotkey);
 }
 
+QString HelpViewModel::hotkeyBadgeText(const std::optional<KeyCombination>& shortcut) {
+    return shortcut ? shortcut->parts().join(QLatin1Char('+')) : QStringLiteral("Not Set");
+}
+
 void HelpViewModel::loadData() {
     // Cleared first, so a store that fails now shows nothing rather than the previous load.
     customNotes_.clear();

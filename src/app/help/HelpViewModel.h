@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notes/NoteItem.h"
+#include "platform/KeyCombination.h"
 #include "tasks/TaskList.h"
 #include "tools/ToolSetting.h"
 
@@ -30,6 +31,9 @@ public:
 
     // Loads nothing yet; the hotkey text follows once the creating code has returned.
     explicit HelpViewModel(Sources sources, QObject* parent = nullptr);
+
+    // The badge's text: the shortcut's parts joined by "+", or "Not Set" when none is stored.
+    static QString hotkeyBadgeText(const std::optional<KeyCombination>& shortcut);
 
     const QList<NoteItem>& customNotes() const { return customNotes_; }
     const QList<TaskList>& taskLists() const { return taskLists_; }
