@@ -3,8 +3,11 @@
 #include "app/DictationCoordinator.h"
 #include "app/StylesScreen.h"
 #include "app/TextRewrite.h"
+#include "app/help/HelpView.h"
 #include "app/settings/SettingsPages.h"
+#include "capture/KeyboardShortcutService.h"
 #include "cloud/AuthService.h"
+#include "filetranscription/FFmpegService.h"
 #include "filetranscription/SharedServices.h"
 #include "filetranscription/views/TranscribeFileView.h"
 #include "history/ActivityManager.h"
@@ -15,22 +18,24 @@
 #include "notes/NotesManager.h"
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "settings/SettingsTab.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tasks/views/TasksView.h"
 #include "tools/ApiKeyRequiredView.h"
+#include "tools/ToolSettingsManager.h"
 #include "tools/ToolsView.h"
 
 namespace MainScreens {
 
 ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions& shell) {
-    // The hub comes with its subsystem.
     ScreenFactories screens;
     screens.insert(SidebarTab::history, [](QWidget* parent) -> QWidget* {
         return new TranscriptionHistoryView(
@@ -123,6 +128,28 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
             if (view->isVisible())
                 view->takePendingText();
         });
+        return view;
+    });
+    screens.insert(SidebarTab::help, [](QWidget* parent) -> QWidget* {
+        auto* view = new HelpView(
+            HelpEnvironment{
+                .notes = NotesManager::shared(),
+                .tasks = TasksManager::shared(),
+                .toolSettings = ToolSettingsManager::shared(),
+                .notifications = NotificationCenter::shared(),
+                .defaults = UserDefaults::shared(),
+                .openUrl = [](const QUrl& url) { Workspace::shared().openUrl(url); },
+                .hotkeyText =
+                    [] {
+                        return HelpViewModel::hotkeyBadgeText(
+                            HotkeyRegistrar::shared().shortcut(KeyboardShortcutService::holdToRecord));
+                    },
+                .findFfmpeg = [] { return FFmpegService::shared().findProgram(QStringLiteral("ffmpeg")); },
+                .links = HelpLinks::fromBuild(),
+            },
+            parent);
+        // Made anew at each visit, with an empty search.
+        view->setProperty("rebuildOnReturn", true);
         return view;
     });
     return screens;

@@ -15,9 +15,14 @@ AppSection::AppSection(const QString& title, QWidget* content, QWidget* headerCo
     header->setContentsMargins(0, 0, 0, 4);
     FormText::applyHeadline(title_);
     header->addWidget(title_, 0, Qt::AlignVCenter);
+    // Header content that expands takes the rest of the line (a link pushed to its end); other content
+    // stays beside the title.
+    const bool expands =
+        headerContent && (headerContent->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
     if (headerContent)
-        header->addWidget(headerContent, 0, Qt::AlignVCenter);
-    header->addStretch(1);
+        header->addWidget(headerContent, expands ? 1 : 0, Qt::AlignVCenter);
+    if (!expands)
+        header->addStretch(1);
     column->addLayout(header);
     if (content)
         column->addWidget(content);
