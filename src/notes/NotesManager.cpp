@@ -127,18 +127,23 @@ QList<NotesList> NotesManager::allLists() const {
                 owner->append({SqlOrder::of(notes, 9), SqlOrder::of(notes, 7), std::move(*note)});
         }
     }
-    for (NotesList& list : lists) {
-        QList<Read>& read = notesByList[StoredValue::uuidText(list.id)];
+    // Two list rows whose ids differ only in case share one key and, as with notesInList, the same notes.
+    QHash<QString, QList<NoteItem>> sorted;
+    sorted.reserve(notesByList.size());
+    for (auto read = notesByList.begin(); read != notesByList.end(); ++read) {
         // ORDER BY sort_order ASC, created_at DESC
-        std::ranges::stable_sort(read, [](const Read& a, const Read& b) {
+        std::ranges::stable_sort(*read, [](const Read& a, const Read& b) {
             if (const auto order = a.sortOrder <=> b.sortOrder; order != 0)
                 return order < 0;
             return (a.createdAt <=> b.createdAt) > 0;
         });
-        list.notes.reserve(read.size());
-        for (Read& each : read)
-            list.notes.append(std::move(each.note));
+        QList<NoteItem>& notesOfList = sorted[read.key()];
+        notesOfList.reserve(read->size());
+        for (Read& each : *read)
+            notesOfList.append(std::move(each.note));
     }
+    for (NotesList& list : lists)
+        list.notes = sorted.value(StoredValue::uuidText(list.id));
     return lists;
 }
 

@@ -80,15 +80,19 @@ TEST_F(NotesStore, AllListsHoldTheNotesEachListReadsOnItsOwn) {
                              .arg(idText(QUuid::createUuid()), idText(home).toLower())));
     addNote(QUuid::createUuid(), "orphan");
     ASSERT_TRUE(sql.exec("PRAGMA foreign_keys = ON"));
+    // A second list row whose id is Work's in lower case reads Work's notes too.
+    ASSERT_TRUE(sql.exec(
+        QString("INSERT INTO note_lists VALUES ('%1', 'work', 15, 15)").arg(idText(work).toLower())));
 
     const QList<NotesList> lists = store->allLists();
-    EXPECT_EQ(namesOf(lists), (QStringList{"Empty", "Work", "Home"}));
+    EXPECT_EQ(namesOf(lists), (QStringList{"Empty", "Work", "work", "Home"}));
     for (const NotesList& list : lists) {
         SCOPED_TRACE(list.name.toStdString());
         EXPECT_EQ(list.notes, store->notesInList(list.id));
     }
     EXPECT_EQ(textsOf(lists[1].notes), (QStringList{"w0", "w2"}));
-    EXPECT_EQ(textsOf(lists[2].notes), (QStringList{"h0", "h1-newer", "h1"}));
+    EXPECT_EQ(textsOf(lists[2].notes), (QStringList{"w0", "w2"}));
+    EXPECT_EQ(textsOf(lists[3].notes), (QStringList{"h0", "h1-newer", "h1"}));
     EXPECT_TRUE(lists[0].notes.isEmpty());
     EXPECT_EQ(lists[0].id, empty);
 }
