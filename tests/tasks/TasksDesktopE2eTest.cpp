@@ -62,9 +62,7 @@ protected:
 
 } // namespace
 
-// Disabled until the rows are reachable over the accessibility bus: the list shows them as item widgets,
-// which assistive technology does not see.
-TEST_F(TasksInTheSession, DISABLED_NewTasksGoOnTopAndAFinishedOneReachesTheStatistics) {
+TEST_F(TasksInTheSession, NewTasksGoOnTopAndAFinishedOneReachesTheStatistics) {
     addTask("Buy milk");
     addTask("Call the bank");
     // The circle of the top row; a done task's circle reads "Mark as to do".
@@ -79,7 +77,7 @@ TEST_F(TasksInTheSession, DISABLED_NewTasksGoOnTopAndAFinishedOneReachesTheStati
               QStringList{"2|1"});
 }
 
-TEST_F(TasksInTheSession, DISABLED_ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithReturn) {
+TEST_F(TasksInTheSession, ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithReturn) {
     for (const char* title : {"one", "two", "three"})
         addTask(title); // three, two, one from the top
     ASSERT_TRUE(press("two"));
