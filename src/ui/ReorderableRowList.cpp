@@ -56,6 +56,9 @@ void ReorderableRowList::layoutRows() {
         // The dragged row holds the pointer grab; it stays until the drop.
         const bool held = dragSource_ == it.key();
         if ((it.key() < first || it.key() > last) && !held) {
+            // Focus left in a row going away would move on to another row and scroll the list back to it.
+            if (it.value()->isAncestorOf(QApplication::focusWidget()))
+                setFocus(Qt::OtherFocusReason);
             it.value()->hide();
             it.value()->deleteLater();
             it = rows_.erase(it);

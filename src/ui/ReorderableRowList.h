@@ -13,7 +13,6 @@ class QFrame;
 // is a plain widget (so assistive technology reaches its controls); pressing anywhere on a row and moving
 // past the drag distance drags it, and the drop place follows the pointer.
 class ReorderableRowList : public QScrollArea {
-    Q_OBJECT
 public:
     using MakeRow = std::function<QWidget*(int index, QWidget* parent)>;
     // source: the dragged row's place; destination: the place it goes before, 0 to count, counted before
