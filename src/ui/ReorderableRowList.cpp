@@ -30,16 +30,43 @@ ReorderableRowList::ReorderableRowList(int rowHeight, MakeRow makeRow, OnMove on
 }
 
 void ReorderableRowList::setRowCount(int count) {
+    keys_.clear();
     endDrag();
-    for (QWidget* row : std::as_const(rows_)) {
-        // Possibly inside one of its own handlers; it goes once that has returned.
-        row->hide();
-        row->deleteLater();
-    }
+    for (QWidget* row : std::as_const(rows_))
+        dropRow(row);
     rows_.clear();
     count_ = std::max(0, count);
     content_->setFixedHeight(count_ * rowHeight_);
     layoutRows();
+}
+
+void ReorderableRowList::setRows(const QList<QByteArray>& keys) {
+    const auto kept = [&](int index) {
+        return index < keys.size() && index < keys_.size() && keys[index] == keys_[index];
+    };
+    if (dragSource_ && !kept(*dragSource_))
+        endDrag();
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (kept(it.key())) {
+            ++it;
+            continue;
+        }
+        dropRow(it.value());
+        it = rows_.erase(it);
+    }
+    keys_ = keys;
+    count_ = int(keys.size());
+    content_->setFixedHeight(count_ * rowHeight_);
+    layoutRows();
+}
+
+void ReorderableRowList::dropRow(QWidget* row) {
+    // Focus left in a row going away would move on to another row and scroll the list back to it.
+    if (row->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    // Possibly inside one of its own handlers; it goes once that has returned.
+    row->hide();
+    row->deleteLater();
 }
 
 int ReorderableRowList::dropPlace(int contentY) const {
@@ -56,11 +83,7 @@ void ReorderableRowList::layoutRows() {
         // The dragged row holds the pointer grab; it stays until the drop.
         const bool held = dragSource_ == it.key();
         if ((it.key() < first || it.key() > last) && !held) {
-            // Focus left in a row going away would move on to another row and scroll the list back to it.
-            if (it.value()->isAncestorOf(QApplication::focusWidget()))
-                setFocus(Qt::OtherFocusReason);
-            it.value()->hide();
-            it.value()->deleteLater();
+            dropRow(it.value());
             it = rows_.erase(it);
         } else {
             ++it;

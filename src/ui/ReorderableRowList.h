@@ -23,6 +23,9 @@ public:
 
     // Replaces every row; the widgets in view are built again.
     void setRowCount(int count);
+    // One row per key: a row whose key at its place is unchanged keeps its widget (a press under way on it
+    // still lands); the others are built again.
+    void setRows(const QList<QByteArray>& keys);
     int rowCount() const { return count_; }
     // The row widget at a place while it is in view, else null.
     QWidget* rowAt(int index) const { return rows_.value(index); }
@@ -39,6 +42,7 @@ private:
     void layoutRows();
     void watch(QWidget* row, int index);
     void endDrag();
+    void dropRow(QWidget* row);
 
     int rowHeight_;
     MakeRow makeRow_;
@@ -46,6 +50,7 @@ private:
     QWidget* content_;
     QFrame* indicator_;
     int count_ = 0;
+    QList<QByteArray> keys_;
     QMap<int, QWidget*> rows_;
     std::optional<int> dragSource_;
     QPointF pressPoint_;

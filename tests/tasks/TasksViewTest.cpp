@@ -152,6 +152,33 @@ TEST_F(TasksScreen, RowsAreDraggedToANewPlaceAndAPressOnATitleOpensItsTask) {
     EXPECT_EQ(editor().editedTask(false).title, "two");
 }
 
+TEST_F(TasksScreen, ReloadsThatChangeNoTaskKeepItsRowSoAPressUnderWayLands) {
+    for (const char* title : {"one", "two"}) {
+        TaskItem task = view->newTask();
+        task.title = title;
+        ASSERT_TRUE(view->model().addTask(task));
+    }
+    view->show();
+    QApplication::processEvents();
+    QWidget* top = view->taskList()->rowAt(0);
+    QWidget* second = view->taskList()->rowAt(1);
+    ASSERT_NE(top, nullptr);
+    // The end of the scroll request and of the added task's highlight each reload the screen.
+    clock.advance(1000);
+    QApplication::processEvents();
+    EXPECT_EQ(view->taskList()->rowAt(0), top);
+    EXPECT_EQ(view->taskList()->rowAt(1), second);
+
+    // A changed task gets a new row; the others stay.
+    TaskItem done = view->model().tasks().last();
+    done.status = TaskStatus::done;
+    ASSERT_TRUE(view->model().manager().saveTask(done));
+    view->model().loadTasks();
+    QApplication::processEvents();
+    EXPECT_EQ(view->taskList()->rowAt(0), top);
+    EXPECT_NE(view->taskList()->rowAt(1), second);
+}
+
 TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {
     pending = "call the plumber";
     view->show();

@@ -95,4 +95,23 @@ TEST_F(RowList, ADragMovesTheRowAndFiresNoClickWhileAPressWithoutDragClicks) {
     EXPECT_EQ(clicked, 1);
 }
 
+TEST_F(RowList, RowsWhoseKeyIsUnchangedKeepTheirWidgets) {
+    list->setRows({"a", "b", "c"});
+    QApplication::processEvents();
+    QWidget* first = list->rowAt(0);
+    QWidget* second = list->rowAt(1);
+    QWidget* third = list->rowAt(2);
+    list->setRows({"a", "x", "c", "d"});
+    QApplication::processEvents();
+    EXPECT_EQ(list->rowAt(0), first);
+    EXPECT_NE(list->rowAt(1), second);
+    EXPECT_EQ(list->rowAt(2), third);
+    ASSERT_NE(list->rowAt(3), nullptr);
+
+    // Replacing every row builds each again, whatever its key.
+    list->setRowCount(4);
+    QApplication::processEvents();
+    EXPECT_NE(list->rowAt(0), first);
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "ui/ReorderableRowList.h"
 #include "ui/Theme.h"
 
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,8 +320,26 @@ void TasksView::rebuildList() {
     content_->setCurrentIndex(2);
     const int scroll = list_->verticalScrollBar()->value();
     shown_ = shown;
-    storedTags_ = environment_.tags.tags();
-    list_->setRowCount(int(shown_.size()));
+    const QList<Tag> storedTags = environment_.tags.tags();
+    // Rows without tags of their own show a stored one: any change there builds every row again.
+    if (storedTags != storedTags_)
+        list_->setRowCount(0);
+    storedTags_ = storedTags;
+    // A row is kept while what it shows is the same: a reload that changes nothing (the end of a
+    // highlight, say) must not take away a row the user is pressing.
+    QList<QByteArray> keys;
+    keys.reserve(shown_.size());
+    for (const TaskItem& task : std::as_const(shown_)) {
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << task.id << task.title << task.description << toRawValue(task.status) << task.isBookmarked
+            << task.createdAt << task.updatedAt << task.sortOrder
+            << model_->fullListIndex(task.id).value_or(-1);
+        for (const Tag& tag : model_->tagsOf(task.id))
+            out << tag.name << tag.icon << tag.color;
+        keys.append(key);
+    }
+    list_->setRows(keys);
     const int count = int(model_->tasks().size());
     if (model_->scrollToTop() || (shownTaskCount_ >= 0 && count != shownTaskCount_))
         scrollListToTop();
