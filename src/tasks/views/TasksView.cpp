@@ -143,8 +143,11 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
         Notifications::showTaskDeleteSheet, this, [this](const Notification& notification) {
             const auto id =
                 StoredValue::parseUuid(notification.userInfo.value(NotificationKeys::taskId).toString());
+            // Asked once the row's click has returned: the confirmation waits for the user, and the press
+            // (also one made by assistive technology, which waits for its answer) must not wait with it.
             if (id)
-                requestDelete(*id);
+                QMetaObject::invokeMethod(
+                    this, [this, id] { requestDelete(*id); }, Qt::QueuedConnection);
         });
     refresh();
 }
