@@ -99,6 +99,25 @@ std::optional<TaskStatus> statusFrom(const std::optional<QString>& text) {
     return fromRawValue<TaskStatus>(*text);
 }
 
+// The id of a row that reads as a task (see taskFromRow); every other row is skipped by all readers alike.
+std::optional<QUuid> usableTaskId(const SqliteStatement& row) {
+    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    if (!id || !StoredValue::parseUuid(row.textOr(1, {})) || row.isNull(2) || !statusFrom(row.text(4)) ||
+        row.isNull(7) || row.isNull(8))
+        return std::nullopt;
+    return id;
+}
+
+// Calls visit with each row of a list's tasks, in stored order.
+template <typename Visit> void forEachTaskRow(sqlite3* db, const QUuid& listId, Visit visit) {
+    SqliteStatement query(db, selectTasksSql);
+    if (!query.isPrepared())
+        return;
+    query.bindText(1, StoredValue::uuidText(listId));
+    while (query.step() == SQLITE_ROW)
+        visit(std::as_const(query));
+}
+
 } // namespace
 
 TasksManager& TasksManager::shared() {
@@ -151,20 +170,20 @@ QDateTime TasksManager::parseDate(const std::optional<QString>& text) const {
 }
 
 std::optional<TaskItem> TasksManager::taskFromRow(const SqliteStatement& row) const {
-    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
+    const auto id = usableTaskId(row);
+    if (!id)
+        return std::nullopt;
     const auto listId = StoredValue::parseUuid(row.textOr(1, {}));
     const auto title = row.text(2);
     const auto status = statusFrom(row.text(4));
-    if (!id || !listId || !title || !status || row.isNull(7) || row.isNull(8))
-        return std::nullopt;
     return TaskItem{.id = *id,
-                    .title = *title,
+                    .title = title.value_or(QString()),
                     .description = row.textOr(3, {}),
-                    .status = *status,
+                    .status = status.value_or(TaskStatus::todo),
                     .isBookmarked = row.int64(5) != 0,
                     .createdAt = parseDate(row.text(7)),
                     .updatedAt = parseDate(row.text(8)),
-                    .listId = *listId,
+                    .listId = listId.value_or(QUuid()),
                     .sortOrder = int(row.int64(6)),
                     .isHighlighted = false};
 }
@@ -201,15 +220,21 @@ QList<TaskList> TasksManager::loadTaskLists() const {
 
 QList<TaskItem> TasksManager::tasksInList(const QUuid& listId) const {
     QList<TaskItem> tasks;
-    SqliteStatement query(database_.db(), selectTasksSql);
-    if (!query.isPrepared())
-        return tasks;
-    query.bindText(1, StoredValue::uuidText(listId));
-    while (query.step() == SQLITE_ROW) {
-        if (auto task = taskFromRow(query))
+    forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
+        if (auto task = taskFromRow(row))
             tasks.append(std::move(*task));
-    }
+    });
     return tasks;
+}
+
+QList<TasksManager::Place> TasksManager::placesInList(const QUuid& listId) const {
+    // Only what an order needs: no texts or dates are decoded.
+    QList<Place> places;
+    forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
+        if (const auto id = usableTaskId(row))
+            places.append({*id, int(row.int64(6))});
+    });
+    return places;
 }
 
 std::optional<TaskItem> TasksManager::taskById(const QUuid& id) const {
@@ -440,9 +465,9 @@ bool TasksManager::saveTask(const TaskItem& task) {
     return true;
 }
 
-bool TasksManager::writeOrder(const QList<TaskItem>& ordered) {
+bool TasksManager::writeOrder(const QList<Place>& ordered) {
     const auto written = database_.transaction([&]() -> SqlResult {
-        // One statement for the whole list: a drag rewrites up to every row.
+        // Only rows whose place changed are written; one prepared statement serves them all.
         SqliteStatement update(database_.db(), "UPDATE tasks SET sort_order = ? WHERE id = ?;");
         for (int position = 0; position < ordered.size(); ++position) {
             if (ordered[position].sortOrder == position)
@@ -464,7 +489,7 @@ bool TasksManager::deleteTask(const QUuid& id) {
         if (auto done = runOnId(database_.db(), "DELETE FROM tasks WHERE id = ?;", id); !done)
             return done;
         // Its own list closes the gap, whether or not that list is active.
-        if (task && !writeOrder(tasksInList(task->listId)))
+        if (task && !writeOrder(placesInList(task->listId)))
             return failure(database_.db());
         return {};
     });
@@ -481,33 +506,43 @@ bool TasksManager::normalizeSortOrder() {
         return false;
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
-        QList<TaskItem> tasks = tasksInList(*id);
-        std::stable_sort(tasks.begin(), tasks.end(),
-                         [](const TaskItem& a, const TaskItem& b) { return a.sortOrder < b.sortOrder; });
-        written = writeOrder(tasks);
+        QList<Place> places = placesInList(*id);
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return a.sortOrder < b.sortOrder; });
+        written = writeOrder(places);
         return written ? SqlResult{} : failure(database_.db());
     });
     return written;
 }
 
 bool TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
-    QList<QUuid> all;
-    for (const TaskItem& task : tasksOfActiveList())
-        all.append(task.id);
-    return moveShownTasks(all, sourceOffsets, destination);
+    return moveAmong(std::nullopt, sourceOffsets, destination);
 }
 
 bool TasksManager::moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets,
                                   int destination) {
+    return moveAmong(shown, sourceOffsets, destination);
+}
+
+bool TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
+                             int destination) {
     const auto listId = activeListId();
     if (!listId)
         return false;
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
-        QList<TaskItem> tasks = tasksInList(*listId);
+        const QList<Place> places = placesInList(*listId);
         QHash<QUuid, int> slotOf;
-        for (int index = 0; index < tasks.size(); ++index)
-            slotOf.insert(tasks[index].id, index);
+        slotOf.reserve(places.size());
+        for (int index = 0; index < places.size(); ++index)
+            slotOf.insert(places[index].id, index);
+        QList<QUuid> all;
+        if (!shownIds) {
+            all.reserve(places.size());
+            for (const Place& place : places)
+                all.append(place.id);
+        }
+        const QList<QUuid>& shown = shownIds ? *shownIds : all;
         // The places the shown tasks hold, in shown order; ids that are gone drop out.
         QList<QUuid> present;
         QList<int> slots;
@@ -527,9 +562,9 @@ bool TasksManager::moveShownTasks(const QList<QUuid>& shown, const QList<int>& s
         const QList<QUuid> reordered = moved(present, offsets, presentDestination);
         QList<int> sortedSlots = slots;
         std::sort(sortedSlots.begin(), sortedSlots.end());
-        QList<TaskItem> ordered = tasks;
+        QList<Place> ordered = places;
         for (int i = 0; i < reordered.size(); ++i)
-            ordered[sortedSlots[i]] = tasks[slotOf.value(reordered[i])];
+            ordered[sortedSlots[i]] = places[slotOf.value(reordered[i])];
         written = writeOrder(ordered);
         return written ? SqlResult{} : failure(database_.db());
     });

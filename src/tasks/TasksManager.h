@@ -124,9 +124,20 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A task's id and stored order, all a reordering reads.
+    struct Place {
+        QUuid id;
+        int sortOrder = 0;
+    };
+
     std::optional<TaskItem> taskFromRow(const SqliteStatement& row) const;
     std::optional<TaskList> listFromRow(const SqliteStatement& row) const;
-    bool writeOrder(const QList<TaskItem>& ordered);
+    QList<Place> placesInList(const QUuid& listId) const;
+    // Gives each task its index in ordered as sort order.
+    bool writeOrder(const QList<Place>& ordered);
+    // shownIds: the shown tasks in shown order, or none for the whole active list.
+    bool moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
+                   int destination);
     void notifyChanged();
     void refreshStatistics();
     void setActiveListId(const std::optional<QUuid>& id);

@@ -173,9 +173,15 @@ TEST_F(TasksStore, MovesReorderTheWholeListOrOnlyTheShownPlaces) {
     for (int i = 0; i < 5; ++i)
         ids << addTaskRow(list, QString("t%1").arg(i), i);
     make();
+    // A move writes only the rows whose place changed.
+    ASSERT_TRUE(sql.exec("CREATE TABLE written (title TEXT)"));
+    ASSERT_TRUE(sql.exec("CREATE TRIGGER note_write AFTER UPDATE OF sort_order ON tasks BEGIN "
+                         "INSERT INTO written VALUES (new.title); END"));
 
     ASSERT_TRUE(store->moveTasks({3}, 0));
     EXPECT_EQ(orderOf(list), (QStringList{"t3:0", "t0:1", "t1:2", "t2:3", "t4:4"}));
+    EXPECT_EQ(sql.value("SELECT group_concat(title, ',') FROM (SELECT title FROM written ORDER BY title)"),
+              "t0,t1,t2,t3");
 
     // Shown under a filter: t3, t1, t4 (places 0, 2, 4). Moving t4 to the top of the shown ones puts it in
     // place 0; the hidden t0 and t2 stay in places 1 and 3.

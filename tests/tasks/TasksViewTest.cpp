@@ -1,10 +1,11 @@
 #include "tasks/views/TasksView.h"
 
 #include "platform/UserDefaults.h"
-#include "storage/DatabaseManager.h"
 #include "providers/ProviderVerification.h"
+#include "storage/DatabaseManager.h"
 #include "support/FakeClock.h"
 #include "support/FakePasteboard.h"
+#include "support/PointerDrag.h"
 #include "support/SqlProbe.h"
 #include "support/TestServices.h"
 #include "tags/TagsManager.h"
@@ -15,11 +16,13 @@
 #include "tasks/views/TaskListDialogs.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,64 @@ TEST_F(TasksScreen, EditsKeepTheTasksPlaceAndTheEditorStaysWhenReopenedWithinIts
     view->closeEditor();
     clock.advance(TasksView::editorDropMs);
     EXPECT_EQ(view->editor(), nullptr);
+}
+
+TEST_F(TasksScreen, RowsAreDraggedToANewPlaceAndAPressOnATitleOpensItsTask) {
+    for (const char* title : {"one", "two", "three"}) {
+        TaskItem task = view->newTask();
+        task.title = title;
+        ASSERT_TRUE(view->model().addTask(task)); // three, two, one from the top
+    }
+    view->show();
+    QApplication::processEvents();
+    const auto titleOf = [&](int place) {
+        auto* row = qobject_cast<TaskItemView*>(view->taskList()->rowAt(place));
+        EXPECT_NE(row, nullptr);
+        for (auto* button : row->findChildren<QPushButton*>())
+            if (button->accessibleName() == row->task().title)
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* one = titleOf(2);
+    ASSERT_NE(one, nullptr);
+    dragPointer(one, {one->mapToGlobal(QPoint(5, 0)), titleOf(0)->mapToGlobal(QPoint(5, 0))});
+    EXPECT_FALSE(view->showingEditor()); // a drag is no press on the title
+    EXPECT_EQ(sql.rows("SELECT title || ':' || sort_order FROM tasks ORDER BY sort_order"),
+              (QStringList{"one:0", "three:1", "two:2"}));
+
+    QApplication::processEvents(); // the rows are built again in the new order
+    QPushButton* two = titleOf(2);
+    ASSERT_NE(two, nullptr);
+    dragPointer(two, {});
+    ASSERT_TRUE(view->showingEditor());
+    EXPECT_EQ(editor().editedTask(false).title, "two");
+}
+
+TEST_F(TasksScreen, ReloadsThatChangeNoTaskKeepItsRowSoAPressUnderWayLands) {
+    for (const char* title : {"one", "two"}) {
+        TaskItem task = view->newTask();
+        task.title = title;
+        ASSERT_TRUE(view->model().addTask(task));
+    }
+    view->show();
+    QApplication::processEvents();
+    QWidget* top = view->taskList()->rowAt(0);
+    QWidget* second = view->taskList()->rowAt(1);
+    ASSERT_NE(top, nullptr);
+    // The end of the scroll request and of the added task's highlight each reload the screen.
+    clock.advance(1000);
+    QApplication::processEvents();
+    EXPECT_EQ(view->taskList()->rowAt(0), top);
+    EXPECT_EQ(view->taskList()->rowAt(1), second);
+
+    // A changed task gets a new row; the others stay.
+    TaskItem done = view->model().tasks().last();
+    done.status = TaskStatus::done;
+    ASSERT_TRUE(view->model().manager().saveTask(done));
+    view->model().loadTasks();
+    QApplication::processEvents();
+    EXPECT_EQ(view->taskList()->rowAt(0), top);
+    EXPECT_NE(view->taskList()->rowAt(1), second);
 }
 
 TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {

@@ -111,7 +111,8 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     footer->addWidget(primary_);
     panel->addLayout(footer);
 
-    connect(title_, &AppTextField::textChanged, this, &TaskEditorSlideInView::refresh);
+    // Any change, also one made by assistive technology, which the field's own signal leaves out.
+    connect(title_->lineEdit(), &QLineEdit::textChanged, this, &TaskEditorSlideInView::refresh);
     connect(description_, &AppTextEditor::textChanged, this, &TaskEditorSlideInView::refresh);
     connect(command_, &QLineEdit::textChanged, this, &TaskEditorSlideInView::refresh);
     connect(cancel_, &StyledButton::clicked, this, &TaskEditorSlideInView::cancel);

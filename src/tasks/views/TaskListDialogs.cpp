@@ -157,7 +157,8 @@ EditTaskListView::EditTaskListView(const TaskList& list, int totalTaskLists,
         save->setDisabledLook(name_->text().isEmpty());
         save->setEnabled(!name_->text().isEmpty());
     };
-    connect(name_, &AppTextField::textChanged, this, refresh);
+    // Any change, also one made by assistive technology, which the field's own signal leaves out.
+    connect(name_->lineEdit(), &QLineEdit::textChanged, this, refresh);
     refresh();
     connect(cancel, &StyledButton::clicked, this, &QDialog::reject);
     connect(save, &StyledButton::clicked, this, [this, onSave] {
@@ -209,7 +210,8 @@ NewTaskListView::NewTaskListView(TasksViewModel& model, const TasksEnvironment& 
     buttons()->addWidget(notice_);
     buttons()->addWidget(spinner_);
     buttons()->addWidget(create_);
-    connect(name_, &AppTextField::textChanged, this, &NewTaskListView::refresh);
+    // Any change, also one made by assistive technology, which the field's own signal leaves out.
+    connect(name_->lineEdit(), &QLineEdit::textChanged, this, &NewTaskListView::refresh);
     connect(cancel_, &StyledButton::clicked, this, [this] {
         if (!isGenerating_)
             reject();

@@ -15,13 +15,13 @@
 #include "tasks/views/TaskItemView.h"
 #include "tasks/views/TaskListDialogs.h"
 #include "ui/AppTextField.h"
+#include "ui/ReorderableRowList.h"
 #include "ui/Theme.h"
 
-#include <QAbstractItemModel>
+#include <QDataStream>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +31,8 @@
 #include <QVariantAnimation>
 
 namespace {
+
+constexpr int taskRowHeight = 64;
 
 QToolButton* headerButton(const QString& symbol, const QString& text, const QString& tooltip,
                           QWidget* parent) {
@@ -102,25 +104,10 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
     emptyColumn->addWidget(emptyTitle_);
     emptyColumn->addWidget(emptyHint);
     emptyColumn->addStretch(1);
-    list_ = new QListWidget(content_);
+    list_ = new ReorderableRowList(
+        taskRowHeight, [this](int place, QWidget* parent) { return makeRow(place, parent); },
+        [this](int source, int destination) { model_->moveDisplayedTasks({source}, destination); }, content_);
     list_->setAccessibleName(tr("Tasks"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setStyleSheet("QListWidget { background: transparent; } QListWidget::item:selected { background: "
-                         "transparent; }");
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
-                QList<int> sources;
-                for (int offset = start; offset <= end; ++offset)
-                    sources.append(offset);
-                // Applied after the drop has finished, since the reload rebuilds the rows.
-                QMetaObject::invokeMethod(
-                    this, [this, sources, row] { model_->moveDisplayedTasks(sources, row); },
-                    Qt::QueuedConnection);
-            });
     content_->addWidget(noList);
     content_->addWidget(empty);
     content_->addWidget(list_);
@@ -156,8 +143,11 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
         Notifications::showTaskDeleteSheet, this, [this](const Notification& notification) {
             const auto id =
                 StoredValue::parseUuid(notification.userInfo.value(NotificationKeys::taskId).toString());
+            // Asked once the row's click has returned: the confirmation waits for the user, and the press
+            // (also one made by assistive technology, which waits for its answer) must not wait with it.
             if (id)
-                requestDelete(*id);
+                QMetaObject::invokeMethod(
+                    this, [this, id] { requestDelete(*id); }, Qt::QueuedConnection);
         });
     refresh();
 }
@@ -332,39 +322,71 @@ void TasksView::rebuildList() {
     }
     content_->setCurrentIndex(2);
     const int scroll = list_->verticalScrollBar()->value();
-    list_->clear();
-    const QList<Tag> stored = environment_.tags.tags();
-    for (const TaskItem& task : shown) {
-        TaskItemView::Callbacks callbacks{
-            .onEdit = [this, task] { openEditor(task); },
-            .onStatusChange =
-                [this](const TaskItem& changed) {
-                    environment_.tasks.saveTask(changed);
-                    model_->loadTasks();
-                },
-            .onToggleBookmark =
-                [this, id = task.id] {
-                    if (environment_.tasks.toggleBookmark(id))
-                        model_->loadTasks();
-                },
-        };
-        auto* row = new TaskItemView(
-            task, model_->fullListIndex(task.id),
-            TaskItemView::displayTag(model_->tagsOf(task.id), stored, environment_.clock.now()),
-            std::move(callbacks), environment_.pasteboard, environment_.clock, list_);
-        auto* item = new QListWidgetItem(list_);
-        item->setSizeHint(row->sizeHint());
-        item->setData(Qt::UserRole, task.id.toString());
-        list_->setItemWidget(item, row);
-        if (model_->lastAddedTaskId() == task.id)
-            row->setHighlighted(true);
+    shown_ = shown;
+    const QList<Tag> storedTags = environment_.tags.tags();
+    // Rows without tags of their own show a stored one: any change there builds every row again.
+    if (storedTags != storedTags_)
+        list_->setRowCount(0);
+    storedTags_ = storedTags;
+    // A row is kept while what it shows is the same: a reload that changes nothing (the end of a
+    // highlight, say) must not take away a row the user is pressing.
+    QList<QByteArray> keys;
+    keys.reserve(shown_.size());
+    for (const TaskItem& task : std::as_const(shown_)) {
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << task.id << task.title << task.description << toRawValue(task.status) << task.isBookmarked
+            << task.createdAt << task.updatedAt << task.sortOrder
+            << model_->fullListIndex(task.id).value_or(-1);
+        for (const Tag& tag : model_->tagsOf(task.id))
+            out << tag.name << tag.icon << tag.color;
+        keys.append(key);
     }
+    list_->setRows(keys);
     const int count = int(model_->tasks().size());
     if (model_->scrollToTop() || (shownTaskCount_ >= 0 && count != shownTaskCount_))
-        list_->scrollToTop();
+        scrollListToTop();
     else
         list_->verticalScrollBar()->setValue(scroll);
     shownTaskCount_ = count;
+}
+
+QWidget* TasksView::makeRow(int place, QWidget* parent) {
+    const TaskItem task = shown_.at(place);
+    TaskItemView::Callbacks callbacks{
+        .onEdit = [this, task] { openEditor(task); },
+        .onStatusChange =
+            [this](const TaskItem& changed) {
+                environment_.tasks.saveTask(changed);
+                model_->loadTasks();
+            },
+        .onToggleBookmark =
+            [this, id = task.id] {
+                if (environment_.tasks.toggleBookmark(id))
+                    model_->loadTasks();
+            },
+    };
+    auto* row = new TaskItemView(
+        task, model_->fullListIndex(task.id),
+        TaskItemView::displayTag(model_->tagsOf(task.id), storedTags_, environment_.clock.now()),
+        std::move(callbacks), environment_.pasteboard, environment_.clock, parent);
+    if (model_->lastAddedTaskId() == task.id)
+        row->setHighlighted(true);
+    return row;
+}
+
+void TasksView::scrollListToTop() {
+    QScrollBar* bar = list_->verticalScrollBar();
+    if (bar->value() == 0)
+        return;
+    auto* scroll = new QVariantAnimation(list_);
+    scroll->setStartValue(bar->value());
+    scroll->setEndValue(0);
+    scroll->setDuration(250);
+    scroll->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(scroll, &QVariantAnimation::valueChanged, bar,
+            [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    scroll->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TasksView::presentDialogs() {

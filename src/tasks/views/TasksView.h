@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tags/Tag.h"
 #include "tasks/TaskItem.h"
 #include "tasks/views/TasksEnvironment.h"
 
@@ -12,10 +13,10 @@
 class ClockTimer;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QStackedWidget;
 class QToolButton;
 class QVariantAnimation;
+class ReorderableRowList;
 class TaskEditorSlideInView;
 class TasksViewModel;
 
@@ -33,6 +34,7 @@ public:
 
     TasksViewModel& model() const { return *model_; }
     TaskEditorSlideInView* editor() const { return editor_; }
+    ReorderableRowList* taskList() const { return list_; }
     bool showingEditor() const { return showingEditor_; }
 
     // Opens the editor on a task; a task not in the active list opens as new.
@@ -56,6 +58,8 @@ private:
     void buildFilterBar(class QVBoxLayout* layout);
     void refresh();
     void rebuildList();
+    QWidget* makeRow(int place, QWidget* parent);
+    void scrollListToTop();
     void rebuildTagMenu();
     void presentDialogs();
     void placeEditor(bool animated);
@@ -75,7 +79,10 @@ private:
     QToolButton* copyAll_;
     QLineEdit* search_;
     QStackedWidget* content_;
-    QListWidget* list_;
+    ReorderableRowList* list_;
+    // The tasks the list shows, in order, and the stored tags their rows were built with.
+    QList<TaskItem> shown_;
+    QList<Tag> storedTags_;
     QLabel* emptyTitle_;
 
     QWidget* dimming_;
