@@ -15,6 +15,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
 #include <QSemaphore>
@@ -61,9 +62,15 @@ struct Fixture {
         services = std::make_unique<AppServices>(AppServices::Layer::storage);
     }
 
+    // Gone before the application: the services wait for the application's thread pool when they end,
+    // and a static destroyed after main would wait on a pool that no longer exists.
     static Fixture& shared() {
-        static Fixture fixture;
-        return fixture;
+        static std::unique_ptr<Fixture> fixture;
+        if (!fixture) {
+            fixture = std::make_unique<Fixture>();
+            qAddPostRoutine([] { fixture.reset(); });
+        }
+        return *fixture;
     }
 };
 

@@ -1,6 +1,7 @@
 // The voice commands at the size of a long-used program: 500 notes (50 of them "Substitute"), 100 snippets
 // and a project of 20,000 indexed files. A dictation's 40 words go through the parser and the spoken file
-// names once the name cache is built; the cache is rebuilt from scratch; the file map draws the whole tree.
+// names once the name cache is built; the cache is rebuilt from scratch and serves a first dictation; the
+// file map draws the whole tree.
 #include "commands/FileParserService.h"
 #include "commands/ParserService.h"
 #include "core/StoredValue.h"
@@ -30,9 +31,11 @@ constexpr int folderCount = 400;
 constexpr int filesPerFolder = 49; // with the folders and the root: 20,001 rows
 const QString root = "/home/user/project";
 
+// 40 words naming a file, a folder and a "Substitute" note's voice key.
 const QString transcript =
-    "Please open the report summary dot txt in the src directory and compare it with module 17 helper dot "
-    "cpp, then write a short note to the team about the results of the test run from yesterday evening okay";
+    "Please open the report summary dot txt in the module12 directory and compare it with module17 helper3 "
+    "cpp, then write a short note to the team about keyword 10 and the results of the test run from "
+    "yesterday evening okay";
 
 struct Store {
     QTemporaryDir folder;
@@ -105,7 +108,7 @@ void BM_NameCacheRebuild(benchmark::State& state) {
     Store store;
     for (auto _ : state) {
         FileParserService fileNames(*store.files);
-        benchmark::DoNotOptimize(fileNames.findFuzzyMatches(QStringLiteral("x")));
+        benchmark::DoNotOptimize(fileNames.processText(transcript, false));
     }
 }
 BENCHMARK(BM_NameCacheRebuild)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "storage/FilesManager.h"
 #include "storage/SqliteStatement.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -34,6 +36,48 @@ QString applyRules(const QString& text, const QList<Rule>& table) {
 
 const QString separatorClass = QStringLiteral("[\\s.\\-_—–—]*");
 
+struct NamePattern {
+    QString source;
+    int wordCount = 0;
+    QString firstWord; // as written, unescaped
+};
+
+std::optional<NamePattern> namePattern(const QString& fileName) {
+    QString base = fileName;
+    QString extension;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot > 0) {
+        base = fileName.left(dot);
+        extension = fileName.mid(dot + 1);
+    }
+    QStringList words;
+    static const QRegularExpression pieces(QStringLiteral("[_\\-.]"));
+    for (const QString& piece : base.split(pieces)) {
+        for (const QString& word : FileParserService::splitCamelCase(piece)) {
+            if (!word.isEmpty())
+                words.append(word);
+        }
+    }
+    if (words.isEmpty())
+        return std::nullopt;
+    QStringList escapedWords;
+    for (const QString& word : words)
+        escapedWords.append(QRegularExpression::escape(word));
+    const QString escapedExtension = QRegularExpression::escape(extension);
+    const QString between = extension.isEmpty() ? separatorClass
+                                                : "(?:" + separatorClass + "|(?i:" + escapedExtension + ")" +
+                                                      separatorClass + ")*";
+    QString source = "\\b" + escapedWords.join(between);
+    if (!extension.isEmpty()) {
+        if (words.size() == 1)
+            source += "(" + separatorClass + "(?:dot\\s*)?" + escapedExtension + ")";
+        else
+            source += "(" + separatorClass + escapedExtension + ")?";
+    }
+    source += "\\b";
+    return NamePattern{source, int(words.size()), words.first()};
+}
+
 } // namespace
 
 const QStringList FileParserService::fileMapVariants{"tolva file map", "tolva file-map", "tolva fail map",
@@ -50,15 +94,15 @@ QString FileParserService::processText(const QString& text, bool isEditingSelect
         return composeFileMap(result, map->tree);
     if (isAutoIncludeFilePathEnabled()) {
         result = findFuzzyMatches(result);
-        const QList<Entry> folders = loadIncludedFolders();
-        if (!folders.isEmpty()) {
-            QHash<QString, QStringList> foldersByName;
-            for (const Entry& folder : folders)
-                foldersByName[folder.name.toLower()].append(folder.path);
-            result = replaceDirectoryMentions(result, "\\b(?i)(directory)\\s+([a-zA-Z0-9_\\-\\.]+)\\b",
-                                              foldersByName, 2, 1);
-            result = replaceDirectoryMentions(result, "\\b([a-zA-Z0-9_\\-\\.]+)\\s+(?i)(directory)\\b",
-                                              foldersByName, 1, 2);
+        const QHash<QString, QStringList>& foldersByName = nameCache().foldersByName;
+        // Both patterns need the keyword; most dictations never say it.
+        if (!foldersByName.isEmpty() && result.contains(QLatin1String("directory"), Qt::CaseInsensitive)) {
+            static const QRegularExpression keywordFirst(
+                QStringLiteral("\\b(?i)(directory)\\s+([a-zA-Z0-9_\\-\\.]+)\\b"), unicode);
+            static const QRegularExpression keywordLast(
+                QStringLiteral("\\b([a-zA-Z0-9_\\-\\.]+)\\s+(?i)(directory)\\b"), unicode);
+            result = replaceDirectoryMentions(result, keywordFirst, foldersByName, 2, 1);
+            result = replaceDirectoryMentions(result, keywordLast, foldersByName, 1, 2);
         }
     }
     return isEditingSelection ? result : tidyTrailingText(result);
@@ -225,75 +269,139 @@ QStringList FileParserService::splitCamelCase(const QString& piece) {
 }
 
 std::optional<std::pair<QString, int>> FileParserService::buildFileNamePattern(const QString& fileName) {
-    QString base = fileName;
-    QString extension;
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (dot > 0) {
-        base = fileName.left(dot);
-        extension = fileName.mid(dot + 1);
-    }
-    QStringList words;
-    static const QRegularExpression pieces(QStringLiteral("[_\\-.]"));
-    for (const QString& piece : base.split(pieces)) {
-        for (const QString& word : splitCamelCase(piece)) {
-            if (!word.isEmpty())
-                words.append(QRegularExpression::escape(word));
+    const auto pattern = namePattern(fileName);
+    if (!pattern)
+        return std::nullopt;
+    return std::pair{pattern->source, pattern->wordCount};
+}
+
+namespace {
+
+// A per-connection count of writes to the index and its settings, kept in the connection's temporary
+// schema so that nothing is stored: every writer on this connection (the scan, the Files tab, plain SQL)
+// passes through the triggers. Each statement stands alone: a table made later gets its triggers at the
+// next check, and a dropped table's go with it and come back the same way.
+void ensureIndexWriteCounter(sqlite3* db) {
+    QStringList statements{"CREATE TEMP TABLE IF NOT EXISTS file_index_writes (count INTEGER NOT NULL);",
+                           "INSERT INTO temp.file_index_writes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                           "temp.file_index_writes);"};
+    for (const char* table : {"files", "file_settings"}) {
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            statements << QStringLiteral(
+                              "CREATE TEMP TRIGGER IF NOT EXISTS %1_%2_counted AFTER %2 ON main.%1 "
+                              "BEGIN UPDATE file_index_writes SET count = count + 1; END;")
+                              .arg(QLatin1String(table), QLatin1String(event));
         }
     }
-    if (words.isEmpty())
-        return std::nullopt;
-    const QString escapedExtension = QRegularExpression::escape(extension);
-    const QString between = extension.isEmpty() ? separatorClass
-                                                : "(?:" + separatorClass + "|(?i:" + escapedExtension + ")" +
-                                                      separatorClass + ")*";
-    QString source = "\\b" + words.join(between);
-    if (!extension.isEmpty()) {
-        if (words.size() == 1)
-            source += "(" + separatorClass + "(?:dot\\s*)?" + escapedExtension + ")";
-        else
-            source += "(" + separatorClass + escapedExtension + ")?";
+    for (const QString& statement : statements)
+        sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+FileParserService::DatabaseStamp FileParserService::currentStamp() const {
+    sqlite3* db = files_.database().db();
+    if (!db)
+        return {};
+    const auto read = [db](const char* sql) -> qint64 {
+        SqliteStatement select(db, sql);
+        return select.isPrepared() && select.step() == SQLITE_ROW ? select.int64(0) : -1;
+    };
+    // This connection's writes pass through the counter, other connections' commits move data_version,
+    // a dropped or recreated table moves schema_version.
+    return {.connection = db,
+            .dataVersion = read("PRAGMA data_version;"),
+            .schemaVersion = read("PRAGMA schema_version;"),
+            .indexWrites = read("SELECT count FROM temp.file_index_writes;")};
+}
+
+const FileParserService::NameCache& FileParserService::nameCache() {
+    DatabaseStamp stamp = currentStamp();
+    if (cache_.built && stamp.isKnown() && stamp == checkedStamp_)
+        return cache_;
+    if (stamp.connection) {
+        ensureIndexWriteCounter(stamp.connection);
+        stamp = currentStamp();
     }
-    source += "\\b";
-    return std::pair{source, int(words.size())};
+    // The stamp is taken before the rows are read: a write landing in between makes the next check read
+    // them again.
+    const QList<Entry> files = loadIncludedFiles();
+    const QList<Entry> folders = loadIncludedFolders();
+    // Rebuilt whenever the included rows changed, so a renamed file is known after the next scan even when
+    // the number of files stayed the same.
+    size_t signature = qHash(files.size());
+    for (const Entry& file : files)
+        signature = qHashMulti(signature, file.name, file.path);
+    for (const Entry& folder : folders)
+        signature = qHashMulti(signature, folder.name, folder.path);
+    if (!cache_.built || signature != cache_.signature)
+        rebuildNameCache(files, folders, signature);
+    checkedStamp_ = stamp.isKnown() ? stamp : DatabaseStamp{};
+    return cache_;
+}
+
+void FileParserService::rebuildNameCache(const QList<Entry>& files, const QList<Entry>& folders,
+                                         size_t signature) {
+    NameCache cache;
+    QHash<QString, qsizetype> position;
+    QSet<qsizetype> lengths;
+    for (const Entry& file : files) {
+        if (const auto found = position.constFind(file.name); found != position.constEnd()) {
+            cache.names[*found].paths.append(file.path);
+            continue;
+        }
+        if (file.name.size() < 2 && !file.name.contains(u'.'))
+            continue;
+        const auto pattern = namePattern(file.name);
+        if (!pattern)
+            continue;
+        const qsizetype at = cache.names.size();
+        position.insert(file.name, at);
+        cache.names.append(
+            {file.name,
+             QRegularExpression(pattern->source, unicode | QRegularExpression::CaseInsensitiveOption),
+             pattern->wordCount,
+             {file.path}});
+        const QString firstWord = pattern->firstWord.toCaseFolded();
+        cache.byFirstWord[firstWord].append(at);
+        lengths.insert(firstWord.size());
+    }
+    cache.firstWordLengths = QList<qsizetype>(lengths.begin(), lengths.end());
+    std::ranges::sort(cache.firstWordLengths);
+    for (const Entry& folder : folders)
+        cache.foldersByName[folder.name.toLower()].append(folder.path);
+    cache.signature = signature;
+    cache.built = true;
+    cache_ = std::move(cache);
+}
+
+QList<qsizetype> FileParserService::candidateNames(const QString& text) const {
+    // Case folding is what the patterns' case-insensitive matching compares, so a first word that the
+    // folded text does not hold cannot start a match.
+    const QString folded = text.toCaseFolded();
+    QSet<qsizetype> found;
+    for (qsizetype start = 0; start < folded.size(); ++start) {
+        for (const qsizetype length : cache_.firstWordLengths) {
+            if (start + length > folded.size())
+                break;
+            if (const auto names = cache_.byFirstWord.constFind(folded.mid(start, length));
+                names != cache_.byFirstWord.constEnd()) {
+                for (const qsizetype at : *names)
+                    found.insert(at);
+            }
+        }
+    }
+    QList<qsizetype> ordered(found.begin(), found.end());
+    std::ranges::sort(ordered); // first-row order, on which equal candidates fall back
+    return ordered;
 }
 
 QString FileParserService::findFuzzyMatches(const QString& text) {
     if (text.isEmpty())
         return text;
-    const QList<Entry> files = loadIncludedFiles();
-    if (files.isEmpty())
+    const NameCache& cache = nameCache();
+    if (cache.names.isEmpty())
         return text;
-    QHash<QString, QStringList> filesByName;
-    for (const Entry& file : files)
-        filesByName[file.name].append(file.path);
-
-    // Rebuilt whenever the included rows changed, so a renamed file is known after the next scan even when
-    // the number of files stayed the same.
-    size_t signature = 0;
-    for (const Entry& file : files)
-        signature = qHashMulti(signature, file.name, file.path);
-    if (regexCache_.isEmpty() || signature != indexSignature_) {
-        regexCache_.clear();
-        QHash<QString, qsizetype> position;
-        for (const Entry& file : files) {
-            if (file.name.size() < 2 && !file.name.contains(u'.'))
-                continue;
-            const auto built = buildFileNamePattern(file.name);
-            if (!built)
-                continue;
-            QRegularExpression regex(built->first, unicode | QRegularExpression::CaseInsensitiveOption);
-            if (!regex.isValid())
-                continue;
-            RegexEntry entry{std::move(regex), built->second};
-            if (const auto found = position.constFind(file.name); found != position.constEnd()) {
-                regexCache_[*found].second = std::move(entry);
-            } else {
-                position.insert(file.name, regexCache_.size());
-                regexCache_.append({file.name, std::move(entry)});
-            }
-        }
-        indexSignature_ = signature;
-    }
 
     struct Candidate {
         QString fileOrigin;
@@ -303,14 +411,15 @@ QString FileParserService::findFuzzyMatches(const QString& text) {
         int specificity = 0;
     };
     QList<Candidate> candidates;
-    for (const auto& [name, entry] : std::as_const(regexCache_)) {
-        const auto paths = filesByName.constFind(name);
-        if (paths == filesByName.constEnd())
+    for (const qsizetype at : candidateNames(text)) {
+        const NameEntry& entry = cache.names[at];
+        if (!entry.regex.isValid())
             continue;
+        const bool hasExtensionGroup = entry.regex.captureCount() >= 1;
         for (auto it = entry.regex.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            const bool spokeExtension = entry.regex.captureCount() >= 1 && match.capturedStart(1) >= 0;
-            candidates.append({name, match.capturedStart(), match.capturedLength(), *paths,
+            const bool spokeExtension = hasExtensionGroup && match.capturedStart(1) >= 0;
+            candidates.append({entry.name, match.capturedStart(), match.capturedLength(), entry.paths,
                                entry.baseSpecificity + (spokeExtension ? 10 : 0)});
         }
     }
@@ -339,10 +448,9 @@ QString FileParserService::findFuzzyMatches(const QString& text) {
     return result;
 }
 
-QString FileParserService::replaceDirectoryMentions(const QString& text, const QString& pattern,
+QString FileParserService::replaceDirectoryMentions(const QString& text, const QRegularExpression& expression,
                                                     const QHash<QString, QStringList>& foldersByName,
                                                     int nameGroup, int keywordGroup) {
-    const QRegularExpression expression(pattern, unicode);
     if (!expression.isValid())
         return text;
     QList<QRegularExpressionMatch> matches;

@@ -13,6 +13,7 @@
 #include <utility>
 
 class FilesManager;
+struct sqlite3;
 
 // The last stage of a dictation's voice commands: tidies punctuation, answers the file map command and
 // replaces spoken names of the project's files and folders by their paths. Not thread-safe: one dictation
@@ -46,7 +47,7 @@ public:
     static QString renderTreeNode(const FileItem& item, int depth, bool isLast, const QStringList& prefixes);
 
     QString findFuzzyMatches(const QString& text);
-    static QString replaceDirectoryMentions(const QString& text, const QString& pattern,
+    static QString replaceDirectoryMentions(const QString& text, const QRegularExpression& expression,
                                             const QHash<QString, QStringList>& foldersByName, int nameGroup,
                                             int keywordGroup);
     QList<Entry> loadIncludedFiles() const;
@@ -56,14 +57,44 @@ public:
     static QStringList splitCamelCase(const QString& piece);
 
 private:
-    struct RegexEntry {
-        QRegularExpression regex;
+    struct NameEntry {
+        QString name;
+        QRegularExpression regex; // compiled on first use: most names are never spoken
         int baseSpecificity = 0;
+        QStringList paths;
     };
+    // The included rows as the spoken names need them, kept until the index changes.
+    struct NameCache {
+        QList<NameEntry> names; // one per file name, in first-row order
+        // Case-folded first word of each name's pattern to the names' positions: a name can only match
+        // where the text holds its first word.
+        QHash<QString, QList<qsizetype>> byFirstWord;
+        QList<qsizetype> firstWordLengths;
+        QHash<QString, QStringList> foldersByName; // lower-cased folder name to paths
+        size_t signature = 0;                      // of the rows the cache was built from
+        bool built = false;
+    };
+    // What the connection reported when the cache was last checked; equal stamps mean nothing was
+    // written to the index since, and the rows need not be read again.
+    struct DatabaseStamp {
+        sqlite3* connection = nullptr;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        qint64 indexWrites = -1;
+        bool isKnown() const {
+            return connection && dataVersion >= 0 && schemaVersion >= 0 && indexWrites >= 0;
+        }
+        bool operator==(const DatabaseStamp&) const = default;
+    };
+
     QList<Entry> loadIncluded(const char* sql) const;
+    DatabaseStamp currentStamp() const;
+    const NameCache& nameCache();
+    void rebuildNameCache(const QList<Entry>& files, const QList<Entry>& folders, size_t signature);
+    QList<qsizetype> candidateNames(const QString& text) const;
 
     FilesManager& files_;
     ParseConfig config_;
-    QList<std::pair<QString, RegexEntry>> regexCache_; // by file name, in first-row order
-    size_t indexSignature_ = 0;                        // of the included file rows the cache was built from
+    NameCache cache_;
+    DatabaseStamp checkedStamp_;
 };

@@ -15,6 +15,7 @@
 #include "tools/VocabularyReplacement.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -58,11 +59,16 @@ struct KeyMatch {
 // The first key of keys (longest first) found in text with its trailing separators; anchored: the key and
 // separators must make up the whole text.
 std::optional<KeyMatch> findCommandKey(const QStringList& keys, const QString& text, bool anchored) {
+    // The key lists are fixed: each pattern is compiled once per thread, not once per dictation.
+    thread_local QHash<QString, QRegularExpression> compiled;
     for (const QString& key : ParserService::longestFirst(keys)) {
         QString source = QRegularExpression::escape(key.toLower()) + separators;
         if (anchored)
             source = "^" + source + "$";
-        const QRegularExpression expression = pattern(source, true);
+        auto found = compiled.constFind(source);
+        if (found == compiled.constEnd())
+            found = compiled.insert(source, pattern(source, true));
+        const QRegularExpression& expression = *found;
         if (!expression.isValid())
             continue;
         const QRegularExpressionMatch match = expression.match(text);
@@ -564,6 +570,9 @@ QString ParserService::replaceTaskVoiceKeys(const QString& text) const {
         return text;
     QString result = text;
     for (const QString& key : longestFirst(insertTaskKeys)) {
+        // Every pattern below starts with the key: a text without it needs none of them compiled.
+        if (!result.contains(key.trimmed(), Qt::CaseInsensitive))
+            continue;
         const QString escapedKey = QRegularExpression::escape(key.trimmed().toLower());
         for (qsizetype i = 0; i < list->tasks.size(); ++i) {
             const TaskItem& task = list->tasks[i];

@@ -85,6 +85,47 @@ TEST_F(FileNames, ARenamedFileIsKnownAfterTheNextScan) {
     EXPECT_EQ(process("see new name txt"), "see ./new_name.txt");
 }
 
+// The parser keeps its names between dictations; every way the index can change must reach it.
+TEST_F(FileNames, TheNamesFollowEveryWriteToTheIndex) {
+    autoPaths();
+    add("old_name.txt");
+    ASSERT_EQ(process("see old name txt"), "see ./old_name.txt");
+
+    SqlProbe other(services_.database().filePath()); // another connection, as another program would
+    ASSERT_TRUE(other.exec("UPDATE files SET name = 'second.txt', path = '" + root + "/second.txt'"));
+    EXPECT_EQ(process("see old name txt"), "see old name txt");
+    EXPECT_EQ(process("see second txt"), "see ./second.txt");
+
+    files.saveSelectedDirectory("/home");
+    EXPECT_EQ(process("see second txt"), "see ./ana/proj/second.txt");
+    files.saveSelectedDirectory(root);
+
+    // A table dropped and made again: its rows are new, and the old triggers went with it.
+    ASSERT_TRUE(sql.exec("DROP TABLE files"));
+    ASSERT_TRUE(sql.exec("CREATE TABLE files (id TEXT PRIMARY KEY, name TEXT, path TEXT, type TEXT, "
+                         "isIncluded INTEGER, createdAt TEXT, updatedAt TEXT)"));
+    EXPECT_EQ(process("see second txt"), "see second txt");
+    add("third.txt");
+    EXPECT_EQ(process("see third txt and second txt"), "see ./third.txt and second txt");
+
+    files.deleteAllFiles();
+    EXPECT_EQ(process("see third txt"), "see third txt");
+}
+
+// Spoken names are matched without regard to case, also where lower-casing and case folding differ.
+TEST_F(FileNames, SpokenNamesMatchInAnyCase) {
+    autoPaths();
+    for (const char* name : {"Readme.md", "résumé.txt", "straße.txt", "Σοφος.txt", "Kelvin.txt"})
+        add(name);
+    const QList<std::pair<QString, QString>> cases{
+        {"README dot md", "./Readme.md"},        {"RÉSUMÉ DOT TXT", "./résumé.txt"},
+        {"STRAẞE dot txt", "./straße.txt"},      {"ΣΟΦΟΣ dot txt", "./Σοφος.txt"},
+        {"\u212Aelvin dot txt", "./Kelvin.txt"},
+    };
+    for (const auto& [spoken, expected] : cases)
+        EXPECT_EQ(process(spoken), expected) << spoken.toStdString();
+}
+
 TEST_F(FileNames, TheFileMapDrawsTheIncludedTree) {
     add("", FileItemType::folder);
     add("build", FileItemType::folder, false);
