@@ -103,6 +103,7 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
         auto* view = new TranscribeFileView(std::move(environment), Clock::system(), parent);
         QObject::connect(&UnifiedModelManager::shared(), &UnifiedModelManager::selectedModelChanged, view,
                          &TranscribeFileView::selectedModelChanged);
+        return view;
     });
     screens.insert(SidebarTab::tasks, [&coordinator](QWidget* parent) -> QWidget* {
         TasksEnvironment environment = TasksEnvironment::shared();
