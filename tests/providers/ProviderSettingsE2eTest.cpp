@@ -56,10 +56,11 @@ protected:
         return UserDefaults(UserDefaults::defaultFilePath()).value(key);
     }
 
-    // Settings, then the custom provider's page.
+    // Settings, its Providers page, then the custom provider's page.
     void openCustomPage() {
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.press("Settings")) << "no Settings tab";
+        ASSERT_TRUE(program.press("Providers")) << "no Providers page";
         ASSERT_TRUE(program.press("Custom")) << "no Custom provider row";
     }
 
