@@ -122,8 +122,13 @@ TEST_F(VoiceDictation, ASnippetAsksForTheFileMapOfTheIndexedFolder) {
                    coordinator->appState().is(AppState::Kind::error);
         },
         30000));
-    if (coordinator->appState().is(AppState::Kind::error))
-        GTEST_SKIP() << "the engine heard no speech: " << coordinator->appState().text().toStdString();
+    if (coordinator->appState().is(AppState::Kind::error)) {
+        // Only the voice-activity check finding no speech in the played file may end the run early;
+        // any other error is a failure.
+        ASSERT_EQ(coordinator->appState().text(),
+                  "No speech detected in recording. Please try again with audible speech.");
+        GTEST_SKIP() << "the voice-activity check heard no speech in the played file";
+    }
     ASSERT_TRUE(runUntil([&] { return target.text().contains(tree); }, 10000)) << target.text().toStdString();
     EXPECT_FALSE(target.text().startsWith(tree)); // the dictated words stand before it
     EXPECT_FALSE(target.text().contains("tolva", Qt::CaseInsensitive));

@@ -10,8 +10,9 @@ QString idText(const QUuid& id) {
 class CategoryMigration : public TagFixture {
 protected:
     void SetUp() override {
-        // The real notes table gives way to the two columns the migration reads.
+        // The real notes and tasks tables give way to the columns the migration reads.
         ASSERT_TRUE(sql.exec("DROP TABLE notes"));
+        ASSERT_TRUE(sql.exec("DROP TABLE tasks"));
         ASSERT_TRUE(sql.exec("CREATE TABLE notes (id TEXT PRIMARY KEY, category TEXT NOT NULL DEFAULT "
                              "'General')"));
         ASSERT_TRUE(sql.exec("CREATE TABLE tasks (id TEXT PRIMARY KEY)"));
@@ -104,6 +105,8 @@ TEST_F(CategoryMigration, TasksWithoutATagGetTodoButATagChosenInItsPlaceStays) {
 }
 
 TEST_F(TagFixture, MigrationBeforeTheNotesAndTasksTablesExistOnlyCreatesTheDefaults) {
+    ASSERT_TRUE(sql.exec("DROP TABLE notes"));
+    ASSERT_TRUE(sql.exec("DROP TABLE tasks"));
     store->migrateCategoriesToTags();
     EXPECT_EQ(listed(), (QStringList{"Bug", "General", "Idea", "Prompt", "Research"}));
     ASSERT_TRUE(store->createTag(tag("todo")));
