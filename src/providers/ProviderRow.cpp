@@ -19,22 +19,12 @@ ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fiel
     if (fields_.showActiveSelector) {
         selector_ = new QPushButton(this);
         selector_->setFlat(true);
-        QColor color = fields_.isActive       ? accent(this)
-                       : fields_.isConfigured ? mutedText(this)
-                                              : QColor(Qt::gray);
-        if (!fields_.isConfigured)
-            color.setAlphaF(0.4);
-        selector_->setIcon(Icons::icon(
-            fields_.isActive ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), color));
         selector_->setIconSize(QSize(20, 20));
         selector_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-        const QString help = selectorHelp(fields_.isConfigured, fields_.isActive);
-        selector_->setToolTip(help);
-        selector_->setAccessibleName(help);
-        selector_->setEnabled(fields_.isConfigured);
+        // A copy runs: the action may hand this row new fields while it runs.
         connect(selector_, &QPushButton::clicked, this, [this] {
-            if (fields_.isConfigured && fields_.onSetActive)
-                fields_.onSetActive();
+            if (const auto action = fields_.onSetActive; fields_.isConfigured && action)
+                action();
         });
         row->addWidget(selector_);
     }
@@ -55,27 +45,53 @@ ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fiel
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(label(name, Fonts::shared().bodyMediumFont, titleText(this), main_));
-    if (fields_.showActiveSelector && fields_.isActive) {
-        QLabel* badge =
-            label(QStringLiteral("Active"), Theme::systemFont(10, QFont::DemiBold), Qt::white, main_);
-        badge->setWordWrap(false);
-        badge->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
-                .arg(accent(this).name()));
-        titleRow->addWidget(badge);
-    }
+    badge_ = label(QStringLiteral("Active"), Theme::systemFont(10, QFont::DemiBold), Qt::white, main_);
+    badge_->setWordWrap(false);
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
+                              .arg(accent(this).name()));
+    titleRow->addWidget(badge_);
     titleRow->addStretch();
     texts->addLayout(titleRow);
-    texts->addWidget(
-        label(fields_.isConfigured ? QStringLiteral("Configured") : QStringLiteral("Not Configured"),
-              Fonts::shared().captionFont, fields_.isConfigured ? accent(this) : QColor(Qt::gray), main_));
+    state_ = label(QString(), Fonts::shared().captionFont, QColor(Qt::gray), main_);
+    texts->addWidget(state_);
     content->addLayout(texts, 1);
     content->addWidget(symbol(QStringLiteral("chevron.right"), 10, mutedText(this), main_));
     connect(main_, &QPushButton::clicked, this, [this] {
-        if (fields_.onConfigure)
-            fields_.onConfigure();
+        if (const auto action = fields_.onConfigure)
+            action();
     });
     row->addWidget(main_, 1);
+    showFields();
+}
+
+void ProviderRow::setFields(Fields fields) {
+    fields.provider = fields_.provider;
+    fields.showActiveSelector = fields_.showActiveSelector;
+    fields_ = std::move(fields);
+    showFields();
+}
+
+void ProviderRow::showFields() {
+    using namespace ProviderWidgets;
+    if (selector_) {
+        QColor color = fields_.isActive       ? accent(this)
+                       : fields_.isConfigured ? mutedText(this)
+                                              : QColor(Qt::gray);
+        if (!fields_.isConfigured)
+            color.setAlphaF(0.4);
+        selector_->setIcon(Icons::icon(
+            fields_.isActive ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"), color));
+        const QString help = selectorHelp(fields_.isConfigured, fields_.isActive);
+        selector_->setToolTip(help);
+        selector_->setAccessibleName(help);
+        selector_->setEnabled(fields_.isConfigured);
+    }
+    badge_->setVisible(fields_.showActiveSelector && fields_.isActive);
+    const QString state =
+        fields_.isConfigured ? QStringLiteral("Configured") : QStringLiteral("Not Configured");
+    state_->setText(state);
+    state_->setAccessibleName(state);
+    setTextColor(state_, fields_.isConfigured ? accent(this) : QColor(Qt::gray));
 }
 
 QString ProviderRow::selectorHelp(bool isConfigured, bool isActive) {

@@ -11,7 +11,8 @@ class QLabel;
 
 // One provider on the Providers page: icon, name and configured state; a click opens the provider. In the
 // language-model section a radio selector in front makes a configured provider the active one. The page
-// computes every value and owns every action; the row is rebuilt when they change.
+// computes every value and owns every action; the row updates its parts in place when they change, so
+// assistive technology reading the page never meets a widget that was swapped out under it.
 class ProviderRow : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ public:
 
     explicit ProviderRow(Fields fields, QWidget* parent = nullptr);
 
+    // The provider stays; states and actions take the new values.
+    void setFields(Fields fields);
+
     const Fields& fields() const { return fields_; }
     QPushButton* selector() const { return selector_; } // null outside the language-model section
     QPushButton* mainButton() const { return main_; }
@@ -36,7 +40,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showFields();
+
     Fields fields_;
     QPushButton* selector_ = nullptr;
     QPushButton* main_;
+    QLabel* badge_ = nullptr;
+    QLabel* state_ = nullptr;
 };

@@ -143,26 +143,24 @@ void ProviderSettingsView::rebuildRows() {
             llm ? std::function<void()>([this, provider] { setActiveProvider(provider); })
                 : std::function<void()>([] {}),
             [this, provider] { openProviderDetail(provider); }};
-        QVBoxLayout* rows = it.value();
-        ProviderRow* old = rows_.value(provider, nullptr);
-        auto* row = new ProviderRow(std::move(fields), list_);
-        if (old) {
-            delete rows->replaceWidget(old, row);
-            old->deleteLater();
-        } else {
-            // Placed by its position among the rows its section already has.
-            const QList<ProviderType>& list = llm                                    ? llmProviders()
-                                              : searchProviders().contains(provider) ? searchProviders()
-                                                                                     : voiceProviders();
-            int index = 0;
-            for (ProviderType other : list) {
-                if (other == provider)
-                    break;
-                if (rows_.contains(other))
-                    ++index;
-            }
-            rows->insertWidget(index, row);
+        if (ProviderRow* row = rows_.value(provider, nullptr)) {
+            // Updated in place: a screen reader may be holding on to the row.
+            row->setFields(std::move(fields));
+            continue;
         }
+        // Placed by its position among the rows its section already has.
+        const QList<ProviderType>& list = llm                                    ? llmProviders()
+                                          : searchProviders().contains(provider) ? searchProviders()
+                                                                                 : voiceProviders();
+        int index = 0;
+        for (ProviderType other : list) {
+            if (other == provider)
+                break;
+            if (rows_.contains(other))
+                ++index;
+        }
+        auto* row = new ProviderRow(std::move(fields), list_);
+        it.value()->insertWidget(index, row);
         rows_.insert(provider, row);
     }
 }

@@ -56,10 +56,11 @@ protected:
         return UserDefaults(UserDefaults::defaultFilePath()).value(key);
     }
 
-    // Settings, then the custom provider's page.
+    // Settings, its Providers page, then the custom provider's page.
     void openCustomPage() {
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.press("Settings")) << "no Settings tab";
+        ASSERT_TRUE(program.press("Providers")) << "no Providers page";
         ASSERT_TRUE(program.press("Custom")) << "no Custom provider row";
     }
 
@@ -78,10 +79,7 @@ FakeHttpReply chatReply(int status) {
 
 } // namespace
 
-// Disabled: the program dies of a segmentation fault inside Qt's accessibility cache
-// (QAccessibleCache::idForObject, reached from an accessibility-bus request) while these tests read the
-// provider page; the page must first survive being read while it opens and saves.
-TEST_F(ProvidersInTheSession, DISABLED_ATypedKeyIsSavedBesideTheOthersCheckedWithTheServerAndRefusedByIt) {
+TEST_F(ProvidersInTheSession, ATypedKeyIsSavedBesideTheOthersCheckedWithTheServerAndRefusedByIt) {
     server.setHandler([](const FakeHttpRequest&) { return chatReply(200); });
     ASSERT_NO_FATAL_FAILURE(openCustomPage());
     ASSERT_TRUE(program.type("Enter new API Key", "k-e2e-first"))
@@ -106,7 +104,9 @@ TEST_F(ProvidersInTheSession, DISABLED_ATypedKeyIsSavedBesideTheOthersCheckedWit
 
     // The server now refuses keys: the new one is kept, but the provider is no longer verified.
     server.setHandler([](const FakeHttpRequest&) { return chatReply(401); });
-    ASSERT_TRUE(program.type("Enter new API Key", "k-e2e-second")) << "running: " << program.isRunning();
+    ASSERT_TRUE(program.type("Enter new API Key", "k-e2e-second"))
+        << "running: " << program.isRunning() << "\n"
+        << AccessibleWindows::describe(program.pid()).join('\n').toStdString();
     ASSERT_TRUE(program.press("Save & Verify"));
     ASSERT_TRUE(program.showsLabel("Validation Failed"));
     EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer k-e2e-second");
@@ -114,10 +114,7 @@ TEST_F(ProvidersInTheSession, DISABLED_ATypedKeyIsSavedBesideTheOthersCheckedWit
     EXPECT_EQ(vault(), (KeychainManager::Vault{{"openai", openAIKey}, {"custom", "k-e2e-second"}}));
 }
 
-// Disabled: the program dies of a segmentation fault inside Qt's accessibility cache
-// (QAccessibleCache::idForObject, reached from an accessibility-bus request) while these tests read the
-// provider page; the page must first survive being read while it opens and saves.
-TEST_F(ProvidersInTheSession, DISABLED_ADeletedKeyLeavesTheVaultAndNothingElse) {
+TEST_F(ProvidersInTheSession, ADeletedKeyLeavesTheVaultAndNothingElse) {
     ASSERT_TRUE(onItsOwnThread([&] { return keychain().setAPIKey("custom", "k-e2e-custom").has_value(); }));
     {
         UserDefaults defaults(UserDefaults::defaultFilePath());

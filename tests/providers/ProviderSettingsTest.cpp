@@ -11,16 +11,20 @@
 #include "providers/ProviderRow.h"
 #include "providers/ProviderSettingsView.h"
 #include "providers/ProviderVerification.h"
+#include "support/AccessibleControls.h"
 #include "support/InMemorySecretStore.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestServices.h"
 #include "ui/StyledButton.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +42,56 @@ QFuture<ProviderKeyCheck> ready(const ProviderKeyCheck& check) {
     promise.finish();
     return promise.future();
 }
+
+// A screen reader in the test process: it reads the element of every accessibility event with its
+// ancestors and children on the spot, and asks again later about every element it has met, by the id a
+// reader keeps between its requests. A page that lets either reach a widget already gone fails under the
+// sanitizer.
+class ScreenReader {
+public:
+    ScreenReader() {
+        QAccessible::setActive(true);
+        previous_ = QAccessible::installUpdateHandler(&ScreenReader::onEvent);
+    }
+    ~ScreenReader() {
+        QAccessible::installUpdateHandler(previous_);
+        QAccessible::setActive(false);
+        met().clear();
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // Every element of the window, then every element met before that is still there.
+    static void readAll(QWidget* window) {
+        read(QAccessible::queryAccessibleInterface(window), 64);
+        for (const QAccessible::Id id : QSet<QAccessible::Id>(met()))
+            read(QAccessible::accessibleInterface(id), 1);
+    }
+
+private:
+    static QSet<QAccessible::Id>& met() {
+        static QSet<QAccessible::Id> ids;
+        return ids;
+    }
+    static void read(QAccessibleInterface* element, int depth) {
+        if (!element || !element->isValid())
+            return;
+        met().insert(QAccessible::uniqueId(element));
+        (void)element->text(QAccessible::Name);
+        (void)element->role();
+        (void)element->state();
+        (void)element->focusChild();
+        for (QAccessibleInterface* up = element->parent(); up; up = up->parent())
+            (void)up->text(QAccessible::Name);
+        if (depth <= 0)
+            return;
+        for (int i = 0; i < element->childCount(); ++i)
+            read(element->child(i), depth - 1);
+    }
+    static void onEvent(QAccessibleEvent* event) { read(event->accessibleInterface(), 1); }
+
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
 
 class ProviderPages : public ::testing::Test {
 protected:
@@ -412,6 +466,46 @@ TEST_F(ProviderPages, TheDetailPageOffersTheRightButtonAndSectionsAndStoresField
     QTest::keyClicks(openRouter.openRouterField(), "/x");
     EXPECT_EQ(defaults.stringValue(ProviderDetailView::openRouterModelKey), "anthropic/claude-sonnet-4.6/x");
     EXPECT_FALSE(openRouter.saveButton()->isEnabled());
+}
+
+TEST_F(ProviderPages, ThePagesSurviveBeingReadWhileTheyOpenTypeSaveAndDelete) {
+    ScreenReader reader;
+    ProviderSettingsView page(services());
+    page.resize(600, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ScreenReader::readAll(&page);
+
+    for (const QString& typed : {QStringLiteral("k-first"), QStringLiteral("k-second")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ASSERT_TRUE(AccessibleControls::press(&page, "Custom"));
+        ASSERT_TRUE(page.isNavigating());
+        ProviderDetailView* detail = page.detail();
+        ScreenReader::readAll(&page);
+        detail->keyField()->setFocus();
+        QTest::keyClicks(detail->keyField(), typed);
+        ScreenReader::readAll(&page);
+        ASSERT_TRUE(AccessibleControls::press(&page, detail->saveButton()->accessibleName()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->state()->isValidating(); }, 5000));
+        ScreenReader::readAll(&page);
+        page.popDetail();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenReader::readAll(&page);
+    }
+    EXPECT_EQ(stored(ProviderType::custom), "k-second");
+
+    ASSERT_TRUE(AccessibleControls::press(&page, "Custom"));
+    ProviderDetailView* detail = page.detail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state()->hasStoredKey(); }, 5000));
+    ScreenReader::readAll(&page);
+    ASSERT_TRUE(AccessibleControls::press(&page, "Delete Key"));
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->state()->hasStoredKey(); }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ScreenReader::readAll(&page);
+    EXPECT_EQ(stored(ProviderType::custom), std::nullopt);
 }
 
 TEST_F(ProviderPages, TheDeletionSheetConfirmsWithReturnAndCancelsWithEscape) {

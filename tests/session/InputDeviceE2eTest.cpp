@@ -66,8 +66,7 @@ double keptLoudness(const LocalTranscription& row) {
 
 } // namespace
 
-// Off until the Audio page lists a source loaded while the program runs: the picker never shows it.
-TEST_F(Dictation, DISABLED_TheInputChosenOnTheAudioPageIsTheOneRecordedAndSystemDefaultComesBack) {
+TEST_F(Dictation, TheInputChosenOnTheAudioPageIsTheOneRecordedAndSystemDefaultComesBack) {
     SecondSource second;
     ASSERT_TRUE(second.load());
     ASSERT_NO_FATAL_FAILURE(useCloudProvider());

@@ -57,8 +57,11 @@ bool RunningProgram::type(const QString& field, const QString& text, int timeout
                timeoutMs) ||
         !focusWindow(Window::largest))
         return false;
-    const QStringList click = {
-        "mousemove", "--sync", QString::number(center->x()), QString::number(center->y()), "click", "1"};
+    // A synchronous move waits for the pointer to move: one already on the spot (a field typed into
+    // before) would never report it, so the pointer leaves first.
+    const QString x = QString::number(center->x());
+    const QString y = QString::number(center->y());
+    const QStringList click = {"mousemove", "0", "0", "mousemove", "--sync", x, y, "click", "1"};
     return runProgram("xdotool", click).succeeded() &&
            runProgram("xdotool", {"type", "--delay", "20", text}).succeeded();
 }

@@ -22,8 +22,24 @@ AudioInputDevice describe(const QAudioDevice& device) {
 
 } // namespace
 
-QtAudioDeviceList::QtAudioDeviceList() {
-    connect(&devices_, &QMediaDevices::audioInputsChanged, this, &AudioDeviceList::inputsChanged);
+QtAudioDeviceList::QtAudioDeviceList() : seen_(look()) {
+    connect(&devices_, &QMediaDevices::audioInputsChanged, this, &QtAudioDeviceList::compare);
+    // Reading the list asks the sound server nothing: the backend keeps its own copy current.
+    check_.setInterval(checkIntervalMs);
+    connect(&check_, &QTimer::timeout, this, &QtAudioDeviceList::compare);
+    check_.start();
+}
+
+QtAudioDeviceList::Seen QtAudioDeviceList::look() const {
+    return Seen{inputs(), defaultInput()};
+}
+
+void QtAudioDeviceList::compare() {
+    Seen now = look();
+    if (now == seen_)
+        return;
+    seen_ = std::move(now);
+    Q_EMIT inputsChanged();
 }
 
 QList<AudioInputDevice> QtAudioDeviceList::inputs() const {

@@ -3,16 +3,31 @@
 #include "platform/AudioDeviceList.h"
 
 #include <QMediaDevices>
+#include <QTimer>
 
-// Audio inputs as QMediaDevices lists them, following its change signal.
+// Audio inputs as QMediaDevices lists them. Its list follows the sound server, but its change signal
+// stays silent when a source is added or removed, so the list is also compared on a slow timer; either
+// way a change is signalled once.
 class QtAudioDeviceList final : public AudioDeviceList {
     Q_OBJECT
 public:
+    static constexpr int checkIntervalMs = 1500;
+
     QtAudioDeviceList();
 
     QList<AudioInputDevice> inputs() const override;
     std::optional<AudioInputDevice> defaultInput() const override;
 
 private:
+    struct Seen {
+        QList<AudioInputDevice> inputs;
+        std::optional<AudioInputDevice> defaultInput;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen look() const;
+    void compare();
+
     QMediaDevices devices_;
+    QTimer check_;
+    Seen seen_;
 };
