@@ -7,6 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
+// The calling thread's own processor time, in ms; unlike the wall clock it does not count the time the
+// system gave other threads.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 inline int runBenchmarksInTemporaryHome(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());

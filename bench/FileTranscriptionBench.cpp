@@ -2,6 +2,8 @@
 // core with the growth of resident memory, the conversion of that hour by the system's ffmpeg, and the
 // longest stretch the GUI thread is kept busy while the Import screen runs a file through the real
 // conversion and speaker split.
+#include "BenchMain.h"
+
 #include "filetranscription/DiarizationService.h"
 #include "filetranscription/FFmpegService.h"
 #include "filetranscription/TranscribeFileModel.h"
@@ -110,14 +112,6 @@ void BM_ConvertAnHour(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ConvertAnHour)->Unit(benchmark::kSecond)->Iterations(1);
-
-// The GUI thread's own processor time, in ms; unlike the wall clock it does not count the time the system
-// gave other threads.
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // The screen with the real conversion and speaker split and an engine that answers at once: between two
 // ticks of a 1 ms timer on the GUI thread, the longest the thread worked (busy) and the longest wall-clock

@@ -1,15 +1,35 @@
 // The history at 100,000 entries: opening the database, reading every row, preparing the search index,
 // and searching, filtering and sorting it, both on the index and through the list model the history
-// screen shows, where a save or delete must stay well inside one frame of the GUI thread.
+// screen shows, where a save or delete must stay well inside one frame of the GUI thread. Then the screens
+// themselves: the History tab appearing, scrolled and narrowed, Delete All with the longest pause of the
+// GUI thread meanwhile, and the Activity tab and the statistics over ten years of daily rows.
+#include "BenchMain.h"
+
+#include "history/ActivityManager.h"
 #include "history/HistoryIndex.h"
 #include "history/HistoryListModel.h"
 #include "history/HistoryStore.h"
+#include "history/LocalTranscriptionManager.h"
+#include "history/views/ActivityView.h"
+#include "history/views/TranscriptionHistoryView.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/LocalStorageManager.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -310,14 +330,269 @@ void BM_ModelDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelDelete)->Unit(benchmark::kMicrosecond)->Iterations(changes);
 
+// MARK: The screens
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A frame as the window system asks for it: the whole window painted into its buffer.
+void paintFrame(QWidget& widget) {
+    QPixmap frame = widget.grab();
+    benchmark::DoNotOptimize(frame);
+}
+
+class NoPanels final : public FilePanels {
+public:
+    void chooseSaveLocation(const Save&, Chosen done) override { done(std::nullopt); }
+    void chooseFileToOpen(const Open&, Chosen done) override { done(std::nullopt); }
+};
+
+class NoPasteboard final : public Pasteboard {
+public:
+    std::optional<QString> text() const override { return std::nullopt; }
+    void setText(const QString&) override {}
+    void clear() override {}
+    bool textWasFetched() const override { return true; }
+    std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+};
+
+// A data folder of its own with the preferences and notifications the screens read.
+struct Home {
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath("defaults.conf")};
+    SharedInstance<UserDefaults>::Registration sharedDefaults{defaults};
+    NotificationCenter notifications;
+    SharedInstance<NotificationCenter>::Registration sharedNotifications{notifications};
+    DatabaseManager database{folder.path()};
+    NoPanels panels;
+};
+
+// The program's history services over a database of its own, loaded with the whole history.
+struct Screens : Home {
+    HistoryStore store{database};
+    LocalStorageManager storage{database, Clock::system(), defaults};
+    std::unique_ptr<LocalTranscriptionManager> history;
+    NoPasteboard pasteboard;
+
+    // Every hundredth row keeps a recording in a folder of its own, as a dictation's does.
+    void fill(const QList<LocalTranscription>& records) {
+        const QString recordings = storage.storageConfiguration().recordingsDirectory.toLocalFile();
+        sqlite3_exec(database.db(), "BEGIN;", nullptr, nullptr, nullptr);
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            LocalTranscription record = records[i];
+            if (i % 100 == 0) {
+                const QString entry = QDir(recordings).filePath(record.id.toString(QUuid::WithoutBraces));
+                QDir().mkpath(entry);
+                QFile audio(entry + "/audio.wav");
+                if (audio.open(QIODevice::WriteOnly))
+                    audio.write(QByteArray(1024, 'a'));
+                record.audioFileURL = QUrl::fromLocalFile(audio.fileName());
+            }
+            if (!store.saveTranscription(record))
+                qFatal("could not fill the screen's history");
+        }
+        sqlite3_exec(database.db(), "COMMIT;", nullptr, nullptr, nullptr);
+    }
+
+    void load() {
+        history = std::make_unique<LocalTranscriptionManager>(store, storage, Clock::system());
+        if (!runUntil([&] { return !history->isLoading() && history->transcriptions().size() > 0; }))
+            qFatal("the history did not load");
+    }
+
+    std::unique_ptr<TranscriptionHistoryView> historyView() {
+        auto view = std::make_unique<TranscriptionHistoryView>(
+            *history, Clock::system(), CardServices{pasteboard, panels, [](const QUrl&) { return nullptr; }});
+        view->resize(900, 700);
+        return view;
+    }
+
+    // The screen on show with its first frame painted.
+    std::unique_ptr<TranscriptionHistoryView> shownHistoryView() {
+        auto view = historyView();
+        view->show();
+        paintFrame(*view);
+        return view;
+    }
+};
+
+Screens& loadedScreens() {
+    static std::unique_ptr<Screens> screens = [] {
+        auto made = std::make_unique<Screens>();
+        made->fill(History::shared().records);
+        made->load();
+        return made;
+    }();
+    return *screens;
+}
+
+// The History tab made and shown for the first time with the loaded history, up to its first frame.
+void BM_HistoryScreenAppears(benchmark::State& state) {
+    Screens& screens = loadedScreens();
+    // The program has drawn other screens before: fonts, style and symbols are loaded once, not per screen.
+    screens.shownHistoryView().reset();
+    for (auto _ : state) {
+        auto view = screens.historyView();
+        view->show();
+        paintFrame(*view);
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryScreenAppears)->Unit(benchmark::kMillisecond);
+
+// One frame of scrolling: the list moves by a few cards and is painted again.
+void BM_HistoryScrolledFrame(benchmark::State& state) {
+    auto view = loadedScreens().shownHistoryView();
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((++step * 397) % std::max(1, bar->maximum()));
+        paintFrame(*view);
+    }
+    state.counters["cards"] = double(view->list()->builtCards().size());
+}
+BENCHMARK(BM_HistoryScrolledFrame)->Unit(benchmark::kMillisecond);
+
+// A change of the date range, with the frame that shows it.
+void BM_HistoryRangeChange(benchmark::State& state) {
+    auto view = loadedScreens().shownHistoryView();
+    const DateRange ranges[] = {DateRange::lastWeek, DateRange::all, DateRange::today, DateRange::lastMonth};
+    int next = 0;
+    for (auto _ : state) {
+        view->setDateRange(ranges[next++ % 4]);
+        paintFrame(*view);
+    }
+}
+BENCHMARK(BM_HistoryRangeChange)->Unit(benchmark::kMillisecond);
+
+// Delete All of the whole history, up to the empty list. Between two ticks of a 1 ms timer on the GUI
+// thread: the longest the thread worked (busy) and the longest wall-clock gap (which on a loaded machine
+// also holds the time other programs ran).
+void BM_HistoryDeleteAll(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Screens screens;
+        screens.fill(History::shared().records);
+        screens.load();
+        auto view = screens.shownHistoryView();
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        double busiest = 0;
+        double cpuAtTick = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+            const double cpu = threadCpuMs();
+            busiest = std::max(busiest, cpu - cpuAtTick);
+            cpuAtTick = cpu;
+        });
+        tick.start(1);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        sinceTick.start();
+        cpuAtTick = threadCpuMs();
+        longestGap = 0;
+        busiest = 0;
+        view->deleteAllTranscriptions();
+        if (!runUntil([&] {
+                return screens.history->listModel().rowCount() == 0 && !screens.history->isLoading() &&
+                       view->list()->transcriptions().isEmpty();
+            }))
+            state.SkipWithError("Delete All did not finish");
+
+        state.PauseTiming();
+        tick.stop();
+        state.counters["gui_busy_max_ms"] = busiest;
+        state.counters["gui_gap_max_ms"] = double(longestGap);
+        view.reset();
+        screens.history.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryDeleteAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Ten years of daily rows and lifetime counters, as the Activity tab reads them.
+struct Activity : Home {
+    ActivityManager activity{database, defaults, Clock::system(), notifications};
+
+    static constexpr int days = 3650;
+
+    Activity() {
+        QRandomGenerator random(3);
+        const QDate today = QDate::currentDate();
+        sqlite3_exec(database.db(), "BEGIN;", nullptr, nullptr, nullptr);
+        for (int day = 1; day <= days; ++day) {
+            const QString sql =
+                QString(
+                    "INSERT INTO daily_activity (date, word_count, time_saved_seconds, transcriptions_count, "
+                    "recording_time_seconds, created_at, updated_at) VALUES ('%1', %2, %3, %4, %5, '', '')")
+                    .arg(today.addDays(-day).toString(Qt::ISODate))
+                    .arg(random.bounded(3000))
+                    .arg(random.bounded(3600))
+                    .arg(random.bounded(40))
+                    .arg(random.bounded(1800));
+            sqlite3_exec(database.db(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(database.db(), "COMMIT;", nullptr, nullptr, nullptr);
+        activity.addTimeSaved("A first dictation to make the counters", 4.0);
+    }
+
+    ActivityEnvironment environment() {
+        return {.activity = activity,
+                .notifications = notifications,
+                .panels = panels,
+                .clock = Clock::system(),
+                .exportNotes = {},
+                .importNotes = {},
+                .exportTasks = {},
+                .importTasks = {},
+                .openNotes = {},
+                .openTasks = {},
+                .refreshProfile = {}};
+    }
+};
+
+// What the Activity tab reads and shows each time it is shown or told the statistics changed.
+void BM_ActivityReload(benchmark::State& state) {
+    Activity data;
+    ActivityView view(data.environment());
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        view.loadActivityData();
+}
+BENCHMARK(BM_ActivityReload)->Unit(benchmark::kMillisecond);
+
+// One saved dictation counted: the lifetime counters and today's row, on the GUI thread.
+void BM_AddTimeSaved(benchmark::State& state) {
+    Activity data;
+    const QString text = "Please send the quarterly report to the whole team by Friday afternoon.";
+    for (auto _ : state) {
+        data.activity.addTimeSaved(text, 6.5);
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // its notifications, after the operation returned
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddTimeSaved)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksInTemporaryHome(argc, argv);
 }

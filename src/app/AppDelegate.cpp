@@ -21,6 +21,7 @@
 #include "transcription/WhisperService.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -208,6 +209,10 @@ void AppDelegate::restoreWindowFrame() {
     const WindowPlacement::Screens screens = WindowPlacement::Screens::current();
     const QString saved = deps_.defaults.stringValue(QString::fromLatin1(windowFrameKey));
     const QRect frame = WindowPlacement::frameFromString(saved);
+    // Before its layout has run the window has Qt's default size, not its fixed one: centring that would
+    // leave the real window's right part past the screen's edge.
+    if (QLayout* layout = window_->layout())
+        layout->activate();
     const QSize size = window_->size();
     if (!saved.isEmpty() && WindowPlacement::isFrameVisible(frame, screens)) {
         const QRect adjusted = WindowPlacement::adjustFrameToVisibleScreen(frame, screens);

@@ -256,11 +256,13 @@ QFuture<LocalTranscriptionManager::Result>
 LocalTranscriptionManager::deleteTranscriptions(const QList<LocalTranscription>& records) {
     auto promise = startedPromise();
     using Deleted = std::expected<std::shared_ptr<HistoryIndex>, DatabaseError>;
-    auto remove = [this, records]() -> Deleted {
-        QList<QUuid> ids;
-        ids.reserve(records.size());
-        for (const LocalTranscription& record : records)
-            ids.append(record.id);
+    QList<QUuid> ids;
+    ids.reserve(records.size());
+    for (const LocalTranscription& record : records)
+        ids.append(record.id);
+    // The completion keeps only the ids: the records go with the worker's task, so a long list is freed
+    // there.
+    auto remove = [this, records, ids]() -> Deleted {
         if (auto removed = database_.deleteTranscriptions(ids); !removed)
             return std::unexpected(removed.error());
         for (const LocalTranscription& record : records) {
@@ -271,7 +273,7 @@ LocalTranscriptionManager::deleteTranscriptions(const QList<LocalTranscription>&
         auto rows = database_.getAllTranscriptions();
         return rows ? std::make_shared<HistoryIndex>(std::move(*rows)) : nullptr;
     };
-    whenReady(this, QtConcurrent::run(&pool_, std::move(remove)), [this, promise, records](Deleted deleted) {
+    whenReady(this, QtConcurrent::run(&pool_, std::move(remove)), [this, promise, ids](Deleted deleted) {
         if (!deleted) {
             finish(*promise, std::unexpected(deleted.error()));
             return;
@@ -281,8 +283,8 @@ LocalTranscriptionManager::deleteTranscriptions(const QList<LocalTranscription>&
             releaseElsewhere(model_->setHistory(std::move(*deleted)));
         } else {
             // The table could not be read back: take the rows out one by one and read it again later.
-            for (const LocalTranscription& record : records)
-                model_->remove(record.id);
+            for (const QUuid& id : ids)
+                model_->remove(id);
             loadTranscriptions();
         }
         Q_EMIT transcriptionsChanged();

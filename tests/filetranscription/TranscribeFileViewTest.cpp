@@ -51,6 +51,12 @@ TEST(TranscribeFileView, ControlsFollowTheRunAndTheText) {
         saved.finish();
         return saved.future();
     };
+    services.isProviderUsable = [](ProviderType) { return true; };
+    auto reply = std::make_shared<QPromise<TranscribeFileServices::ChatResult>>();
+    services.chat = [reply](const QString&, ProviderType) {
+        reply->start();
+        return reply->future();
+    };
     TranscribeFileView view(std::move(environment), clock);
 
     for (const char* name : {"Choose File", "View Models", "View History", "Reset", "Copy Transcription",
@@ -68,6 +74,13 @@ TEST(TranscribeFileView, ControlsFollowTheRunAndTheText) {
     EXPECT_FALSE(button(view, "Choose File")->isEnabled());
     EXPECT_TRUE(button(view, "Reset")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending->future().isStarted(); }, 10000));
+    // The bar's fill eases towards each new value instead of jumping to it.
+    clock.advance(1000);
+    const double progress = view.model().progress();
+    ASSERT_GT(progress, 0.1);
+    EXPECT_LT(view.shownProgress(), progress);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.shownProgress() == progress; }, 2000))
+        << view.shownProgress() << " of " << progress;
     TranscriptionResult result;
     result.text = "done";
     pending->addResult(result);
@@ -76,6 +89,25 @@ TEST(TranscribeFileView, ControlsFollowTheRunAndTheText) {
     EXPECT_TRUE(button(view, "Choose File")->isEnabled());
     for (const char* name : {"Copy Transcription", "Format", "Create Note"})
         EXPECT_TRUE(button(view, name)->isEnabled()) << name;
+
+    // While the text is tidied up a turning spinner stands in for the Format symbol.
+    const QImage symbol = button(view, "Format")->icon().pixmap(11, 11).toImage();
+    button(view, "Format")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply->future().isStarted(); }, 10000));
+    QPushButton* formatting = button(view, "Formatting...");
+    ASSERT_NE(formatting, nullptr);
+    EXPECT_FALSE(formatting->isEnabled());
+    EXPECT_TRUE(view.isSpinnerTurning());
+    const QImage firstFrame = formatting->icon().pixmap(11, 11).toImage();
+    clock.advance(TranscribeFileView::spinnerStepMs);
+    EXPECT_NE(firstFrame, symbol);
+    EXPECT_NE(formatting->icon().pixmap(11, 11).toImage(), firstFrame);
+    reply->addResult(TranscribeFileServices::ChatResult("Done."));
+    reply->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.model().isTidyingUp(); }, 10000));
+    EXPECT_FALSE(view.isSpinnerTurning());
+    ASSERT_NE(button(view, "Format"), nullptr);
+    EXPECT_EQ(button(view, "Format")->icon().pixmap(11, 11).toImage(), symbol);
 }
 
 class TranscriptNote : public NotesFixture {};

@@ -12,12 +12,17 @@
 #include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
 #include "support/FakeClock.h"
+#include "support/Screenshots.h"
 #include "support/SqlProbe.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,6 +86,25 @@ protected:
     }
 
     QString value(const QString& sql) { return SqlProbe(databasePath).value(sql); }
+
+    // The main window (1020 points wide) as the screen shows it, and where it lies on the screen.
+    std::pair<QImage, QRect> mainWindow() {
+        const ProgramResult found =
+            runProgram("xdotool", {"search", "--pid", QString::number(program.processId())});
+        for (const QString& id : QString::fromUtf8(found.output).split('\n', Qt::SkipEmptyParts)) {
+            const QString info = QString::fromUtf8(runProgram("xwininfo", {"-id", id.trimmed()}).output);
+            if (!QRegularExpression(R"(Width:\s+1020\b)").match(info).hasMatch())
+                continue;
+            const auto number = [&](const char* field) {
+                return QRegularExpression(QString(field) + R"(:\s+(-?\d+))").match(info).captured(1).toInt();
+            };
+            const QRect frame(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                              number("Width"), number("Height"));
+            return {QGuiApplication::primaryScreen()->grabWindow(id.trimmed().toULongLong()).toImage(),
+                    frame};
+        }
+        return {};
+    }
 
     QProcess program;
     QString recordingFolder;
@@ -168,4 +192,28 @@ TEST_F(HistoryAndActivity, NotesExportedToATypedPathComeBackFromIt) {
         },
         10000))
         << notesBefore.toStdString();
+}
+
+// The Activity tab in each scheme, kept for a person to look at. The window lies wholly on the screen from
+// the first start on, so no part of the page is cut off at its right edge.
+TEST_F(HistoryAndActivity, TheActivityPageIsWhollyOnScreenInEachScheme) {
+    ASSERT_NO_FATAL_FAILURE(storeHistory());
+    for (const bool dark : {true, false}) {
+        {
+            UserDefaults defaults(UserDefaults::defaultFilePath());
+            defaults.setValue(Theme::selectedThemeKey, dark);
+            defaults.sync();
+        }
+        start();
+        ASSERT_TRUE(press("Activity", 60000)) << "no Activity tab";
+        QTest::qWait(1500); // the fade-in
+        const auto [window, frame] = mainWindow();
+        ASSERT_FALSE(window.isNull());
+        Screenshots::save(QPixmap::fromImage(window),
+                          QStringLiteral("activity-") + (dark ? "dark" : "light"));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
 }

@@ -267,6 +267,37 @@ std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
     return center;
 }
 
+std::optional<QString> descriptionOf(qint64 pid, const QString& name) {
+    std::optional<QString> description;
+    withObject(
+        pid, name, [](AtspiAccessible*) { return true; },
+        [&](AtspiAccessible*, AtspiAccessible* object) {
+            gchar* text = atspi_accessible_get_description(object, nullptr);
+            description = QString::fromUtf8(text ? text : "");
+            g_free(text);
+        });
+    return description;
+}
+
+std::optional<QString> textOf(qint64 pid, const QString& fieldName) {
+    std::optional<QString> contents;
+    // A read-only text area shows itself as a label that has the text interface.
+    const auto hasText = [](AtspiAccessible* object) {
+        return isTextField(object) || atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_LABEL;
+    };
+    withObject(pid, fieldName, hasText, [&](AtspiAccessible*, AtspiAccessible* field) {
+        AtspiText* text = atspi_accessible_get_text_iface(field);
+        if (!text)
+            return;
+        const gint count = atspi_text_get_character_count(text, nullptr);
+        gchar* all = atspi_text_get_text(text, 0, count, nullptr);
+        contents = QString::fromUtf8(all ? all : "");
+        g_free(all);
+        g_object_unref(text);
+    });
+    return contents;
+}
+
 QStringList labels(qint64 pid) {
     QStringList found;
     // Matches no object, so every window is walked; the labels are collected on the way.

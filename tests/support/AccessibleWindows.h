@@ -40,6 +40,14 @@ std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName);
 // The accessible names of the labels in every window of the program.
 QStringList labels(qint64 pid);
 
+// The accessible description of the program's object of this name (a label that names its role and
+// describes its changing content); none when there is none.
+std::optional<QString> descriptionOf(qint64 pid, const QString& name);
+
+// The whole text of the program's text field or read-only text area of this accessible name; none when
+// there is none.
+std::optional<QString> textOf(qint64 pid, const QString& fieldName);
+
 // Every object of the program's windows as "role: name", for a failure message.
 QStringList describe(qint64 pid);
 

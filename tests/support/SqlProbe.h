@@ -12,10 +12,12 @@
 class SqlProbe {
 public:
     explicit SqlProbe(sqlite3* db) : db_(db) {}
-    // Opens its own connection to a file, for fixtures made before the program touches it.
+    // Opens its own connection to a file, for fixtures made before the program touches it. A running
+    // program may hold the file's write lock for a moment: the probe waits for it rather than failing.
     explicit SqlProbe(const QString& path) : owned_(true) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         sqlite3_open(QFile::encodeName(path).constData(), &db_);
+        sqlite3_busy_timeout(db_, 5000);
     }
     ~SqlProbe() {
         if (owned_)

@@ -1,6 +1,7 @@
 #include "filetranscription/views/TranscribeFileView.h"
 
 #include "filetranscription/FileImport.h"
+#include "platform/Clock.h"
 #include "platform/Icons.h"
 #include "ui/Theme.h"
 
@@ -21,6 +22,9 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <numbers>
 
 namespace {
 
@@ -46,6 +50,32 @@ void styleOutline(QPushButton* button, const QString& symbol, double opacity = 1
                               .arg(accent.red())
                               .arg(accent.green())
                               .arg(accent.blue()));
+}
+
+// One frame of a spoked activity indicator drawn at 70 % of a button symbol's size, in the button's colour;
+// the brightest spoke moves one place per frame.
+QIcon spinnerIcon(int frame, const QColor& color, qreal devicePixelRatio) {
+    constexpr int symbolSize = 11;
+    constexpr int spokes = 8;
+    QPixmap pixmap(QSize(symbolSize, symbolSize) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(symbolSize / 2.0, symbolSize / 2.0);
+    const qreal outer = symbolSize * 0.7 / 2.0;
+    for (int i = 0; i < spokes; ++i) {
+        // Each spoke fades with the frames since the head passed it, down to a quarter.
+        const int age = ((frame - i) % spokes + spokes) % spokes;
+        QColor spoke = color;
+        spoke.setAlphaF(static_cast<float>(color.alphaF() * (1.0 - 0.75 * age / (spokes - 1))));
+        painter.setPen(QPen(spoke, 1.2, Qt::SolidLine, Qt::RoundCap));
+        const qreal angle = 2 * std::numbers::pi * i / spokes;
+        const QPointF direction(std::sin(angle), -std::cos(angle));
+        painter.drawLine(direction * outer * 0.45, direction * outer);
+    }
+    painter.end();
+    return QIcon(pixmap);
 }
 
 QPushButton* makeButton(const QString& text, QWidget* parent) {
@@ -166,9 +196,20 @@ public:
         footerSpace_ = new QWidget(this);
         column->addWidget(footerSpace_);
         column->setSpacing(0);
+        // The fill follows each new progress value over 0.3 s, eased in and out, from where it is.
+        QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+        easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        fill_ = new QVariantAnimation(this);
+        fill_->setDuration(300);
+        fill_->setEasingCurve(easeInOut);
+        connect(fill_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            shownProgress_ = value.toDouble();
+            update();
+        });
     }
 
     QTextBrowser* text() const { return text_; }
+    double shownProgress() const { return shownProgress_; }
 
     void refresh() {
         const QString& transcript = model_.transcribedText();
@@ -177,6 +218,7 @@ public:
         text_->setVisible(!transcript.isEmpty());
         const bool footer = !model_.isTranscribing() && !transcript.isEmpty() && model_.transcriptionTime();
         footerSpace_->setFixedHeight(footer ? 36 : model_.isTranscribing() ? 52 : 0);
+        followProgress();
         update();
     }
 
@@ -220,7 +262,7 @@ protected:
             painter.setBrush(withAlpha(secondary, 0.15));
             painter.drawRoundedRect(bar, 4, 4);
             QRectF fill = bar;
-            fill.setWidth(bar.width() * std::clamp(model_.progress(), 0.0, 1.0));
+            fill.setWidth(bar.width() * shownProgress_);
             QLinearGradient gradient(fill.topLeft(), fill.topRight());
             gradient.setColorAt(0, withAlpha(accent, 0.8));
             gradient.setColorAt(1, accent);
@@ -262,14 +304,43 @@ protected:
     }
 
 private:
+    void followProgress() {
+        const double target = std::clamp(model_.progress(), 0.0, 1.0);
+        // A new run's bar starts empty rather than shrinking from the last one; without a run no bar shows.
+        if (!model_.isTranscribing() || !wasTranscribing_) {
+            fill_->stop();
+            shownProgress_ = model_.isTranscribing() ? 0.0 : target;
+            fillTarget_ = shownProgress_;
+        }
+        wasTranscribing_ = model_.isTranscribing();
+        if (!wasTranscribing_ || target == fillTarget_)
+            return;
+        fillTarget_ = target;
+        fill_->stop();
+        fill_->setStartValue(shownProgress_);
+        fill_->setEndValue(target);
+        fill_->start();
+    }
+
     TranscribeFileModel& model_;
     QTextBrowser* text_ = nullptr;
     QWidget* footerSpace_ = nullptr;
+    QVariantAnimation* fill_ = nullptr;
+    double shownProgress_ = 0;
+    double fillTarget_ = 0;
+    bool wasTranscribing_ = false;
 };
 
 TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
     model_ = new TranscribeFileModel(environment_.services, clock, this);
+    spinnerTimer_ = clock.makeTimer(
+        [this] {
+            ++spinnerFrame_;
+            format_->setIcon(
+                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+        },
+        true);
     setAutoFillBackground(true);
 
     auto* page = new QVBoxLayout(this);
@@ -385,6 +456,8 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     refresh();
 }
 
+TranscribeFileView::~TranscribeFileView() = default;
+
 QString TranscribeFileView::languageName(const QString& code) {
     const QLocale locale(code);
     if (locale.language() == QLocale::C)
@@ -398,6 +471,14 @@ QString TranscribeFileView::fileFilter() {
     for (const QString& extension : FileImport::supportedExtensions())
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     return QStringLiteral("Audio or video files (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+double TranscribeFileView::shownProgress() const {
+    return result_->shownProgress();
+}
+
+bool TranscribeFileView::isSpinnerTurning() const {
+    return spinnerTimer_->isActive();
 }
 
 void TranscribeFileView::selectedModelChanged() {
@@ -561,6 +642,15 @@ void TranscribeFileView::refresh() {
                                  .arg(withAlpha(named(NamedColor::AppAccentColor, this), hasText ? 1.0 : 0.3)
                                           .name(QColor::HexArgb)));
         note_->setEnabled(hasText);
+        // While the tidy-up runs a turning spinner stands in for the symbol.
+        if (model_->isTidyingUp()) {
+            spinnerFrame_ = 0;
+            format_->setIcon(
+                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+            spinnerTimer_->start(spinnerStepMs);
+        } else {
+            spinnerTimer_->stop();
+        }
     }
     if (model_->formatSheetData() && !sheet_)
         showFormatSheet();

@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Clock;
+class ClockTimer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,9 +28,16 @@ public:
         std::function<void(QWidget* parent)> showApiKeyRequired;
     };
 
+    // One step of the Format button's spinner: a turn a second.
+    static constexpr int spinnerStepMs = 125;
+
     TranscribeFileView(Environment environment, Clock& clock, QWidget* parent = nullptr);
+    ~TranscribeFileView() override;
 
     TranscribeFileModel& model() const { return *model_; }
+    // The fill of the progress bar as painted now; it follows model().progress() over 0.3 s.
+    double shownProgress() const;
+    bool isSpinnerTurning() const;
     // Call when the selected speech model changes.
     void selectedModelChanged();
 
@@ -55,6 +64,8 @@ private:
     QPushButton* format_ = nullptr;
     QPushButton* note_ = nullptr;
     QWidget* sheet_ = nullptr;
+    std::unique_ptr<ClockTimer> spinnerTimer_;
+    int spinnerFrame_ = 0;
     QString buttonsLook_;
     bool apiKeyShown_ = false;
     bool alertShown_ = false;

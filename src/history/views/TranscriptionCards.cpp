@@ -12,9 +12,11 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,7 +147,13 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(CardServices serv
 }
 
 void FullWidthTranscriptionListView::setTranscriptions(QList<LocalTranscription> records) {
-    records_ = std::move(records);
+    // Letting go of a long list frees every copy in it, which takes milliseconds: a worker does that.
+    if (QList<LocalTranscription> old = std::exchange(records_, std::move(records)); old.size() > 1000)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
+    if (expanded_.isEmpty()) {
+        relayout();
+        return;
+    }
     QSet<QUuid> present;
     present.reserve(records_.size());
     for (const LocalTranscription& record : records_)
@@ -169,6 +177,8 @@ QList<FullWidthTranscriptionCard*> FullWidthTranscriptionListView::builtCards() 
 }
 
 int FullWidthTranscriptionListView::rowHeight(int row) const {
+    if (expanded_.isEmpty())
+        return collapsedHeight_;
     const QUuid& id = records_[row].id;
     if (!expanded_.contains(id))
         return collapsedHeight_;

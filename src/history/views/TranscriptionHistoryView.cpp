@@ -162,10 +162,25 @@ void TranscriptionHistoryView::setDateRange(DateRange range) {
 }
 
 QList<LocalTranscription> TranscriptionHistoryView::displayedTranscriptions() const {
-    QList<LocalTranscription> shown = history_.filteredTranscriptions();
-    if (const auto interval = DateRanges::interval(range_, clock_.now()))
-        shown.removeIf(
-            [&](const LocalTranscription& record) { return !interval->contains(record.createdAt); });
+    const HistoryListModel& rows = history_.listModel();
+    const auto interval = DateRanges::interval(range_, clock_.now());
+    QList<LocalTranscription> shown;
+    if (!interval) {
+        shown.reserve(rows.rowCount());
+        for (int row = 0; row < rows.rowCount(); ++row)
+            shown.append(rows.record(row));
+        return shown;
+    }
+    // The bounds as instants, worked out once: a comparison with a local time would convert it again for
+    // every one of a long history's rows.
+    const qint64 from = interval->start.toMSecsSinceEpoch();
+    const qint64 to = interval->end.toMSecsSinceEpoch();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const LocalTranscription& record = rows.record(row);
+        const qint64 at = record.createdAt.toMSecsSinceEpoch();
+        if (from <= at && at <= to)
+            shown.append(record);
+    }
     return shown;
 }
 
