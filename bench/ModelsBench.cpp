@@ -8,6 +8,7 @@
 #include "models/views/ModelDownloads.h"
 #include "models/views/ModelManagementView.h"
 #include "models/views/ModelStorage.h"
+#include "models/views/ModelViewWidgets.h"
 #include "models/views/UnifiedModelCard.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -162,17 +163,18 @@ void BM_CardProgressTick(benchmark::State& state) {
         if (each.modelId == QLatin1String("ggml-small"))
             model = each;
     }
-    OneTransfer downloads(0.0007);
+    OneTransfer downloads(0.01); // a new figure at every tick
     UnifiedModelCard card(model, ModelCardServices{downloads, *services.catalogue, *services.keychain,
                                                    *services.defaults, Clock::system()});
     card.resize(400, 320);
     card.show();
     card.setDownloading(true);
     QCoreApplication::processEvents();
+    QWidget* progressPanel = card.progressBar()->parentWidget();
     for (auto _ : state) {
         card.updateDownloadProgress();
-        // Paints what the tick changed, and the animations' frames as they fall due: what the window
-        // system would get, not a repaint of the whole card.
+        // At most the progress panel changes: its status line, figure and bar, repainted whole here.
+        progressPanel->repaint();
         QCoreApplication::processEvents();
     }
     card.setDownloading(false);
