@@ -20,7 +20,7 @@
 namespace {
 
 struct WelcomeDownload : ::testing::Test {
-    TestServices services{AppServices::Layer::all};
+    TestServices services{AppServices::Layer::capture};
     QTemporaryDir models, home;
     FakeHttpServer hub;
 
