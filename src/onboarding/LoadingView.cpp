@@ -75,13 +75,17 @@ LoadingView::LoadingView(UserDefaults& defaults, std::function<QStringList()> ke
         update();
     });
 
-    const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
-    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 28, 0, 0);
     column->addStretch();
     column->addSpacing(logoSize - 60 + 24);
+    column->addStretch();
+}
+
+void LoadingView::buildTutorial() {
+    const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
+    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+
     tutorial_ = new QWidget(this);
     auto* block = new QVBoxLayout(tutorial_);
     block->setContentsMargins(0, 20, 0, 0);
@@ -138,15 +142,16 @@ LoadingView::LoadingView(UserDefaults& defaults, std::function<QStringList()> ke
     buttonColumn->addWidget(dontShowAgain_, 0, Qt::AlignHCenter);
     block->addWidget(buttons_, 0, Qt::AlignHCenter);
 
-    column->addWidget(tutorial_, 0, Qt::AlignHCenter);
-    column->addStretch();
-    tutorial_->hide();
+    // Between the logo's space and the lower stretch.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(2, tutorial_, 0, Qt::AlignHCenter);
+    tutorial_->show();
     for (QWidget* staged : {keycapRow_, instruction_, buttons_})
         hideWithOpacity(staged);
 }
 
 bool LoadingView::isTutorialShown() const {
-    return tutorial_->isVisibleTo(this);
+    return tutorial_ && tutorial_->isVisibleTo(this);
 }
 
 bool LoadingView::isPulsing() const {
@@ -172,7 +177,10 @@ void LoadingView::showEvent(QShowEvent* event) {
         return;
     // All measured from the appearance; they belong to the screen and end with it.
     QTimer::singleShot(tutorialMs, this, [this] { startTutorial(); });
-    QTimer::singleShot(hotkeyMs, this, [this] { fadeIn(keycapRow_, 500); });
+    QTimer::singleShot(hotkeyMs, this, [this] {
+        if (tutorial_)
+            fadeIn(keycapRow_, 500);
+    });
     QTimer::singleShot(glowMs, this, [this] {
         glow_ = true;
         for (QLabel* cap : std::as_const(keycapLabels_)) {
@@ -180,8 +188,14 @@ void LoadingView::showEvent(QShowEvent* event) {
             cap->style()->polish(cap);
         }
     });
-    QTimer::singleShot(instructionMs, this, [this] { fadeIn(instruction_, 400); });
-    QTimer::singleShot(buttonMs, this, [this] { fadeIn(buttons_, 400); });
+    QTimer::singleShot(instructionMs, this, [this] {
+        if (tutorial_)
+            fadeIn(instruction_, 400);
+    });
+    QTimer::singleShot(buttonMs, this, [this] {
+        if (tutorial_)
+            fadeIn(buttons_, 400);
+    });
 }
 
 void LoadingView::buildKeycaps() {
@@ -210,10 +224,11 @@ void LoadingView::buildKeycaps() {
 }
 
 void LoadingView::startTutorial() {
-    if (defaults_.boolValue(QLatin1String(tutorialSeenKey)))
+    if (tutorial_ || defaults_.boolValue(QLatin1String(tutorialSeenKey)))
         return;
+    // Made only when it runs: a user who dismissed it for good has none of it on screen or on the bus.
+    buildTutorial();
     buildKeycaps();
-    tutorial_->show();
 }
 
 void LoadingView::pressContinue() {
@@ -236,8 +251,8 @@ void LoadingView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(logoOpacity_);
     const qreal size = logoSize * (useAnimation_ ? logoScale_ : 1.0);
-    const qreal top = tutorial_->isVisible() ? tutorial_->y() - 24 - logoSize + (logoSize - size) / 2
-                                             : (height() - logoSize) / 2.0 - 60 + (logoSize - size) / 2;
+    const qreal top = isTutorialShown() ? tutorial_->y() - 24 - logoSize + (logoSize - size) / 2
+                                        : (height() - logoSize) / 2.0 - 60 + (logoSize - size) / 2;
     const QRectF where((width() - size) / 2, top, size, size);
     // The program's mark stands for both the dark and the light logo.
     Icons::applicationIcon().paint(&painter, where.toAlignedRect());

@@ -37,6 +37,7 @@ protected:
 
 private:
     void startTutorial();
+    void buildTutorial();
     void pressContinue();
     void buildKeycaps();
 
@@ -50,10 +51,10 @@ private:
     bool glow_ = false;
     QVariantAnimation* fade_;
     QVariantAnimation* pulse_;
-    QWidget* tutorial_;
-    QWidget* keycapRow_;
-    QWidget* instruction_;
-    QWidget* buttons_;
-    QCheckBox* dontShowAgain_;
+    QWidget* tutorial_ = nullptr;
+    QWidget* keycapRow_ = nullptr;
+    QWidget* instruction_ = nullptr;
+    QWidget* buttons_ = nullptr;
+    QCheckBox* dontShowAgain_ = nullptr;
     QList<QLabel*> keycapLabels_;
 };

@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -35,9 +37,13 @@ struct AppFixture : ::testing::Test {
     std::function<bool()> trayAvailable;
 
     std::unique_ptr<CorvellanApp> launch(bool withCoordinator, bool onboarded = true,
-                                         bool tutorialSeen = true) {
-        // By default a user who went through onboarding and the tutorial, with a microphone in place.
+                                         bool tutorialSeen = true, bool withModel = true) {
+        // By default a user who went through onboarding and the tutorial, with a microphone and a model.
         services_.platform().audioDevices->devices = {AudioInputDevice{"mic", "Microphone"}};
+        const QString weights = QDir::home().filePath(".corvellan/models/qwen3-asr-int8/model.safetensors");
+        QDir().mkpath(QFileInfo(weights).path());
+        QFile file(weights);
+        EXPECT_TRUE(withModel ? file.open(QIODevice::WriteOnly) : !file.exists() || file.remove());
         defaults.setValue(LoadingView::tutorialSeenKey, tutorialSeen);
         OnboardingManager::shared().setHasCompletedOnboarding(onboarded);
         DictationCoordinator::Factory factory;
@@ -164,7 +170,7 @@ TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
     ModelSources::shared().setBundleFolders({});
     defaults.setValue("HasCompletedOnboarding", true);
     defaults.setValue("UserForcedOnboardingCompletion", true);
-    auto app = launch(false);
+    auto app = launch(false, true, true, false);
     ASSERT_TRUE(app->window().isVisible());
     EXPECT_FALSE(defaults.boolValue("HasCompletedOnboarding", true));
     EXPECT_FALSE(defaults.boolValue("UserForcedOnboardingCompletion", true));

@@ -1,5 +1,7 @@
 #include "onboarding/AccessibilityHelperView.h"
 
+#include "support/TestServices.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
@@ -17,6 +19,7 @@ QAbstractButton* button(const QWidget& sheet, const QString& name) {
 }
 
 TEST(AccessibilityHelperView, EachButtonCallsItsOwnCallbackAndNoKeyCallsEither) {
+    TestServices services{AppServices::Layer::platform};
     int opened = 0;
     int dismissed = 0;
     AccessibilityHelperView sheet([&] { ++opened; }, [&] { ++dismissed; });
@@ -39,6 +42,7 @@ TEST(AccessibilityHelperView, EachButtonCallsItsOwnCallbackAndNoKeyCallsEither) 
 }
 
 TEST(AccessibilityHelperView, TheStepsLeadToAnX11Session) {
+    TestServices services{AppServices::Layer::platform};
     AccessibilityHelperView sheet({}, {});
     QStringList shown;
     for (const QLabel* label : sheet.findChildren<QLabel*>())

@@ -69,7 +69,7 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
     ASSERT_TRUE(again.start());
     ASSERT_TRUE(again.showsButton("Tools"));
     const QStringList shown = AccessibleWindows::labels(again.pid());
-    EXPECT_FALSE(shown.contains("Get Started"));
+    EXPECT_FALSE(shown.contains("Required Permissions")) << shown.join(" | ").toStdString();
     EXPECT_FALSE(shown.contains("Press this key to start transcribing"));
     ASSERT_TRUE(again.stop());
     EXPECT_EQ(stored(), afterFirstRun);

@@ -20,7 +20,7 @@
 namespace {
 
 struct WelcomeDownload : ::testing::Test {
-    TestServices services{AppServices::Layer::all};
+    TestServices services{AppServices::Layer::capture};
     QTemporaryDir models, home;
     FakeHttpServer hub;
 
@@ -65,7 +65,7 @@ struct WelcomeDownload : ::testing::Test {
 TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
     FakeHttpReply reply;
     reply.withoutLength = true;
-    reply.body = QByteArray(256 * 1024, 'm');
+    reply.body = QByteArray(8 * 1024 * 1024, 'm');
     reply.delayMs = 1500; // long enough to see the bar
     hub.setDefaultReply(reply);
     auto view = show();
@@ -73,12 +73,12 @@ TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
         QTest::qWaitFor([&] { return showsLabel(*view, "Downloading transcription model..."); }, 5000));
     auto* bar = view->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    // Busy while the size is unknown, with no number under it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->maximum() == 0; }, 10000));
+    EXPECT_FALSE(showsLabel(*view, "Downloading: 0%"));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Downloading Transcription Model...");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsLabel(*view, "Model Ready"); }, 20000));
-    EXPECT_EQ(bar->maximum(), 0) << "no size was known, so no fraction was shown";
-    EXPECT_FALSE(showsLabel(*view, "Downloading: 0%"));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Grant Microphone Access");
 }
 

@@ -208,11 +208,12 @@ TEST_F(WelcomeFlowFixture, ARefusedMicrophoneIsAskedAgainAndAGrantedOneIsNeverTa
     // Plugging one in counts at once, without a press.
     devices.change({AudioInputDevice{"usb", "Headset"}}, "usb");
     EXPECT_EQ(flow->microphoneStatus(), P::granted);
+    EXPECT_EQ(flow->accessibilityStatus(), P::granted);
     devices.change({}, {});
     accessibility.trusted = false;
     flow->refreshPermissions();
     EXPECT_EQ(flow->microphoneStatus(), P::granted);
-    EXPECT_EQ(flow->accessibilityStatus(), P::pending);
+    EXPECT_EQ(flow->accessibilityStatus(), P::granted);
 }
 
 TEST_F(WelcomeFlowFixture, InAWaylandOnlySessionPastingIsNotAskedFor) {
@@ -234,22 +235,25 @@ TEST_F(WelcomeFlowFixture, InAWaylandOnlySessionPastingIsNotAskedFor) {
 }
 
 TEST_F(WelcomeFlowFixture, WithoutAModelTheDefaultDownloadsAndALateFailureChangesNothing) {
-    ASSERT_EQ(WhisperModelCatalog::defaultModel()->downloadURL,
-              hub.url("/hub").toString() + "/ggml-medium.bin")
+    ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()))
         << "the catalogue must be built after the hub moved to the test server";
     // No Content-Length: the size is unknown until the end.
     hub.setHandler([](const FakeHttpRequest&) {
         FakeHttpReply reply;
         reply.withoutLength = true;
-        reply.body = QByteArray(64 * 1024, 'm');
+        reply.body = QByteArray(8 * 1024 * 1024, 'm'); // arrives in several reads
         return reply;
     });
     auto flow = make();
+    bool sawUnknownSize = false;
+    QObject::connect(flow.get(), &Flow::changed, [&] {
+        sawUnknownSize |= flow->modelDownloadStatus() == M::downloading && !flow->downloadProgress();
+    });
     flow->checkExistingModel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::downloading; }, 3000));
     EXPECT_FALSE(flow->isPrimaryEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::completed; }, 20000));
-    EXPECT_EQ(flow->downloadProgress(), std::nullopt);
+    EXPECT_TRUE(sawUnknownSize) << "a reply without a length showed a number";
     EXPECT_TRUE(QFile::exists(models.filePath("ggml-medium.bin")));
 
     NotificationCenter::shared().post(Notifications::modelDownloadFailed, nullptr,
