@@ -138,7 +138,6 @@ inline constexpr QLatin1String userProfileUpdated{"UserProfileUpdated"};
 // Names with one end only for now, each with the reason; every other name has a poster and an observer.
 inline constexpr QLatin1String later[] = {
     // Posted, not yet observed:
-    refreshHelpView,               // the help screen that reloads on it comes with onboarding and help
     localRecordingStopped,         // the indicator follows the recorder directly; kept for later screens
     modeOverrideDidChange,         // the popover's mode display comes with a later subsystem
     modeMenuVisibilityChanged,     // no screen follows the mode menu yet
