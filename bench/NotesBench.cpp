@@ -1,14 +1,22 @@
 // The notes screen at the size of a long-used program: 10,000 notes in 50 lists, 5,000 of them in the
-// active list. A refresh reloads every list and rebuilds the shown collection; a search keystroke
-// re-filters the active list and recounts the tags; an import restores a 10,000-note document.
+// active list. A refresh reloads every list and rebuilds the shown collection, in the view model alone
+// and on the screen; a search keystroke re-filters the active list and recounts the tags; an import
+// restores a 10,000-note document. The screen runs on whatever display QT_QPA_PLATFORM names.
+#include "BenchMain.h"
+
 #include "core/StoredValue.h"
 #include "notes/NotesFilter.h"
 #include "notes/NotesManager.h"
+#include "notes/NotesViewModel.h"
+#include "notes/views/NoteEditorSlideInView.h"
+#include "notes/views/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "tags/TagsManager.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -32,12 +40,12 @@ struct Store {
     QTemporaryDir folder;
     Owned<NotificationCenter> notifications{std::make_unique<NotificationCenter>()};
     std::unique_ptr<DatabaseManager> database;
-    std::unique_ptr<UserDefaults> defaults;
+    Owned<UserDefaults> defaults;
     std::unique_ptr<NotesManager> notes;
 
     Store() {
         database = std::make_unique<DatabaseManager>(folder.path());
-        defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
+        defaults.reset(std::make_unique<UserDefaults>(folder.filePath("defaults.conf")));
         notes = std::make_unique<NotesManager>(*database, *defaults, Clock::system());
         QList<NotesList> lists{*notes->activeList()};
         for (int i = 1; i < listCount; ++i)
@@ -62,16 +70,53 @@ struct Store {
     }
 };
 
+// The work of a refresh once its turn comes: every list and the active one read again, and the shown
+// notes filtered from it.
 void BM_Refresh(benchmark::State& state) {
     Store store;
+    TagsManager tags(*store.database, *store.defaults, Clock::system());
+    NotesViewModel model(*store.notes, tags, *store.defaults, Clock::system());
     for (auto _ : state) {
-        const QList<NotesList> lists = store.notes->allLists();
-        const auto active = store.notes->activeList();
-        benchmark::DoNotOptimize(lists);
-        benchmark::DoNotOptimize(NotesFilter::filtered(active->notes, NotesFilter::all, false, {}));
+        model.loadLists();
+        benchmark::DoNotOptimize(model.filteredNotes());
     }
 }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);
+
+// A clipboard nothing is copied to: the screen only holds it for the copy buttons.
+class UnusedPasteboard : public Pasteboard {
+public:
+    std::optional<QString> text() const override { return std::nullopt; }
+    void setText(const QString&) override {}
+    void clear() override {}
+    bool textWasFetched() const override { return true; }
+    std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+};
+
+// The same refresh on the shown screen, in card mode (0) or list mode (1): the reload, the rebuilt
+// cards or rows in view, and the events it posts handled.
+void BM_RefreshScreen(benchmark::State& state) {
+    Store store;
+    store.defaults->setValue(NotesViewModel::viewModeKey, state.range(0) == 0 ? "card" : "list");
+    TagsManager tags(*store.database, *store.defaults, Clock::system());
+    UnusedPasteboard pasteboard;
+    auto* model = new NotesViewModel(*store.notes, tags, *store.defaults, Clock::system());
+    NotesView view({.tags = tags,
+                    .pasteboard = pasteboard,
+                    .clock = Clock::system(),
+                    .defaults = *store.defaults,
+                    .rewrite = {},
+                    .openProviderSettings = {}},
+                   model);
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        model->loadLists();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RefreshScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     Store store;
@@ -95,9 +140,5 @@ BENCHMARK(BM_ImportTenThousand)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksInTemporaryHome(argc, argv);
 }

@@ -16,6 +16,9 @@ QList<NoteItem> NotesFilter::filtered(const QList<NoteItem>& notes, const QStrin
                                       bool showBookmarked, const QString& searchText) {
     const bool byTag = isTagFilter(selectedFilter);
     const QString search = searchForm(searchText);
+    // Nothing to filter by: the same notes, shared rather than copied one by one.
+    if (!byTag && !showBookmarked && search.isEmpty())
+        return notes;
     QList<NoteItem> kept;
     for (const NoteItem& note : notes) {
         if (byTag && note.category != selectedFilter)

@@ -17,6 +17,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <compare>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -33,6 +35,37 @@ constexpr const char* updateNoteSql = "    UPDATE notes\n"
                                       "    SET voice_key = ?, description = ?, note_text = ?,\n"
                                       "        category = ?, is_bookmarked = ?, updated_at = ?\n"
                                       "    WHERE id = ?";
+
+// A column value ranked as ORDER BY ranks it: NULL, then numbers by value, then text, then blobs, each by
+// its bytes.
+struct SqlOrder {
+    int rank = 0;
+    double number = 0;
+    QByteArray bytes;
+
+    static SqlOrder of(const SqliteStatement& row, int column) {
+        switch (row.type(column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return {.rank = 1, .number = row.real(column), .bytes = {}};
+        case SQLITE_TEXT:
+            return {.rank = 2, .number = 0, .bytes = row.textOr(column, {}).toUtf8()};
+        default:
+            return {.rank = 3, .number = 0, .bytes = row.textOr(column, {}).toUtf8()};
+        }
+    }
+    std::partial_ordering operator<=>(const SqlOrder& other) const {
+        if (rank != other.rank)
+            return rank <=> other.rank;
+        if (rank == 1)
+            return number <=> other.number;
+        // As memcmp compares, byte by byte without sign.
+        return std::string_view(bytes.constData(), bytes.size()) <=>
+               std::string_view(other.bytes.constData(), other.bytes.size());
+    }
+};
 
 SqlResult failure(sqlite3* db) {
     return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
@@ -60,30 +93,70 @@ void NotesManager::setActiveListId(const QUuid& id) {
     defaults_.setValue(QString::fromLatin1(activeListKey), StoredValue::uuidText(id));
 }
 
-QList<NotesList> NotesManager::queryLists(const char* sql, const std::optional<QUuid>& boundId) const {
+QList<NotesList> NotesManager::allLists() const {
+    // Lists made within one clock tick (an import makes many) come newest-made first.
     QList<NotesList> lists;
-    SqliteStatement query(database_.db(), sql);
+    SqliteStatement query(database_.db(), "SELECT * FROM note_lists ORDER BY created_at DESC, rowid DESC");
     if (!query.isPrepared())
         return lists;
-    if (boundId)
-        query.bindText(1, StoredValue::uuidText(*boundId));
     while (query.step() == SQLITE_ROW) {
-        if (auto list = listFromRow(query))
+        if (auto list = listWithoutNotes(query))
             lists.append(std::move(*list));
     }
+    if (lists.isEmpty())
+        return lists;
+    // One pass over every note, sorted here as notesInList sorts each list, instead of one query per list:
+    // without an index on list_id each of those queries scans the whole table, and the database would
+    // sort whole rows. The key is the stored list_id text, which notesInList compares with the list's
+    // upper-case id.
+    struct Read {
+        SqlOrder sortOrder, createdAt;
+        NoteItem note;
+    };
+    QHash<QString, QList<Read>> notesByList;
+    notesByList.reserve(lists.size());
+    for (const NotesList& list : std::as_const(lists))
+        notesByList.insert(StoredValue::uuidText(list.id), {});
+    SqliteStatement notes(database_.db(), "SELECT * FROM notes");
+    if (notes.isPrepared()) {
+        while (notes.step() == SQLITE_ROW) {
+            const auto owner = notesByList.find(notes.textOr(1, {}));
+            if (owner == notesByList.end())
+                continue;
+            if (auto note = noteFromRow(notes))
+                owner->append({SqlOrder::of(notes, 9), SqlOrder::of(notes, 7), std::move(*note)});
+        }
+    }
+    // Two list rows whose ids differ only in case share one key and, as with notesInList, the same notes.
+    QHash<QString, QList<NoteItem>> sorted;
+    sorted.reserve(notesByList.size());
+    for (auto read = notesByList.begin(); read != notesByList.end(); ++read) {
+        // ORDER BY sort_order ASC, created_at DESC
+        std::ranges::stable_sort(*read, [](const Read& a, const Read& b) {
+            if (const auto order = a.sortOrder <=> b.sortOrder; order != 0)
+                return order < 0;
+            return (a.createdAt <=> b.createdAt) > 0;
+        });
+        QList<NoteItem>& notesOfList = sorted[read.key()];
+        notesOfList.reserve(read->size());
+        for (Read& each : *read)
+            notesOfList.append(std::move(each.note));
+    }
+    for (NotesList& list : lists)
+        list.notes = sorted.value(StoredValue::uuidText(list.id));
     return lists;
 }
 
-QList<NotesList> NotesManager::allLists() const {
-    // Lists made within one clock tick (an import makes many) come newest-made first.
-    return queryLists("SELECT * FROM note_lists ORDER BY created_at DESC, rowid DESC", std::nullopt);
-}
-
 std::optional<NotesList> NotesManager::listById(const QUuid& id) const {
-    QList<NotesList> found = queryLists("SELECT * FROM note_lists WHERE id = ?", id);
-    if (found.isEmpty())
+    SqliteStatement query(database_.db(), "SELECT * FROM note_lists WHERE id = ?");
+    if (!query.isPrepared())
         return std::nullopt;
-    return found.takeFirst();
+    query.bindText(1, StoredValue::uuidText(id));
+    while (query.step() == SQLITE_ROW) {
+        if (auto list = listFromRow(query))
+            return list;
+    }
+    return std::nullopt;
 }
 
 bool NotesManager::listExists(const QUuid& id) const {
@@ -114,11 +187,25 @@ std::optional<NotesList> NotesManager::activeList() {
     const QString stored = defaults_.stringValue(QString::fromLatin1(activeListKey));
     if (const auto id = StoredValue::parseUuid(stored))
         return listById(*id);
-    QList<NotesList> lists = allLists();
+    return newestMadeActive(allLists());
+}
+
+std::optional<NotesList> NotesManager::activeListAmong(const QList<NotesList>& lists) {
+    const QString stored = defaults_.stringValue(QString::fromLatin1(activeListKey));
+    if (const auto id = StoredValue::parseUuid(stored)) {
+        const auto found = std::ranges::find(lists, *id, &NotesList::id);
+        if (found == lists.end())
+            return std::nullopt;
+        return *found;
+    }
+    return newestMadeActive(lists);
+}
+
+std::optional<NotesList> NotesManager::newestMadeActive(const QList<NotesList>& lists) {
     if (lists.isEmpty())
         return std::nullopt;
     setActiveListId(lists.first().id);
-    return lists.takeFirst();
+    return lists.first();
 }
 
 std::optional<NotesList> NotesManager::listForNewNote() {
@@ -159,16 +246,23 @@ std::optional<NoteItem> NotesManager::noteById(const QUuid& id) const {
     return noteFromRow(query);
 }
 
-std::optional<NotesList> NotesManager::listFromRow(const SqliteStatement& row) const {
+std::optional<NotesList> NotesManager::listWithoutNotes(const SqliteStatement& row) {
     const auto id = StoredValue::parseUuid(row.textOr(0, {}));
     const auto name = row.text(1);
     if (!id || !name)
         return std::nullopt;
     return NotesList{.id = *id,
                      .name = *name,
-                     .notes = notesInList(*id),
+                     .notes = {},
                      .createdAt = NoteTime::fromSeconds(row.real(2)),
                      .updatedAt = NoteTime::fromSeconds(row.real(3))};
+}
+
+std::optional<NotesList> NotesManager::listFromRow(const SqliteStatement& row) const {
+    auto list = listWithoutNotes(row);
+    if (list)
+        list->notes = notesInList(list->id);
+    return list;
 }
 
 std::optional<NoteItem> NotesManager::noteFromRow(const SqliteStatement& row) {

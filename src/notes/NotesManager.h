@@ -42,6 +42,8 @@ public:
     // The list the stored key names (nothing when that list is gone); without a usable key the newest
     // list, which is then stored as active.
     std::optional<NotesList> activeList();
+    // What activeList gives, resolved among lists just read by allLists instead of read again.
+    std::optional<NotesList> activeListAmong(const QList<NotesList>& lists);
     // The list a new note goes into: the active list; else the newest list, made active; else a new
     // "My Notes", made active. Nothing only when none can be had.
     std::optional<NotesList> listForNewNote();
@@ -87,7 +89,8 @@ public:
     static std::optional<NoteItem> noteFromRow(const SqliteStatement& row);
 
 private:
-    QList<NotesList> queryLists(const char* sql, const std::optional<QUuid>& boundId) const;
+    static std::optional<NotesList> listWithoutNotes(const SqliteStatement& row);
+    std::optional<NotesList> newestMadeActive(const QList<NotesList>& lists);
     bool runOnId(const char* sql, const QUuid& id);
     bool listExists(const QUuid& id) const;
     void setActiveListId(const QUuid& id);

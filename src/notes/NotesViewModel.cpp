@@ -74,7 +74,7 @@ int NotesViewModel::notesCount(const QString& tagName) const {
 
 void NotesViewModel::loadLists() {
     lists_ = notes_.allLists();
-    activeList_ = notes_.activeList();
+    activeList_ = notes_.activeListAmong(lists_);
     Q_EMIT changed();
 }
 

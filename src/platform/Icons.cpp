@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 static void registerIconResources() {
@@ -30,6 +31,17 @@ bool contains(const QString& symbolName) {
 }
 
 QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal devicePixelRatio) {
+    // Screens rebuild their rows with the same few symbols; drawing each from its SVG again is most of
+    // what a row costs to make.
+    const QString key = QStringLiteral("symbol:%1:%2x%3:%4:%5")
+                            .arg(symbolName)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba64().toArgb32(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     if (!contains(symbolName) || size.isEmpty())
         return {};
     QSvgRenderer renderer(resourcePath(symbolName));
@@ -49,6 +61,7 @@ QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
     painter.end();
+    QPixmapCache::insert(key, result);
     return result;
 }
 

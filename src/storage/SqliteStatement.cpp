@@ -48,6 +48,10 @@ bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+int SqliteStatement::type(int column) const {
+    return sqlite3_column_type(statement_, column);
+}
+
 std::optional<QString> SqliteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (data == nullptr)

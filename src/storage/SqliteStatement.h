@@ -31,6 +31,7 @@ public:
 
     // Column readers for the current row; columns start at 0.
     bool isNull(int column) const;
+    int type(int column) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     std::optional<QString> text(int column) const; // nothing for NULL
     QString textOr(int column, const QString& fallback) const;
     qint64 int64(int column) const;

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 using NotesStore = NotesFixture;
@@ -40,17 +42,59 @@ TEST_F(NotesStore, ActiveListFollowsTheStoredKeyAndFallsBackOnlyWhenItIsNoId) {
         {"a deleted list", gone, std::nullopt, gone},
         {"a valid id in lower case", idText(older).toLower(), "Older", idText(older).toLower()},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.stored)
-            defaults().setValue(NotesManager::activeListKey, *c.stored);
-        else
-            defaults().remove(NotesManager::activeListKey);
-        const auto active = store->activeList();
-        EXPECT_EQ(active ? std::optional(active->name) : std::nullopt, c.expected);
-        EXPECT_EQ(activeKey(), c.keyAfter);
+    // Read afresh, or resolved among lists just read: both answer alike.
+    const std::function<std::optional<NotesList>()> resolvers[] = {
+        [&] { return store->activeList(); },
+        [&] { return store->activeListAmong(store->allLists()); },
+    };
+    for (const auto& resolve : resolvers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.stored)
+                defaults().setValue(NotesManager::activeListKey, *c.stored);
+            else
+                defaults().remove(NotesManager::activeListKey);
+            const auto active = resolve();
+            EXPECT_EQ(active ? std::optional(active->name) : std::nullopt, c.expected);
+            EXPECT_EQ(activeKey(), c.keyAfter);
+        }
     }
     EXPECT_EQ(namesOf(store->allLists()), (QStringList{"Newer", "Older"}));
+}
+
+TEST_F(NotesStore, AllListsHoldTheNotesEachListReadsOnItsOwn) {
+    const QUuid home = addList("Home", 10);
+    const QUuid work = addList("Work", 20);
+    const QUuid empty = addList("Empty", 30);
+    make();
+    // Interleaved rows, orders out of insertion order, a tie on sort order broken by creation time.
+    addNote(work, "w2", 2);
+    addNote(home, "h1", 1, 100);
+    addNote(work, "w0", 0);
+    addNote(home, "h0", 0);
+    addNote(home, "h1-newer", 1, 200);
+    // A list id in lower case and a list that does not exist join no list.
+    ASSERT_TRUE(sql.exec("PRAGMA foreign_keys = OFF"));
+    ASSERT_TRUE(sql.exec(QString("INSERT INTO notes VALUES ('%1', '%2', '', '', 'lower', 'General', 0, 1, 1, "
+                                 "0, 0)")
+                             .arg(idText(QUuid::createUuid()), idText(home).toLower())));
+    addNote(QUuid::createUuid(), "orphan");
+    ASSERT_TRUE(sql.exec("PRAGMA foreign_keys = ON"));
+    // A second list row whose id is Work's in lower case reads Work's notes too.
+    ASSERT_TRUE(sql.exec(
+        QString("INSERT INTO note_lists VALUES ('%1', 'work', 15, 15)").arg(idText(work).toLower())));
+
+    const QList<NotesList> lists = store->allLists();
+    EXPECT_EQ(namesOf(lists), (QStringList{"Empty", "Work", "work", "Home"}));
+    for (const NotesList& list : lists) {
+        SCOPED_TRACE(list.name.toStdString());
+        EXPECT_EQ(list.notes, store->notesInList(list.id));
+    }
+    EXPECT_EQ(textsOf(lists[1].notes), (QStringList{"w0", "w2"}));
+    EXPECT_EQ(textsOf(lists[2].notes), (QStringList{"w0", "w2"}));
+    EXPECT_EQ(textsOf(lists[3].notes), (QStringList{"h0", "h1-newer", "h1"}));
+    EXPECT_TRUE(lists[0].notes.isEmpty());
+    EXPECT_EQ(lists[0].id, empty);
 }
 
 TEST_F(NotesStore, RowsDecodeByPositionAndBadRowsAreSkipped) {
