@@ -197,3 +197,28 @@ TEST_F(NotesInTheSession, ANewListBecomesActiveAndDeletingItTakesItsNotes) {
     EXPECT_EQ(database().rows("SELECT id FROM note_lists ORDER BY created_at DESC LIMIT 1"),
               QStringList{defaults.stringValue("activeNotesList")});
 }
+
+TEST_F(NotesInTheSession, ARowOfTheListIsBookmarkedAndOpenedOverTheAccessibilityBus) {
+    start({{"notesViewMode", "card"}});
+    ASSERT_TRUE(pressWhenThere("Note"));
+    ASSERT_TRUE(type("Title", "Packing list"));
+    ASSERT_TRUE(type("Note", "tent and stove"));
+    ASSERT_TRUE(pressWhenThere("Create"));
+    ASSERT_TRUE(pressWhenThere("Switch to list view"));
+    const auto pid = program.processId();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return AccessibleWindows::pressButtonWithin(pid, "Packing list", "Add bookmark"); }, 20000))
+        << AccessibleWindows::describe(pid).join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return AccessibleWindows::hasButtonWithin(pid, "Packing list", "Remove bookmark"); }, 20000));
+
+    // The row's title and text open it in the editor.
+    ASSERT_TRUE(pressWhenThere("Packing list"));
+    ASSERT_TRUE(type("Note", "tent, stove and map"));
+    ASSERT_TRUE(pressWhenThere("Save"));
+    QTest::qWait(800);
+    quit();
+    EXPECT_EQ(database().rows("SELECT is_bookmarked || '|' || note_text FROM notes "
+                              "WHERE description = 'Packing list'"),
+              QStringList{"1|tent, stove and map"});
+}

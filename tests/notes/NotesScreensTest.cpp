@@ -12,9 +12,11 @@
 #include "platform/NotificationCenter.h"
 #include "support/AccessibleControls.h"
 #include "support/FakePasteboard.h"
+#include "support/PointerDrag.h"
 #include "tags/TagsManager.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
 
 #include <QLabel>
@@ -132,6 +134,43 @@ TEST_F(NotesScreens, CardsAndRowsShowTheirNotesAndHandBackEachRequest) {
     ASSERT_TRUE(editor());
     EXPECT_EQ(editor()->titleLabel()->text(), "Edit Note");
     EXPECT_EQ(editor()->textBox()->text(), row->note().noteText);
+}
+
+TEST_F(NotesScreens, ListRowsArePressedByNameAndADragStoresTheNewOrder) {
+    const QUuid list = store->activeList()->id;
+    for (const auto& [text, order] : {std::pair{"a", 0}, {"b", 1}, {"c", 2}})
+        addNote(list, text, order);
+    defaults().setValue(NotesViewModel::viewModeKey, "list");
+    makeView();
+    const auto rowTexts = [this] {
+        QStringList texts;
+        for (QWidget* row : view->shownItems())
+            texts << static_cast<NotesListRow*>(row)->note().noteText;
+        return texts;
+    };
+    ASSERT_EQ(rowTexts(), (QStringList{"a", "b", "c"}));
+    const auto row = [this](int place) { return static_cast<NotesListRow*>(view->noteRows()->rowAt(place)); };
+
+    // The row's buttons answer their press action, as a screen reader would press them.
+    ASSERT_TRUE(AccessibleControls::press(row(2), "Add bookmark"));
+    settle();
+    EXPECT_EQ(sql.rows("SELECT is_bookmarked FROM notes WHERE note_text = 'c'"), QStringList{"1"});
+    EXPECT_EQ(row(2)->bookmarkButton()->accessibleName(), "Remove bookmark");
+
+    // The last row dragged by its text onto the first goes to the top, and the drag opens no editor.
+    QWidget* text = row(2)->textColumn();
+    dragPointer(text, {text->mapToGlobal(QPoint(5, 5)), row(0)->mapToGlobal(QPoint(20, 5))});
+    settle();
+    EXPECT_FALSE(editor());
+    EXPECT_EQ(sql.rows("SELECT note_text || ':' || sort_order FROM notes ORDER BY note_text"),
+              (QStringList{"a:1", "b:2", "c:0"}));
+    EXPECT_EQ(rowTexts(), (QStringList{"c", "a", "b"}));
+
+    // The title and text are the row's edit control.
+    ASSERT_TRUE(AccessibleControls::press(view, "title b"));
+    settle();
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->textBox()->text(), "b");
 }
 
 TEST_F(NotesScreens, TheCopyIndicatorGoesOffASecondAfterTheCopyThatLitIt) {

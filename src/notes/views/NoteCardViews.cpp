@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,6 +121,10 @@ QWidget* NoteItemView::voiceKeyPill(QFont::Weight weight, int radius) {
     return pill;
 }
 
+QString NoteItemView::itemName() const {
+    return note_.description.isEmpty() ? note_.noteText.left(40) : note_.description;
+}
+
 QLabel* NoteItemView::tagSymbol(int size) {
     auto* label = new QLabel(this);
     const QColor color = NoteTagLook::color(services_.tags, note_.category, Theme::schemeOf(this));
@@ -133,7 +138,7 @@ NotesCardRow::NotesCardRow(NoteItem note, NoteItemServices services, NoteItemAct
     : NoteItemView(std::move(note), services, std::move(actions), parent) {
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(note_.description.isEmpty() ? note_.noteText.left(40) : note_.description);
+    setAccessibleName(itemName());
     const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
     const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
 
@@ -227,6 +232,7 @@ void NotesCardRow::mouseReleaseEvent(QMouseEvent* event) {
 
 NotesListRow::NotesListRow(NoteItem note, NoteItemServices services, NoteItemActions actions, QWidget* parent)
     : NoteItemView(std::move(note), services, std::move(actions), parent) {
+    setAccessibleName(itemName());
     const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
@@ -241,21 +247,32 @@ NotesListRow::NotesListRow(NoteItem note, NoteItemServices services, NoteItemAct
     row->addWidget(symbol);
     row->addSpacing(10);
 
-    textColumn_ = new QWidget(this);
+    // The title and text are the row's edit control, named like a card for assistive technology.
+    auto* textButton = new QPushButton(this);
+    textButton->setFlat(true);
+    textButton->setAccessibleName(accessibleName());
+    textButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    connect(textButton, &QPushButton::clicked, this, [this] {
+        if (actions_.onEdit)
+            actions_.onEdit();
+    });
+    textColumn_ = textButton;
     textColumn_->setCursor(Qt::PointingHandCursor);
-    textColumn_->installEventFilter(this);
+    textColumn_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* texts = new QVBoxLayout(textColumn_);
     texts->setContentsMargins(0, 0, 20, 0);
     texts->setSpacing(2);
     title_ = new QLabel(title(note_.description), textColumn_);
     title_->setFont(Theme::systemFont(14, QFont::Medium));
     TagSheetParts::setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QLabel(textColumn_);
     text->setFont(Theme::systemFont(12));
     TagSheetParts::setTextColor(text, secondary);
     // One line, cut by the label's width.
     text->setText(note_.noteText.section(QLatin1Char('\n'), 0, 0));
     text->setMinimumWidth(1);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title_);
     texts->addWidget(text);
     row->addWidget(textColumn_, 1);
@@ -279,19 +296,4 @@ QString NotesListRow::title(const QString& description) {
     if (description.isEmpty())
         return tr("No description");
     return NoteText::shortened(description, titleLength);
-}
-
-bool NotesListRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == textColumn_) {
-        if (event->type() == QEvent::MouseButtonPress)
-            return true;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton &&
-                textColumn_->rect().contains(mouse->position().toPoint()) && actions_.onEdit)
-                actions_.onEdit();
-            return true;
-        }
-    }
-    return NoteItemView::eventFilter(watched, event);
 }

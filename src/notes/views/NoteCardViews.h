@@ -67,6 +67,8 @@ protected:
     // The pill with the spoken command, or null when the note has no voice key.
     QWidget* voiceKeyPill(QFont::Weight weight, int radius);
     QLabel* tagSymbol(int size);
+    // What assistive technology calls the card or row.
+    QString itemName() const;
 
     NoteItem note_;
     NoteItemServices services_;
@@ -108,7 +110,7 @@ private:
 };
 
 // A note as a row of the list: drag handle, tag symbol, title and one line of text, the spoken command and
-// the three buttons. A click on the title and text asks to edit the note.
+// the three buttons. A press on the title and text asks to edit the note.
 class NotesListRow : public NoteItemView {
     Q_OBJECT
 public:
@@ -120,9 +122,6 @@ public:
     static QString title(const QString& description);
     QWidget* textColumn() const { return textColumn_; }
     QLabel* titleLabel() const { return title_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* textColumn_;

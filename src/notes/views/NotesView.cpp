@@ -9,13 +9,14 @@
 #include "tags/TagsManager.h"
 #include "tags/views/TagManagementView.h"
 #include "ui/AppTextField.h"
+#include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
 
+#include <QDataStream>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
@@ -153,25 +154,21 @@ NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidge
     // The scroll area fills what it holds; the cards lie on the screen's own background.
     grid_->setAutoFillBackground(false);
     gridScroll_->viewport()->installEventFilter(this);
-    list_ = new QListWidget(content_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; } "
-                                        "QListWidget::item:selected { background: transparent; }"));
-    list_->setUniformItemSizes(true);
-    list_->viewport()->installEventFilter(this);
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rebuildContent(); });
-    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
-                QList<int> offsets;
-                for (int i = start; i <= end; ++i)
-                    offsets << i;
-                // The list has moved its items already; store the order once the drop is over.
-                QTimer::singleShot(0, this, [this, offsets, row] { reorder(offsets, row); });
-            });
+    list_ = new ReorderableRowList(
+        listRowHeight,
+        [this](int place, QWidget* parent) -> QWidget* {
+            const NoteItem note = shown_.at(place);
+            return new NotesListRow(note, {environment_.tags, environment_.pasteboard, environment_.clock},
+                                    {[this, note] { editNote(note); }, [this, note] { requestDelete(note); },
+                                     [this, note] { toggleBookmark(note); }},
+                                    parent);
+        },
+        [this](int source, int destination) {
+            // Stored once the drop's events are over, as the rebuild replaces the rows.
+            QTimer::singleShot(0, this, [this, source, destination] { reorder({source}, destination); });
+        },
+        content_);
+    list_->setAccessibleName(tr("Notes"));
     content_->addWidget(gridScroll_);
     content_->addWidget(list_);
     content_->setContentsMargins(horizontalPadding, 20, horizontalPadding - 20, 0);
@@ -410,37 +407,34 @@ void NotesView::rebuild() {
         grid_->setNotes(shown_);
     } else {
         content_->setCurrentWidget(list_);
-        list_->clear();
-        for (qsizetype i = 0; i < shown_.size(); ++i) {
-            auto* item = new QListWidgetItem(list_);
-            item->setSizeHint(QSize(0, listRowHeight));
-            item->setData(Qt::UserRole, shown_[i].id);
-        }
-        rebuildContent();
+        showRows();
     }
 }
 
-void NotesView::rebuildContent() {
-    // Only the rows in view get their widgets.
-    if (content_->currentWidget() != list_ || list_->count() == 0)
-        return;
-    const QModelIndex first = list_->indexAt(QPoint(0, 0));
-    const int start = first.isValid() ? first.row() : 0;
-    const int visible = list_->viewport()->height() / listRowHeight + 2;
-    for (int i = start; i < std::min(list_->count(), start + visible); ++i) {
-        QListWidgetItem* item = list_->item(i);
-        if (list_->itemWidget(item))
-            continue;
-        const auto id = item->data(Qt::UserRole).toUuid();
-        const auto found = std::ranges::find_if(shown_, [&](const NoteItem& n) { return n.id == id; });
-        if (found == shown_.end())
-            continue;
-        const NoteItem note = *found;
-        list_->setItemWidget(
-            item, new NotesListRow(note, {environment_.tags, environment_.pasteboard, environment_.clock},
-                                   {[this, note] { editNote(note); }, [this, note] { requestDelete(note); },
-                                    [this, note] { toggleBookmark(note); }}));
+void NotesView::showRows() {
+    const QList<Tag> storedTags = environment_.tags.tags();
+    // The rows' symbols come from the stored tags: any change there builds every row again.
+    if (storedTags != rowTags_)
+        list_->setRowCount(0);
+    rowTags_ = storedTags;
+    // A row is kept while what it shows is the same, so a press under way on it still lands.
+    QList<QByteArray> keys;
+    keys.reserve(shown_.size());
+    for (const NoteItem& note : std::as_const(shown_)) {
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        // All of the note: a kept row's requests hand on the note it was built with.
+        out << note.id << note.listId << note.voiceKey << note.description << note.noteText << note.category
+            << note.isBookmarked << note.createdAt << note.updatedAt << note.sortOrder;
+        keys.append(key);
     }
+    // Another list, filter or number of notes starts at the top, as a fresh list does.
+    const QUuid listId = model_->activeList() ? model_->activeList()->id : QUuid();
+    const bool sameNotes = rowListId_ == listId && list_->rowCount() == shown_.size();
+    const int scroll = list_->verticalScrollBar()->value();
+    list_->setRows(keys);
+    list_->verticalScrollBar()->setValue(sameNotes ? scroll : 0);
+    rowListId_ = listId;
 }
 
 QWidget* NotesView::makeEmptyState() {
@@ -519,14 +513,9 @@ QWidget* NotesView::emptyState() const {
 QList<QWidget*> NotesView::shownItems() const {
     if (content_->currentWidget() == gridScroll_)
         return grid_->cards();
-    QList<QWidget*> rows;
-    if (content_->currentWidget() == list_) {
-        for (int i = 0; i < list_->count(); ++i) {
-            if (QWidget* row = list_->itemWidget(list_->item(i)))
-                rows << row;
-        }
-    }
-    return rows;
+    if (content_->currentWidget() == list_)
+        return list_->rowsInView();
+    return {};
 }
 
 // ---- actions ----
@@ -734,12 +723,8 @@ bool NotesView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::Resize) {
-        if (watched == gridScroll_->viewport())
-            grid_->layoutCards();
-        else if (watched == list_->viewport())
-            rebuildContent();
-    }
+    if (event->type() == QEvent::Resize && watched == gridScroll_->viewport())
+        grid_->layoutCards();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "notes/views/NoteEditorSlideInView.h"
 #include "platform/NotificationCenter.h"
+#include "tags/Tag.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,13 +12,13 @@
 class NotesViewModel;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class NotesCardGrid;
+class ReorderableRowList;
 
 // The Notes tab: the notes of the active list as cards or rows under a header of list controls and a row
 // of filters, the sheets that manage lists and confirm deletions, and the slide-in editor. It answers
@@ -55,8 +56,9 @@ public:
     // The empty state shown, or null while notes are shown.
     QWidget* emptyState() const;
     QLabel* emptyTitle() const { return emptyTitle_; }
-    // The cards built for the notes in view, or the rows of the list.
+    // The cards built for the notes in view, or the rows of the list in view.
     QList<QWidget*> shownItems() const;
+    ReorderableRowList* noteRows() const { return list_; }
     NoteEditorSlideInView* editor() const { return panel_; }
     QWidget* backdrop() const { return backdrop_; }
     QDialog* openSheet() const { return sheet_; }
@@ -72,7 +74,7 @@ private:
     QWidget* makeFilterRow();
     QWidget* makeEmptyState();
     void rebuild();
-    void rebuildContent();
+    void showRows();
     void rebuildTagFilterMenu();
     void syncEditor();
     void placeEditor(bool animated);
@@ -101,8 +103,10 @@ private:
     QLabel* emptyTitle_ = nullptr;
     QScrollArea* gridScroll_ = nullptr;
     NotesCardGrid* grid_ = nullptr;
-    QListWidget* list_ = nullptr;
+    ReorderableRowList* list_ = nullptr;
     QList<NoteItem> shown_;
+    QList<Tag> rowTags_;
+    QUuid rowListId_;
 
     QWidget* backdrop_ = nullptr;
     QPointer<NoteEditorSlideInView> panel_;
