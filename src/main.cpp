@@ -9,7 +9,6 @@
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
 #include "storage/DataFolder.h"
-#include "ui/ScrollAreaAccessibility.h"
 #include "ui/Theme.h"
 #include "ui/TransparentTextViews.h"
 
@@ -21,7 +20,6 @@
 #include <QThread>
 
 int main(int argc, char* argv[]) {
-    ScrollAreaAccessibility::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
