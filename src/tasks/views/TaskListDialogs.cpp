@@ -88,10 +88,10 @@ void TaskListSelectorDialog::rebuild() {
         delete item;
     }
     const ColorScheme scheme = Theme::schemeOf(this);
-    const std::optional<QUuid> active =
-        model_.activeTaskList() ? std::optional(model_.activeTaskList()->id) : std::nullopt;
+    // A null id when no list is active: no list has one.
+    const QUuid active = model_.activeTaskList() ? model_.activeTaskList()->id : QUuid();
     for (const TaskList& list : filtered(model_.taskLists(), search_->text())) {
-        const bool isActive = active == list.id;
+        const bool isActive = !active.isNull() && active == list.id;
         auto* row = new QPushButton(list.name, rows_->parentWidget());
         row->setAccessibleName(list.name);
         row->setFlat(true);
