@@ -185,11 +185,14 @@ QWidget* MainView::buildSettingsSection() {
     column->addWidget(note);
     for (const auto& [text, name] : smartkeyRows()) {
         auto* row = new QHBoxLayout;
+        // The label's two trailing blanks are the gap before the field: at the panel's fixed width the
+        // longest label and a field showing its whole hint only just fit side by side.
+        row->setSpacing(0);
         auto* label = new QLabel(text, section);
         label->setFont(Fonts::shared().captionFont);
         tint(label, NamedColor::AppTextPrimary);
-        // The label keeps its whole text; the recorder takes what is left of the fixed panel width.
-        label->setMinimumWidth(label->sizeHint().width());
+        // The label keeps its whole text (its blanks may narrow); the recorder takes what is left.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text.trimmed()) + 4);
         row->addWidget(label);
         row->addStretch(1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, section);

@@ -15,9 +15,12 @@ ShortcutRecorderView::ShortcutRecorderView(HotkeyRegistrar& registrar, const QSt
       clear_(new QToolButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(edit_);
     layout->addWidget(clear_);
     clear_->setText(QStringLiteral("×"));
+    // Narrow, so a long label beside the recorder keeps its width in the fixed-size popover.
+    clear_->setFixedWidth(20);
     clear_->setToolTip(tr("Remove shortcut"));
     edit_->setAccessibleName(tr("Shortcut"));
     edit_->installEventFilter(this);

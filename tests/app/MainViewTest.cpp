@@ -170,6 +170,14 @@ TEST_F(MainViewFixture, EverySmartkeyLabelShowsItsWholeText) {
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text.trimmed()))
                 << text.toStdString();
             EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(), MainView::panelSize.width());
+            // Nor does the row's shortcut field lie over its end.
+            const int textEnd =
+                label->mapTo(&view, QPoint(label->fontMetrics().horizontalAdvance(text.trimmed()), 0)).x();
+            for (const ShortcutRecorderView* recorder : view.findChildren<ShortcutRecorderView*>()) {
+                if (recorder->name() == name) {
+                    EXPECT_LE(textEnd, recorder->mapTo(&view, QPoint(0, 0)).x()) << text.toStdString();
+                }
+            }
         }
     }
     EXPECT_EQ(labels, MainView::smartkeyRows().size());
