@@ -5,6 +5,9 @@
 #   - CPU share over 60 s with the main window closed (the program idles in the tray).
 #
 #   scripts/desktop-session bench/shell-startup-idle.sh build/bench/src/corvellan [idle-seconds]
+#
+# A new user's window holds the welcome; with RETURNING_USER=1 the user has finished onboarding and has a
+# local model, so the window shows the launch screen and then the main content.
 set -euo pipefail
 
 program=${1:?usage: shell-startup-idle.sh PROGRAM [IDLE_SECONDS]}
@@ -12,6 +15,12 @@ idle=${2:-60}
 home=$(mktemp -d "${TMPDIR:-/tmp}/corvellan-bench.XXXXXX")
 trap 'kill "$pid" "$tray" 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache"
+if [ "${RETURNING_USER:-0}" = 1 ]; then
+  mkdir -p "$home/.config/corvellan" "$home/.corvellan/models/qwen3-asr-int8"
+  printf '[General]\nHasCompletedOnboarding=true\nhasSeenOnboardingTutorial=true\n' \
+    >"$home/.config/corvellan/corvellan.conf"
+  : >"$home/.corvellan/models/qwen3-asr-int8/model.safetensors"
+fi
 
 trayer --edge top --align right --widthtype request --height 24 --expand false --SetDockType true &
 tray=$!

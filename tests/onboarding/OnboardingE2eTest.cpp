@@ -27,6 +27,7 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
         defaults.remove("HasCompletedOnboarding");
         defaults.remove("UserForcedOnboardingCompletion");
         defaults.remove("hasSeenOnboardingTutorial");
+        defaults.remove("HasCreatedDemoData");
     }
     RunningProgram program;
     ASSERT_TRUE(program.start());

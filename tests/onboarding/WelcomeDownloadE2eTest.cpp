@@ -66,7 +66,7 @@ TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
     FakeHttpReply reply;
     reply.withoutLength = true;
     reply.body = QByteArray(8 * 1024 * 1024, 'm');
-    reply.delayMs = 1500; // long enough to see the bar
+    reply.midBodyPauseMs = 1500; // half the model, then a pause long enough to see the bar
     hub.setDefaultReply(reply);
     auto view = show();
     ASSERT_TRUE(

@@ -217,11 +217,22 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
             out += "Connection: close\r\n";
         else if (!hasLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        out += "\r\n" + reply.body;
+        const qsizetype firstPart = reply.midBodyPauseMs > 0 ? reply.body.size() / 2 : reply.body.size();
+        out += "\r\n" + reply.body.first(firstPart);
         guard->write(out);
         guard->flush();
-        if (reply.withoutLength)
-            guard->disconnectFromHost();
+        auto finish = [guard, reply, firstPart] {
+            if (!guard)
+                return;
+            guard->write(reply.body.sliced(firstPart));
+            guard->flush();
+            if (reply.withoutLength)
+                guard->disconnectFromHost();
+        };
+        if (reply.midBodyPauseMs > 0)
+            QTimer::singleShot(reply.midBodyPauseMs, guard, finish);
+        else
+            finish();
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

@@ -31,6 +31,7 @@ struct FakeHttpReply {
     int delayMs = 0;             // wait before answering
     bool dropConnection = false; // close the connection without an answer
     bool withoutLength = false;  // no Content-Length: the body ends when the connection closes
+    int midBodyPauseMs = 0;      // after the head and half the body, wait this long before the rest
 
     static FakeHttpReply json(int status, const QByteArray& body);
     static FakeHttpReply text(int status, const QByteArray& body);

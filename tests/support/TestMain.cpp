@@ -48,13 +48,14 @@ QString onboardingModelMarker(const QString& home) {
 }
 
 // The program started by a desktop test goes straight to its main window: onboarding done, the tutorial
-// seen and a local model on disk (an empty weights file only the onboarding check looks for). A test of the
-// first run removes these.
+// seen and a local model on disk (an empty weights file only the onboarding check looks for); and its stores
+// start empty, without the example content of a first run. A test of the first run removes these.
 void seedOnboardedUser(const QString& home) {
     QSettings defaults(home + "/.config/corvellan/corvellan.conf", QSettings::IniFormat);
     defaults.setValue("HasCompletedOnboarding", true);
     defaults.setValue("UserForcedOnboardingCompletion", true);
     defaults.setValue("hasSeenOnboardingTutorial", true);
+    defaults.setValue("HasCreatedDemoData", true);
     defaults.sync();
     const QString weights = onboardingModelMarker(home);
     QDir().mkpath(QFileInfo(weights).path());
