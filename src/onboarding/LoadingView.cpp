@@ -150,6 +150,13 @@ void LoadingView::buildTutorial() {
         hideWithOpacity(staged);
 }
 
+// The endless pulse would keep waking the idle program behind the main content.
+void LoadingView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (pulse_->state() == QAbstractAnimation::Running)
+        pulse_->pause();
+}
+
 bool LoadingView::isTutorialShown() const {
     return tutorial_ && tutorial_->isVisibleTo(this);
 }
@@ -167,6 +174,8 @@ QStringList LoadingView::shownKeycaps() const {
 
 void LoadingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (pulse_->state() == QAbstractAnimation::Paused)
+        pulse_->resume();
     if (appeared_)
         return;
     appeared_ = true;

@@ -86,6 +86,8 @@ TEST_F(AppFixture, WithACoordinatorTheMainContentTakesOverAtTheNextCheck) {
     ASSERT_NE(app->contentView(), nullptr);
     EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
     EXPECT_EQ(app->contentView()->selectedTab(), SidebarTab::activity);
+    // Once out of sight, the launch screen's endless pulse stops waking the program.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app->loadingView()->isPulsing(); }, 3000));
 }
 
 TEST_F(AppFixture, ANewUserSeesTheWelcomeThenTheLaunchScreenThenTheMainContent) {
