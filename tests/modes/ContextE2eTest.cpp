@@ -5,6 +5,7 @@
 #include "support/DesktopHelpers.h"
 #include "support/TextTarget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -39,11 +40,14 @@ TEST(FrontContext, TheActiveWindowIsNamedByItsEntryAndABrowserTitleGivesTheSite)
     // Without a window manager the input focus tells the front window.
     EXPECT_EQ(ContextManager::shared().updateContext(), (ModeContext{"Notepad Target", ""}));
 
-    // A window manager's announcement of the active window is an activation.
+    // A window manager's announcement of the active window is an activation. The publication of the
+    // call above is delivered first, and running xprop spins the event loop, so the activation's own
+    // publication may land before any wait starts.
+    QCoreApplication::processEvents();
     QSignalSpy published(&ContextManager::shared(), &ContextManager::contextChanged);
     ASSERT_TRUE(setProperty(
         {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW", target.windowId()}));
-    ASSERT_TRUE(published.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !published.isEmpty(); }, 5000));
     EXPECT_EQ(ContextManager::shared().currentApp(), "Notepad Target");
 
     // The same window as a browser showing a page.
