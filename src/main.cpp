@@ -9,6 +9,7 @@
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
 #include "storage/DataFolder.h"
+#include "ui/AccessibleScrollAreas.h"
 #include "ui/Theme.h"
 #include "ui/TransparentTextViews.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
 
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
+    AccessibleScrollAreas::install();
     KeyNames::install(app);
 
     // Every service, made once in layer order; it goes before the application object, in reverse order.

@@ -79,10 +79,7 @@ FakeHttpReply chatReply(int status) {
 
 } // namespace
 
-// Disabled: the program still dies now and then of a segmentation fault inside Qt's accessibility cache
-// (QAccessibleCache::idForObject, reached from an accessibility-bus request) while these tests read the
-// provider page; the page must first survive being read while it opens and saves.
-TEST_F(ProvidersInTheSession, DISABLED_ATypedKeyIsSavedBesideTheOthersCheckedWithTheServerAndRefusedByIt) {
+TEST_F(ProvidersInTheSession, ATypedKeyIsSavedBesideTheOthersCheckedWithTheServerAndRefusedByIt) {
     server.setHandler([](const FakeHttpRequest&) { return chatReply(200); });
     ASSERT_NO_FATAL_FAILURE(openCustomPage());
     ASSERT_TRUE(program.type("Enter new API Key", "k-e2e-first"))
@@ -117,10 +114,7 @@ TEST_F(ProvidersInTheSession, DISABLED_ATypedKeyIsSavedBesideTheOthersCheckedWit
     EXPECT_EQ(vault(), (KeychainManager::Vault{{"openai", openAIKey}, {"custom", "k-e2e-second"}}));
 }
 
-// Disabled: the program still dies now and then of a segmentation fault inside Qt's accessibility cache
-// (QAccessibleCache::idForObject, reached from an accessibility-bus request) while these tests read the
-// provider page; the page must first survive being read while it opens and saves.
-TEST_F(ProvidersInTheSession, DISABLED_ADeletedKeyLeavesTheVaultAndNothingElse) {
+TEST_F(ProvidersInTheSession, ADeletedKeyLeavesTheVaultAndNothingElse) {
     ASSERT_TRUE(onItsOwnThread([&] { return keychain().setAPIKey("custom", "k-e2e-custom").has_value(); }));
     {
         UserDefaults defaults(UserDefaults::defaultFilePath());

@@ -94,9 +94,7 @@ TEST(ToolsInTheSession, AChosenFolderIsIndexedAndACrashMidScanKeepsThatIndex) {
     EXPECT_EQ(indexRows(), expected);
 }
 
-// Disabled: it ends on the Providers page, where the program still dies now and then of a segmentation
-// fault inside Qt's accessibility cache (QAccessibleCache::idForObject) while the page is read.
-TEST(ToolsInTheSession, DISABLED_AToolWithoutItsProvidersKeyLeadsToTheProvidersPage) {
+TEST(ToolsInTheSession, AToolWithoutItsProvidersKeyLeadsToTheProvidersPage) {
     RunningProgram program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.press("Tools")) << "no Tools tab";
