@@ -98,3 +98,18 @@ TEST(KeychainVaultE2e, AKeyIsStoredReadMigratedMovedAndDeletedInTheRealKeyring) 
     EXPECT_EQ(keyringItem(vaultLocal), "");
     EXPECT_EQ(offGuiThread([&] { return keychain.getAPIKey("openai"); }), std::nullopt);
 }
+
+// The keyring library binds its queue to the thread of the first job: a store made after an earlier one is
+// gone must still be answered, quickly.
+TEST(KeychainVaultE2e, AStoreMadeAfterAnotherIsGoneIsAnswered) {
+    const QString service = "com.corvellan.test." + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QtKeychainSecretStore first(service, 20000);
+        ASSERT_TRUE(offGuiThread([&] { return first.write("item", false, "one").has_value(); }));
+    }
+    QtKeychainSecretStore second(service, 20000);
+    const auto read = offGuiThread([&] { return second.read("item", false); });
+    ASSERT_TRUE(read.has_value()) << read.error().description().toStdString();
+    EXPECT_EQ(*read, "one");
+    EXPECT_TRUE(offGuiThread([&] { return second.remove("item", false).has_value(); }));
+}

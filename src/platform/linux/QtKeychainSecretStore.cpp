@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <qt6keychain/keychain.h>
@@ -37,20 +38,34 @@ SecretStoreError::Code codeFor(QKeychain::Error error) {
     }
 }
 
+// A store made after another one was gone would queue its jobs behind a thread that no longer runs, so the
+// thread lives until the application object goes.
+QThread* keyringThread() {
+    static QThread* const thread = [] {
+        auto* created = new QThread;
+        created->setObjectName(QStringLiteral("keyring"));
+        created->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+            delete thread;
+        });
+        return created;
+    }();
+    return thread;
+}
+
 } // namespace
 
 QtKeychainSecretStore::QtKeychainSecretStore(const QString& service, int timeoutMs)
     : service_(service), timeoutMs_(timeoutMs), context_(new QObject) {
-    thread_.setObjectName(QStringLiteral("keyring"));
-    context_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    thread_.start();
+    context_->moveToThread(keyringThread());
 }
 
 QtKeychainSecretStore::~QtKeychainSecretStore() {
     abandonPending();
-    thread_.quit();
-    thread_.wait();
+    // Jobs already queued hold no reference to the context; a late answer lands in its pending record.
+    context_->deleteLater();
 }
 
 void QtKeychainSecretStore::abandonPending() {

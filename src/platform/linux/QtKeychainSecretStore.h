@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QMutex>
-#include <QThread>
 
 #include <memory>
 
@@ -16,7 +15,8 @@ struct PendingKeyringJob;
 // plain-text fallback: without a keyring every call fails.
 //
 // QtKeychain runs its jobs one at a time through a process-wide queue bound to the thread of its first job,
-// so all jobs run on one thread owned by this store; callers block on their own (non-GUI) thread meanwhile.
+// so every store of the process runs its jobs on one shared thread that outlives them all; callers block on
+// their own (non-GUI) thread meanwhile.
 class QtKeychainSecretStore final : public SecretStore {
 public:
     static constexpr auto defaultService = "com.corvellan.Corvellan";
@@ -42,8 +42,7 @@ private:
 
     QString service_;
     int timeoutMs_;
-    QThread thread_;
-    QObject* context_ = nullptr; // lives on thread_
+    QObject* context_ = nullptr; // lives on the shared keyring thread
     QMutex waitingMutex_;
     QList<std::shared_ptr<PendingKeyringJob>> waiting_;
 };
