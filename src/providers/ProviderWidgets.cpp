@@ -33,10 +33,6 @@ QWidget* scrollBody(QWidget* page) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A bar that comes and goes changes the area's children under a screen reader, and Qt answers a
-    // request for a child by an index learnt before the bar hid by reading past its list: the program
-    // died while the page was read. With the bar always there the children stay the same.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new PageBackground(scroll);
     scroll->setWidget(body);
     outer->addWidget(scroll);

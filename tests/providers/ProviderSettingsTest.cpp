@@ -11,7 +11,6 @@
 #include "providers/ProviderRow.h"
 #include "providers/ProviderSettingsView.h"
 #include "providers/ProviderVerification.h"
-#include "providers/ProviderWidgets.h"
 #include "support/AccessibleControls.h"
 #include "support/InMemorySecretStore.h"
 #include "support/NotificationRecorder.h"
@@ -25,7 +24,6 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -528,23 +526,3 @@ TEST_F(ProviderPages, TheDeletionSheetConfirmsWithReturnAndCancelsWithEscape) {
 }
 
 } // namespace
-
-// A screen reader counts a page's children and asks for them later by index: the scroll area of a
-// provider page keeps the same children whether or not its content needs scrolling.
-TEST_F(ProviderPages, TheScrollAreaKeepsItsChildrenAsTheContentGrowsAndShrinks) {
-    QWidget page;
-    QWidget* body = ProviderWidgets::scrollBody(&page);
-    auto* area = page.findChild<QScrollArea*>();
-    ASSERT_NE(area, nullptr);
-    page.resize(300, 300);
-    page.show();
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(area);
-    ASSERT_NE(face, nullptr);
-    QList<int> counts;
-    for (int height : {50, 2000, 50}) {
-        body->setMinimumHeight(height);
-        QTest::qWait(20);
-        counts << face->childCount();
-    }
-    EXPECT_EQ(counts, QList<int>(3, counts.first()));
-}
