@@ -41,7 +41,12 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, Opt
         help_->setContentsMargins(3, options.helpSpacing, 0, 0);
         column->addWidget(help_);
     }
-    connect(edit_, &QLineEdit::textEdited, this, &AppTextField::textChanged);
+    // Every change the caller did not make itself: keystrokes, and text a screen reader or voice control
+    // sets through the accessibility interface, which edits the line without a keystroke.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!settingText_)
+            Q_EMIT textChanged(text);
+    });
     connect(edit_, &QLineEdit::editingFinished, this, &AppTextField::committed);
 }
 
@@ -50,8 +55,11 @@ QString AppTextField::text() const {
 }
 
 void AppTextField::setText(const QString& text) {
-    if (edit_->text() != text)
-        edit_->setText(text);
+    if (edit_->text() == text)
+        return;
+    settingText_ = true;
+    edit_->setText(text);
+    settingText_ = false;
 }
 
 void AppTextField::setDisabled(bool disabled) {

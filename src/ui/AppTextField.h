@@ -9,7 +9,8 @@ class QLabel;
 class QLineEdit;
 
 // A labelled one-line input on the form background with a rounded border. The text belongs to the caller:
-// textChanged reports every keystroke, setText replaces what is shown, committed reports the end of editing.
+// textChanged reports every change but those of setText (keystrokes, and text set over the accessibility
+// interface), setText replaces what is shown, committed reports the end of editing.
 class AppTextField : public QWidget {
     Q_OBJECT
 public:
@@ -47,4 +48,5 @@ private:
     QLabel* help_ = nullptr;
     QWidget* box_;
     QLineEdit* edit_;
+    bool settingText_ = false;
 };
