@@ -94,9 +94,8 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         texts->addWidget(statusDetail_);
         row->addLayout(texts, 1);
         status->content()->addLayout(row);
-        install_ = SettingsWidgets::filledButton(
-            tr("Install Update"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
-            status);
+        install_ =
+            SettingsWidgets::filledButton(tr("Install Update"), NamedColor::AppAccentColor, 12, status);
         connect(install_, &QPushButton::clicked, this, &UpdatesSettingsView::installUpdate);
         status->content()->addWidget(install_);
         check_ = new QPushButton(tr("Check for Updates"), status);
