@@ -1,11 +1,18 @@
 #include "app/settings/PrivacyStorageSettingsView.h"
+#include "app/settings/SettingsPages.h"
 #include "app/settings/SettingsWidgets.h"
+#include "settings/SettingsTab.h"
 #include "support/TestServices.h"
+#include "tools/ToolsView.h"
+#include "tools/WordListViews.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -27,6 +34,7 @@ QString accent(ColorScheme scheme) {
 void switchTo(QWidget& window, ColorScheme scheme) {
     Theme::setScheme(&window, scheme);
     Theme::applyToApplication(scheme);
+    QCoreApplication::processEvents();
 }
 
 // Accent-filled buttons made in one scheme take the other's accent as soon as the user switches, both ways,
@@ -59,6 +67,39 @@ TEST(SchemeSwitch, AccentButtonsRedrawInTheNewSchemesAccent) {
         EXPECT_EQ(fillOf(button), accent(ColorScheme::light)) << name;
         switchTo(window, ColorScheme::dark);
         EXPECT_EQ(fillOf(button), accent(ColorScheme::dark)) << name;
+    }
+    Theme::applyToApplication(Theme::selectedScheme());
+}
+
+// Texts drawn in the dark scheme's text colours are white on the light pages: after a switch no label of the
+// settings and Tools pages keeps them.
+TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
+    TestServices services;
+    const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
+                                  Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
+    SettingsPageFactories pages = SettingsPages::factories({});
+    const std::vector<std::pair<const char*, std::function<QWidget*(QWidget*)>>> screens{
+        {"Providers", pages.value(SettingsTab::providers)},
+        {"Privacy & Storage", pages.value(SettingsTab::privacyStorage)},
+        {"Assistants",
+         [](QWidget* parent) { return new ToolsView(ToolsEnvironment::shared([] {}), parent); }},
+        {"Dictionary", [](QWidget* parent) { return new DictionaryView(parent); }},
+        {"Snippets", [](QWidget* parent) { return new VocabularyReplacementsView(parent); }},
+    };
+    for (const auto& [name, make] : screens) {
+        QWidget window;
+        switchTo(window, ColorScheme::dark);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(make(&window));
+        window.resize(900, 700);
+        window.show();
+        switchTo(window, ColorScheme::light);
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(&window))
+                continue;
+            const QColor shown = label->palette().color(QPalette::WindowText);
+            EXPECT_FALSE(darkTexts.contains(shown)) << name << ": " << label->text().toStdString();
+        }
     }
     Theme::applyToApplication(Theme::selectedScheme());
 }
