@@ -78,14 +78,14 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
                                   Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
     SettingsPageFactories pages = SettingsPages::factories({});
-    const std::vector<std::pair<const char*, std::function<QWidget*(QWidget*)>>> screens{
-        {"Providers", pages.value(SettingsTab::providers)},
-        {"Privacy & Storage", pages.value(SettingsTab::privacyStorage)},
+    std::vector<std::pair<QString, std::function<QWidget*(QWidget*)>>> screens{
         {"Assistants",
          [](QWidget* parent) { return new ToolsView(ToolsEnvironment::shared([] {}), parent); }},
         {"Dictionary", [](QWidget* parent) { return new DictionaryView(parent); }},
         {"Snippets", [](QWidget* parent) { return new VocabularyReplacementsView(parent); }},
     };
+    for (SettingsTab tab : SettingsTabs::sidebarTabs())
+        screens.emplace_back(SettingsTabs::title(tab), pages.value(tab));
     for (const auto& [name, make] : screens) {
         QWidget window;
         switchTo(window, ColorScheme::dark);
@@ -98,7 +98,8 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
             if (label->text().isEmpty() || !label->isVisibleTo(&window))
                 continue;
             const QColor shown = label->palette().color(QPalette::WindowText);
-            EXPECT_FALSE(darkTexts.contains(shown)) << name << ": " << label->text().toStdString();
+            EXPECT_FALSE(darkTexts.contains(shown))
+                << name.toStdString() << ": " << label->text().toStdString();
         }
     }
     Theme::applyToApplication(Theme::selectedScheme());
