@@ -1,6 +1,11 @@
+#include "app/StylesScreen.h"
 #include "app/settings/PrivacyStorageSettingsView.h"
 #include "app/settings/SettingsPages.h"
 #include "app/settings/SettingsWidgets.h"
+#include "modes/ContextManager.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModesViewModel.h"
+#include "platform/SharedInstance.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
 #include "tools/ToolsView.h"
@@ -75,6 +80,8 @@ TEST(SchemeSwitch, AccentButtonsRedrawInTheNewSchemesAccent) {
 // settings and Tools pages keeps them.
 TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     TestServices services;
+    Owned<ModesViewModel> styles; // the program makes it at launch
+    styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
     const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
                                   Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
     SettingsPageFactories pages = SettingsPages::factories({});
@@ -83,6 +90,7 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
          [](QWidget* parent) { return new ToolsView(ToolsEnvironment::shared([] {}), parent); }},
         {"Dictionary", [](QWidget* parent) { return new DictionaryView(parent); }},
         {"Snippets", [](QWidget* parent) { return new VocabularyReplacementsView(parent); }},
+        {"Styles", [](QWidget* parent) { return StylesScreen::make(parent, [] {}); }},
     };
     for (SettingsTab tab : SettingsTabs::sidebarTabs())
         screens.emplace_back(SettingsTabs::title(tab), pages.value(tab));
