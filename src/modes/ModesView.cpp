@@ -9,6 +9,7 @@
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,6 @@ QFuture<bool> ModesView::hasVerifiedLanguageModelProvider(KeychainManager& keych
 
 ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), viewModel_(services_.editor.viewModel) {
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
     auto* columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
@@ -49,28 +49,32 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     leftColumn->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     if (onBack) {
-        back_ =
-            new QPushButton(Icons::icon(QStringLiteral("arrow.left.circle.fill"), accent), QString(), left);
+        back_ = new QPushButton(QString(), left);
+        Theme::followIcon(back_, QStringLiteral("arrow.left.circle.fill"), NamedColor::AppAccentColor);
         back_->setAccessibleName(QStringLiteral("Back"));
         back_->setFlat(true);
         connect(back_, &QPushButton::clicked, this, std::move(onBack));
         titleRow->addWidget(back_);
     } else {
         auto* symbol = new QLabel(left);
-        symbol->setPixmap(
-            Icons::pixmap(QStringLiteral("text.line.3.summary"), {18, 18}, accent, devicePixelRatioF()));
+        Theme::followSymbol(symbol, QStringLiteral("text.line.3.summary"), {18, 18},
+                            NamedColor::AppAccentColor);
         titleRow->addWidget(symbol);
     }
     auto* title = new QLabel(QStringLiteral("Styles"), left);
     title->setFont(Fonts::shared().title3BoldFont);
     titleRow->addWidget(title);
     titleRow->addStretch(1);
-    create_ = new QPushButton(Icons::icon(QStringLiteral("plus"), accent), QStringLiteral("Create"), left);
-    QColor tint = accent;
-    tint.setAlphaF(0.12f);
-    create_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 8px; "
-                                          "padding: 4px 10px; }")
-                               .arg(accent.name(), tint.name(QColor::HexArgb)));
+    create_ = new QPushButton(QStringLiteral("Create"), left);
+    Theme::follow(create_, [create = create_] {
+        const QColor accent = Theme::color(NamedColor::AppAccentColor, create);
+        QColor tint = accent;
+        tint.setAlphaF(0.12f);
+        create->setIcon(Icons::icon(QStringLiteral("plus"), accent));
+        create->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 8px; "
+                                             "padding: 4px 10px; }")
+                                  .arg(accent.name(), tint.name(QColor::HexArgb)));
+    });
     create_->setCursor(Qt::PointingHandCursor);
     titleRow->addWidget(create_);
     leftColumn->addLayout(titleRow);
@@ -80,9 +84,7 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
                                   "override manually via the menu bar icon."),
                    left);
     subtitle->setWordWrap(true);
-    QPalette secondary = subtitle->palette();
-    secondary.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextSecondary, this));
-    subtitle->setPalette(secondary);
+    Theme::followTextColor(subtitle, NamedColor::AppTextSecondary);
     leftColumn->addWidget(subtitle);
 
     switch_ = new AccentSwitchToggle(QStringLiteral("Activate Styles"), left);
@@ -107,15 +109,18 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch(1);
     auto* bolt = new QLabel(empty_);
-    QColor faded = accent;
-    faded.setAlphaF(0.7f);
-    bolt->setPixmap(Icons::pixmap(QStringLiteral("bolt.horizontal"), {40, 40}, faded, devicePixelRatioF()));
+    Theme::follow(bolt, [bolt] {
+        QColor faded = Theme::color(NamedColor::AppAccentColor, bolt);
+        faded.setAlphaF(0.7f);
+        bolt->setPixmap(
+            Icons::pixmap(QStringLiteral("bolt.horizontal"), {40, 40}, faded, bolt->devicePixelRatioF()));
+    });
     bolt->setAlignment(Qt::AlignCenter);
     auto* none = new QLabel(QStringLiteral("No modes added yet"), empty_);
     none->setAlignment(Qt::AlignCenter);
     auto* hint = new QLabel(QStringLiteral("Click '+ Create' to create a new mode"), empty_);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setPalette(secondary);
+    Theme::followTextColor(hint, NamedColor::AppTextSecondary);
     emptyColumn->addWidget(bolt);
     emptyColumn->addWidget(none);
     emptyColumn->addWidget(hint);

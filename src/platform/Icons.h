@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // Symbols drawn by the program, looked up by the symbol names the code uses ("mic.fill", "checklist").
 // Each is a bundled monochrome SVG; callers choose the colour it is drawn in.
@@ -17,6 +18,10 @@ QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal
 
 // The symbol in one colour at the usual icon sizes; a null icon for an unknown name.
 QIcon icon(const QString& symbolName, const QColor& color);
+
+// The names asked of pixmap() or icon() that have no picture, each once, in the order first asked: each is
+// an empty space on some screen.
+QStringList unknownRequested();
 
 // The program's own icon, in full colour.
 QIcon applicationIcon();

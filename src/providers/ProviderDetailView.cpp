@@ -7,6 +7,7 @@
 #include "providers/ProviderPresentation.h"
 #include "providers/ProviderWidgets.h"
 #include "ui/AILoadingSpinner.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QComboBox>
@@ -47,11 +48,11 @@ void styleField(QLineEdit* field) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return label(text, Fonts::shared().headlineFont, titleText(parent), parent);
+    return label(text, Fonts::shared().headlineFont, NamedColor::AppTextPrimary, parent);
 }
 
 QLabel* help(const QString& markdown, QWidget* parent) {
-    auto* text = label(markdown, Fonts::shared().captionFont, mutedText(parent), parent);
+    auto* text = label(markdown, Fonts::shared().captionFont, NamedColor::AppTextSecondary, parent);
     text->setTextFormat(Qt::MarkdownText);
     return text;
 }
@@ -78,9 +79,11 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     auto* back = new QPushButton(QStringLiteral("Providers"), body);
     back->setAccessibleName(QStringLiteral("Providers"));
     back->setFlat(true);
-    back->setIcon(Icons::icon(QStringLiteral("chevron.left"), mutedText(body)));
-    back->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; }")
-                            .arg(mutedText(body).name(QColor::HexArgb)));
+    Theme::follow(back, [back] {
+        back->setIcon(Icons::icon(QStringLiteral("chevron.left"), mutedText(back)));
+        back->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; }")
+                                .arg(mutedText(back).name(QColor::HexArgb)));
+    });
     connect(back, &QPushButton::clicked, this, &ProviderDetailView::backRequested);
     column->addWidget(back, 0, Qt::AlignLeft);
 
@@ -91,9 +94,9 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     titles->setSpacing(4);
     titles->setContentsMargins(8, 0, 0, 0);
     titles->addWidget(label(ProviderPresentation::displayName(provider), Fonts::shared().title2BoldFont,
-                            titleText(body), body));
-    titles->addWidget(
-        label(ProviderPresentation::description(provider), Fonts::shared().bodyFont, mutedText(body), body));
+                            NamedColor::AppTextPrimary, body));
+    titles->addWidget(label(ProviderPresentation::description(provider), Fonts::shared().bodyFont,
+                            NamedColor::AppTextSecondary, body));
     header->addLayout(titles, 1);
     column->addLayout(header);
 
@@ -105,10 +108,10 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     bannerRow->addWidget(symbol(QStringLiteral("checkmark.shield.fill"), 24, green, banner));
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(2);
-    bannerTexts->addWidget(
-        label(QStringLiteral("Active & Configured"), Fonts::shared().headlineFont, titleText(body), banner));
+    bannerTexts->addWidget(label(QStringLiteral("Active & Configured"), Fonts::shared().headlineFont,
+                                 NamedColor::AppTextPrimary, banner));
     bannerTexts->addWidget(label(QStringLiteral("Your API key is saved and verified."),
-                                 Fonts::shared().captionFont, mutedText(body), banner));
+                                 Fonts::shared().captionFont, NamedColor::AppTextSecondary, banner));
     bannerRow->addLayout(bannerTexts, 1);
     banner->content()->addLayout(bannerRow);
     banner_ = banner;
@@ -127,7 +130,7 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     keyCard->content()->addWidget(keyField_);
     keySection->addWidget(keyCard);
     QLabel* keyNote = label(QStringLiteral("Keys are stored securely in your device's Keychain."),
-                            Fonts::shared().captionFont, mutedText(body), body);
+                            Fonts::shared().captionFont, NamedColor::AppTextSecondary, body);
     keyNote->setContentsMargins(4, 0, 0, 0);
     keySection->addWidget(keyNote);
     column->addLayout(keySection);
@@ -142,8 +145,8 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
         section->addWidget(heading(QStringLiteral("Model Selection"), modelSection_));
         ProviderCard* card = formCard(modelSection_);
         auto* row = new QHBoxLayout;
-        row->addWidget(
-            label(QStringLiteral("Default Model"), Fonts::shared().bodyFont, titleText(body), card));
+        row->addWidget(label(QStringLiteral("Default Model"), Fonts::shared().bodyFont,
+                             NamedColor::AppTextPrimary, card));
         modelPicker_ = new QComboBox(card);
         modelPicker_->setAccessibleName(QStringLiteral("Default Model"));
         for (const auto& [id, name] : services_.openAIModels)
@@ -171,12 +174,12 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     keychainNote_ = new QWidget(body);
     auto* noteRow = new QHBoxLayout(keychainNote_);
     noteRow->setSpacing(6);
-    noteRow->addWidget(symbol(QStringLiteral("lock.shield"), 10, mutedText(body), keychainNote_), 0,
-                       Qt::AlignTop);
+    noteRow->addWidget(symbol(QStringLiteral("lock.shield"), 10, NamedColor::AppTextSecondary, keychainNote_),
+                       0, Qt::AlignTop);
     noteRow->addWidget(
         label(QStringLiteral("API Keys are stored securely in the Keychain. You may be prompted by "
                              "your desktop to allow access."),
-              Fonts::shared().captionFont, mutedText(body), keychainNote_),
+              Fonts::shared().captionFont, NamedColor::AppTextSecondary, keychainNote_),
         1);
     actions->addWidget(keychainNote_);
 
@@ -207,7 +210,7 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     auto* statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(2);
     statusTitle_ = label(QString(), Fonts::shared().bodyBoldFont, green, statusBox_);
-    statusDetail_ = label(QString(), Fonts::shared().captionFont, mutedText(body), statusBox_);
+    statusDetail_ = label(QString(), Fonts::shared().captionFont, NamedColor::AppTextSecondary, statusBox_);
     statusTexts->addWidget(statusTitle_);
     statusTexts->addWidget(statusDetail_);
     statusRow->addLayout(statusTexts, 1);
@@ -223,16 +226,18 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
         link->setAccessibleName(text);
         link->setFlat(true);
         link->setLayoutDirection(Qt::RightToLeft);
-        link->setIcon(Icons::icon(QStringLiteral("arrow.up.right"), accent(body)));
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; margin-top: 16px; }")
-                                .arg(accent(body).name()));
+        Theme::follow(link, [link] {
+            link->setIcon(Icons::icon(QStringLiteral("arrow.up.right"), accent(link)));
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; margin-top: 16px; }")
+                                    .arg(accent(link).name()));
+        });
         connect(link, &QPushButton::clicked, this, [this, target] { services_.workspace.openUrl(target); });
         column->addWidget(link, 0, Qt::AlignHCenter);
     }
 
     connect(state_, &ProviderKeyState::changed, this, &ProviderDetailView::refresh);
-    refresh();
+    Theme::follow(this, [this] { refresh(); });
 }
 
 QLineEdit* ProviderDetailView::settingField(const char* key, const QString& fallback, QWidget* parent) {
@@ -257,7 +262,7 @@ void ProviderDetailView::buildEndpointSection(QWidget* parent, QVBoxLayout* colu
     auto group = [&](const QString& title, QLineEdit* field, const QString& helpText) {
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        box->addWidget(label(title, Fonts::shared().captionFont, mutedText(parent), card));
+        box->addWidget(label(title, Fonts::shared().captionFont, NamedColor::AppTextSecondary, card));
         field->setAccessibleName(title);
         box->addWidget(field);
         box->addWidget(help(helpText, card));
@@ -278,7 +283,7 @@ void ProviderDetailView::buildEndpointSection(QWidget* parent, QVBoxLayout* colu
     QLabel* note =
         label(QStringLiteral("Leave the API Key field blank for local servers (Ollama, LM Studio) that "
                              "don't require authentication."),
-              Fonts::shared().captionFont, mutedText(parent), parent);
+              Fonts::shared().captionFont, NamedColor::AppTextSecondary, parent);
     note->setContentsMargins(4, 0, 0, 0);
     section->addWidget(note);
     column->addLayout(section);

@@ -21,11 +21,11 @@ ProviderKeyDeleteConfirmationView::ProviderKeyDeleteConfirmationView(const QStri
 
     QLabel* title =
         ProviderWidgets::label(QStringLiteral("Delete API Key?"), Theme::systemFont(18, QFont::DemiBold),
-                               ProviderWidgets::titleText(this), this);
+                               NamedColor::AppTextPrimary, this);
     title->setContentsMargins(16, 10, 16, 0);
     column->addWidget(title);
-    QLabel* text = ProviderWidgets::label(message(provider), Theme::systemFont(14),
-                                          ProviderWidgets::mutedText(this), this);
+    QLabel* text =
+        ProviderWidgets::label(message(provider), Theme::systemFont(14), NamedColor::AppTextSecondary, this);
     text->setContentsMargins(16, 0, 16, 0);
     column->addWidget(text);
 

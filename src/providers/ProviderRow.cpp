@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "providers/ProviderPresentation.h"
 #include "providers/ProviderWidgets.h"
+#include "ui/SchemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,24 +45,27 @@ ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fiel
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(label(name, Fonts::shared().bodyMediumFont, titleText(this), main_));
+    titleRow->addWidget(label(name, Fonts::shared().bodyMediumFont, NamedColor::AppTextPrimary, main_));
     badge_ = label(QStringLiteral("Active"), Theme::systemFont(10, QFont::DemiBold), Qt::white, main_);
     badge_->setWordWrap(false);
-    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
-                              .arg(accent(this).name()));
+    Theme::follow(badge_, [this] {
+        badge_->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
+                .arg(accent(badge_).name()));
+    });
     titleRow->addWidget(badge_);
     titleRow->addStretch();
     texts->addLayout(titleRow);
     state_ = label(QString(), Fonts::shared().captionFont, QColor(Qt::gray), main_);
     texts->addWidget(state_);
     content->addLayout(texts, 1);
-    content->addWidget(symbol(QStringLiteral("chevron.right"), 10, mutedText(this), main_));
+    content->addWidget(symbol(QStringLiteral("chevron.right"), 10, NamedColor::AppTextSecondary, main_));
     connect(main_, &QPushButton::clicked, this, [this] {
         if (const auto action = fields_.onConfigure)
             action();
     });
     row->addWidget(main_, 1);
-    showFields();
+    Theme::follow(this, [this] { showFields(); });
 }
 
 void ProviderRow::setFields(Fields fields) {

@@ -4,6 +4,7 @@
 #include "providers/ProviderDetailView.h"
 #include "providers/ProviderRow.h"
 #include "providers/ProviderWidgets.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QHBoxLayout>
@@ -48,24 +49,25 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(symbol(QStringLiteral("globe"), 22, accent(body), body));
-    titleRow->addWidget(
-        label(QStringLiteral("Providers"), Theme::systemFont(22, QFont::Bold), titleText(body), body));
+    titleRow->addWidget(symbol(QStringLiteral("globe"), 22, NamedColor::AppAccentColor, body));
+    titleRow->addWidget(label(QStringLiteral("Providers"), Theme::systemFont(22, QFont::Bold),
+                              NamedColor::AppTextPrimary, body));
     titleRow->addStretch();
     header->addLayout(titleRow);
     QLabel* intro =
         label(QStringLiteral("Connect your favorite cloud AI providers to unlock powerful transcription "
                              "and reasoning capabilities."),
-              Fonts::shared().bodyFont, mutedText(body), body);
+              Fonts::shared().bodyFont, NamedColor::AppTextSecondary, body);
     intro->setContentsMargins(10, 10, 0, 0);
     header->addWidget(intro);
     auto* lockRow = new QHBoxLayout;
     lockRow->setContentsMargins(10, 4, 0, 0);
-    lockRow->addWidget(symbol(QStringLiteral("lock.shield"), 12, accent(body), body), 0, Qt::AlignTop);
+    lockRow->addWidget(symbol(QStringLiteral("lock.shield"), 12, NamedColor::AppAccentColor, body), 0,
+                       Qt::AlignTop);
     lockRow->addWidget(
         label(QStringLiteral("API Keys are stored securely in the Keychain. You may be prompted by "
                              "your desktop to allow access."),
-              Fonts::shared().captionFont, mutedText(body), body),
+              Fonts::shared().captionFont, NamedColor::AppTextSecondary, body),
         1);
     header->addLayout(lockRow);
     column->addLayout(header);
@@ -89,10 +91,10 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
         auto* titles = new QVBoxLayout;
         titles->setSpacing(4);
         titles->setContentsMargins(4, 0, 0, 0);
-        titles->addWidget(
-            label(QString::fromUtf8(section.title), Fonts::shared().headlineFont, titleText(body), body));
-        titles->addWidget(
-            label(QString::fromUtf8(section.subtitle), Fonts::shared().captionFont, mutedText(body), body));
+        titles->addWidget(label(QString::fromUtf8(section.title), Fonts::shared().headlineFont,
+                                NamedColor::AppTextPrimary, body));
+        titles->addWidget(label(QString::fromUtf8(section.subtitle), Fonts::shared().captionFont,
+                                NamedColor::AppTextSecondary, body));
         block->addLayout(titles);
         auto* rows = new QVBoxLayout;
         rows->setSpacing(10);
@@ -108,8 +110,10 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     restore->setFlat(true);
     restore->setFont(Fonts::shared().captionFont);
     restore->setToolTip(QStringLiteral("Check Keychain for existing keys if you reinstalled the app."));
-    restore->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; color: %1; }").arg(accent(body).name()));
+    Theme::follow(restore, [restore] {
+        restore->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; color: %1; }").arg(accent(restore).name()));
+    });
     connect(restore, &QPushButton::clicked, this, &ProviderSettingsView::restoreActivatedProviders);
     column->addWidget(restore, 0, Qt::AlignHCenter);
     column->addStretch();

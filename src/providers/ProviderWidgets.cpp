@@ -1,6 +1,7 @@
 #include "providers/ProviderWidgets.h"
 
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QLabel>
@@ -62,14 +63,29 @@ QLabel* symbol(const QString& name, int size, const QColor& color, QWidget* pare
     return label;
 }
 
+QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent) {
+    QLabel* made = label(text, font, Theme::color(color, parent), parent);
+    Theme::followTextColor(made, color);
+    return made;
+}
+
+QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent) {
+    QLabel* made = symbol(name, size, Theme::color(color, parent), parent);
+    Theme::followSymbol(made, name, QSize(size, size), color);
+    return made;
+}
+
 QWidget* iconTile(const QString& symbolName, int tileSize, int symbolSize, QWidget* parent) {
     auto* tile = new ProviderCard(tileSize >= 56 ? 12 : 8, parent);
-    QColor fill = accent(parent);
-    fill.setAlphaF(0.1);
-    tile->setColors(fill, QColor());
+    Theme::follow(tile, [tile] {
+        QColor fill = accent(tile);
+        fill.setAlphaF(0.1);
+        tile->setColors(fill, QColor());
+    });
     tile->setFixedSize(tileSize, tileSize);
     tile->content()->setContentsMargins(0, 0, 0, 0);
-    tile->content()->addWidget(symbol(symbolName, symbolSize, accent(parent), tile), 0, Qt::AlignCenter);
+    tile->content()->addWidget(symbol(symbolName, symbolSize, NamedColor::AppAccentColor, tile), 0,
+                               Qt::AlignCenter);
     return tile;
 }
 

@@ -14,6 +14,9 @@ namespace ProviderWidgets {
 // A wrapping label in a font and colour, named for assistive technologies by its text.
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 QLabel* symbol(const QString& name, int size, const QColor& color, QWidget* parent);
+// The same in a named colour, redrawn when the scheme changes.
+QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent);
+QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent);
 // The provider's symbol centred on a rounded tile of the accent colour at opacity 0.1.
 QWidget* iconTile(const QString& symbolName, int tileSize, int symbolSize, QWidget* parent);
 void setTextColor(QLabel* label, const QColor& color);

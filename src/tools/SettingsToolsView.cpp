@@ -9,6 +9,7 @@
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsStore.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>
@@ -75,9 +76,7 @@ QLabel* text(const QString& shown, const QFont& font, NamedColor color, QWidget*
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color, parent));
-    label->setPalette(palette);
+    Theme::followTextColor(label, color);
     return label;
 }
 
@@ -121,7 +120,7 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap(tool_.icon, {24, 24}, Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(symbol, tool_.icon, {24, 24}, NamedColor::AppAccentColor);
     symbol->setFixedSize(40, 40);
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol, 0, Qt::AlignTop);
@@ -254,8 +253,7 @@ SettingsToolsView::SettingsToolsView(ToolsEnvironment& environment, QWidget* par
 
     auto* headerRow = new QHBoxLayout;
     auto* symbol = new QLabel(content);
-    symbol->setPixmap(
-        Icons::pixmap("hands.and.sparkles", {22, 22}, Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(symbol, "hands.and.sparkles", {22, 22}, NamedColor::AppAccentColor);
     headerRow->addWidget(symbol);
     headerRow->addWidget(
         text(tr("Assistants"), Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, content));

@@ -1,7 +1,7 @@
 #include "tools/ToolsView.h"
 
-#include "platform/Icons.h"
 #include "tools/WordListViews.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QButtonGroup>
@@ -82,8 +82,7 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* symbol = new QLabel(tabColumn);
-    symbol->setPixmap(
-        Icons::pixmap("sparkles.rectangle.stack", {22, 22}, Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(symbol, "sparkles.rectangle.stack", {22, 22}, NamedColor::AppAccentColor);
     header->addWidget(symbol);
     auto* title = new QLabel(tr("Tools"), tabColumn);
     title->setFont(Theme::systemFont(22, QFont::Bold));
@@ -93,9 +92,8 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     column->addSpacing(6);
     auto* group = new QButtonGroup(tabColumn); // one page at a time; pressing the shown one keeps it
     for (ToolsTab tab : ToolsTabs::allCases()) {
-        auto* button = new QPushButton(
-            Icons::icon(ToolsTabs::symbol(tab), Theme::color(NamedColor::AppAccentColor, this)),
-            ToolsTabs::title(tab), tabColumn);
+        auto* button = new QPushButton(ToolsTabs::title(tab), tabColumn);
+        Theme::followIcon(button, ToolsTabs::symbol(tab), NamedColor::AppAccentColor);
         button->setCheckable(true);
         button->setFlat(true);
         button->setStyleSheet("text-align: left; padding: 8px 12px;");

@@ -1,6 +1,7 @@
 #include "tools/WordListViews.h"
 
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -17,15 +18,13 @@ QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget*
     auto* shown = new QLabel(text, parent);
     shown->setFont(font);
     shown->setWordWrap(true);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color, parent));
-    shown->setPalette(palette);
+    Theme::followTextColor(shown, color);
     return shown;
 }
 
 QToolButton* iconButton(const QString& symbol, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(Icons::icon(symbol, Theme::color(NamedColor::AppAccentColor, parent)));
+    Theme::followIcon(button, symbol, NamedColor::AppAccentColor);
     button->setAutoRaise(true);
     button->setAccessibleName(name);
     button->setToolTip(name);
@@ -51,7 +50,7 @@ int WordRowsModel::rowCount(const QModelIndex& parent) const {
 QVariant WordRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
         return rows_.at(index.row()).text;
     return {};
 }
@@ -66,7 +65,7 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
 
     auto* headerRow = new QHBoxLayout;
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap(texts.symbol, {22, 22}, Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(symbol, texts.symbol, {22, 22}, NamedColor::AppAccentColor);
     headerRow->addWidget(symbol);
     headerRow->addWidget(
         label(texts.title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, this));
@@ -116,6 +115,10 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     list_ = new QListView(this);
     list_->setModel(model_);
     list_->setUniformItemSizes(true);
+    // A long entry is cut short with an ellipsis inside the list, never scrolled sideways out of it; the
+    // whole text is in its tool tip.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideRight);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setAccessibleName(texts.title);
     listRow->addWidget(list_, 1);
@@ -197,7 +200,7 @@ DictionaryView::DictionaryView(QWidget* parent, DictionaryList& list)
         input_->setText(model_.input);
         syncAddButton();
     });
-    syncAddButton();
+    Theme::follow(add_, [this] { syncAddButton(); });
     refresh();
 }
 

@@ -1,7 +1,9 @@
 #include "ui/SchemeFollow.h"
 
+#include "platform/Icons.h"
 #include "ui/FormText.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
 
@@ -49,6 +51,18 @@ void follow(QWidget* widget, std::function<void()> apply) {
 
 void followTextColor(QLabel* label, NamedColor color) {
     follow(label, [label, color] { FormText::setTextColor(label, Theme::color(color, label)); });
+}
+
+void followSymbol(QLabel* label, const QString& symbolName, QSize size, NamedColor color) {
+    follow(label, [label, symbolName, size, color] {
+        label->setPixmap(Icons::pixmap(symbolName, size, Theme::color(color, label)));
+    });
+}
+
+void followIcon(QAbstractButton* button, const QString& symbolName, NamedColor color) {
+    follow(button, [button, symbolName, color] {
+        button->setIcon(Icons::icon(symbolName, Theme::color(color, button)));
+    });
 }
 
 } // namespace Theme

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace Theme {
@@ -15,5 +16,9 @@ void follow(QWidget* widget, std::function<void()> apply);
 
 // A label's text in a named colour of the scheme it is drawn in, following scheme changes.
 void followTextColor(QLabel* label, NamedColor color);
+
+// A label's picture, or a button's icon, of a symbol in a named colour, following scheme changes.
+void followSymbol(QLabel* label, const QString& symbolName, QSize size, NamedColor color);
+void followIcon(QAbstractButton* button, const QString& symbolName, NamedColor color);
 
 } // namespace Theme

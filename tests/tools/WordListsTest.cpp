@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,25 @@ TEST_F(WordListEditors, ScreensShowTheEmptyAndNoMatchStatesAndTheCount) {
     search->setText("zzz");
     EXPECT_TRUE(visibleText("0 words"));
     EXPECT_TRUE(visibleText("No dictionary words match your search."));
+}
+
+// At the narrowest the window gets, a word longer than the list is as wide stays inside the list's box, cut
+// short, and its tool tip holds all of it.
+TEST_F(WordListEditors, ALongWordStaysInsideTheListAtTheNarrowestWidth) {
+    const QString longWord = QString("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(4);
+    DictionaryView view(nullptr, words);
+    for (const QString& word : {QString("Kubernetes"), longWord}) {
+        view.viewModel().input = word;
+        view.viewModel().addOrUpdateEntry();
+    }
+    view.resize(480, 600); // the Tools page's share of the smallest main window
+    view.show();
+    settle();
+    QListView* list = view.listView();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex longRow = list->model()->index(1, 0);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(longRow.data(Qt::ToolTipRole).toString(), longWord);
 }
 
 } // namespace

@@ -273,9 +273,8 @@ LocalSettingsView::LocalSettingsView(Services services, QWidget* parent)
     // Reset.
     {
         SettingsCard* section = card(page, body);
-        QPushButton* reset = SettingsWidgets::filledButton(
-            tr("Reset to Defaults"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
-            section);
+        QPushButton* reset =
+            SettingsWidgets::filledButton(tr("Reset to Defaults"), NamedColor::AppAccentColor, 12, section);
         connect(reset, &QPushButton::clicked, this, &LocalSettingsView::requestReset);
         section->content()->addWidget(reset);
     }

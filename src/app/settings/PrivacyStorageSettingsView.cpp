@@ -9,6 +9,7 @@
 #include "settings/StorageUsageCache.h"
 #include "settings/UsageStatsSetting.h"
 #include "storage/RecordingsCleanup.h"
+#include "ui/SchemeFollow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,19 +69,22 @@ PermissionStatusCard::PermissionStatusCard(const QString& icon, const QString& t
     status_ = new QLabel(this);
     status_->setFont(Theme::systemFont(12, QFont::Medium));
     row->addWidget(status_);
-    enable_ = SettingsWidgets::filledButton(
-        tr("Enable"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 6, this);
+    enable_ = SettingsWidgets::filledButton(tr("Enable"), NamedColor::AppAccentColor, 6, this);
     row->addWidget(enable_);
     connect(enable_, &QPushButton::clicked, this, &PermissionStatusCard::openSettings);
-    granted_ = true; // so that the first call draws the look
-    setGranted(false);
+    Theme::follow(this, [this] { applyLook(); });
 }
 
 void PermissionStatusCard::setGranted(bool granted) {
     if (granted == granted_)
         return;
     granted_ = granted;
-    const ColorScheme scheme = Theme::selectedScheme();
+    applyLook();
+}
+
+void PermissionStatusCard::applyLook() {
+    const bool granted = granted_;
+    const ColorScheme scheme = Theme::schemeOf(this);
     const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
     const QColor orange(0xFF, 0x95, 0x00);
     const QColor statusColor = granted ? accent : orange;

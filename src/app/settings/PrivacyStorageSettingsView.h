@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyLook(); // in the colours of the scheme the card is drawn in
+
     QString icon_;
     bool granted_ = false;
     QLabel* symbol_;

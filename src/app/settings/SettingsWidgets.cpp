@@ -13,6 +13,17 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+namespace {
+
+void setFill(QPushButton* button, const QColor& fill, int verticalPadding) {
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                         "border-radius: 8px; padding: %2px 12px; }")
+                              .arg(fill.name())
+                              .arg(verticalPadding));
+}
+
+} // namespace
+
 namespace SettingsWidgets {
 
 QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent) {
@@ -26,9 +37,7 @@ QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget*
 
 QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    Theme::follow(label, [label, name, size, color] {
-        label->setPixmap(Icons::pixmap(name, QSize(size, size), Theme::color(color, label)));
-    });
+    Theme::followSymbol(label, name, QSize(size, size), color);
     label->setFixedSize(size + 4, size + 4);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -86,10 +95,15 @@ QPushButton* filledButton(const QString& text, const QColor& fill, int verticalP
     button->setAccessibleName(text);
     button->setFont(Fonts::shared().bodyBoldFont);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                         "border-radius: 8px; padding: %2px 12px; }")
-                              .arg(fill.name())
-                              .arg(verticalPadding));
+    setFill(button, fill, verticalPadding);
+    return button;
+}
+
+QPushButton* filledButton(const QString& text, NamedColor fill, int verticalPadding, QWidget* parent) {
+    QPushButton* button = filledButton(text, Theme::color(fill, parent), verticalPadding, parent);
+    Theme::follow(button, [button, fill, verticalPadding] {
+        setFill(button, Theme::color(fill, button), verticalPadding);
+    });
     return button;
 }
 

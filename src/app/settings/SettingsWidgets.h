@@ -23,6 +23,8 @@ QVBoxLayout* scrollPage(QWidget* page, int spacing, QMargins margins, const QStr
 
 // A full-width button of white bold text on a fill, as the pages' main actions are drawn.
 QPushButton* filledButton(const QString& text, const QColor& fill, int verticalPadding, QWidget* parent);
+// The same on a named colour, redrawn in the new scheme's colour when the scheme changes.
+QPushButton* filledButton(const QString& text, NamedColor fill, int verticalPadding, QWidget* parent);
 
 } // namespace SettingsWidgets
 

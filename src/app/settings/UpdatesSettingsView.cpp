@@ -4,6 +4,7 @@
 #include "app/settings/SettingsWidgets.h"
 #include "platform/Icons.h"
 #include "platform/Workspace.h"
+#include "ui/SchemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,9 +95,8 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         texts->addWidget(statusDetail_);
         row->addLayout(texts, 1);
         status->content()->addLayout(row);
-        install_ = SettingsWidgets::filledButton(
-            tr("Install Update"), Theme::color(NamedColor::AppAccentColor, Theme::selectedScheme()), 12,
-            status);
+        install_ =
+            SettingsWidgets::filledButton(tr("Install Update"), NamedColor::AppAccentColor, 12, status);
         connect(install_, &QPushButton::clicked, this, &UpdatesSettingsView::installUpdate);
         status->content()->addWidget(install_);
         check_ = new QPushButton(tr("Check for Updates"), status);
@@ -122,7 +122,7 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
     page->addStretch();
 
     connect(&services_.updates, &UpdateManager::pageCheckFinished, this, &UpdatesSettingsView::finishCheck);
-    showStatus();
+    Theme::follow(this, [this] { showStatus(); });
 }
 
 void UpdatesSettingsView::showEvent(QShowEvent* event) {
@@ -196,7 +196,7 @@ QString UpdatesSettingsView::statusDetail() const {
 void UpdatesSettingsView::showStatus() {
     const bool checking = status_ == Status::checking;
     titleProgress_->setVisible(checking);
-    const ColorScheme scheme = Theme::selectedScheme();
+    const ColorScheme scheme = Theme::schemeOf(this);
     const QColor green(0x34, 0xC7, 0x59);
     const QColor orange(0xFF, 0x95, 0x00);
     QString symbol;
@@ -230,5 +230,8 @@ void UpdatesSettingsView::showStatus() {
     install_->setVisible(status_ == Status::available);
     check_->setEnabled(!checking);
     check_->setText(checking ? tr("Checking...") : tr("Check for Updates"));
+    check_->setIcon(checking ? QIcon()
+                             : Icons::icon(QStringLiteral("arrow.clockwise"),
+                                           Theme::color(NamedColor::AppTextPrimary, scheme)));
     check_->setAccessibleName(check_->text());
 }

@@ -6,10 +6,12 @@
 #include "models/views/ModelDownloads.h"
 #include "models/views/ModelViewWidgets.h"
 #include "platform/Clock.h"
+#include "platform/Icons.h"
 #include "platform/UserDefaults.h"
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
 #include "ui/EasedValue.h"
+#include "ui/SchemeFollow.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
@@ -73,7 +75,7 @@ public:
         row->setSpacing(0);
         auto* label = makeLabel(metric.label, 13, QFont::Normal, this);
         label->setFixedWidth(110);
-        setTextColor(label, Theme::color(NamedColor::AppTextSecondary, parent));
+        Theme::followTextColor(label, NamedColor::AppTextSecondary);
         row->addWidget(label);
         if (metric.progressValue) {
             // 210 points wide where the column allows; narrower columns shrink the bar, not the card.
@@ -81,23 +83,25 @@ public:
             bar_->setMinimumWidth(40);
             bar_->setMaximumWidth(210);
             bar_->setFraction(*metric.progressValue);
-            const QColor accent = Theme::color(NamedColor::AppAccentColor, parent);
-            bar_->setColors(withOpacity(Theme::color(NamedColor::AppTextSecondary, parent), 0.15), accent,
-                            accent);
+            Theme::follow(bar_, [bar = bar_] {
+                const QColor accent = Theme::color(NamedColor::AppAccentColor, bar);
+                bar->setColors(withOpacity(Theme::color(NamedColor::AppTextSecondary, bar), 0.15), accent,
+                               accent);
+            });
             row->addWidget(bar_);
             row->addSpacing(16);
             auto* value = makeLabel(metric.valueText, 12, QFont::Normal, this);
             value->setAccessibleName(metric.label + QStringLiteral(": ") + metric.valueText);
             value->setFixedWidth(50);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            setTextColor(value, Theme::color(NamedColor::AppTextPrimary, parent));
+            Theme::followTextColor(value, NamedColor::AppTextPrimary);
             row->addWidget(value);
         } else if (metric.isStatus) {
             status_ = new StatusButton(metric.valueText, this);
             row->addWidget(status_);
         } else {
             auto* value = makeLabel(metric.valueText, 12, QFont::Normal, this);
-            setTextColor(value, Theme::color(NamedColor::AppTextPrimary, parent));
+            Theme::followTextColor(value, NamedColor::AppTextPrimary);
             row->addWidget(value);
         }
         row->addStretch(1);
@@ -106,12 +110,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        // The metric's symbol: a small mark in the 16-point column.
+        // The metric's symbol in the 16-point column.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::color(NamedColor::AppTextSecondary, this));
-        painter.drawEllipse(QRectF(5, height() / 2.0 - 3, 6, 6));
+        const QPixmap symbol =
+            Icons::pixmap(metric_.icon, QSize(12, 12), Theme::color(NamedColor::AppTextSecondary, this),
+                          devicePixelRatioF());
+        painter.drawPixmap(QPointF(2, (height() - 12) / 2.0), symbol);
     }
 
 private:

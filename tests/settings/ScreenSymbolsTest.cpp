@@ -1,0 +1,88 @@
+#include "app/settings/SettingsPages.h"
+#include "app/settings/SettingsView.h"
+#include "platform/Icons.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "providers/KeychainManager.h"
+#include "providers/ProviderDetailView.h"
+#include "providers/ProviderPresentation.h"
+#include "settings/SettingsTab.h"
+#include "support/TestServices.h"
+#include "tools/ToolsView.h"
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The names asked for since the list was last read, without the ones asked for before.
+QStringList newlyUnknown(const QStringList& before) {
+    QStringList added = Icons::unknownRequested();
+    for (const QString& name : before)
+        added.removeAll(name);
+    return added;
+}
+
+// A name with no picture leaves an empty space where a row's symbol belongs: every screen of the settings
+// window and of the Tools tab is walked, with the symbols that rows take from their data.
+TEST(ScreenSymbols, EverySymbolTheSettingsAndToolsScreensAskForHasAPicture) {
+    TestServices services;
+    const QStringList before = Icons::unknownRequested();
+
+    QStringList listed;
+    for (SettingsTab tab :
+         {SettingsTab::models, SettingsTab::providers, SettingsTab::vocabulary, SettingsTab::dictionary,
+          SettingsTab::settings, SettingsTab::preferences, SettingsTab::privacyStorage, SettingsTab::updates})
+        listed << SettingsTabs::symbol(tab);
+    for (ToolsTab tab : ToolsTabs::allCases())
+        listed << ToolsTabs::symbol(tab);
+    for (const Tool& tool : Tool::catalogue())
+        listed << tool.icon;
+    for (ProviderType provider : ProviderType::allCases())
+        listed << ProviderPresentation::symbolName(provider);
+    for (const QString& name : listed)
+        EXPECT_TRUE(Icons::contains(name)) << name.toStdString();
+
+    SettingsView settings(UserDefaults::shared(), SettingsPages::factories({}));
+    settings.show();
+    for (SettingsTab tab : SettingsTabs::sidebarTabs()) {
+        settings.selectTab(tab);
+        QTest::qWait(20);
+    }
+    ToolsView tools(ToolsEnvironment::shared([] {}));
+    tools.show();
+    for (ToolsTab tab : {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary}) {
+        tools.select(tab);
+        QTest::qWait(20);
+    }
+    for (ProviderType provider : ProviderType::allCases()) {
+        ProviderDetailView detail(provider, {KeychainManager::shared(),
+                                             UserDefaults::shared(),
+                                             NotificationCenter::shared(),
+                                             Workspace::shared(),
+                                             {},
+                                             {}});
+        detail.show();
+    }
+    EXPECT_EQ(newlyUnknown(before), QStringList());
+}
+
+// Filled symbols carry their details as light shapes cut out of the fill: the check of a filled circle shows
+// through, in whatever colour the symbol is drawn.
+TEST(ScreenSymbols, AFilledSymbolKeepsItsCutOutDetailInEveryColour) {
+    for (const QColor& color : {QColor(Qt::black), QColor(Qt::white), QColor(0x05, 0x5E, 0xD2)}) {
+        const QImage image = Icons::pixmap("checkmark.circle.fill", {48, 48}, color).toImage();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(24, 6), color) << color.name().toStdString();      // the fill
+        EXPECT_EQ(image.pixelColor(21, 31).alpha(), 0) << color.name().toStdString(); // the check
+        EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << color.name().toStdString();   // outside
+    }
+    EXPECT_TRUE(Icons::pixmap("no.such.symbol", {24, 24}, Qt::black).isNull());
+    EXPECT_TRUE(Icons::unknownRequested().contains("no.such.symbol"));
+}
+
+} // namespace
