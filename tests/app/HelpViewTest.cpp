@@ -162,6 +162,41 @@ TEST_F(HubFixture, EachSearchShowsItsSectionsNotesAndRenumberedTasks) {
     }
 }
 
+TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
+    // More notes than the first screenful, so most rows come in later batches; the search changes while
+    // they come.
+    QStringList even;
+    for (int i = 0; i < 70; ++i) {
+        const QString title = QString("Note %1").arg(i, 2, 10, QLatin1Char('0'));
+        addNote(title, i % 2 == 0 ? "even" : "odd", "", "General");
+        if (i % 2 == 0)
+            even.prepend(title); // newest first
+    }
+    addTaskList("Sprint", {{"Write tests", TaskStatus::todo}, {"Ship release", TaskStatus::done}});
+    show();
+    view->setSearchText("even");
+    while (!view->allNoteRowsMade())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNotes(), even);
+
+    for (const QString& search : {QString(), QString("even"), QString("tests")}) {
+        SCOPED_TRACE(search.toStdString());
+        view->setSearchText(search);
+        QCoreApplication::processEvents();
+        QList<ReferenceRow*> rows = view->visibleNoteRows() + view->visibleTaskRows();
+        ASSERT_FALSE(rows.isEmpty());
+        // Each shown row is on screen with room of its own, below the one before it in its box.
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(rows[i]->isVisible()) << rows[i]->row().title.toStdString();
+            EXPECT_GT(rows[i]->height(), 0);
+            if (i > 0 && rows[i]->parentWidget() == rows[i - 1]->parentWidget()) {
+                EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom());
+            }
+        }
+    }
+}
+
 TEST_F(HubFixture, WithoutAnActiveTaskListOnlyATaskSearchShowsTheEmptyTaskSection) {
     TasksManager::shared().setActiveList(QUuid::createUuid());
     show();

@@ -538,6 +538,7 @@ void HelpView::rebuildData() {
 
     // Tasks of the active list.
     taskRows_.clear();
+    taskRowsBox_ = nullptr;
     noTasksFound_ = nullptr;
     AppSection* tasksSection = nullptr;
     if (const std::optional<TaskList>& list = model_.currentTaskList()) {
@@ -556,6 +557,7 @@ void HelpView::rebuildData() {
         }
         ReferenceRow::setLineLimit(rows, 1);
         taskContent.append(rows);
+        taskRowsBox_ = rows;
         noTasksFound_ =
             emptyState(QStringLiteral("No tasks found"), QStringLiteral("Add tasks in the Tasks tab"));
         taskContent.append(noTasksFound_);
@@ -576,29 +578,6 @@ void HelpView::rebuildData() {
         QTimer::singleShot(0, this, [this, generation = ++rowGeneration_] { addNoteRowsLater(generation); });
 }
 
-void HelpView::addNoteRows(qsizetype count) {
-    auto* box = static_cast<QVBoxLayout*>(noteRowsBox_->layout());
-    const qsizetype made = std::min(count, pendingNotes_.size());
-    for (qsizetype i = 0; i < made; ++i) {
-        const NoteItem& note = pendingNotes_[i];
-        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), noteRowsBox_);
-        noteRows_.append({note.id, row});
-        box->addWidget(row);
-        if (!shownNoteIds_.contains(note.id))
-            row->hide();
-    }
-    pendingNotes_.remove(0, made);
-}
-
-void HelpView::addNoteRowsLater(int generation) {
-    // The rows below the first screen come in batches, so the Hub opens at once with a long note list.
-    if (generation != rowGeneration_ || pendingNotes_.isEmpty())
-        return;
-    addNoteRows(noteRowBatch);
-    if (!pendingNotes_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation] { addNoteRowsLater(generation); });
-}
-
 namespace {
 
 // A widget made after its parent was shown is hidden only until the layout shows it: hiding it must be
@@ -611,7 +590,50 @@ void showIf(QWidget* widget, bool visible) {
         widget->setVisible(visible);
 }
 
+// Showing a child of a shown widget lays out every shown widget above it there and then, once per row.
+// Rows that come and go by the hundred change while their box is off screen, so the column is laid out
+// once when it returns.
+class OffScreen {
+public:
+    explicit OffScreen(QWidget* box) : box_(box && box->isVisible() ? box : nullptr) {
+        if (box_)
+            box_->hide();
+    }
+    ~OffScreen() {
+        if (box_)
+            box_->show();
+    }
+    OffScreen(const OffScreen&) = delete;
+    OffScreen& operator=(const OffScreen&) = delete;
+
+private:
+    QWidget* box_;
+};
+
 } // namespace
+
+void HelpView::addNoteRows(qsizetype count) {
+    auto* box = static_cast<QVBoxLayout*>(noteRowsBox_->layout());
+    const qsizetype made = std::min(count, pendingNotes_.size());
+    const OffScreen batch(noteRowsBox_);
+    for (qsizetype i = 0; i < made; ++i) {
+        const NoteItem& note = pendingNotes_[i];
+        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), noteRowsBox_);
+        noteRows_.append({note.id, row});
+        box->addWidget(row);
+        row->setVisible(shownNoteIds_.contains(note.id));
+    }
+    pendingNotes_.remove(0, made);
+}
+
+void HelpView::addNoteRowsLater(int generation) {
+    // The rows below the first screen come in batches, so the Hub opens at once with a long note list.
+    if (generation != rowGeneration_ || pendingNotes_.isEmpty())
+        return;
+    addNoteRows(noteRowBatch);
+    if (!pendingNotes_.isEmpty())
+        QTimer::singleShot(0, this, [this, generation] { addNoteRowsLater(generation); });
+}
 
 void HelpView::applySearch() {
     const bool batching = content_->updatesEnabled();
@@ -626,19 +648,25 @@ void HelpView::applySearch() {
     shownNoteIds_.clear();
     for (const NoteItem& note : shown_.notes)
         shownNoteIds_.insert(note.id);
-    for (const auto& [id, row] : noteRows_)
-        showIf(row, shownNoteIds_.contains(id));
+    {
+        const OffScreen batch(noteRowsBox_);
+        for (const auto& [id, row] : noteRows_)
+            showIf(row, shownNoteIds_.contains(id));
+    }
     showIf(notesSection_, !shown_.notes.isEmpty());
 
     QHash<QUuid, int> taskIndex;
     for (qsizetype i = 0; i < shown_.tasks.size(); ++i)
         taskIndex.insert(shown_.tasks[i].id, int(i));
-    for (qsizetype i = 0; i < taskRows_.size(); ++i) {
-        const auto& [id, row] = taskRows_[i];
-        const auto found = taskIndex.constFind(id);
-        if (found != taskIndex.cend())
-            row->setShortcut(*HelpDirectory::taskRow(shown_.tasks[*found], *found).shortcut);
-        showIf(row, found != taskIndex.cend());
+    {
+        const OffScreen batch(taskRowsBox_);
+        for (qsizetype i = 0; i < taskRows_.size(); ++i) {
+            const auto& [id, row] = taskRows_[i];
+            const auto found = taskIndex.constFind(id);
+            if (found != taskIndex.cend())
+                row->setShortcut(*HelpDirectory::taskRow(shown_.tasks[*found], *found).shortcut);
+            showIf(row, found != taskIndex.cend());
+        }
     }
     showIf(noTasksFound_, shown_.tasks.isEmpty() && shown_.taskWordSearched);
     showIf(tasksWithList_, shown_.taskSection == Visibility::TaskSection::withList);

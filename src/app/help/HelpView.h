@@ -147,4 +147,5 @@ private:
     // Rows by the id of their note or task, in listing order.
     QList<std::pair<QUuid, ReferenceRow*>> noteRows_;
     QList<std::pair<QUuid, ReferenceRow*>> taskRows_;
+    QWidget* taskRowsBox_ = nullptr;
 };
