@@ -1,6 +1,7 @@
 #include "platform/Icons.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -47,20 +48,29 @@ QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal
     QSvgRenderer renderer(resourcePath(symbolName));
     if (!renderer.isValid())
         return {};
-    QPixmap result(size * devicePixelRatio);
-    result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
+    QImage art(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    art.setDevicePixelRatio(devicePixelRatio);
+    art.fill(Qt::transparent);
+    QPainter painter(&art);
     painter.setRenderHint(QPainter::Antialiasing);
     // Keep the symbol's proportions inside the requested box.
     const QSizeF box = QSizeF(renderer.defaultSize()).scaled(QSizeF(size), Qt::KeepAspectRatio);
     const QRectF target((size.width() - box.width()) / 2, (size.height() - box.height()) / 2, box.width(),
                         box.height());
     renderer.render(&painter, target);
-    // The artwork is a shape: colour it by keeping only its coverage.
+    painter.end();
+    // The artwork is black shapes with white details cut into them (the tick in a filled circle): the
+    // symbol's coverage is what is black, so the details stay see-through once it is coloured.
+    for (int y = 0; y < art.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(art.scanLine(y));
+        for (int x = 0; x < art.width(); ++x)
+            line[x] = qRgba(0, 0, 0, qMax(0, qAlpha(line[x]) - qRed(line[x])));
+    }
+    painter.begin(&art);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
     painter.end();
+    const QPixmap result = QPixmap::fromImage(art);
     QPixmapCache::insert(key, result);
     return result;
 }
