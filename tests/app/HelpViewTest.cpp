@@ -163,8 +163,8 @@ TEST_F(HubFixture, EachSearchShowsItsSectionsNotesAndRenumberedTasks) {
 }
 
 TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
-    // More notes than the first screenful, so most rows come in later batches; the search changes while
-    // they come.
+    // More notes and tasks than the first screenful, so most rows come in later batches; the search
+    // changes while they come, and the tasks it keeps are numbered among themselves.
     QStringList even;
     for (int i = 0; i < 70; ++i) {
         const QString title = QString("Note %1").arg(i, 2, 10, QLatin1Char('0'));
@@ -172,15 +172,27 @@ TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
         if (i % 2 == 0)
             even.prepend(title); // newest first
     }
-    addTaskList("Sprint", {{"Write tests", TaskStatus::todo}, {"Ship release", TaskStatus::done}});
+    QList<std::pair<QString, TaskStatus>> tasks;
+    QStringList done;
+    for (int i = 0; i < 70; ++i) {
+        const QString title = QString("Task %1").arg(i, 2, 10, QLatin1Char('0'));
+        tasks.append({title, i % 2 == 1 ? TaskStatus::done : TaskStatus::todo});
+        if (i % 2 == 1)
+            done.append(QString("%1 = tolva insert task %2").arg(title).arg(done.size() + 1));
+    }
+    addTaskList("Sprint", tasks);
     show();
     view->setSearchText("even");
-    while (!view->allNoteRowsMade())
+    QCoreApplication::processEvents();
+    view->setSearchText("done");
+    while (!view->allRowsMade())
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    EXPECT_EQ(shownTasks(), done);
+    view->setSearchText("even");
     EXPECT_EQ(shownNotes(), even);
 
-    for (const QString& search : {QString(), QString("even"), QString("tests")}) {
+    for (const QString& search : {QString(), QString("even"), QString("Task 3")}) {
         SCOPED_TRACE(search.toStdString());
         view->setSearchText(search);
         QCoreApplication::processEvents();

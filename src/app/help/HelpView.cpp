@@ -182,7 +182,6 @@ HelpView::HelpView(HelpEnvironment environment, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(16, 0, 16 + 20, 16);
     column_->setSpacing(20);
@@ -221,6 +220,8 @@ HelpView::HelpView(HelpEnvironment environment, QWidget* parent)
     column_->addStretch(1);
 
     scroll->setWidget(content_);
+    // Set after setWidget, which turns the fill on: the page's own background shows through.
+    content_->setAutoFillBackground(false);
     auto* scrollBox = new QWidget(this);
     auto* scrollMargins = new QVBoxLayout(scrollBox);
     scrollMargins->setContentsMargins(0, 0, 0, 0);
@@ -546,18 +547,9 @@ void HelpView::rebuildData() {
         QList<QWidget*> taskContent{heading(QStringLiteral("General Task Commands"), 16, 20)};
         taskContent += rowWidgets(HelpDirectory::taskCommandRows());
         taskContent.append(heading(title, 24, 20));
-        auto* rows = new QWidget;
-        auto* rowColumn = new QVBoxLayout(rows);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->setSpacing(0);
-        for (qsizetype i = 0; i < list->tasks.size(); ++i) {
-            auto* row = new ReferenceRow(HelpDirectory::taskRow(list->tasks[i], int(i)), rows);
-            taskRows_.append({list->tasks[i].id, row});
-            rowColumn->addWidget(row);
-        }
-        ReferenceRow::setLineLimit(rows, 1);
-        taskContent.append(rows);
-        taskRowsBox_ = rows;
+        taskRowsBox_ = stacked({});
+        taskContent.append(taskRowsBox_);
+        pendingTasks_ = list->tasks;
         noTasksFound_ =
             emptyState(QStringLiteral("No tasks found"), QStringLiteral("Add tasks in the Tasks tab"));
         taskContent.append(noTasksFound_);
@@ -565,6 +557,7 @@ void HelpView::rebuildData() {
             new AppSection(title, stacked(taskContent),
                            sectionLink(QStringLiteral("Tasks"), [this] { navigate(SidebarTab::tasks); }));
     } else {
+        pendingTasks_.clear();
         tasksSection = new AppSection(QStringLiteral("Tasks"), nullptr);
     }
     tasksSection->setAccessibleName(tasksSection->titleLabel()->text());
@@ -573,9 +566,12 @@ void HelpView::rebuildData() {
     tasksWithList_ = tasksSection;
 
     applySearch();
+    // The task rows follow the search from their first one.
+    addTaskRows(firstTaskRows);
     content_->setUpdatesEnabled(true);
-    if (!pendingNotes_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation = ++rowGeneration_] { addNoteRowsLater(generation); });
+    const int generation = ++rowGeneration_;
+    if (!allRowsMade())
+        QTimer::singleShot(0, this, [this, generation] { addRowsLater(generation); });
 }
 
 namespace {
@@ -626,13 +622,37 @@ void HelpView::addNoteRows(qsizetype count) {
     pendingNotes_.remove(0, made);
 }
 
-void HelpView::addNoteRowsLater(int generation) {
-    // The rows below the first screen come in batches, so the Hub opens at once with a long note list.
-    if (generation != rowGeneration_ || pendingNotes_.isEmpty())
+void HelpView::addTaskRows(qsizetype count) {
+    if (!taskRowsBox_)
         return;
-    addNoteRows(noteRowBatch);
+    auto* box = static_cast<QVBoxLayout*>(taskRowsBox_->layout());
+    const qsizetype made = std::min(count, pendingTasks_.size());
+    const OffScreen batch(taskRowsBox_);
+    for (qsizetype i = 0; i < made; ++i) {
+        const TaskItem& task = pendingTasks_[i];
+        auto* row = new ReferenceRow(HelpDirectory::taskRow(task, int(taskRows_.size())), taskRowsBox_);
+        ReferenceRow::setLineLimit(row, 1);
+        taskRows_.append({task.id, row});
+        box->addWidget(row);
+        const auto shown = shownTaskIndex_.constFind(task.id);
+        if (shown != shownTaskIndex_.cend())
+            row->setShortcut(*HelpDirectory::taskRow(task, *shown).shortcut);
+        row->setVisible(shown != shownTaskIndex_.cend());
+    }
+    pendingTasks_.remove(0, made);
+}
+
+void HelpView::addRowsLater(int generation) {
+    // The rows below the first screen come in batches, notes first, so the Hub opens at once with long
+    // lists.
+    if (generation != rowGeneration_ || allRowsMade())
+        return;
     if (!pendingNotes_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation] { addNoteRowsLater(generation); });
+        addNoteRows(noteRowBatch);
+    else
+        addTaskRows(taskRowBatch);
+    if (!allRowsMade())
+        QTimer::singleShot(0, this, [this, generation] { addRowsLater(generation); });
 }
 
 void HelpView::applySearch() {
@@ -655,9 +675,10 @@ void HelpView::applySearch() {
     }
     showIf(notesSection_, !shown_.notes.isEmpty());
 
-    QHash<QUuid, int> taskIndex;
+    shownTaskIndex_.clear();
     for (qsizetype i = 0; i < shown_.tasks.size(); ++i)
-        taskIndex.insert(shown_.tasks[i].id, int(i));
+        shownTaskIndex_.insert(shown_.tasks[i].id, int(i));
+    const QHash<QUuid, int>& taskIndex = shownTaskIndex_;
     {
         const OffScreen batch(taskRowsBox_);
         for (qsizetype i = 0; i < taskRows_.size(); ++i) {
