@@ -24,7 +24,7 @@ QString configFile() {
 
 // Each step kept for a person to look at: the whole private display, on which the window is alone.
 void keepLook(const QString& name) {
-    QTest::qWait(400); // the step's fade
+    QTest::qWait(1000); // the step's fade
     Screenshots::save(QGuiApplication::primaryScreen()->grabWindow(0), "welcome-" + name);
 }
 
