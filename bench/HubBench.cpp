@@ -121,7 +121,7 @@ BENCHMARK(BM_OpenHub)->Unit(benchmark::kMillisecond);
 void BM_SearchKeystroke(benchmark::State& state) {
     Store store;
     const std::unique_ptr<HelpView> view = open(store);
-    while (!view->allNoteRowsMade())
+    while (!view->allRowsMade())
         QApplication::processEvents();
     // Typing and deleting the last character: about a hundred notes and tasks come and go each time.
     const QString texts[] = {QStringLiteral("number 1"), QStringLiteral("number 12")};

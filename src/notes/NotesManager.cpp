@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
+#include "storage/SqlOrder.h"
 #include "storage/SqliteStatement.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <compare>
-#include <string_view>
 
 #include <sqlite3.h>
 
@@ -35,37 +35,6 @@ constexpr const char* updateNoteSql = "    UPDATE notes\n"
                                       "    SET voice_key = ?, description = ?, note_text = ?,\n"
                                       "        category = ?, is_bookmarked = ?, updated_at = ?\n"
                                       "    WHERE id = ?";
-
-// A column value ranked as ORDER BY ranks it: NULL, then numbers by value, then text, then blobs, each by
-// its bytes.
-struct SqlOrder {
-    int rank = 0;
-    double number = 0;
-    QByteArray bytes;
-
-    static SqlOrder of(const SqliteStatement& row, int column) {
-        switch (row.type(column)) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return {.rank = 1, .number = row.real(column), .bytes = {}};
-        case SQLITE_TEXT:
-            return {.rank = 2, .number = 0, .bytes = row.textOr(column, {}).toUtf8()};
-        default:
-            return {.rank = 3, .number = 0, .bytes = row.textOr(column, {}).toUtf8()};
-        }
-    }
-    std::partial_ordering operator<=>(const SqlOrder& other) const {
-        if (rank != other.rank)
-            return rank <=> other.rank;
-        if (rank == 1)
-            return number <=> other.number;
-        // As memcmp compares, byte by byte without sign.
-        return std::string_view(bytes.constData(), bytes.size()) <=>
-               std::string_view(other.bytes.constData(), other.bytes.size());
-    }
-};
 
 SqlResult failure(sqlite3* db) {
     return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));

@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
+#include "storage/SqlOrder.h"
 #include "storage/SqliteStatement.h"
 #include "tags/TagsManager.h"
 
@@ -27,6 +28,7 @@ constexpr const char* selectListsSql =
     "SELECT id, name, created_at, updated_at, original_prompt, specification "
     "FROM task_lists ORDER BY created_at DESC, rowid DESC;";
 constexpr const char* selectTasksSql = "SELECT * FROM tasks WHERE list_id = ? ORDER BY sort_order ASC;";
+constexpr const char* selectAllTasksSql = "SELECT * FROM tasks;";
 constexpr const char* insertListSql =
     "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, "
     "specification) VALUES (?, ?, ?, ?, ?, ?);";
@@ -169,35 +171,49 @@ QDateTime TasksManager::parseDate(const std::optional<QString>& text) const {
     return clock_.now();
 }
 
-std::optional<TaskItem> TasksManager::taskFromRow(const SqliteStatement& row) const {
+QDateTime TasksManager::parseDate(const std::optional<QString>& text, DateMemo& memo) const {
+    if (!text)
+        return parseDate(text);
+    const auto known = memo.constFind(*text);
+    if (known != memo.cend())
+        return *known;
+    const QDateTime date = parseDate(text);
+    memo.insert(*text, date);
+    return date;
+}
+
+std::optional<TaskItem> TasksManager::taskFromRow(const SqliteStatement& row, DateMemo* memo) const {
     const auto id = usableTaskId(row);
     if (!id)
         return std::nullopt;
     const auto listId = StoredValue::parseUuid(row.textOr(1, {}));
     const auto title = row.text(2);
     const auto status = statusFrom(row.text(4));
+    const auto date = [&](int column) {
+        return memo ? parseDate(row.text(column), *memo) : parseDate(row.text(column));
+    };
     return TaskItem{.id = *id,
                     .title = title.value_or(QString()),
                     .description = row.textOr(3, {}),
                     .status = status.value_or(TaskStatus::todo),
                     .isBookmarked = row.int64(5) != 0,
-                    .createdAt = parseDate(row.text(7)),
-                    .updatedAt = parseDate(row.text(8)),
+                    .createdAt = date(7),
+                    .updatedAt = date(8),
                     .listId = listId.value_or(QUuid()),
                     .sortOrder = int(row.int64(6)),
                     .isHighlighted = false};
 }
 
-std::optional<TaskList> TasksManager::listFromRow(const SqliteStatement& row) const {
+std::optional<TaskList> TasksManager::listFromRow(const SqliteStatement& row, DateMemo& memo) const {
     const auto id = StoredValue::parseUuid(row.textOr(0, {}));
     const auto name = row.text(1);
     if (!id || !name || row.isNull(2) || row.isNull(3))
         return std::nullopt;
     return TaskList{.id = *id,
                     .name = *name,
-                    .tasks = tasksInList(*id),
-                    .createdAt = parseDate(row.text(2)),
-                    .updatedAt = parseDate(row.text(3)),
+                    .tasks = {},
+                    .createdAt = parseDate(row.text(2), memo),
+                    .updatedAt = parseDate(row.text(3), memo),
                     .originalPrompt = row.text(4),
                     .specification = row.text(5)};
 }
@@ -206,12 +222,48 @@ QList<TaskList> TasksManager::loadTaskLists() const {
     QList<TaskList> lists;
     // One transaction, so a worker's change never shows half made.
     (void)database_.transaction([&]() -> SqlResult {
+        DateMemo dates;
         SqliteStatement query(database_.db(), selectListsSql);
         if (!query.isPrepared())
             return {};
+        // The lists by the id text their tasks are stored under; ids that differ only in case share it, and
+        // so their tasks, as a query by list id would give them.
+        QHash<QString, QList<qsizetype>> listsByKey;
         while (query.step() == SQLITE_ROW) {
-            if (auto list = listFromRow(query))
+            if (auto list = listFromRow(query, dates)) {
+                listsByKey[StoredValue::uuidText(list->id)].append(lists.size());
                 lists.append(std::move(*list));
+            }
+        }
+        if (lists.isEmpty())
+            return {};
+        // Every task in one pass, sorted here as a query per list sorts them (ORDER BY sort_order): tasks
+        // have no index on list_id, so each such query would scan the whole table.
+        struct Read {
+            SqlOrder sortOrder;
+            TaskItem task;
+        };
+        QHash<QString, QList<Read>> tasksByKey;
+        tasksByKey.reserve(listsByKey.size());
+        SqliteStatement tasks(database_.db(), selectAllTasksSql);
+        if (tasks.isPrepared()) {
+            while (tasks.step() == SQLITE_ROW) {
+                const QString key = tasks.textOr(1, {});
+                if (!listsByKey.contains(key))
+                    continue;
+                if (auto task = taskFromRow(tasks, &dates))
+                    tasksByKey[key].append({SqlOrder::of(tasks, 6), std::move(*task)});
+            }
+        }
+        for (auto read = tasksByKey.begin(); read != tasksByKey.end(); ++read) {
+            std::ranges::stable_sort(*read,
+                                     [](const Read& a, const Read& b) { return a.sortOrder < b.sortOrder; });
+            QList<TaskItem> ordered;
+            ordered.reserve(read->size());
+            for (Read& each : *read)
+                ordered.append(std::move(each.task));
+            for (const qsizetype index : listsByKey.value(read.key()))
+                lists[index].tasks = ordered;
         }
         return {};
     });

@@ -130,8 +130,12 @@ private:
         int sortOrder = 0;
     };
 
-    std::optional<TaskItem> taskFromRow(const SqliteStatement& row) const;
-    std::optional<TaskList> listFromRow(const SqliteStatement& row) const;
+    // Date texts already read in one load, by text: a local date costs a time zone lookup.
+    using DateMemo = QHash<QString, QDateTime>;
+    QDateTime parseDate(const std::optional<QString>& text, DateMemo& memo) const;
+    std::optional<TaskItem> taskFromRow(const SqliteStatement& row, DateMemo* memo = nullptr) const;
+    // The list without its tasks.
+    std::optional<TaskList> listFromRow(const SqliteStatement& row, DateMemo& memo) const;
     QList<Place> placesInList(const QUuid& listId) const;
     // Gives each task its index in ordered as sort order.
     bool writeOrder(const QList<Place>& ordered);

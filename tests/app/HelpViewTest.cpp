@@ -162,6 +162,56 @@ TEST_F(HubFixture, EachSearchShowsItsSectionsNotesAndRenumberedTasks) {
     }
 }
 
+TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
+    // More notes and tasks than the first screenful, so most rows come in later batches; the search
+    // changes while they come, and the tasks it keeps are numbered among themselves.
+    QStringList even;
+    for (int i = 0; i < 70; ++i) {
+        const QString title = QString("Note %1").arg(i, 2, 10, QLatin1Char('0'));
+        addNote(title, i % 2 == 0 ? "even" : "odd", "", "General");
+        if (i % 2 == 0)
+            even.append(title);
+    }
+    QList<std::pair<QString, TaskStatus>> tasks;
+    QStringList done;
+    for (int i = 0; i < 70; ++i) {
+        const QString title = QString("Task %1").arg(i, 2, 10, QLatin1Char('0'));
+        tasks.append({title, i % 2 == 1 ? TaskStatus::done : TaskStatus::todo});
+        if (i % 2 == 1)
+            done.append(QString("%1 = tolva insert task %2").arg(title).arg(done.size() + 1));
+    }
+    addTaskList("Sprint", tasks);
+    show();
+    view->setSearchText("even");
+    QCoreApplication::processEvents();
+    view->setSearchText("done");
+    while (!view->allRowsMade())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTasks(), done);
+    view->setSearchText("even");
+    // Notes made within one clock tick may stand in either order; the order is another test's.
+    QStringList shown = shownNotes();
+    shown.sort();
+    EXPECT_EQ(shown, even);
+
+    for (const QString& search : {QString(), QString("even"), QString("Task 3")}) {
+        SCOPED_TRACE(search.toStdString());
+        view->setSearchText(search);
+        QCoreApplication::processEvents();
+        QList<ReferenceRow*> rows = view->visibleNoteRows() + view->visibleTaskRows();
+        ASSERT_FALSE(rows.isEmpty());
+        // Each shown row is on screen with room of its own, below the one before it in its box.
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(rows[i]->isVisible()) << rows[i]->row().title.toStdString();
+            EXPECT_GT(rows[i]->height(), 0);
+            if (i > 0 && rows[i]->parentWidget() == rows[i - 1]->parentWidget()) {
+                EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom());
+            }
+        }
+    }
+}
+
 TEST_F(HubFixture, WithoutAnActiveTaskListOnlyATaskSearchShowsTheEmptyTaskSection) {
     TasksManager::shared().setActiveList(QUuid::createUuid());
     show();

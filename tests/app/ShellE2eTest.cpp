@@ -224,7 +224,8 @@ TEST(Shell, TheWindowItsMenuBarAndThePopoverFollowEachScheme) {
 
 namespace {
 
-// The screens a look is kept of, per scheme: the sidebar tab, then the page buttons pressed in turn.
+// The screens a look is kept of, per scheme: the sidebar tab, then the page buttons pressed in turn (a tab
+// without pages is kept as it opens).
 struct Screen {
     QString tab;
     QStringList pages;
@@ -247,13 +248,14 @@ std::optional<WindowInfo> tagSheetWindow(qint64 pid) {
 
 } // namespace
 
-// Every page of the Settings and Tools tabs and the tag sheet, once per scheme, kept for a person to look
-// at. Each scheme is the stored one from the start; switching while a screen is open is the popover test's
-// and the unit tests' part.
+// Every page of the Settings and Tools tabs, the Hub and the tag sheet, once per scheme, kept for a person to
+// look at. Each scheme is the stored one from the start; switching while a screen is open is the popover
+// test's and the unit tests' part.
 TEST(Shell, EveryPageTakesOneLookPerScheme) {
     const QList<Screen> screens{
         {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
         {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
+        {"Hub", {}, "hub"},
     };
     for (const bool dark : {true, false}) {
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -271,6 +273,10 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         };
         for (const Screen& screen : screens) {
             ASSERT_TRUE(press(screen.tab)) << "no " << screen.tab.toStdString() << " tab";
+            if (screen.pages.isEmpty()) {
+                QTest::qWait(600);
+                Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)), screen.prefix + "-" + scheme);
+            }
             for (const QString& page : screen.pages) {
                 ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
                 QTest::qWait(600);

@@ -3,12 +3,16 @@
 // start goes straight to the main window.
 #include "support/AccessibleWindows.h"
 #include "support/RunningProgram.h"
+#include "support/Screenshots.h"
 #include "support/SqlProbe.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,12 @@ namespace {
 
 QString configFile() {
     return QDir::home().filePath(".config/corvellan/corvellan.conf");
+}
+
+// Each step kept for a person to look at: the whole private display, on which the window is alone.
+void keepLook(const QString& name) {
+    QTest::qWait(1000); // the step's fade
+    Screenshots::save(QGuiApplication::primaryScreen()->grabWindow(0), "welcome-" + name);
 }
 
 } // namespace
@@ -34,13 +44,16 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
     ASSERT_TRUE(program.showsLabel("Get Started"));
     // The model is found before any permission is asked for.
     ASSERT_TRUE(program.showsLabel("Model Ready"));
+    keepLook("1-start");
     ASSERT_TRUE(program.press("Grant Microphone Access"));
+    keepLook("2-microphone-granted");
     ASSERT_TRUE(program.press("Grant Accessibility Access"));
 
     // The window completes by itself; the launch screen's tutorial follows.
     ASSERT_TRUE(program.showsLabel("Press this key to start transcribing"));
     EXPECT_TRUE(program.showsLabel("Super", 5000));
     EXPECT_TRUE(program.showsLabel(".", 5000));
+    keepLook("3-tutorial");
     ASSERT_TRUE(program.press("Don't show this again"));
     ASSERT_TRUE(program.press("Continue"));
     ASSERT_TRUE(program.showsButton("Tools")) << "no main window";

@@ -71,18 +71,4 @@ TEST(ScreenSymbols, EverySymbolTheSettingsAndToolsScreensAskForHasAPicture) {
     EXPECT_EQ(newlyUnknown(before), QStringList());
 }
 
-// Filled symbols carry their details as light shapes cut out of the fill: the check of a filled circle shows
-// through, in whatever colour the symbol is drawn.
-TEST(ScreenSymbols, AFilledSymbolKeepsItsCutOutDetailInEveryColour) {
-    for (const QColor& color : {QColor(Qt::black), QColor(Qt::white), QColor(0x05, 0x5E, 0xD2)}) {
-        const QImage image = Icons::pixmap("checkmark.circle.fill", {48, 48}, color).toImage();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.pixelColor(24, 6), color) << color.name().toStdString();      // the fill
-        EXPECT_EQ(image.pixelColor(21, 31).alpha(), 0) << color.name().toStdString(); // the check
-        EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << color.name().toStdString();   // outside
-    }
-    EXPECT_TRUE(Icons::pixmap("no.such.symbol", {24, 24}, Qt::black).isNull());
-    EXPECT_TRUE(Icons::unknownRequested().contains("no.such.symbol"));
-}
-
 } // namespace

@@ -109,6 +109,37 @@ TEST_F(TasksStore, RowsThatCannotBeDecodedAreSkippedAndDatesAreLocalText) {
     EXPECT_EQ(store->parseDate(TasksManager::dateText(time)), time);
 }
 
+TEST_F(TasksStore, LoadingAllListsGivesEachTheTasksAndOrderOfItsOwnRead) {
+    // Rows of different lists interleaved, out of order, with a tie, a text order and an undecodable row.
+    const QUuid first = addList("First", "2026-01-01 10:00:00");
+    const QUuid second = addList("Second", "2026-01-02 10:00:00");
+    addList("Empty", "2026-01-03 10:00:00");
+    make();
+    addTaskRow(first, "f2", 2);
+    addTaskRow(second, "s1", 1);
+    addTaskRow(first, "f0", 0);
+    addTaskRow(first, "f1 stored first", 1);
+    addTaskRow(second, "s0", 0);
+    addTaskRow(first, "f1 stored second", 1);
+    ASSERT_TRUE(sql.exec(QString("INSERT INTO tasks VALUES ('%1', '%2', 'text order', '', 'Done', 0, 'x', "
+                                 "'2026-01-02 08:00:00', '2026-01-02 08:00:00')")
+                             .arg(idText(QUuid::createUuid()), idText(second))));
+    ASSERT_TRUE(
+        sql.exec(QString("INSERT INTO tasks VALUES ('bad', '%1', 'bad id', '', 'Done', 0, 3, 'a', 'a')")
+                     .arg(idText(first))));
+
+    const QList<TaskList> lists = store->loadTaskLists();
+    ASSERT_EQ(lists.size(), 3);
+    EXPECT_EQ(lists[0].name, "Empty");
+    EXPECT_TRUE(lists[0].tasks.isEmpty());
+    for (const TaskList& list : lists.mid(1)) {
+        SCOPED_TRACE(list.name.toStdString());
+        EXPECT_EQ(list.tasks, store->tasksInList(list.id));
+    }
+    EXPECT_EQ(titlesOf(lists[2].tasks), (QStringList{"f0", "f1 stored first", "f1 stored second", "f2"}));
+    EXPECT_EQ(titlesOf(lists[1].tasks), (QStringList{"s0", "s1", "text order"}));
+}
+
 TEST_F(TasksStore, AddingOnTopShiftsTheListInOneStepAndAFailureMovesNothing) {
     const QUuid list = addList("L");
     for (int i = 0; i < 3; ++i)

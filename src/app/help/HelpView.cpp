@@ -182,7 +182,6 @@ HelpView::HelpView(HelpEnvironment environment, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(16, 0, 16 + 20, 16);
     column_->setSpacing(20);
@@ -221,6 +220,8 @@ HelpView::HelpView(HelpEnvironment environment, QWidget* parent)
     column_->addStretch(1);
 
     scroll->setWidget(content_);
+    // Set after setWidget, which turns the fill on: the page's own background shows through.
+    content_->setAutoFillBackground(false);
     auto* scrollBox = new QWidget(this);
     auto* scrollMargins = new QVBoxLayout(scrollBox);
     scrollMargins->setContentsMargins(0, 0, 0, 0);
@@ -538,6 +539,7 @@ void HelpView::rebuildData() {
 
     // Tasks of the active list.
     taskRows_.clear();
+    taskRowsBox_ = nullptr;
     noTasksFound_ = nullptr;
     AppSection* tasksSection = nullptr;
     if (const std::optional<TaskList>& list = model_.currentTaskList()) {
@@ -545,17 +547,9 @@ void HelpView::rebuildData() {
         QList<QWidget*> taskContent{heading(QStringLiteral("General Task Commands"), 16, 20)};
         taskContent += rowWidgets(HelpDirectory::taskCommandRows());
         taskContent.append(heading(title, 24, 20));
-        auto* rows = new QWidget;
-        auto* rowColumn = new QVBoxLayout(rows);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->setSpacing(0);
-        for (qsizetype i = 0; i < list->tasks.size(); ++i) {
-            auto* row = new ReferenceRow(HelpDirectory::taskRow(list->tasks[i], int(i)), rows);
-            taskRows_.append({list->tasks[i].id, row});
-            rowColumn->addWidget(row);
-        }
-        ReferenceRow::setLineLimit(rows, 1);
-        taskContent.append(rows);
+        taskRowsBox_ = stacked({});
+        taskContent.append(taskRowsBox_);
+        pendingTasks_ = list->tasks;
         noTasksFound_ =
             emptyState(QStringLiteral("No tasks found"), QStringLiteral("Add tasks in the Tasks tab"));
         taskContent.append(noTasksFound_);
@@ -563,6 +557,7 @@ void HelpView::rebuildData() {
             new AppSection(title, stacked(taskContent),
                            sectionLink(QStringLiteral("Tasks"), [this] { navigate(SidebarTab::tasks); }));
     } else {
+        pendingTasks_.clear();
         tasksSection = new AppSection(QStringLiteral("Tasks"), nullptr);
     }
     tasksSection->setAccessibleName(tasksSection->titleLabel()->text());
@@ -571,32 +566,12 @@ void HelpView::rebuildData() {
     tasksWithList_ = tasksSection;
 
     applySearch();
+    // The task rows follow the search from their first one.
+    addTaskRows(firstTaskRows);
     content_->setUpdatesEnabled(true);
-    if (!pendingNotes_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation = ++rowGeneration_] { addNoteRowsLater(generation); });
-}
-
-void HelpView::addNoteRows(qsizetype count) {
-    auto* box = static_cast<QVBoxLayout*>(noteRowsBox_->layout());
-    const qsizetype made = std::min(count, pendingNotes_.size());
-    for (qsizetype i = 0; i < made; ++i) {
-        const NoteItem& note = pendingNotes_[i];
-        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), noteRowsBox_);
-        noteRows_.append({note.id, row});
-        box->addWidget(row);
-        if (!shownNoteIds_.contains(note.id))
-            row->hide();
-    }
-    pendingNotes_.remove(0, made);
-}
-
-void HelpView::addNoteRowsLater(int generation) {
-    // The rows below the first screen come in batches, so the Hub opens at once with a long note list.
-    if (generation != rowGeneration_ || pendingNotes_.isEmpty())
-        return;
-    addNoteRows(noteRowBatch);
-    if (!pendingNotes_.isEmpty())
-        QTimer::singleShot(0, this, [this, generation] { addNoteRowsLater(generation); });
+    const int generation = ++rowGeneration_;
+    if (!allRowsMade())
+        QTimer::singleShot(0, this, [this, generation] { addRowsLater(generation); });
 }
 
 namespace {
@@ -611,7 +586,74 @@ void showIf(QWidget* widget, bool visible) {
         widget->setVisible(visible);
 }
 
+// Showing a child of a shown widget lays out every shown widget above it there and then, once per row.
+// Rows that come and go by the hundred change while their box is off screen, so the column is laid out
+// once when it returns.
+class OffScreen {
+public:
+    explicit OffScreen(QWidget* box) : box_(box && box->isVisible() ? box : nullptr) {
+        if (box_)
+            box_->hide();
+    }
+    ~OffScreen() {
+        if (box_)
+            box_->show();
+    }
+    OffScreen(const OffScreen&) = delete;
+    OffScreen& operator=(const OffScreen&) = delete;
+
+private:
+    QWidget* box_;
+};
+
 } // namespace
+
+void HelpView::addNoteRows(qsizetype count) {
+    auto* box = static_cast<QVBoxLayout*>(noteRowsBox_->layout());
+    const qsizetype made = std::min(count, pendingNotes_.size());
+    const OffScreen batch(noteRowsBox_);
+    for (qsizetype i = 0; i < made; ++i) {
+        const NoteItem& note = pendingNotes_[i];
+        auto* row = new ReferenceRow(HelpDirectory::noteRow(note), noteRowsBox_);
+        noteRows_.append({note.id, row});
+        box->addWidget(row);
+        row->setVisible(shownNoteIds_.contains(note.id));
+    }
+    pendingNotes_.remove(0, made);
+}
+
+void HelpView::addTaskRows(qsizetype count) {
+    if (!taskRowsBox_)
+        return;
+    auto* box = static_cast<QVBoxLayout*>(taskRowsBox_->layout());
+    const qsizetype made = std::min(count, pendingTasks_.size());
+    const OffScreen batch(taskRowsBox_);
+    for (qsizetype i = 0; i < made; ++i) {
+        const TaskItem& task = pendingTasks_[i];
+        auto* row = new ReferenceRow(HelpDirectory::taskRow(task, int(taskRows_.size())), taskRowsBox_);
+        ReferenceRow::setLineLimit(row, 1);
+        taskRows_.append({task.id, row});
+        box->addWidget(row);
+        const auto shown = shownTaskIndex_.constFind(task.id);
+        if (shown != shownTaskIndex_.cend())
+            row->setShortcut(*HelpDirectory::taskRow(task, *shown).shortcut);
+        row->setVisible(shown != shownTaskIndex_.cend());
+    }
+    pendingTasks_.remove(0, made);
+}
+
+void HelpView::addRowsLater(int generation) {
+    // The rows below the first screen come in batches, notes first, so the Hub opens at once with long
+    // lists.
+    if (generation != rowGeneration_ || allRowsMade())
+        return;
+    if (!pendingNotes_.isEmpty())
+        addNoteRows(noteRowBatch);
+    else
+        addTaskRows(taskRowBatch);
+    if (!allRowsMade())
+        QTimer::singleShot(0, this, [this, generation] { addRowsLater(generation); });
+}
 
 void HelpView::applySearch() {
     const bool batching = content_->updatesEnabled();
@@ -626,19 +668,26 @@ void HelpView::applySearch() {
     shownNoteIds_.clear();
     for (const NoteItem& note : shown_.notes)
         shownNoteIds_.insert(note.id);
-    for (const auto& [id, row] : noteRows_)
-        showIf(row, shownNoteIds_.contains(id));
+    {
+        const OffScreen batch(noteRowsBox_);
+        for (const auto& [id, row] : noteRows_)
+            showIf(row, shownNoteIds_.contains(id));
+    }
     showIf(notesSection_, !shown_.notes.isEmpty());
 
-    QHash<QUuid, int> taskIndex;
+    shownTaskIndex_.clear();
     for (qsizetype i = 0; i < shown_.tasks.size(); ++i)
-        taskIndex.insert(shown_.tasks[i].id, int(i));
-    for (qsizetype i = 0; i < taskRows_.size(); ++i) {
-        const auto& [id, row] = taskRows_[i];
-        const auto found = taskIndex.constFind(id);
-        if (found != taskIndex.cend())
-            row->setShortcut(*HelpDirectory::taskRow(shown_.tasks[*found], *found).shortcut);
-        showIf(row, found != taskIndex.cend());
+        shownTaskIndex_.insert(shown_.tasks[i].id, int(i));
+    const QHash<QUuid, int>& taskIndex = shownTaskIndex_;
+    {
+        const OffScreen batch(taskRowsBox_);
+        for (qsizetype i = 0; i < taskRows_.size(); ++i) {
+            const auto& [id, row] = taskRows_[i];
+            const auto found = taskIndex.constFind(id);
+            if (found != taskIndex.cend())
+                row->setShortcut(*HelpDirectory::taskRow(shown_.tasks[*found], *found).shortcut);
+            showIf(row, found != taskIndex.cend());
+        }
     }
     showIf(noTasksFound_, shown_.tasks.isEmpty() && shown_.taskWordSearched);
     showIf(tasksWithList_, shown_.taskSection == Visibility::TaskSection::withList);

@@ -66,8 +66,10 @@ public:
     // What the directory shows now, for whoever checks it.
     const HelpDirectory::Visibility& shown() const { return shown_; }
     QList<ReferenceRow*> visibleNoteRows() const;
-    // Whether every note has its row yet (rows past the first screen come in batches).
+    // Whether every note, and every note and task, has its row yet (rows past the first screen come in
+    // batches).
     bool allNoteRowsMade() const { return pendingNotes_.isEmpty(); }
+    bool allRowsMade() const { return pendingNotes_.isEmpty() && pendingTasks_.isEmpty(); }
     QList<ReferenceRow*> visibleTaskRows() const;
     QWidget* communityBlock() const { return community_; }
     QWidget* howToBlock() const { return howTo_; }
@@ -101,7 +103,8 @@ private:
     void openSettingsPage();
     void scheduleLoad(bool withHotkey);
     void addNoteRows(qsizetype count);
-    void addNoteRowsLater(int generation);
+    void addTaskRows(qsizetype count);
+    void addRowsLater(int generation);
     void rebuildData();
     void applySearch();
     void readFfmpeg();
@@ -137,9 +140,11 @@ private:
     bool rowsBuilt_ = false;
     QList<NoteItem> builtNotes_;
     std::optional<TaskList> builtTaskList_;
-    // Note rows are made a first screenful at once, the rest in batches.
+    // Note and task rows are made a first screenful at once, the rest in batches.
     static constexpr qsizetype firstNoteRows = 30;
     static constexpr qsizetype noteRowBatch = 100;
+    static constexpr qsizetype firstTaskRows = 30;
+    static constexpr qsizetype taskRowBatch = 100;
     QWidget* noteRowsBox_ = nullptr;
     QList<NoteItem> pendingNotes_;
     QSet<QUuid> shownNoteIds_;
@@ -147,4 +152,7 @@ private:
     // Rows by the id of their note or task, in listing order.
     QList<std::pair<QUuid, ReferenceRow*>> noteRows_;
     QList<std::pair<QUuid, ReferenceRow*>> taskRows_;
+    QWidget* taskRowsBox_ = nullptr;
+    QList<TaskItem> pendingTasks_;
+    QHash<QUuid, int> shownTaskIndex_; // a shown task's place among the shown tasks
 };
