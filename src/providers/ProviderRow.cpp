@@ -10,6 +10,17 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// The texts sit inside a button with a style sheet, and under one a label is drawn in the sheet's colour,
+// not its palette's: the colour goes into the label's own sheet as well.
+void setRowTextColor(QLabel* label, const QColor& color) {
+    ProviderWidgets::setTextColor(label, color);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name(QColor::HexArgb)));
+}
+
+} // namespace
+
 ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
     using namespace ProviderWidgets;
     const QString name = ProviderPresentation::displayName(fields_.provider);
@@ -45,12 +56,13 @@ ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fiel
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(label(name, Fonts::shared().bodyMediumFont, NamedColor::AppTextPrimary, main_));
+    title_ = label(name, Fonts::shared().bodyMediumFont, titleText(this), main_);
+    titleRow->addWidget(title_);
     badge_ = label(QStringLiteral("Active"), Theme::systemFont(10, QFont::DemiBold), Qt::white, main_);
     badge_->setWordWrap(false);
     Theme::follow(badge_, [this] {
         badge_->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 2px 6px; }")
+            QStringLiteral("QLabel { color: white; background: %1; border-radius: 7px; padding: 2px 6px; }")
                 .arg(accent(badge_).name()));
     });
     titleRow->addWidget(badge_);
@@ -65,7 +77,9 @@ ProviderRow::ProviderRow(Fields fields, QWidget* parent) : QWidget(parent), fiel
             action();
     });
     row->addWidget(main_, 1);
-    Theme::follow(this, [this] { showFields(); });
+    // Followed on the state label: the row itself, holding no palette of its own, is not always told of a
+    // switch, while a label with a palette is.
+    Theme::follow(state_, [this] { showFields(); });
 }
 
 void ProviderRow::setFields(Fields fields) {
@@ -95,7 +109,8 @@ void ProviderRow::showFields() {
         fields_.isConfigured ? QStringLiteral("Configured") : QStringLiteral("Not Configured");
     state_->setText(state);
     state_->setAccessibleName(state);
-    setTextColor(state_, fields_.isConfigured ? accent(this) : QColor(Qt::gray));
+    setRowTextColor(title_, titleText(this));
+    setRowTextColor(state_, fields_.isConfigured ? accent(this) : QColor(Qt::gray));
 }
 
 QString ProviderRow::selectorHelp(bool isConfigured, bool isActive) {

@@ -45,6 +45,7 @@ private:
     Fields fields_;
     QPushButton* selector_ = nullptr;
     QPushButton* main_;
+    QLabel* title_ = nullptr;
     QLabel* badge_ = nullptr;
     QLabel* state_ = nullptr;
 };

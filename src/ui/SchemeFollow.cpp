@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 
 namespace {
@@ -63,6 +64,19 @@ void followIcon(QAbstractButton* button, const QString& symbolName, NamedColor c
     follow(button, [button, symbolName, color] {
         button->setIcon(Icons::icon(symbolName, Theme::color(color, button)));
     });
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    follow(line, [line] {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, Theme::color(NamedColor::AppThemeBorder, line));
+        line->setPalette(palette);
+    });
+    return line;
 }
 
 } // namespace Theme

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 
 namespace Theme {
@@ -20,5 +21,9 @@ void followTextColor(QLabel* label, NamedColor color);
 // A label's picture, or a button's icon, of a symbol in a named colour, following scheme changes.
 void followSymbol(QLabel* label, const QString& symbolName, QSize size, NamedColor color);
 void followIcon(QAbstractButton* button, const QString& symbolName, NamedColor color);
+
+// A 1-point horizontal rule in the scheme's border colour, following scheme changes (a plain frame line
+// would take the text colour).
+QFrame* divider(QWidget* parent);
 
 } // namespace Theme

@@ -1,5 +1,7 @@
 #include "app/settings/SettingsPages.h"
 #include "app/settings/SettingsView.h"
+#include "filetranscription/views/TranscribeFileView.h"
+#include "platform/Clock.h"
 #include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -28,8 +30,9 @@ QStringList newlyUnknown(const QStringList& before) {
 }
 
 // A name with no picture leaves an empty space where a row's symbol belongs: every screen of the settings
-// window and of the Tools tab is walked, with the symbols that rows take from their data.
-TEST(ScreenSymbols, EverySymbolTheSettingsAndToolsScreensAskForHasAPicture) {
+// window, of the Tools tab and of the Import tab (with its drop zone in both states) is walked, with the
+// symbols that rows take from their data.
+TEST(ScreenSymbols, EverySymbolTheSettingsToolsAndImportScreensAskForHasAPicture) {
     TestServices services;
     const QStringList before = Icons::unknownRequested();
 
@@ -68,6 +71,10 @@ TEST(ScreenSymbols, EverySymbolTheSettingsAndToolsScreensAskForHasAPicture) {
                                              {}});
         detail.show();
     }
+    TranscribeFileView import({}, Clock::system());
+    import.show();
+    import.model().setDragging(true);
+    import.model().setDragging(false);
     EXPECT_EQ(newlyUnknown(before), QStringList());
 }
 

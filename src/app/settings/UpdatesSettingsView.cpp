@@ -78,9 +78,7 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         titleProgress_ = busyIndicator(status);
         title->addWidget(titleProgress_);
         status->content()->addLayout(title);
-        auto* line = new QFrame(status);
-        line->setFrameShape(QFrame::HLine);
-        status->content()->addWidget(line);
+        status->content()->addWidget(Theme::divider(status));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         statusSymbol_ = new QLabel(status);
@@ -101,6 +99,8 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         status->content()->addWidget(install_);
         check_ = new QPushButton(tr("Check for Updates"), status);
         check_->setAccessibleName(check_->text());
+        check_->setFont(Theme::systemFont(14, QFont::Medium));
+        check_->setCursor(Qt::PointingHandCursor);
         connect(check_, &QPushButton::clicked, this, &UpdatesSettingsView::startUpdateCheck);
         status->content()->addWidget(check_);
         page->addWidget(status);
@@ -111,6 +111,7 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         preferences->content()->addWidget(SettingsWidgets::label(tr("Update Preferences"),
                                                                  Theme::systemFont(16, QFont::DemiBold),
                                                                  NamedColor::AppTextPrimary, preferences));
+        preferences->content()->addWidget(Theme::divider(preferences));
         automatic_ = new SettingsToggle(
             tr("Automatically check for updates"),
             tr("Corvellan will periodically check for new versions in the background"), preferences);
@@ -230,8 +231,14 @@ void UpdatesSettingsView::showStatus() {
     install_->setVisible(status_ == Status::available);
     check_->setEnabled(!checking);
     check_->setText(checking ? tr("Checking...") : tr("Check for Updates"));
-    check_->setIcon(checking ? QIcon()
-                             : Icons::icon(QStringLiteral("arrow.clockwise"),
-                                           Theme::color(NamedColor::AppTextPrimary, scheme)));
+    // An accent outline drawn by the page itself: the style's own bevel leaves dark and light marks at the
+    // button's corners on the card.
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
+    check_->setIcon(checking ? QIcon() : Icons::icon(QStringLiteral("arrow.clockwise"), accent));
+    check_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %1;"
+                       " border-radius: 8px; padding: 10px; }"
+                       " QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(accent.name(), Theme::color(NamedColor::AppTextSecondary, scheme).name(QColor::HexArgb)));
     check_->setAccessibleName(check_->text());
 }

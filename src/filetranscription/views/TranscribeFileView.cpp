@@ -3,6 +3,7 @@
 #include "filetranscription/FileImport.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QCheckBox>
@@ -550,9 +551,7 @@ void TranscribeFileView::showFormatSheet() {
         rows->addLayout(row);
     }
     column->addLayout(rows);
-    auto* divider = new QFrame(dialog);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(Theme::divider(dialog));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = makeButton(QStringLiteral("Cancel"), dialog);
