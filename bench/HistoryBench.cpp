@@ -4,6 +4,7 @@
 // themselves: the History tab appearing, scrolled and narrowed, Delete All with the longest pause of the
 // GUI thread meanwhile, and the Activity tab and the statistics over ten years of daily rows.
 #include "BenchMain.h"
+#include "NoPasteboard.h"
 
 #include "history/ActivityManager.h"
 #include "history/HistoryIndex.h"
@@ -14,7 +15,6 @@
 #include "history/views/TranscriptionHistoryView.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -353,15 +353,6 @@ class NoPanels final : public FilePanels {
 public:
     void chooseSaveLocation(const Save&, Chosen done) override { done(std::nullopt); }
     void chooseFileToOpen(const Open&, Chosen done) override { done(std::nullopt); }
-};
-
-class NoPasteboard final : public Pasteboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    void setText(const QString&) override {}
-    void clear() override {}
-    bool textWasFetched() const override { return true; }
-    std::optional<QString> primarySelectionText() const override { return std::nullopt; }
 };
 
 // A data folder of its own with the preferences and notifications the screens read.

@@ -3,6 +3,7 @@
 // and on the screen; a search keystroke re-filters the active list and recounts the tags; an import
 // restores a 10,000-note document. The screen runs on whatever display QT_QPA_PLATFORM names.
 #include "BenchMain.h"
+#include "NoPasteboard.h"
 
 #include "core/StoredValue.h"
 #include "notes/NotesFilter.h"
@@ -12,7 +13,6 @@
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -83,23 +83,13 @@ void BM_Refresh(benchmark::State& state) {
 }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);
 
-// A clipboard nothing is copied to: the screen only holds it for the copy buttons.
-class UnusedPasteboard : public Pasteboard {
-public:
-    std::optional<QString> text() const override { return std::nullopt; }
-    void setText(const QString&) override {}
-    void clear() override {}
-    bool textWasFetched() const override { return true; }
-    std::optional<QString> primarySelectionText() const override { return std::nullopt; }
-};
-
 // The same refresh on the shown screen, in card mode (0) or list mode (1): the reload, the rebuilt
 // cards or rows in view, and the events it posts handled.
 void BM_RefreshScreen(benchmark::State& state) {
     Store store;
     store.defaults->setValue(NotesViewModel::viewModeKey, state.range(0) == 0 ? "card" : "list");
     TagsManager tags(*store.database, *store.defaults, Clock::system());
-    UnusedPasteboard pasteboard;
+    NoPasteboard pasteboard;
     auto* model = new NotesViewModel(*store.notes, tags, *store.defaults, Clock::system());
     NotesView view({.tags = tags,
                     .pasteboard = pasteboard,
