@@ -132,7 +132,8 @@ TEST_F(DemoData, WithoutAnyListsBothExampleListsAreMadeAndBecomeActive) {
 }
 
 TEST_F(DemoData, TheExampleGoesIntoTheNewestListsAndOnlyANewestMyNotesIsRenamed) {
-    const double later = QDateTime::currentSecsSinceEpoch() + 1000.0;
+    // Whole seconds: QString::arg would print a double with six significant digits, hours off.
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + 1000;
     const QUuid work = QUuid::createUuid();
     ASSERT_TRUE(sql.exec(QString("INSERT INTO note_lists VALUES ('%1', 'Work', %2, %2)")
                              .arg(StoredValue::uuidText(work))
