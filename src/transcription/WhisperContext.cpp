@@ -32,7 +32,9 @@ bool stopRequested(void* flag) {
 
 int recognitionThreadCount(int processorCount, int othersRunnable) {
     const int idle = std::clamp(processorCount - 2, 1, 8);
-    return othersRunnable >= processorCount ? std::max(1, idle / 3) : idle;
+    if (othersRunnable <= processorCount)
+        return idle;
+    return std::max(1, int(qint64(idle) * processorCount / othersRunnable));
 }
 
 int recognitionThreadCount() {

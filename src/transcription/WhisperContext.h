@@ -16,9 +16,9 @@
 // The whisper.cpp engine's own failure.
 enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioFormatNotSupported };
 
-// Threads for one recognition: all processors but two, at least one and at most eight. When other threads
-// ready to run already want every processor, threads beyond what the machine can give wait for each other
-// at every step, so a third of that count is used.
+// Threads for one recognition: all processors but two, at least one and at most eight. When more threads of
+// other programs are ready to run than there are processors, that count shrinks by the share of the
+// processors the recognition can still expect, at least one.
 int recognitionThreadCount(int processorCount, int othersRunnable);
 
 // The count for this machine as it is now.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(WhisperServiceErrorTest, describesEveryCase) {
@@ -29,18 +31,18 @@ TEST(WhisperEngineTest, usesAllButTwoProcessorsUpToEight) {
     const std::pair<int, int> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}, {10, 8}, {12, 8}};
     for (auto [processors, threads] : cases) {
         EXPECT_EQ(recognitionThreadCount(processors, 0), threads) << processors;
-        // While one processor is still free, the full count is used.
-        EXPECT_EQ(recognitionThreadCount(processors, processors - 1), threads) << processors;
+        // Until other programs want more than every processor, the full count is used.
+        EXPECT_EQ(recognitionThreadCount(processors, processors), threads) << processors;
     }
 }
 
-TEST(WhisperEngineTest, usesAThirdOfThoseThreadsWhenOtherThreadsWantEveryProcessor) {
+TEST(WhisperEngineTest, shrinksByTheShareOfProcessorsLeftWhenOtherThreadsWantMoreThanAll) {
     const struct {
         int processors;
         int others;
         int threads;
-    } cases[] = {{8, 8, 2}, {8, 19, 2}, {12, 12, 2}, {16, 40, 2}, {4, 4, 1},
-                 {2, 3, 1}, {1, 9, 1},  {32, 33, 2}, {8, 7, 6}};
+    } cases[] = {{8, 9, 5}, {8, 16, 3}, {8, 24, 2},  {8, 1000, 1},
+                 {4, 5, 1}, {1, 9, 1},  {16, 32, 4}, {8, std::numeric_limits<int>::max(), 1}};
     for (const auto& c : cases)
         EXPECT_EQ(recognitionThreadCount(c.processors, c.others), c.threads)
             << c.processors << " " << c.others;
