@@ -283,7 +283,7 @@ TEST_F(NotesScreens, ARewriteReplacesTheTextAFailureKeepsItAndALateReplyIsDroppe
 
     panel.primaryButton()->click();
     EXPECT_FALSE(panel.aiError());
-    answer(requests[1], QString("done"));
+    answer(requests[1], Reply(std::in_place, "done"));
     EXPECT_EQ(panel.textBox()->text(), "done");
     EXPECT_EQ(panel.commandField()->text(), "");
     EXPECT_EQ(panel.primaryButton()->text(), "Save");
@@ -292,7 +292,7 @@ TEST_F(NotesScreens, ARewriteReplacesTheTextAFailureKeepsItAndALateReplyIsDroppe
     type(panel.commandField()->lineEdit(), "again");
     panel.primaryButton()->click();
     panel.setClosing();
-    answer(requests[2], QString("late"));
+    answer(requests[2], Reply(std::in_place, "late"));
     EXPECT_EQ(panel.textBox()->text(), "done");
 }
 

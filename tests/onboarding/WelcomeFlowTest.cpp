@@ -6,6 +6,7 @@
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "onboarding/OnboardingManager.h"
+#include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeAccessibility.h"
@@ -71,6 +72,8 @@ TEST(WelcomeButton, TheTitleAndIconNameTheNextStep) {
         const auto look = Flow::buttonLook(c.button, c.microphone, c.accessibility, c.model);
         EXPECT_EQ(look.title, c.title);
         EXPECT_EQ(look.icon, c.icon) << c.title;
+        // A name without a picture would leave an empty space before the title.
+        EXPECT_TRUE(look.icon.isEmpty() || Icons::contains(look.icon)) << c.icon;
     }
 }
 
