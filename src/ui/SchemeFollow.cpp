@@ -56,7 +56,8 @@ void followTextColor(QLabel* label, NamedColor color) {
 
 void followSymbol(QLabel* label, const QString& symbolName, QSize size, NamedColor color) {
     follow(label, [label, symbolName, size, color] {
-        label->setPixmap(Icons::pixmap(symbolName, size, Theme::color(color, label)));
+        label->setPixmap(
+            Icons::pixmap(symbolName, size, Theme::color(color, label), label->devicePixelRatioF()));
     });
 }
 

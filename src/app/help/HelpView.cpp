@@ -141,11 +141,7 @@ protected:
 QWidget* emptyState(const QString& title, const QString& hint) {
     auto* symbol = new QLabel;
     symbol->setAlignment(Qt::AlignCenter);
-    Theme::follow(symbol, [symbol] {
-        symbol->setPixmap(Icons::pixmap(QStringLiteral("checklist"), QSize(24, 24),
-                                        Theme::color(NamedColor::AppTextSecondary, symbol),
-                                        symbol->devicePixelRatioF()));
-    });
+    Theme::followSymbol(symbol, QStringLiteral("checklist"), QSize(24, 24), NamedColor::AppTextSecondary);
     QLabel* titleLabel = textLabel(title, 14, QFont::Medium, NamedColor::AppTextPrimary);
     QLabel* hintLabel = textLabel(hint, 12, QFont::Normal, NamedColor::AppTextSecondary);
     titleLabel->setAlignment(Qt::AlignCenter);
@@ -250,11 +246,7 @@ QWidget* HelpView::buildHeader() {
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     auto* symbol = new QLabel(header);
-    Theme::follow(symbol, [symbol] {
-        symbol->setPixmap(Icons::pixmap(QStringLiteral("square.grid.2x2"), QSize(22, 22),
-                                        Theme::color(NamedColor::AppAccentColor, symbol),
-                                        symbol->devicePixelRatioF()));
-    });
+    Theme::followSymbol(symbol, QStringLiteral("square.grid.2x2"), QSize(22, 22), NamedColor::AppAccentColor);
     line->addWidget(symbol);
     line->addWidget(textLabel(QStringLiteral("Hub"), 22, QFont::Bold, NamedColor::AppTextPrimary, header));
     line->addStretch(1);
@@ -265,11 +257,8 @@ QWidget* HelpView::buildHeader() {
     inside->setContentsMargins(12, 6, 8, 6);
     inside->setSpacing(6);
     auto* glass = new QLabel(field);
-    Theme::follow(glass, [glass] {
-        glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), QSize(12, 12),
-                                       Theme::color(NamedColor::AppTextSecondary, glass),
-                                       glass->devicePixelRatioF()));
-    });
+    Theme::followSymbol(glass, QStringLiteral("magnifyingglass"), QSize(12, 12),
+                        NamedColor::AppTextSecondary);
     inside->addWidget(glass);
     search_ = new QLineEdit(field);
     search_->setPlaceholderText(QStringLiteral("Search commands..."));
@@ -381,10 +370,7 @@ QWidget* HelpView::acknowledgmentCard(const QString& icon, const QString& title,
     auto* symbol = new QLabel;
     symbol->setFixedSize(24, 26);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    Theme::follow(symbol, [symbol, icon] {
-        symbol->setPixmap(Icons::pixmap(icon, QSize(16, 16), Theme::color(NamedColor::AppAccentColor, symbol),
-                                        symbol->devicePixelRatioF()));
-    });
+    Theme::followSymbol(symbol, icon, QSize(16, 16), NamedColor::AppAccentColor);
     line->addWidget(symbol, 0, Qt::AlignTop);
     QList<QWidget*> texts{textLabel(title, 14, QFont::Medium, NamedColor::AppTextPrimary)};
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {

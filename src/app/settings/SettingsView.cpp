@@ -77,10 +77,8 @@ SettingsView::SettingsView(UserDefaults& defaults, SettingsPageFactories pages, 
     headerRow->setContentsMargins(16, 2, 16, 22); // 16 on top, lifted by 14
     headerRow->setSpacing(8);
     auto* icon = new QLabel(header);
-    Theme::follow(icon, [icon] {
-        icon->setPixmap(Icons::pixmap(QStringLiteral("slider.horizontal.3"), QSize(22, 22),
-                                      Theme::color(NamedColor::AppAccentColor, icon)));
-    });
+    Theme::followSymbol(icon, QStringLiteral("slider.horizontal.3"), QSize(22, 22),
+                        NamedColor::AppAccentColor);
     auto* title = new QLabel(tr("Settings"), header);
     title->setAccessibleName(title->text());
     title->setFont(Theme::systemFont(22, QFont::Bold));
