@@ -214,8 +214,11 @@ void AppDelegate::restoreWindowFrame() {
     if (QLayout* layout = window_->layout())
         layout->activate();
     const QSize size = window_->size();
-    if (!saved.isEmpty() && WindowPlacement::isFrameVisible(frame, screens)) {
-        const QRect adjusted = WindowPlacement::adjustFrameToVisibleScreen(frame, screens);
+    // Only the place is the user's: the window is as large as its page makes it now, which may not be the
+    // size it had when the frame was stored, and that is what must fit on the screen.
+    const QRect placed(frame.topLeft(), size);
+    if (!saved.isEmpty() && WindowPlacement::isFrameVisible(placed, screens)) {
+        const QRect adjusted = WindowPlacement::adjustFrameToVisibleScreen(placed, screens);
         window_->move(adjusted.topLeft());
         return;
     }

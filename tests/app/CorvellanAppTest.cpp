@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/OpenMainWindowHandler.h"
 #include "app/StatusBarController.h"
+#include "app/WindowPlacement.h"
 #include "models/ModelSources.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/OnboardingManager.h"
@@ -18,8 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -166,6 +169,19 @@ TEST_F(AppFixture, TheWindowComesBackWhereItWasMoved) {
     EXPECT_EQ(defaults.stringValue("MainWindowPosition"), "{10, 20}");
     auto app = launch(false);
     EXPECT_EQ(app->window().pos(), QPoint(10, 20));
+}
+
+TEST_F(AppFixture, AStoredFrameOfAnotherSizeStillBringsTheWholeWindowOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The stored frame is small and lies on the screen; the window at that place would not.
+    defaults.setValue("MainWindowFrame",
+                      QString("{{%1, %2}, {40, 40}}").arg(screen.right() - 50).arg(screen.top()));
+    auto app = launch(false);
+    const QRect window = app->window().frameGeometry();
+    // As much of it as the screen can show, give or take the margin kept from the screen's edges.
+    const int shownWidth =
+        std::min(window.right(), screen.right()) - std::max(window.left(), screen.left()) + 1;
+    EXPECT_GE(shownWidth, std::min(window.width(), screen.width()) - WindowPlacement::screenMargin);
 }
 
 TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
