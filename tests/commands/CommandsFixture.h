@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 // The task store as the parser sees it: one list in memory, and what the parser did with it.
@@ -68,6 +70,26 @@ protected:
         parser = std::make_unique<ParserService>(services());
     }
 
+    // A parse does not wait for every request it starts (a new note is named later), and those requests
+    // read this fixture: they end before it goes.
+    void TearDown() override {
+        for (qsizetype i = 0;; ++i) {
+            QFuture<ProviderCall::Result> reply;
+            {
+                const QMutexLocker lock(&chatsMutex);
+                if (i >= chats.size())
+                    break;
+                reply = chats[i];
+            }
+            try {
+                waitFor(reply);
+            } catch (const std::runtime_error& error) {
+                ADD_FAILURE() << error.what();
+            }
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     ParserService::Services services() {
         return {.database = DatabaseManager::shared(),
                 .defaults = UserDefaults::shared(),
@@ -75,7 +97,10 @@ protected:
                 .chat =
                     [this](const QList<ParserService::ChatMessage>& messages, ProviderType provider,
                            std::optional<bool> json) {
-                        return chat.chat(messages, provider, std::nullopt, json);
+                        auto reply = chat.chat(messages, provider, std::nullopt, json);
+                        const QMutexLocker lock(&chatsMutex);
+                        chats.append(reply);
+                        return reply;
                     },
                 .search = [this](const QString& query, const QString& model,
                                  bool sources) { return search.search(query, model, sources); },
@@ -134,4 +159,6 @@ protected:
     std::atomic<int> notesUsed = 0;
     FakeTaskStore tasks;
     std::unique_ptr<ParserService> parser;
+    QMutex chatsMutex;
+    QList<QFuture<ProviderCall::Result>> chats; // every chat request made, by chatsMutex
 };
