@@ -15,7 +15,7 @@ $(RELEASE_DIR)/build.ninja: | bootstrap
 
 $(TEST_DIR)/build.ninja: | bootstrap
 	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DCORVELLAN_SANITIZE=ON \
-	  -DCORVELLAN_BUILD_BENCHMARKS=OFF
+	  -DCORVELLAN_BUILD_BENCHMARKS=OFF -DCORVELLAN_SHARED_CORE=ON
 
 build: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
