@@ -186,14 +186,22 @@ TEST(Shell, TheWindowItsMenuBarAndThePopoverFollowEachScheme) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return AccessibleWindows::labelsBesideButton(pid, toggle).has_value(); }, 20000))
             << "no " << toggle.toStdString() << " toggle";
-        QTest::qWait(800); // the content's fade-in
-        const QImage window = grab(mainWindow->id);
+        // The menu bar on top and the content below it: both dark, or both light, once the content has
+        // faded in.
+        QImage window;
+        double menuBar = -1;
+        double content = -1;
+        const bool followsScheme = QTest::qWaitFor(
+            [&] {
+                window = grab(mainWindow->id);
+                menuBar = lightness(window, 0, 20);
+                content = lightness(window, window.height() / 2, 40);
+                return (menuBar < 128) == dark && (content < 128) == dark;
+            },
+            10000);
         Screenshots::save(QPixmap::fromImage(window), "main-window-" + scheme);
-        // The menu bar on top and the content below it: both dark, or both light.
-        const double menuBar = lightness(window, 0, 20);
-        const double content = lightness(window, window.height() / 2, 40);
-        EXPECT_EQ(menuBar < 128, dark) << scheme.toStdString() << " menu bar lightness " << menuBar;
-        EXPECT_EQ(content < 128, dark) << scheme.toStdString() << " content lightness " << content;
+        EXPECT_TRUE(followsScheme) << scheme.toStdString() << " menu bar lightness " << menuBar
+                                   << ", content lightness " << content;
 
         const auto icon = waitForWindow(pid, isTrayIcon);
         ASSERT_TRUE(icon.has_value());

@@ -28,10 +28,10 @@ TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
     service.pasteAtCursor(false, [&](std::expected<void, QString> r) { result = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     ASSERT_TRUE(result->has_value()) << result->error().toStdString();
-    QTest::qWait(500);
+    // The other process has read the clipboard before the user's own text goes back.
+    EXPECT_TRUE(target.waitForText("dictated text ")) << target.text().toStdString();
     service.scheduleClipboardRestore(0.01);
 
-    EXPECT_TRUE(target.waitForText("dictated text ")) << target.text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return !ClipboardService::isGlobalRestoreScheduled; }, 5000));
     // The other process now pastes the user's own text again.
     ASSERT_TRUE(runProgram("xdotool", {"key", "--clearmodifiers", "ctrl+v"}).succeeded());

@@ -26,11 +26,10 @@ TEST(RecordingIndicator, ShowingItLeavesTheKeyboardFocusWithTheTargetAndEscapeCa
     UnifiedRecordingIndicatorWindow& indicator = UnifiedRecordingIndicatorWindow::shared();
     indicator.show(true, false, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.window() && indicator.window()->isVisible(); }, 5000));
-    QTest::qWait(300);
-    EXPECT_FALSE(indicator.window()->isActiveWindow());
-
+    // The keys go on to the other program, the indicator never took the focus.
     ASSERT_TRUE(runProgram("xdotool", {"type", "--delay", "20", "abc"}).succeeded());
     EXPECT_TRUE(target.waitForText("abc")) << target.text().toStdString();
+    EXPECT_FALSE(indicator.window()->isActiveWindow());
     ASSERT_TRUE(runProgram("xdotool", {"key", "Escape"}).succeeded());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cancels == 1; }, 3000));
 

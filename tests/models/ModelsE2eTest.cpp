@@ -128,7 +128,8 @@ TEST_F(ModelsInTheSession, aCloudModelWithoutAKeyLeadsToItsProvidersPage) {
                                 10000));
 }
 
-// Sends a model file in small pieces, one every 50 ms, or at once when told.
+// Sends a model file at once when told to be fast; else in small pieces, one every 50 ms, up to the share
+// of it the test allows, so the test sets how far the transfer gets.
 class SlowModelServer : public QTcpServer {
 public:
     explicit SlowModelServer(QByteArray body) : body_(std::move(body)) {
@@ -142,6 +143,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
     bool fast = false;
+    void allow(double share) { allowed_ = qsizetype(double(body_.size()) * share); }
 
 private:
     void serve(QTcpSocket* socket) {
@@ -160,8 +162,11 @@ private:
             auto sent = std::make_shared<qsizetype>(0);
             const qsizetype piece = std::max<qsizetype>(1, body_.size() / 60);
             connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent, piece] {
-                socket->write(body_.mid(*sent, piece));
-                *sent += piece;
+                const qsizetype size = std::min(piece, allowed_ - *sent);
+                if (size <= 0)
+                    return;
+                socket->write(body_.mid(*sent, size));
+                *sent += size;
                 if (*sent >= body_.size()) {
                     timer->stop();
                     socket->disconnectFromHost();
@@ -172,6 +177,7 @@ private:
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    qsizetype allowed_ = 0;
     QByteArray body_;
 };
 
@@ -242,17 +248,20 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
         return card(name) ? AccessibleControls::buttonNames(card(name)) : QStringList();
     };
 
-    // A slow transfer shows a growing figure; cancelling it leaves nothing behind.
+    // A slow transfer shows a growing figure; cancelling it, while the rest never comes, leaves nothing
+    // behind.
+    server.allow(0.3);
     ASSERT_TRUE(AccessibleControls::press(card("Whisper Small"), "Download Model"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return percent(card("Whisper Small")->percentLabel()) > 0; }, 10000));
     const int first = percent(card("Whisper Small")->percentLabel());
+    server.allow(0.6);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return percent(card("Whisper Small")->percentLabel()) > first; }, 10000));
     EXPECT_TRUE(buttons("Whisper Small").contains("Cancel download"));
     ASSERT_TRUE(AccessibleControls::press(card("Whisper Small"), "Cancel download"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return buttons("Whisper Small").contains("Download Model"); }, 700));
-    QTest::qWait(200);
-    EXPECT_EQ(filesIn(folder), QStringList());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buttons("Whisper Small").contains("Download Model"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesIn(folder).isEmpty(); }, 10000))
+        << filesIn(folder).join(", ").toStdString();
 
     // A whole transfer selects its model.
     server.fast = true;

@@ -113,7 +113,10 @@ TEST_F(TasksInTheSession, ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithRe
         [&] { return rows("SELECT sort_order FROM tasks WHERE title = 'two renamed'") == QStringList{"1"}; },
         10000));
 
-    QTest::qWait(1000); // the closed editor, with a delete button of its own, is gone
+    // The closed editor, with a delete button of its own, is gone.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !AccessibleWindows::textOf(program.processId(), "Task title"); }, 10000))
+        << tree();
     ASSERT_TRUE(press("Delete task")) << tree(); // the top row's
     const auto card = [] { return runProgram("xdotool", {"search", "--name", "^Delete Task\\?$"}); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return card().succeeded(); }, 10000));
