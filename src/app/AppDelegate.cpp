@@ -48,8 +48,9 @@ MainWindow* AppDelegate::mainWindow() const {
 
 void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
     window_ = &window;
-    // Queued in this order: the window first, then the coordinator and the tray.
-    QTimer::singleShot(0, this, &AppDelegate::setupMainWindow);
+    // The window first, before the work that start-up queued (the preferences' first write among it);
+    // then, queued, the coordinator and the tray.
+    setupMainWindow();
     QTimer::singleShot(0, this, &AppDelegate::createCoordinatorAndStatusBar);
 
     // Open the database now, before any screen needs it; a file that could not be used is reported once

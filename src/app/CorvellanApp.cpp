@@ -89,7 +89,9 @@ CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* pare
             markCoordinatorReady();
     });
     new ShowWatcher(loading_, [this] { startReadinessPoll(); });
-    new ShowWatcher(window_.get(), [this] { handleContentAppear(); });
+    // After the window is on the screen: none of it is needed for the first frame.
+    new ShowWatcher(window_.get(),
+                    [this] { QTimer::singleShot(0, this, &CorvellanApp::handleContentAppear); });
 
     OnboardingManager& onboarding = OnboardingManager::shared();
     connect(&onboarding, &OnboardingManager::hasCompletedOnboardingChanged, this,

@@ -46,6 +46,15 @@ void AudioDeviceManager::loadDevices() {
     refreshDevices();
 }
 
+void AudioDeviceManager::watchDevices(bool shown) {
+    if (shown) {
+        devices_.beginWatching();
+        loadDevices();
+    } else {
+        devices_.endWatching();
+    }
+}
+
 void AudioDeviceManager::refreshDevices() {
     switch (inputMode_) {
     case AudioInputMode::systemDefault:

@@ -46,6 +46,8 @@ public:
 
     void loadDevices();
     void refreshDevices();
+    // A screen that shows the inputs, as it shows and hides: changes of the list reach it meanwhile.
+    void watchDevices(bool shown);
     // Stores the mode, the chosen device and the priority list that the caller has just set.
     void setInputMode();
     std::optional<AudioDeviceInfo> defaultInputDevice() const;

@@ -28,7 +28,12 @@ AudioRecorderService::Environment sharedEnvironment() {
         Clock::system(),
         OldLoggingService::shared(),
         [] { return AudioInput::create(); },
-        [] { return AudioDeviceManager::shared().recordingDeviceId(); },
+        [] {
+            // The inputs are compared only while a screen shows them: read them afresh for a recording.
+            AudioDeviceManager& devices = AudioDeviceManager::shared();
+            devices.loadDevices();
+            return devices.recordingDeviceId();
+        },
         folder ? *folder : QString(),
         &SystemWakeNotifier::shared(),
     };

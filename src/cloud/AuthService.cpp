@@ -132,11 +132,11 @@ void AuthService::fetchUserProfile() {
 
 void AuthService::startProfileRefresh() {
     QMetaObject::invokeMethod(this, &AuthService::refreshIfNeeded, Qt::QueuedConnection);
-    // One hourly timer per process however often this is started.
-    if (!refreshTimer_) {
+    // One hourly timer however often this is started; it runs while a user is signed in.
+    if (!refreshTimer_)
         refreshTimer_ = clock_.makeTimer([this] { refreshIfNeeded(); }, true);
+    if (!refreshTimer_->isActive())
         refreshTimer_->start(refreshIntervalMs);
-    }
 }
 
 void AuthService::refreshIfNeeded() {
@@ -179,6 +179,8 @@ QWindow* AuthService::presentationAnchor() {
 
 void AuthService::setLoggedIn(bool value) {
     isLoggedIn_ = value;
+    if (!value && refreshTimer_)
+        refreshTimer_->stop();
     Q_EMIT isLoggedInChanged(value);
 }
 

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QThread>
 
 namespace {
 
@@ -85,7 +84,8 @@ FFmpegService::execute(const QString& program, const QStringList& arguments, int
         FFmpegService* service;
         ~Leave() {
             QMutexLocker lock(&service->mutex_);
-            --service->running_;
+            if (--service->running_ == 0)
+                service->idle_.wakeAll();
         }
     } leave{this};
 
@@ -280,12 +280,7 @@ FFmpegService::Result<void> FFmpegService::exportAudio(const QString& input, Exp
 
 void FFmpegService::finishPendingWork() {
     stopping_ = true;
-    for (;;) {
-        {
-            QMutexLocker lock(&mutex_);
-            if (running_ == 0)
-                return;
-        }
-        QThread::msleep(10);
-    }
+    QMutexLocker lock(&mutex_);
+    while (running_ > 0)
+        idle_.wait(&mutex_);
 }

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <expected>
@@ -86,5 +87,6 @@ private:
     QStringList searchFolders_;
     std::atomic<bool> stopping_ = false;
     mutable QMutex mutex_;
+    QWaitCondition idle_; // running_ fell to 0
     int running_ = 0;
 };

@@ -251,9 +251,19 @@ void ModesView::switchClicked(bool on) {
     });
 }
 
+ModesView::~ModesView() {
+    viewModel_.setScreenShown(false);
+}
+
 void ModesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    viewModel_.setScreenShown(true);
     checkProvider([this](bool) { refreshSwitch(); });
+}
+
+void ModesView::hideEvent(QHideEvent* event) {
+    viewModel_.setScreenShown(false);
+    QWidget::hideEvent(event);
 }
 
 void ModesView::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,7 @@ public:
 
     // Without onBack the title row shows the screen's symbol and no back button.
     ModesView(Services services, std::function<void()> onBack = {}, QWidget* parent = nullptr);
+    ~ModesView() override;
 
     // Whether a language-model provider is verified and has its key; reads the keyring on a worker.
     static QFuture<bool> hasVerifiedLanguageModelProvider(KeychainManager& keychain, UserDefaults& defaults);
@@ -60,6 +61,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

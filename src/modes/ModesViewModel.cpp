@@ -32,6 +32,16 @@ ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, 
     refreshContext();
     refreshTimer_.setInterval(refreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &ModesViewModel::refreshContext);
+}
+
+void ModesViewModel::setScreenShown(bool shown) {
+    if (shown == refreshTimer_.isActive())
+        return;
+    if (!shown) {
+        refreshTimer_.stop();
+        return;
+    }
+    refreshContext();
     refreshTimer_.start();
 }
 

@@ -39,7 +39,9 @@ private:
 };
 
 // The one owner of the user's modes while the program runs: the list the Styles screen edits, the
-// selection, the toasts, and the mode matched to the front application or website, refreshed every 2 s.
+// selection, the toasts, and the mode matched to the front application or website. The context is read
+// when another window becomes active, when a dictation asks for its mode, and every 2 s while the Styles
+// screen is shown (a browser's tab can change without a change of window); never on a timer otherwise.
 // Made and used on the GUI thread; modes() and the matching read an immutable snapshot of the list from
 // any thread.
 class ModesViewModel : public ModeCatalog {
@@ -53,7 +55,7 @@ public:
 
     static ModesViewModel& shared();
 
-    // Loads the list, drops modes named "Default", refreshes the context and starts the refresh timer.
+    // Loads the list, drops modes named "Default" and refreshes the context once.
     ModesViewModel(ModeDatabase& database, ContextManager& context, QObject* parent = nullptr);
 
     // ModeCatalog, any thread.
@@ -73,6 +75,9 @@ public:
     void loadModes();
     void removeDefaultModes();
     void refreshContext();
+    // The Styles screen shows or hides: while shown the context is refreshed every 2 s.
+    void setScreenShown(bool shown);
+    bool isRefreshing() const { return refreshTimer_.isActive(); }
     std::optional<Mode> findMatchingMode(const QString& app, const QString& website) const;
     static std::optional<Mode> findMatchingMode(const QList<Mode>& modes, const QString& app,
                                                 const QString& website);

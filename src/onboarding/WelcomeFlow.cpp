@@ -37,6 +37,20 @@ WelcomeFlow::WelcomeFlow(Services services, std::function<void()> onComplete, QO
         connect(services_.devices, &AudioDeviceList::inputsChanged, this, &WelcomeFlow::refreshPermissions);
 }
 
+WelcomeFlow::~WelcomeFlow() {
+    setShown(false);
+}
+
+void WelcomeFlow::setShown(bool shown) {
+    if (!services_.devices || shown == watchingInputs_)
+        return;
+    watchingInputs_ = shown;
+    if (shown)
+        services_.devices->beginWatching();
+    else
+        services_.devices->endWatching();
+}
+
 QString WelcomeFlow::defaultModelId() {
     return QStringLiteral("00000000-0000-0000-0000-000000000004");
 }

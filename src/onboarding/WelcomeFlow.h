@@ -38,6 +38,7 @@ public:
     };
 
     WelcomeFlow(Services services, std::function<void()> onComplete, QObject* parent = nullptr);
+    ~WelcomeFlow() override;
 
     PermissionStatus microphoneStatus() const { return microphoneStatus_; }
     PermissionStatus accessibilityStatus() const { return accessibilityStatus_; }
@@ -50,6 +51,8 @@ public:
     bool permissionsVisible() const { return permissionsVisible_; }
 
     void handleAppear();
+    // The window shows or hides the flow: the inputs are watched for a new microphone only while shown.
+    void setShown(bool shown);
     // On every activation of the program and every change of the audio inputs. Only ever raises a status.
     void refreshPermissions();
     void handlePrimaryAction();
@@ -98,6 +101,7 @@ private:
     bool isVisible_ = false;
     bool permissionsVisible_ = false;
     bool appeared_ = false;
+    bool watchingInputs_ = false;
     bool completionScheduled_ = false;
     bool finished_ = false;
 };

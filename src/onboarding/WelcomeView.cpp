@@ -610,6 +610,12 @@ QString WelcomeView::percentageText(std::optional<double> progress) {
 void WelcomeView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     flow_->handleAppear();
+    flow_->setShown(true);
+}
+
+void WelcomeView::hideEvent(QHideEvent* event) {
+    flow_->setShown(false);
+    QWidget::hideEvent(event);
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {

@@ -31,6 +31,11 @@ public:
     virtual QList<AudioInputDevice> inputs() const = 0;
     virtual std::optional<AudioInputDevice> defaultInput() const = 0;
 
+    // A screen that shows the list calls these as it shows and hides; where the sound server's changes
+    // are not announced, the list is compared now and then only while at least one such screen is shown.
+    virtual void beginWatching() {}
+    virtual void endWatching() {}
+
 Q_SIGNALS:
     void inputsChanged();
 };

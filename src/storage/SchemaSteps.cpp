@@ -211,19 +211,25 @@ SqlResult applySchemaSteps(DatabaseManager& database, std::span<const SchemaStep
                              << "than this program knows; its schema is left as it is";
         return {};
     }
-    for (int index = version; index < int(steps.size()); ++index) {
-        const SchemaStep& step = steps[std::size_t(index)];
-        auto applied = database.transaction([&]() -> SqlResult {
-            if (auto done = step.apply(db); !done)
-                return done;
-            // PRAGMA takes no parameters; the number is our own.
-            return executeSql(db, QString("PRAGMA user_version = %1;").arg(index + 1).toUtf8().constData());
-        });
-        if (!applied)
-            return std::unexpected(
-                QString("schema step %1 (%2): %3").arg(index + 1).arg(step.name, applied.error()));
-    }
-    return {};
+    if (version == int(steps.size()))
+        return {};
+    // The pending steps commit together: a new database is written to disk once, not once per step.
+    return database.transaction([&]() -> SqlResult {
+        for (int index = version; index < int(steps.size()); ++index) {
+            const SchemaStep& step = steps[std::size_t(index)];
+            auto applied = database.transaction([&]() -> SqlResult {
+                if (auto done = step.apply(db); !done)
+                    return done;
+                // PRAGMA takes no parameters; the number is our own.
+                return executeSql(db,
+                                  QString("PRAGMA user_version = %1;").arg(index + 1).toUtf8().constData());
+            });
+            if (!applied)
+                return std::unexpected(
+                    QString("schema step %1 (%2): %3").arg(index + 1).arg(step.name, applied.error()));
+        }
+        return {};
+    });
 }
 
 SqlResult executeSql(sqlite3* db, const char* sql) {

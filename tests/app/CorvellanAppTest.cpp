@@ -112,6 +112,7 @@ TEST_F(AppFixture, ANewUserSeesTheWelcomeThenTheLaunchScreenThenTheMainContent) 
     services_.platform().audioDevices->devices.clear();
     app->window().hide();
     app->window().show();
+    QCoreApplication::processEvents(); // the check runs once the window is up
     EXPECT_NE(app->welcomeView(), nullptr);
     EXPECT_EQ(app->window().pages()->currentWidget(), app->welcomeView());
 }

@@ -154,13 +154,13 @@ TEST_F(Account, LocalModeSkipsFetchesUntilItIsSwitchedOff) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isLoggedIn(); }, 5000));
     EXPECT_EQ(service->error(), kFetchFailed);
 
-    // Signed out, the hourly timer still fires but fetches nothing.
+    // Signed out, the hourly timer rests and nothing is fetched.
     loading.clear();
     store.setItem("authToken", true, "t2");
     clock.advance(AuthService::refreshIntervalMs);
     settle();
     EXPECT_TRUE(loading.isEmpty());
-    EXPECT_EQ(clock.activeTimerCount(), 1);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
 TEST_F(Account, FetchWithoutATokenOnlySetsTheError) {

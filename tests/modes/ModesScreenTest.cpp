@@ -281,3 +281,28 @@ TEST_F(ModesScreen, ToastsAndTheMatchedMode) {
     EXPECT_FALSE(view().toast()->isVisibleTo(&view()));
     EXPECT_EQ(model().modes().size(), 1);
 }
+
+TEST_F(ModesScreen, TheContextIsReadOnATimerOnlyWhileTheScreenIsShown) {
+    FakeFrontmostApplication& frontmost = *services_.platform().frontmost;
+    frontmost.application = FakeFrontmostApplication::named("Gedit", "gedit");
+    QSignalSpy context(&model(), &ModesViewModel::contextChanged);
+    ASSERT_TRUE(context.wait(2000)); // the first read
+    EXPECT_EQ(model().currentContext().app, "Gedit");
+
+    // Shown: read at once, then every 2 s, also without another window becoming active.
+    frontmost.application = FakeFrontmostApplication::named("Kate", "kate");
+    view().show();
+    QTRY_COMPARE_WITH_TIMEOUT(model().currentContext().app, QString("Kate"), 1000);
+    frontmost.application = FakeFrontmostApplication::named("Gimp", "gimp");
+    QTRY_COMPARE_WITH_TIMEOUT(model().currentContext().app, QString("Gimp"),
+                              ModesViewModel::refreshIntervalMs + 1000);
+
+    // Hidden: no more reads until a dictation asks.
+    view().hide();
+    frontmost.application = FakeFrontmostApplication::named("Xterm", "xterm");
+    context.clear();
+    EXPECT_FALSE(context.wait(ModesViewModel::refreshIntervalMs + 500));
+    EXPECT_EQ(model().currentContext().app, "Gimp");
+    EXPECT_EQ(model().matchingModeForCurrentContext(), std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(model().currentContext().app, QString("Xterm"), 1000);
+}

@@ -289,8 +289,10 @@ LocalSettingsView::LocalSettingsView(Services services, QWidget* parent)
 }
 
 LocalSettingsView::~LocalSettingsView() {
-    if (shown_)
-        model_.disappear();
+    if (!shown_)
+        return;
+    services_.devices.watchDevices(false);
+    model_.disappear();
 }
 
 void LocalSettingsView::showEvent(QShowEvent* event) {
@@ -298,6 +300,7 @@ void LocalSettingsView::showEvent(QShowEvent* event) {
     if (shown_)
         return;
     shown_ = true;
+    services_.devices.watchDevices(true);
     model_.appear();
     refresh();
 }
@@ -307,6 +310,7 @@ void LocalSettingsView::hideEvent(QHideEvent* event) {
     if (!shown_)
         return;
     shown_ = false;
+    services_.devices.watchDevices(false);
     model_.disappear();
 }
 

@@ -27,7 +27,19 @@ QtAudioDeviceList::QtAudioDeviceList() : seen_(look()) {
     // Reading the list asks the sound server nothing: the backend keeps its own copy current.
     check_.setInterval(checkIntervalMs);
     connect(&check_, &QTimer::timeout, this, &QtAudioDeviceList::compare);
+}
+
+void QtAudioDeviceList::beginWatching() {
+    if (watchers_++ > 0)
+        return;
+    compare();
     check_.start();
+}
+
+void QtAudioDeviceList::endWatching() {
+    if (watchers_ == 0 || --watchers_ > 0)
+        return;
+    check_.stop();
 }
 
 QtAudioDeviceList::Seen QtAudioDeviceList::look() const {

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 // Audio inputs as QMediaDevices lists them. Its list follows the sound server, but its change signal
-// stays silent when a source is added or removed, so the list is also compared on a slow timer; either
-// way a change is signalled once.
+// stays silent when a source is added or removed, so while a screen watches the list it is also compared
+// on a slow timer; either way a change is signalled once. Readers of inputs() always get the current list.
 class QtAudioDeviceList final : public AudioDeviceList {
     Q_OBJECT
 public:
@@ -17,6 +17,8 @@ public:
 
     QList<AudioInputDevice> inputs() const override;
     std::optional<AudioInputDevice> defaultInput() const override;
+    void beginWatching() override;
+    void endWatching() override;
 
 private:
     struct Seen {
@@ -29,5 +31,6 @@ private:
 
     QMediaDevices devices_;
     QTimer check_;
+    int watchers_ = 0;
     Seen seen_;
 };
