@@ -155,7 +155,7 @@ void AppServices::makeStorage() {
 void AppServices::makeFeatures() {
     localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system(), *defaults_));
     keychain_.reset(std::make_unique<KeychainManager>(*secrets_, *defaults_));
-    dictionary_.reset(std::make_unique<DictionaryManager>(*defaults_));
+    dictionary_.reset(std::make_unique<DictionaryManager>(*defaults_, database_.get()));
     toolSettings_.reset(std::make_unique<ToolSettingsManager>(*database_));
 
     http_.reset(std::make_unique<HttpSession>());
@@ -179,6 +179,7 @@ void AppServices::makeFeatures() {
     projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
     // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
+    notes_->importLegacyNotes();
     // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
     tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
     ActivityManager& activity = *activity_;

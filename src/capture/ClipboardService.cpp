@@ -96,6 +96,24 @@ void ClipboardService::failPaste(const QString& reason,
         done(std::unexpected(reason));
 }
 
+// Terminals that paste with Shift+Insert read the primary selection: it gets the text too, and its text from
+// before comes back with the clipboard's.
+void ClipboardService::offerAsPrimarySelection() {
+    const std::optional<QString> text = env_.pasteboard.text();
+    if (!text)
+        return;
+    if (!primaryBeforePaste_)
+        primaryBeforePaste_ = env_.pasteboard.primarySelectionText().value_or(QString());
+    env_.pasteboard.setPrimarySelectionText(*text);
+}
+
+void ClipboardService::restorePrimarySelection() {
+    if (!primaryBeforePaste_)
+        return;
+    const QString previous = *std::exchange(primaryBeforePaste_, std::nullopt);
+    env_.pasteboard.setPrimarySelectionText(previous.isEmpty() ? std::nullopt : std::optional(previous));
+}
+
 void ClipboardService::pasteAtCursor(bool shouldRestoreClipboard,
                                      std::function<void(std::expected<void, QString>)> done) {
     if (!isTrusted()) {
@@ -114,30 +132,41 @@ void ClipboardService::pasteAtCursor(bool shouldRestoreClipboard,
         failPaste(QStringLiteral("No window has the keyboard focus."), done);
         return;
     }
-    const bool terminal = isTerminalApp();
-    const KeyTimings& timing = terminal ? terminalTimings : ordinaryTimings;
-    delays_.after(timing.beforePaste, [this, terminal, shouldRestoreClipboard, done = std::move(done)] {
-        postKeys(terminal, shouldRestoreClipboard, done);
+    const TerminalApplications::PasteKeys keys = TerminalApplications::pasteKeys(env_.frontmost.current());
+    if (keys == TerminalApplications::PasteKeys::shiftInsert)
+        offerAsPrimarySelection();
+    const KeyTimings& timing =
+        keys == TerminalApplications::PasteKeys::controlV ? ordinaryTimings : terminalTimings;
+    delays_.after(timing.beforePaste, [this, keys, shouldRestoreClipboard, done = std::move(done)] {
+        postKeys(keys, shouldRestoreClipboard, done);
     });
 }
 
-void ClipboardService::postKeys(bool terminal, bool shouldRestore,
+void ClipboardService::postKeys(TerminalApplications::PasteKeys keys, bool shouldRestore,
                                 std::function<void(std::expected<void, QString>)> done) {
-    const KeyTimings& timing = terminal ? terminalTimings : ordinaryTimings;
-    const int modifiers =
-        terminal ? (KeyEventPoster::control | KeyEventPoster::shift) : KeyEventPoster::control;
+    using enum TerminalApplications::PasteKeys;
+    const KeyTimings& timing = keys == controlV ? ordinaryTimings : terminalTimings;
+    const KeyEventPoster::Key key =
+        keys == shiftInsert ? KeyEventPoster::Key::Insert : KeyEventPoster::Key::V;
+    const int modifiers = keys == controlV        ? int(KeyEventPoster::control)
+                          : keys == controlShiftV ? KeyEventPoster::control | KeyEventPoster::shift
+                                                  : int(KeyEventPoster::shift);
     // Keys the user still holds (the hotkey's modifiers) would turn Ctrl+V into something else.
     env_.keys.releaseHeldModifiers();
-    if (auto posted = env_.keys.postKey(KeyEventPoster::Key::V, modifiers, true); !posted) {
+    if (auto posted = env_.keys.postKey(key, modifiers, true); !posted) {
         failPaste(posted.error().description(), done);
         return;
     }
-    delays_.after(timing.pasteHold, [this, timing, modifiers, shouldRestore, done] {
-        env_.keys.postKey(KeyEventPoster::Key::V, modifiers, false);
+    delays_.after(timing.pasteHold, [this, timing, key, modifiers, shouldRestore, done] {
+        env_.keys.postKey(key, modifiers, false);
         const auto finish = [this, shouldRestore, done] {
             if (shouldRestore && !env_.defaults.boolValue(alsoKeepOnClipboardKey))
-                delays_.after(restoreAfterPasteMs,
-                              [this] { afterTextFetched([this] { restoreClipboard(); }); });
+                delays_.after(restoreAfterPasteMs, [this] {
+                    afterTextFetched([this] {
+                        restoreClipboard();
+                        restorePrimarySelection();
+                    });
+                });
             if (done)
                 done({});
         };
@@ -191,6 +220,7 @@ void ClipboardService::restoreGlobalClipboard() {
     isRestoringClipboard_ = true;
     env_.pasteboard.setText(*globalClipboardContent);
     globalClipboardContent.reset();
+    restorePrimarySelection();
     isRestoringClipboard_ = false;
     delays_.after(restoreSettleMs, [] { isGlobalRestoreScheduled = false; });
 }

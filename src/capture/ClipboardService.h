@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/DelayedCalls.h"
+#include "capture/TerminalApplications.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,8 @@ class SettingsManager;
 class UserDefaults;
 
 // Puts dictated text into the focused application: the text goes on the clipboard, then a synthetic
-// Ctrl+V (Ctrl+Shift+V into terminals) and optionally Return; afterwards the user's own clipboard text
+// Ctrl+V (Ctrl+Shift+V into most terminals, Shift+Insert with the text also as the primary selection into
+// xterm and its kin) and optionally Return; afterwards the user's own clipboard text (and primary selection)
 // comes back, once the target has fetched the pasted text. Every wait is a timer; the thread never sleeps.
 class ClipboardService : public QObject {
     Q_OBJECT
@@ -63,6 +65,8 @@ public:
 
     void preserveClipboard();
     void restoreClipboard();
+    // Puts back the primary selection a Shift+Insert paste replaced; nothing when none did.
+    void restorePrimarySelection();
     std::optional<QString> previousClipboardContent() const { return previousClipboardContent_; }
     bool isCheckingPermission() const { return isCheckingPermission_; }
 
@@ -73,7 +77,9 @@ private:
     bool isTerminalApp() const;
     bool isTrusted() const;
     void failPaste(const QString& reason, const std::function<void(std::expected<void, QString>)>& done);
-    void postKeys(bool terminal, bool shouldRestore, std::function<void(std::expected<void, QString>)> done);
+    void postKeys(TerminalApplications::PasteKeys keys, bool shouldRestore,
+                  std::function<void(std::expected<void, QString>)> done);
+    void offerAsPrimarySelection();
     // Runs action once the target has read the pasted text, or after the wait limit.
     void afterTextFetched(std::function<void()> action, int waitedMs = 0);
     void restoreGlobalClipboard();
@@ -85,4 +91,5 @@ private:
     bool isRestoringClipboard_ = false;
     bool isCheckingPermission_ = false;
     bool lastPasteFailed_ = false;
+    std::optional<QString> primaryBeforePaste_; // set while the pasted text is also the primary selection
 };

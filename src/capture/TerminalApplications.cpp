@@ -7,12 +7,26 @@
 
 namespace TerminalApplications {
 
+namespace {
+
+// Terminals whose default bindings paste with Shift+Insert only.
+const QSet<QString> shiftInsertTerminals = {
+    "xterm", "uxterm", "rxvt", "urxvt", "urxvtc", "urxvtd", "rxvt-unicode", "aterm", "eterm", "mrxvt",
+};
+
+bool named(const QSet<QString>& names, const ApplicationInfo& application) {
+    for (const QString& name :
+         {application.name, application.identifier, application.applicationId, application.desktopFileName}) {
+        if (!name.isEmpty() && names.contains(name.toLower()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isTerminal(const std::optional<ApplicationInfo>& application) {
     static const QSet<QString> names = {
-        "xterm",
-        "uxterm",
-        "rxvt",
-        "urxvt",
         "gnome-terminal",
         "gnome-terminal-server",
         "org.gnome.console",
@@ -55,9 +69,13 @@ bool isTerminal(const std::optional<ApplicationInfo>& application) {
         "contour",
         "rio",
     };
-    if (!application)
-        return false;
-    return names.contains(application->name.toLower()) || names.contains(application->identifier.toLower());
+    return application && (named(names, *application) || named(shiftInsertTerminals, *application));
+}
+
+PasteKeys pasteKeys(const std::optional<ApplicationInfo>& application) {
+    if (application && named(shiftInsertTerminals, *application))
+        return PasteKeys::shiftInsert;
+    return isTerminal(application) ? PasteKeys::controlShiftV : PasteKeys::controlV;
 }
 
 } // namespace TerminalApplications

@@ -4,11 +4,20 @@
 
 struct ApplicationInfo;
 
-// Terminal emulators take a paste as Ctrl+Shift+V (Ctrl+V means something else to the program inside)
+// Terminal emulators take a paste other than Ctrl+V (Ctrl+V means something else to the program inside)
 // and must never get a synthetic Ctrl+C, which would interrupt that program.
 namespace TerminalApplications {
 
-// Recognised by the window's WM_CLASS (class or instance name), ignoring case.
+// The keys that paste into an application by its default bindings.
+enum class PasteKeys {
+    controlV,      // ordinary applications
+    controlShiftV, // most terminals
+    // xterm, rxvt and their kin bind no Ctrl+Shift+V; Shift+Insert pastes the primary selection there
+    shiftInsert,
+};
+
+// Recognised by the window's class or instance name (WM_CLASS) or its application id, ignoring case.
 bool isTerminal(const std::optional<ApplicationInfo>& application);
+PasteKeys pasteKeys(const std::optional<ApplicationInfo>& application);
 
 } // namespace TerminalApplications

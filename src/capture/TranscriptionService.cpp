@@ -60,16 +60,21 @@ void TranscriptionService::getSelectedText(std::function<void()> done) {
         });
 }
 
+// The clipboard is left alone: the text reaches the commands directly, and the clipboard changes only
+// when text is delivered.
 void TranscriptionService::capture(const QString& text) {
     capturedSelectedTextForCopy_ = text;
-    env_.pasteboard.setText(text);
     successfullyCapturedSelectedText_ = true;
 }
 
 void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>& done) {
-    if (const auto primary = env_.pasteboard.primarySelectionText(); primary && !primary->isEmpty()) {
-        capture(*primary);
-        return done();
+    // The primary selection is whatever was highlighted last anywhere: it counts only while the focused
+    // window's application holds it.
+    if (env_.pasteboard.focusedWindowHoldsPrimarySelection()) {
+        if (const auto primary = env_.pasteboard.primarySelectionText(); primary && !primary->isEmpty()) {
+            capture(*primary);
+            return done();
+        }
     }
     // Ctrl+C into a terminal would interrupt the program running in it.
     if (TerminalApplications::isTerminal(env_.frontmost.current()))
@@ -78,6 +83,8 @@ void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>&
 }
 
 void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
+    // The hotkey's modifiers, still held, would turn Ctrl+C into another shortcut.
+    env_.keys.releaseHeldModifiers();
     if (!env_.keys.postKey(KeyEventPoster::Key::C, KeyEventPoster::control, true))
         return done();
     delays_.after(copyKeyHoldMs, [this, done] {
@@ -86,11 +93,14 @@ void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
             const auto text = env_.pasteboard.text();
             if (text && text == originalClipboardBeforeAIEdit_) {
                 // Nothing new was copied.
-                env_.pasteboard.setText(*text);
                 originalClipboardBeforeAIEdit_.reset();
             } else if (text && !text->isEmpty()) {
-                capturedSelectedTextForCopy_ = text;
-                successfullyCapturedSelectedText_ = true;
+                capture(*text);
+                // The copy was only a way to read the selection: the user's clipboard comes back at once.
+                if (originalClipboardBeforeAIEdit_)
+                    env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
+                else
+                    env_.pasteboard.clear();
             }
             done();
         });

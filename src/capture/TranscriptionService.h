@@ -15,9 +15,10 @@ class Pasteboard;
 struct FocusedElementText;
 
 // Captures the text selected in the focused application when a recording starts, so spoken commands can
-// work on it: the focused element's selection through AT-SPI, else the PRIMARY selection, else (never in
-// a terminal) a synthetic Ctrl+C. A found selection is put on the clipboard as if copied; the clipboard
-// text from before is kept so it can be put back after an edit.
+// work on it: the focused element's selection through AT-SPI, else the PRIMARY selection while the focused
+// window's application holds it, else (never in a terminal) a synthetic Ctrl+C, after which the user's
+// clipboard is put straight back. The clipboard text from before is kept so it can be put back after an
+// edit has been pasted.
 class TranscriptionService : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "cloud/HttpSession.h"
 #include "platform/SharedInstance.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -60,7 +61,12 @@ void finish(const Promise& promise, HttpSession::Result result) {
 
 class HttpSession::Worker : public QObject {
 public:
-    void start(const HttpRequest& request, const Promise& promise) {
+    void start(const HttpRequest& request, const Promise& promise,
+               const std::optional<QFuture<void>>& abortWhenCanceled) {
+        if (abortWhenCanceled && abortWhenCanceled->isCanceled()) {
+            finish(promise, std::unexpected(TransportError{TransportError::Kind::cancelled}));
+            return;
+        }
         const QString scheme = request.url.scheme().toLower();
         if (!request.url.isValid() || request.url.host().isEmpty() ||
             (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -113,6 +119,12 @@ public:
             else
                 finish(promise, std::unexpected(TransportError{TransportError::Kind::badServerResponse}));
         });
+        if (abortWhenCanceled) {
+            // Watched on this thread, so the abort runs where the reply lives.
+            auto* watcher = new QFutureWatcher<void>(reply);
+            connect(watcher, &QFutureWatcherBase::canceled, reply, &QNetworkReply::abort);
+            watcher->setFuture(*abortWhenCanceled);
+        }
         idle->start();
         overall->start();
     }
@@ -138,11 +150,23 @@ HttpSession::~HttpSession() {
 }
 
 QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request) {
+    return send(request, std::nullopt);
+}
+
+QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request,
+                                               const QFuture<void>& abortWhenCanceled) {
+    return send(request, std::optional(abortWhenCanceled));
+}
+
+QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request,
+                                               const std::optional<QFuture<void>>& abortWhenCanceled) {
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     QFuture<Result> future = promise->future();
     Worker* worker = worker_;
     QMetaObject::invokeMethod(
-        worker_, [worker, request, promise] { worker->start(request, promise); }, Qt::QueuedConnection);
+        worker_,
+        [worker, request, promise, abortWhenCanceled] { worker->start(request, promise, abortWhenCanceled); },
+        Qt::QueuedConnection);
     return future;
 }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <expected>
+#include <optional>
 
 // The one HTTP session every cloud client sends through. Requests run on a network thread of their own,
 // so any thread may call send(); the future finishes on that thread (continue with whenReady(owner, …)).
@@ -23,9 +24,14 @@ public:
     HttpSession& operator=(const HttpSession&) = delete;
 
     QFuture<Result> send(const HttpRequest& request);
+    // The same, aborted (failing as cancelled) as soon as abortWhenCanceled is cancelled: a caller that
+    // gives up on its answer stops the transfer too.
+    QFuture<Result> send(const HttpRequest& request, const QFuture<void>& abortWhenCanceled);
 
 private:
     class Worker;
+
+    QFuture<Result> send(const HttpRequest& request, const std::optional<QFuture<void>>& abortWhenCanceled);
 
     QThread thread_;
     Worker* worker_ = nullptr;

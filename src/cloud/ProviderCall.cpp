@@ -29,6 +29,11 @@ QFuture<ProviderCall::Result> ProviderCall::start(KeychainManager& keychain, Htt
     keychain.run([account](KeychainManager& vault) { return vault.getAPIKey(account); })
         .then(QtFuture::Launch::Async, [&session, provider, promise, build = std::move(build),
                                         interpret = std::move(interpret)](const std::optional<QString>& key) {
+            // A caller that gave up before the key was read sends nothing.
+            if (promise->isCanceled()) {
+                promise->finish();
+                return;
+            }
             if (!key) {
                 finish(promise, std::unexpected(ProviderError::missingAPIKey(provider)));
                 return;
@@ -38,8 +43,8 @@ QFuture<ProviderCall::Result> ProviderCall::start(KeychainManager& keychain, Htt
                 finish(promise, std::unexpected(request.error()));
                 return;
             }
-            session.send(*request).then(
-                QtFuture::Launch::Sync, [promise, interpret](const HttpSession::Result& reply) {
+            session.send(*request, QFuture<void>(promise->future()))
+                .then(QtFuture::Launch::Sync, [promise, interpret](const HttpSession::Result& reply) {
                     if (!reply)
                         finish(promise, std::unexpected(ProviderError::fromTransport(reply.error())));
                     else

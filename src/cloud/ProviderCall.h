@@ -13,7 +13,8 @@ class KeychainManager;
 
 // The one road of a provider request: the key is read from the vault on its own thread (a missing key
 // ends the call before anything else), the request is built off the GUI thread, sent once through the
-// session, and the reply is interpreted. Nothing is retried.
+// session, and the reply is interpreted. Nothing is retried. Cancelling the returned future aborts the
+// request.
 class ProviderCall {
 public:
     using Result = std::expected<QString, ProviderError>;

@@ -2,6 +2,7 @@
 
 #include "cloud/LanguageModelSettings.h"
 #include "commands/CommandPhrases.h"
+#include "commands/ReplyWaits.h"
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -14,13 +15,11 @@
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -114,17 +113,11 @@ bool meansMissingKey(const ProviderError& error) {
            (error.kind == ProviderError::Kind::apiError && error.statusCode == 401);
 }
 
-template <typename T> std::optional<T> waitFor(QFuture<T> future, int budgetMs) {
-    if (budgetMs < 0) {
-        future.waitForFinished();
-    } else {
-        QDeadlineTimer deadline(budgetMs);
-        while (!future.isFinished() && !deadline.hasExpired())
-            QThread::msleep(2);
-    }
-    if (!future.isFinished() || future.isCanceled() || future.resultCount() == 0)
-        return std::nullopt;
-    return future.result();
+template <typename T>
+std::optional<T> waitFor(QFuture<T> future, const ParserService::Context& context, int budgetMs = -1) {
+    if (context.waits)
+        return context.waits->waitFor(std::move(future), budgetMs);
+    return ReplyWaits().waitFor(std::move(future), budgetMs);
 }
 
 } // namespace
@@ -312,20 +305,23 @@ QString ParserService::parseTranscription(const QString& transcript, Context& co
         return transcript;
     if (isArtefact(transcript))
         return QString();
-    if (auto result = processTolvaCreateNoteCommand(transcript))
-        return *result;
-    if (auto result = processTolvaCopyCommand(transcript, context))
-        return *result;
-    if (auto result = processTolvaCreateTaskCommand(transcript))
-        return *result;
+    std::optional<QString> handled = processTolvaCreateNoteCommand(transcript);
+    if (!handled)
+        handled = processTolvaCopyCommand(transcript, context);
+    if (!handled)
+        handled = processTolvaCreateTaskCommand(transcript);
+    if (handled) {
+        context.handledCommand = true;
+        return *handled;
+    }
 
     QString text = processTolvaInsertNoteCommand(transcript);
     text = substituteNotes(text);
     const QString toolInput = replaceTaskVoiceKeys(text);
     const QString toolOutput = processToolCommands(toolInput, context);
     QString result = applyVocabularyReplacements(toolOutput, services_.defaults);
-    if (toolOutput == toolInput && services_.applyMode) {
-        if (auto rewritten = waitFor(services_.applyMode(result), context.modeBudgetMs))
+    if (toolOutput == toolInput && context.rewrite && services_.applyMode) {
+        if (auto rewritten = waitFor(services_.applyMode(result), context, context.modeBudgetMs))
             result = *rewritten;
     }
     context.capturedSelectedText.reset();
@@ -373,7 +369,8 @@ QList<ParserService::Note> ParserService::fetchNotes(const QString& text,
 }
 
 bool ParserService::createNote(const QString& content) {
-    const std::optional<NotesList> active = services_.notes.activeList();
+    // An active list that was deleted falls back to the newest list, as the notes screen does.
+    const std::optional<NotesList> active = services_.notes.listForNewNote();
     if (!active)
         return false;
     NoteItem note;
@@ -656,14 +653,14 @@ std::optional<QString> ParserService::processToolCommand(const QString& text, co
         return std::nullopt;
     if (toolId == "ai_edit")
         return performAIEdit(query, context);
-    const QString answer = executeTool(toolId, query);
+    const QString answer = executeTool(toolId, query, context);
     const QString kept = text.left(at).trimmed();
     if (!kept.isEmpty() && kept.toLower() != "tolva")
         return kept + " " + answer;
     return answer;
 }
 
-QString ParserService::executeTool(const QString& toolId, const QString& query) {
+QString ParserService::executeTool(const QString& toolId, const QString& query, const Context& context) {
     std::optional<ProviderCall::Result> reply;
     QString providerName;
     if (toolId == "perplexity") {
@@ -671,14 +668,14 @@ QString ParserService::executeTool(const QString& toolId, const QString& query) 
         const bool sources =
             services_.defaults.boolValue(ToolSettingsStore::perplexityIncludeSourcesKey, false);
         if (services_.search)
-            reply = waitFor(services_.search(query, QStringLiteral("sonar"), sources), -1);
+            reply = waitFor(services_.search(query, QStringLiteral("sonar"), sources), context);
     } else {
         // The assistant may answer through any provider; the message names OpenAI all the same.
         providerName = QStringLiteral("OpenAI");
         const QList<ChatMessage> messages{{{"role", "system"}, {"content", "You are a helpful assistant."}},
                                           {{"role", "user"}, {"content", query}}};
         if (services_.chat)
-            reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), -1);
+            reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), context);
     }
     const QString name = toolName(toolId);
     if (!reply)
@@ -701,7 +698,7 @@ QString ParserService::performAIEdit(const QString& instruction, const Context& 
         {{"role", "user"}, {"content", "Instruction: " + instruction + "\n\nText: " + original}}};
     std::optional<ProviderCall::Result> reply;
     if (services_.chat)
-        reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), -1);
+        reply = waitFor(services_.chat(messages, preferredLLMProvider(), std::nullopt), context);
     if (!reply)
         return QStringLiteral("❌ AI Edit failed: the request was cancelled");
     if (*reply)

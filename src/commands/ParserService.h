@@ -12,12 +12,15 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
 #include <functional>
 #include <optional>
 #include <set>
 
 class DatabaseManager;
 class NotesManager;
+class ReplyWaits;
 class UserDefaults;
 
 // The spoken commands of a finished transcript: artefacts dropped, "tolva" commands run (notes, tasks, web
@@ -61,7 +64,11 @@ public:
         std::optional<QString> capturedSelectedText;
         std::optional<QString> pasteboardText;
         int modeBudgetMs =
-            -1; // how long the mode may take before the text goes out unrewritten; <0: no limit
+            -1;              // how long the mode may take before the text goes out unrewritten; <0: no limit
+        bool rewrite = true; // false: no mode is applied (fast mode)
+        std::shared_ptr<ReplyWaits>
+            waits{};                 // bounds every wait for a reply; none: they wait as long as it takes
+        bool handledCommand = false; // set by the pass: a command did the work, nothing is to be pasted
     };
 
     static constexpr auto substituteCategory = "Substitute";
@@ -132,7 +139,7 @@ public:
 private:
     bool createNote(const QString& content);
     bool createTask(const QString& content);
-    QString executeTool(const QString& toolId, const QString& query);
+    QString executeTool(const QString& toolId, const QString& query, const Context& context);
     QString performAIEdit(const QString& instruction, const Context& context);
     void nameNote(const QString& noteId, const QString& content);
     void titleTask(const TaskItem& task);

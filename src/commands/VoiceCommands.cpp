@@ -36,14 +36,20 @@ VoiceCommands::~VoiceCommands() {
     worker_.waitForDone();
 }
 
-QFuture<QString> VoiceCommands::run(const Request& request) {
-    const std::optional<QString> pasteboardText = pasteboard_.text();
+QFuture<VoiceCommands::Outcome> VoiceCommands::run(const Request& request) {
+    // The AI edit works on the captured selection, else on what the user copied.
+    const std::optional<QString> pasteboardText =
+        request.capturedSelectedText ? request.capturedSelectedText : pasteboard_.text();
     return QtConcurrent::run(&worker_, [this, request, pasteboardText] {
         ParserService::Context context{.capturedSelectedText = request.capturedSelectedText,
                                        .pasteboardText = pasteboardText,
-                                       .modeBudgetMs = request.modeBudgetMs};
+                                       .modeBudgetMs = request.modeBudgetMs,
+                                       .rewrite = request.rewrite,
+                                       .waits = request.waits};
         const QString parsed = parser_.parseTranscription(request.text, context);
-        return files_.processText(parsed, request.isEditingSelection);
+        if (context.handledCommand)
+            return Outcome{parsed, true};
+        return Outcome{files_.processText(parsed, request.isEditingSelection), false};
     });
 }
 

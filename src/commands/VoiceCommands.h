@@ -12,6 +12,7 @@
 #include <optional>
 
 class Pasteboard;
+class ReplyWaits;
 
 // The voice-command step of a dictation as one job on a worker of its own: the parse, the tools, the
 // mode, then the spoken file names. One job runs at a time, so the parser's and the file names' state has
@@ -23,17 +24,25 @@ public:
         std::optional<QString> capturedSelectedText; // selected when the recording started
         bool isEditingSelection = false;             // a selection was captured for an edit
         int modeBudgetMs = -1;                       // how long the mode may take; <0: no limit
+        bool rewrite = true;                         // false: the mode is skipped (fast mode)
+        std::shared_ptr<ReplyWaits> waits{};         // bounds the job's waits for replies; none: no bound
+    };
+
+    struct Outcome {
+        QString text;                // what to deliver, possibly empty
+        bool handledCommand = false; // a command did the work (note, task, copied note): nothing to paste
     };
 
     static VoiceCommands& shared();
 
-    // pasteboard is read on the calling (GUI) thread when a job starts, for the AI edit.
+    // pasteboard is read on the calling (GUI) thread when a job starts, for an AI edit without a captured
+    // selection.
     VoiceCommands(ParserService::Services parser, FilesManager& files, Pasteboard& pasteboard,
                   ParseConfig config = {});
     ~VoiceCommands();
 
     // Call on the GUI thread. The future finishes on the worker.
-    QFuture<QString> run(const Request& request);
+    QFuture<Outcome> run(const Request& request);
     // Waits for the running job and for the replies it has started to be applied.
     void waitForIdle();
 

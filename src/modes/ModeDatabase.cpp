@@ -102,7 +102,9 @@ bool ModeDatabase::saveMode(const Mode& mode, std::optional<int> sortOrder) {
     insert.bindText(7, now);
     insert.bindBool(8, mode.name == QLatin1String("Voice") || mode.name == QLatin1String("Message"));
     insert.bindInt(9, sortOrder.value_or(unpositioned));
-    insert.bindOptionalText(10, mode.voiceTrigger);
+    // Blanks typed around a trigger are never spoken; a trigger of blanks only is none.
+    const QString trigger = mode.voiceTrigger.value_or(QString()).trimmed();
+    insert.bindOptionalText(10, trigger.isEmpty() ? std::nullopt : std::optional(trigger));
     return insert.step() == SQLITE_DONE;
 }
 

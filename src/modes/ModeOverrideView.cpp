@@ -70,6 +70,11 @@ ModeOverrideView::ModeOverrideView(ModeSelectionCoordinator& coordinator, QWidge
     rebuildMenu();
 }
 
+void ModeOverrideView::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
+}
+
 void ModeOverrideView::refresh() {
     current_->setText(coordinator_.activeModeName());
     const QColor color = coordinator_.selectedModeOverride()

@@ -21,6 +21,10 @@ public:
     // Redraws from the coordinator; the menu is rebuilt each time it opens.
     void refresh();
 
+protected:
+    // The mode follows the application in front, which changes while the popover is closed.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuildMenu();
 

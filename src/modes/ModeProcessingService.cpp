@@ -48,9 +48,10 @@ ModeProcessingService::detectVoiceTrigger(const QString& text, const QList<Mode>
     const QString body = text.mid(lead);
     const QString probe = body.toLower();
     for (const Mode& mode : modes) {
-        if (!mode.voiceTrigger || mode.voiceTrigger->isEmpty())
+        // A trigger stored with blanks around it (as typed before triggers were trimmed) still fires.
+        const QString trigger = mode.voiceTrigger.value_or(QString()).trimmed().toLower();
+        if (trigger.isEmpty())
             continue;
-        const QString trigger = mode.voiceTrigger->toLower();
         if (!probe.startsWith(trigger))
             continue;
         const qsizetype cut = Graphemes::left(body, Graphemes::count(trigger)).size();

@@ -504,3 +504,46 @@ bool NotesManager::importJSON(const QByteArray& document) {
     NotificationCenter::shared().post(Notifications::promptUsed);
     return true;
 }
+
+void NotesManager::importLegacyNotes() {
+    const QString key = QString::fromLatin1(legacyNotesKey);
+    const QByteArray data = defaults_.dataValue(key);
+    if (data.isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isArray())
+        return;
+    const auto text = [](const QJsonObject& object, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (const QJsonValue value = object.value(QLatin1String(name));
+                value.isString() && !value.toString().trimmed().isEmpty())
+                return value.toString().trimmed();
+        }
+        return QString();
+    };
+    bool kept = true;
+    for (const QJsonValue& element : document.array()) {
+        const QJsonObject object = element.toObject();
+        const QString voiceKey = text(object, {"voiceKey", "voice_key"});
+        if (voiceKey.isEmpty())
+            continue;
+        const std::optional<NotesList> list = listForNewNote();
+        if (!list) {
+            kept = false;
+            break;
+        }
+        NoteItem note;
+        note.id = QUuid::createUuid();
+        note.listId = list->id;
+        note.voiceKey = voiceKey;
+        note.noteText = text(object, {"noteText", "note_text", "text"});
+        if (note.noteText.isEmpty())
+            note.noteText = voiceKey;
+        note.category = text(object, {"category"});
+        if (note.category.isEmpty())
+            note.category = QStringLiteral("General");
+        kept = insertNote(note) && kept;
+    }
+    if (kept)
+        defaults_.remove(key);
+}

@@ -54,6 +54,11 @@ public:
     // Inserts a new note with both times now, sort order 0 and no uses, into its list; false when the list
     // does not exist, the id is already stored or the statement fails.
     bool insertNote(const NoteItem& note);
+    // Moves the notes of the old stored list (legacyNotesKey, a JSON array of objects with a voice key)
+    // into the list for new notes, once: the stored list is removed when every note was kept. A list
+    // that does not parse is left alone.
+    void importLegacyNotes();
+    static constexpr const char* legacyNotesKey = "localNotes";
     // Rewrites voice key, description, text, category and bookmark of the stored note, its update time
     // now; list, order, creation time and uses stay. False when no such note is stored or the statement
     // fails.

@@ -20,7 +20,7 @@ private:
 // Synthetic key events into whatever window has the keyboard focus.
 class KeyEventPoster {
 public:
-    enum class Key { V, C, Return };
+    enum class Key { V, C, Return, Insert };
     enum Modifier { noModifier = 0, control = 1, shift = 2 };
 
     static KeyEventPoster& shared();

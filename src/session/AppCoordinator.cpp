@@ -1,6 +1,6 @@
 #include "session/AppCoordinator.h"
 
-#include "commands/CommandPhrases.h"
+#include "commands/ReplyWaits.h"
 #include "commands/VoiceCommands.h"
 #include "core/Notifications.h"
 #include "core/WhenReady.h"
@@ -133,6 +133,7 @@ void AppCoordinator::startProcessingWatchdog(double seconds) {
             return;
         ++rewriteGeneration_;
         isCancelled_ = true;
+        abandonCommands();
         clearSmartkeyFlags();
         setAppState(AppState::idle());
         hideRecordingIndicator();
@@ -167,7 +168,15 @@ void AppCoordinator::handleRecorderError(AudioRecorderError error) {
     setAppState(AppState::error(AudioRecorderErrors::message(error)));
 }
 
+// The voice commands of a dictation that has ended stop waiting for their replies and abort them, so the
+// next dictation's job does not queue behind them.
+void AppCoordinator::abandonCommands() {
+    if (commandWaits_)
+        std::exchange(commandWaits_, nullptr)->abandon();
+}
+
 void AppCoordinator::forceReset() {
+    abandonCommands();
     services_.recorder.stopRecording([] {});
     clearSmartkeyFlags();
     setAppState(AppState::idle());
@@ -389,6 +398,7 @@ void AppCoordinator::toggleRecording(bool userCancelled) {
         break;
     case AppState::Kind::processing:
         isCancelled_ = true;
+        abandonCommands();
         clearSmartkeyFlags();
         setAppState(AppState::idle());
         hideRecordingIndicator();
@@ -556,69 +566,80 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
     const bool returnMode = isReturnModeEnabled();
 
     QString result = text;
+    bool smartkey = true;
     if (std::exchange(pendingTolvaEdit_, false))
         result = "tolva edit " + result;
     else if (std::exchange(pendingTolvaAssistant_, false))
         result = "tolva assistant " + result;
     else if (std::exchange(pendingTolvaPerplexity_, false))
         result = "tolva perplexity " + result;
+    else
+        smartkey = false;
 
-    if (fast || (!services_.modes && !services_.commands)) {
-        finishPostProcess(text, result, audioFile, duration, returnMode, road);
+    // Fast mode skips the rewrite; a smartkey's command still runs, since the user pressed it to ask for it.
+    if ((fast && !(smartkey && services_.commands)) || (!services_.modes && !services_.commands)) {
+        finishPostProcess(text, audioFile, duration, returnMode, road, false);
         return;
     }
     // A slow model must not lose the dictation: the unrewritten text goes out before the watchdog fires.
     const bool watched = processingWatchdogTask_ && processingWatchdogTask_->isActive();
     const qint64 deadline =
         watched ? watchdogDeadlineMs_ : clock_.monotonicMs() + qint64(processingWatchdogSeconds * 1000);
-    const qint64 budget = std::max<qint64>(0, deadline - rewriteMarginMs - clock_.monotonicMs());
+    const qint64 left = std::max<qint64>(0, deadline - clock_.monotonicMs());
+    const qint64 budget = std::max<qint64>(0, left - rewriteMarginMs);
     const quint64 generation = ++rewriteGeneration_;
-    const auto settle = [this, generation, text, audioFile, duration, returnMode,
-                         road](const QString& rewritten) {
+    const auto settle = [this, generation, audioFile, duration, returnMode, road](const QString& rewritten,
+                                                                                  bool handledCommand) {
         if (rewriteGeneration_ != generation)
             return;
         ++rewriteGeneration_;
+        commandWaits_.reset();
         if (isCancelled_) {
             finishCancelled();
             return;
         }
-        finishPostProcess(text, rewritten, audioFile, duration, returnMode, road);
+        finishPostProcess(rewritten, audioFile, duration, returnMode, road, handledCommand);
     };
     if (services_.commands) {
-        // A slow tool answer is not cut short: the watchdog ends the dictation, and the generation keeps
-        // its late result from being pasted. Only the mode gives up early, inside the step.
+        // Every reply the commands wait for is given up when the watchdog would end the dictation, and
+        // aborted when it does; the generation keeps a late result from being pasted.
+        abandonCommands();
+        commandWaits_ = std::make_shared<ReplyWaits>(QDeadlineTimer(left));
         const SelectionCapture capture = services_.delivery.selectionCapture();
         whenReady(this,
                   services_.commands->run({.text = result,
                                            .capturedSelectedText = capture.capturedSelectedTextForCopy,
                                            .isEditingSelection = capture.counts(),
-                                           .modeBudgetMs = int(budget)}),
-                  settle);
+                                           .modeBudgetMs = int(budget),
+                                           .rewrite = !fast,
+                                           .waits = commandWaits_}),
+                  [settle](const VoiceCommands::Outcome& outcome) {
+                      settle(outcome.text, outcome.handledCommand);
+                  });
         return;
     }
-    whenReady(this, services_.modes->processText(result), settle);
-    delayed_.after(int(budget), [settle, result] { settle(result); });
+    whenReady(this, services_.modes->processText(result),
+              [settle](const QString& rewritten) { settle(rewritten, false); });
+    delayed_.after(int(budget), [settle, result] { settle(result, false); });
 }
 
-void AppCoordinator::finishPostProcess(const QString& raw, QString result,
-                                       const std::optional<QString>& audioFile,
+void AppCoordinator::finishPostProcess(QString result, const std::optional<QString>& audioFile,
                                        std::optional<double> duration, bool returnMode,
-                                       TranscriptionMode road) {
+                                       TranscriptionMode road, bool handledCommand) {
     if (defaults_.boolValue(cleanUpDictationKey, false))
         result = filterFillerWords(result);
     result = DictionaryManager::applyDictionaryWords(result, defaults_);
-    deliverText(raw, result, audioFile, duration, returnMode, road);
+    deliverText(result, audioFile, duration, returnMode, road, handledCommand);
 }
 
-void AppCoordinator::deliverText(const QString& raw, const QString& final,
-                                 const std::optional<QString>& audioFile, std::optional<double> duration,
-                                 bool returnMode, TranscriptionMode road) {
+void AppCoordinator::deliverText(const QString& final, const std::optional<QString>& audioFile,
+                                 std::optional<double> duration, bool returnMode, TranscriptionMode road,
+                                 bool handledCommand) {
     if (isCancelled_) {
         clearSmartkeyFlags();
         setAppState(AppState::idle());
         return;
     }
-    const bool isCommand = CommandPhrases::isCommand(raw);
     transcribedText_ = final;
 
     if (road == TranscriptionMode::cloud)
@@ -637,6 +658,14 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
     const bool captured = services_.delivery.selectionCapture().counts();
     TextDelivery& delivery = services_.delivery;
 
+    // A command that did its work (a note or task stored, a note copied) has nothing to paste and the
+    // clipboard was never changed; its own notices tell the user.
+    if (handledCommand && final.trimmed().isEmpty()) {
+        delivery.clearSelectionCapture();
+        setAppState(AppState::idle());
+        cancelHideTask();
+        return;
+    }
     if (final.trimmed().isEmpty()) {
         setAppState(AppState::error(emptyTranscriptMessage));
         delivery.scheduleClipboardRestore(0.01);
@@ -654,20 +683,16 @@ void AppCoordinator::deliverText(const QString& raw, const QString& final,
         }
     };
 
-    if (isCommand) {
+    // The clipboard service waits 0.2 s itself before Ctrl+V, which lands at 0.2 s; the restore and
+    // Return keep their times of 0.7 s and 0.75 s.
+    delivery.copyToClipboard(final, true);
+    delivery.pasteAtCursor(false);
+    delayed_.after(pasteDelayMs + restoreDelayMs, [this, putClipboardBack, returnMode, &delivery] {
         putClipboardBack();
-    } else {
-        // The clipboard service waits 0.2 s itself before Ctrl+V, which lands at 0.2 s; the restore and
-        // Return keep their times of 0.7 s and 0.75 s.
-        delivery.copyToClipboard(final, true);
-        delivery.pasteAtCursor(false);
-        delayed_.after(pasteDelayMs + restoreDelayMs, [this, putClipboardBack, returnMode, &delivery] {
-            putClipboardBack();
-            // One Return per dictation: when the paste has pressed it already, return mode adds none.
-            if (returnMode && !delivery.pastePressesReturn())
-                delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
-        });
-    }
+        // One Return per dictation: when the paste has pressed it already, return mode adds none.
+        if (returnMode && !delivery.pastePressesReturn())
+            delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
+    });
 
     setAppState(AppState::idle());
     cancelHideTask();

@@ -20,6 +20,7 @@ class DictationEngines;
 class DictationFeedback;
 class DictationHotkeys;
 class ModeProcessingService;
+class ReplyWaits;
 class SettingsManager;
 class TextDelivery;
 class VoiceCommands;
@@ -102,8 +103,10 @@ public:
                      std::optional<double> duration);
     // road: where the recording was locked to go when it started; it decides whether delivery saves the
     // result to the history (the local road has saved it already).
-    void deliverText(const QString& raw, const QString& final, const std::optional<QString>& audioFile,
-                     std::optional<double> duration, bool returnMode, TranscriptionMode road);
+    // handledCommand: a voice command did the work; with nothing left to paste the dictation succeeds.
+    void deliverText(const QString& final, const std::optional<QString>& audioFile,
+                     std::optional<double> duration, bool returnMode, TranscriptionMode road,
+                     bool handledCommand = false);
     void handleTranscriptionFailure(const TranscriptionFailure& error);
 
     bool isFastModeEnabled() const;
@@ -143,8 +146,10 @@ private:
     void showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey);
     void showLocalModelMissing();
     void finishCancelled();
-    void finishPostProcess(const QString& raw, QString result, const std::optional<QString>& audioFile,
-                           std::optional<double> duration, bool returnMode, TranscriptionMode road);
+    void finishPostProcess(QString result, const std::optional<QString>& audioFile,
+                           std::optional<double> duration, bool returnMode, TranscriptionMode road,
+                           bool handledCommand);
+    void abandonCommands();
     void clearSmartkeyFlags();
 
     Services services_;
@@ -163,7 +168,8 @@ private:
     std::optional<QString> pendingCreateTaskText_;
     std::unique_ptr<ClockTimer> hideIndicatorTask_;
     std::unique_ptr<ClockTimer> processingWatchdogTask_;
-    qint64 watchdogDeadlineMs_ = 0; // monotonic time the running watchdog fires
+    std::shared_ptr<ReplyWaits> commandWaits_; // the running voice-command job's waits
+    qint64 watchdogDeadlineMs_ = 0;            // monotonic time the running watchdog fires
     quint64 rewriteGeneration_ = 0; // which rewrite may still finish the dictation; a new dictation and the
                                     // watchdog move it on, so a late result is dropped
     std::vector<std::unique_ptr<ClockTimer>> retiredTimers_; // stopped, destroyed once their callback is over

@@ -51,4 +51,5 @@ void ClipboardTextDelivery::clearSelectionCapture() {
 
 void ClipboardTextDelivery::restoreOriginalClipboard() {
     selection_.restoreOriginalClipboard();
+    clipboard_.restorePrimarySelection();
 }

@@ -5,6 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SqliteStatement.h"
 #include "tools/DictionaryWord.h"
 #include "tools/VocabularyReplacement.h"
 
@@ -28,8 +30,6 @@ const QStringList mainVoiceKeys = {"tolva insert note", "tolva create note", "to
                                    "tolva perplexity",  "tolva assistant",   "tolva edit"};
 const QStringList taskVoiceKeys = {"tolva create task", "tolva insert task"};
 const QStringList basicNoteVoiceKeys = {"tolva insert note", "tolva create note", "tolva copy note"};
-const QStringList sampleNoteKeys = {
-    "this is a test message", "Yrdyrt", "pro prompt", "note 2374", "note 9304", "cup"};
 const QStringList toolVoiceKeys = {"tolva perplexity", "tolva assistant", "tolva edit", "tolva filemap"};
 const QString insertNotePrefix = QStringLiteral("tolva insert note ");
 
@@ -111,8 +111,8 @@ DictionaryManager& DictionaryManager::shared() {
     return SharedInstance<DictionaryManager>::get("DictionaryManager");
 }
 
-DictionaryManager::DictionaryManager(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults) {
+DictionaryManager::DictionaryManager(UserDefaults& defaults, DatabaseManager* database, QObject* parent)
+    : QObject(parent), defaults_(defaults), database_(database) {
     setupNotificationObservers();
 }
 
@@ -204,28 +204,17 @@ QStringList DictionaryManager::getDictionaryWords() const {
     return loadDictionaryWords(defaults_);
 }
 
+// The voice keys of the stored notes, most recently changed first, so the prompt's cut drops the oldest.
 QStringList DictionaryManager::getNoteVoiceKeys() const {
     QStringList keys = basicNoteVoiceKeys;
-    const QJsonDocument document = QJsonDocument::fromJson(defaults_.dataValue(legacyNotesKey));
-    const QJsonArray notes = document.array();
-    const bool allObjects = std::ranges::all_of(notes, [](const QJsonValue& v) { return v.isObject(); });
-    if (document.isArray() && allObjects) {
-        for (const QJsonValue& note : notes) {
-            const QJsonObject object = note.toObject();
-            const auto nonEmpty = [&](const char* key) {
-                const QJsonValue value = object.value(key);
-                return value.isString() && !value.toString().isEmpty();
-            };
-            if (nonEmpty("voiceKey"))
-                keys << insertNotePrefix + object.value("voiceKey").toString();
-            else if (nonEmpty("voice_key"))
-                keys << insertNotePrefix + object.value("voice_key").toString();
-        }
-    }
-    if (keys.size() <= basicNoteVoiceKeys.size()) {
-        for (const QString& sample : sampleNoteKeys)
-            keys << insertNotePrefix + sample;
-    }
+    if (!database_ || !database_->db())
+        return keys;
+    SqliteStatement select(database_->db(), "SELECT voice_key FROM notes WHERE trim(voice_key) <> '' "
+                                            "ORDER BY updated_at DESC, rowid DESC;");
+    if (!select.isPrepared())
+        return keys;
+    while (select.step() == SQLITE_ROW)
+        keys << insertNotePrefix + select.textOr(0, QString()).trimmed();
     return keys;
 }
 

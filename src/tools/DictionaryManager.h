@@ -12,6 +12,7 @@
 #include <optional>
 
 struct Notification;
+class DatabaseManager;
 class UserDefaults;
 
 // The recognition prompt: one comma-separated line of the words the user is likely to say (command
@@ -24,12 +25,13 @@ class DictionaryManager : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype maxPromptLength = 1000; // user-perceived characters
-    static constexpr const char* legacyNotesKey = "localNotes";
 
     static DictionaryManager& shared();
 
     // Registers the invalidating observers on the shared notification centre.
-    explicit DictionaryManager(UserDefaults& defaults, QObject* parent = nullptr);
+    // database: where the notes' voice keys are read; none: the prompt names no note.
+    explicit DictionaryManager(UserDefaults& defaults, DatabaseManager* database = nullptr,
+                               QObject* parent = nullptr);
     ~DictionaryManager() override;
 
     // The prompt for the local engines (timed) and for the cloud road; both answer from the cache when
@@ -80,6 +82,7 @@ private:
     static QString replaceNearMatches(const QString& text, const DictionaryWordEntry& entry);
 
     UserDefaults& defaults_;
+    DatabaseManager* database_;
 
     mutable QMutex mutex_; // guards every field below
     std::optional<QString> cachedPrompt_;

@@ -28,6 +28,8 @@ public:
     void clear() override { text_.reset(); }
     bool textWasFetched() const override { return true; }
     std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+    void setPrimarySelectionText(const std::optional<QString>&) override {}
+    bool focusedWindowHoldsPrimarySelection() const override { return false; }
 
 private:
     std::optional<QString> text_;

@@ -111,6 +111,52 @@ INSTANTIATE_TEST_SUITE_P(
                       {Key::Return, 0, false, 270}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TerminalKeyTable, EachTargetGetsThePasteKeysOfItsDefaultBindings) {
+    using enum TerminalApplications::PasteKeys;
+    struct Case {
+        const char* name;
+        const char* identifier;
+        const char* applicationId;
+        TerminalApplications::PasteKeys expected;
+    };
+    for (const Case& c :
+         {Case{"XTerm", "xterm", "", shiftInsert}, Case{"UXTerm", "uxterm", "", shiftInsert},
+          Case{"URxvt", "urxvt", "", shiftInsert}, Case{"Rxvt", "rxvt", "", shiftInsert},
+          Case{"Gnome-terminal", "gnome-terminal-server", "", controlShiftV},
+          Case{"", "", "org.gnome.Ptyxis", controlShiftV}, Case{"kitty", "kitty", "", controlShiftV},
+          Case{"Gedit", "gedit", "", controlV}, Case{"", "", "org.gnome.TextEditor", controlV}}) {
+        ApplicationInfo application = FakeFrontmostApplication::named(c.name, c.identifier);
+        application.applicationId = c.applicationId;
+        EXPECT_EQ(TerminalApplications::pasteKeys(application), c.expected) << c.name << c.applicationId;
+        EXPECT_EQ(TerminalApplications::isTerminal(application), c.expected != controlV) << c.name;
+    }
+    EXPECT_EQ(TerminalApplications::pasteKeys(std::nullopt), controlV);
+}
+
+TEST_F(ClipboardServiceTest, XtermGetsShiftInsertWithTheTextAsPrimarySelectionAndBothComeBack) {
+    frontmost.application = FakeFrontmostApplication::named("XTerm", "xterm");
+    pasteboard.clipboard = "the user's";
+    pasteboard.primary = "highlighted before";
+    pasteboard.fetchesAtOnce = false;
+    auto service = makeService();
+    deliver(*service, "dictated");
+    EXPECT_EQ(keys.events, (QList<Event>{{Key::Insert, KeyEventPoster::shift, true, 350},
+                                         {Key::Insert, KeyEventPoster::shift, false, 370}}));
+    EXPECT_EQ(pasteboard.primary, std::optional<QString>("dictated "));
+    clock.advance(500);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("dictated ")) << "xterm has not read it yet";
+    pasteboard.fetched = true; // xterm reads the primary selection
+    clock.advance(60);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
+    EXPECT_EQ(pasteboard.primary, std::optional<QString>("highlighted before"));
+
+    // No primary selection before: the program gives its own up again.
+    pasteboard.primary.reset();
+    deliver(*service, "again");
+    clock.advance(3000);
+    EXPECT_EQ(pasteboard.primaryWrites.last(), "(none)");
+}
+
 TEST_F(ClipboardServiceTest, TheUsersClipboardComesBackOnceAfterThePaste) {
     pasteboard.clipboard = "the user's text";
     auto service = makeService();

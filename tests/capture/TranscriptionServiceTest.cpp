@@ -30,10 +30,11 @@ TEST_F(TranscriptionServiceTest, TheFocusedElementsSelectionIsCapturedWithoutAny
     capture();
     EXPECT_TRUE(service.successfullyCapturedSelectedText());
     EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("selected words"));
-    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("selected words"));
     EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("before"));
     EXPECT_TRUE(keys.events.isEmpty());
+    EXPECT_TRUE(pasteboard.writes.isEmpty()) << "reading a selection leaves the clipboard alone";
 
+    pasteboard.clipboard = "pasted edit";
     service.restoreOriginalClipboard();
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("before"));
     EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
@@ -54,12 +55,41 @@ TEST_F(TranscriptionServiceTest, ASelectionIsCutFromTheValueByItsRange) {
     }
 }
 
-TEST_F(TranscriptionServiceTest, WithoutAnAccessibleSelectionThePrimarySelectionIsTaken) {
+TEST_F(TranscriptionServiceTest, WithoutAnAccessibleSelectionThePrimarySelectionOfTheFocusedWindowIsTaken) {
+    pasteboard.clipboard = "the user's";
     pasteboard.primary = "highlighted";
     capture();
     EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("highlighted"));
-    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("highlighted"));
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
+    EXPECT_TRUE(pasteboard.writes.isEmpty());
     EXPECT_TRUE(keys.events.isEmpty());
+}
+
+TEST_F(TranscriptionServiceTest, TextHighlightedInAnotherWindowIsNoSelection) {
+    pasteboard.primary = "highlighted long ago elsewhere";
+    pasteboard.primaryIsFocusedWindows = false;
+    frontmost.application = FakeFrontmostApplication::named("URxvt", "urxvt");
+    capture();
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+    EXPECT_FALSE(service.capturedSelectedTextForCopy());
+    EXPECT_TRUE(pasteboard.writes.isEmpty());
+}
+
+TEST_F(TranscriptionServiceTest, ACopiedSelectionIsReadWithTheHotkeyLetGoAndTheClipboardPutBack) {
+    pasteboard.primary = "stale";
+    pasteboard.primaryIsFocusedWindows = false;
+    pasteboard.clipboard = "the user's";
+    bool done = false;
+    service.getSelectedText([&] { done = true; });
+    drainEvents();
+    ASSERT_EQ(keys.modifierReleases, QList<qint64>{0}) << "held keys are let go before Ctrl+C";
+    ASSERT_FALSE(keys.events.isEmpty());
+    pasteboard.clipboard = "copied by the target"; // what the target's copy did
+    clock.advance(1000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("copied by the target"));
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
+    EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("the user's"));
 }
 
 TEST_F(TranscriptionServiceTest, ATerminalNeverGetsACopyKey) {
@@ -79,6 +109,7 @@ TEST_F(TranscriptionServiceTest, ACopyThatChangedNothingPutsTheTextBackAndFindsN
                                                              {Key::C, KeyEventPoster::control, false, 20}}));
     EXPECT_FALSE(service.successfullyCapturedSelectedText());
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
+    EXPECT_TRUE(pasteboard.writes.isEmpty());
     EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
 }
 

@@ -3,7 +3,9 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
 
+#include <QPromise>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,29 @@ TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
         EXPECT_EQ(result.error().kind, c.expected) << c.name;
     }
     EXPECT_EQ(TransportError{TransportError::Kind::timedOut}.description(), "The request timed out.");
+}
+
+TEST(HttpSession, ACallerThatGivesUpAbortsTheTransfer) {
+    TestServices services{AppServices::Layer::features};
+    FakeHttpServer server;
+    FakeHttpReply late = FakeHttpReply::json(200, "{}");
+    late.delayMs = 60000;
+    server.setDefaultReply(late);
+    QPromise<void> caller;
+    caller.start();
+    QFuture<HttpSession::Result> sent =
+        HttpSession::shared().send(post(server.url("/late"), 120000), caller.future());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
+    caller.future().cancel();
+    // Far below the reply's delay and the request's own timeout.
+    const HttpSession::Result result = waitFor(sent, 5000);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, TransportError::Kind::cancelled);
+
+    // Given up before it was sent: nothing goes out.
+    const qsizetype before = server.requests().size();
+    EXPECT_EQ(
+        waitFor(HttpSession::shared().send(post(server.url("/late")), caller.future()), 5000).error().kind,
+        TransportError::Kind::cancelled);
+    EXPECT_EQ(server.requests().size(), before);
 }

@@ -75,6 +75,29 @@ TEST_F(Parser, ALateNamingTouchesOnlyItsFieldsAndNeverRevivesADeletedNote) {
     EXPECT_EQ(noteRows(sql), QStringList{"bank|Bank|edited|Work|1"});
 }
 
+TEST_F(Parser, OnlyACommandThatDidItsWorkCountsAsHandled) {
+    struct Case {
+        const char* transcript;
+        bool handled;
+    };
+    for (const Case& c : {Case{"tolva create note buy milk", true}, Case{"tolva create task call mum", true},
+                          Case{"tolva copy note", true}, Case{"Create a reminder for Monday", false},
+                          Case{"tolva create note", false}, Case{"Thank you for watching.", false}}) {
+        ParserService::Context context;
+        parse(c.transcript, context);
+        EXPECT_EQ(context.handledCommand, c.handled) << c.transcript;
+    }
+    EXPECT_EQ(parse("Create a reminder for Monday"), "Create a reminder for Monday");
+}
+
+TEST_F(Parser, ADeletedActiveNotesListFallsBackToTheNewestList) {
+    UserDefaults::shared().setValue(NotesManager::activeListKey, StoredValue::uuidText(QUuid::createUuid()));
+    ParserService::Context context;
+    EXPECT_EQ(parse("tolva create note buy milk", context), "");
+    EXPECT_TRUE(context.handledCommand);
+    EXPECT_EQ(sql.value("SELECT list_id FROM notes"), StoredValue::uuidText(activeNoteList()));
+}
+
 TEST_F(Parser, CreateCommandsWithoutContentOrListAreNotCommands) {
     EXPECT_EQ(parse("tolva create note"), "tolva create note");
     EXPECT_EQ(noteRows(sql), QStringList{});
@@ -189,7 +212,8 @@ protected:
 TEST_F(Tools, TheAssistantAnswersTheQueryAfterTheKeptText) {
     chatReplies.insert(assistantPrompt, answer("Paris."));
     EXPECT_EQ(parse("Quick note. Tolva assistant what is the capital of France"), "Quick note. Paris.");
-    EXPECT_EQ(requestsWithPrompt(assistantPrompt).last().at(1).toObject().value("content").toString(), "capital of France");
+    EXPECT_EQ(requestsWithPrompt(assistantPrompt).last().at(1).toObject().value("content").toString(),
+              "capital of France");
     EXPECT_EQ(parse("Tolva Tolva assistant hello there"), "Paris.");
     // Not commands: a key inside a word, and a key with nothing after it.
     EXPECT_EQ(parse("xtolva assistant hello"), "xtolva assistant hello");

@@ -54,9 +54,12 @@ TEST(ModeRules, MatchingGoesBothWaysIgnoresCaseAndPrefersApplications) {
 }
 
 TEST(ModeRules, SpokenTriggerCutsOnlyTheTriggerAsAWholeWord) {
-    const QList<Mode> modes = {
-        named("None"), named("Blank", {}, {}, QString()), named("Email", {}, {}, QString("Email")),
-        named("Email long", {}, {}, QString("email to")), named("Formal", {}, {}, QString("use formal"))};
+    const QList<Mode> modes = {named("None"),
+                               named("Blank", {}, {}, QString()),
+                               named("Email", {}, {}, QString("Email")),
+                               named("Email long", {}, {}, QString("email to")),
+                               named("Formal", {}, {}, QString(" use formal ")),
+                               named("Blanks only", {}, {}, QString("  "))};
     struct Case {
         QString text, mode, rest;
     };
@@ -65,7 +68,8 @@ TEST(ModeRules, SpokenTriggerCutsOnlyTheTriggerAsAWholeWord) {
         {"   EMAIL: hi", "Email", "hi"},     // leading blanks do not shift the cut
         {"email to Bob", "Email", "to Bob"}, // the earlier mode in the list wins
         {"emails to send", "", ""},          // not a whole word
-        {"Use formal!", "Formal", ""},       // exactly the trigger
+        {"Use formal!", "Formal", ""},       // exactly the trigger, stored with blanks around it
+        {"  ", "", ""},                      // a trigger of blanks is none
         {"Use formally", "", ""},
         {"hello email", "", ""},
     };

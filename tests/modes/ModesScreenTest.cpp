@@ -117,7 +117,7 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     view().editor()->promptEditor()->editor()->setPlainText("Be formal");
     const Mode edited = ModeDatabase::shared().loadAllModes().first();
     EXPECT_EQ(edited.name, "Letters");
-    EXPECT_EQ(edited.voiceTrigger, " Use Formal! ");
+    EXPECT_EQ(edited.voiceTrigger, "Use Formal!") << "stored without the blanks typed around it";
     EXPECT_EQ(edited.prompt, "Be formal");
     QLineEdit* trigger = view().editor()->triggerField()->lineEdit();
     trigger->selectAll();

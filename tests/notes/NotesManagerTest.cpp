@@ -25,6 +25,23 @@ TEST_F(NotesStore, FirstStartMakesMyNotesActiveAndASecondStartAddsNothing) {
     EXPECT_EQ(namesOf(store->allLists()), QStringList{"My Notes"});
 }
 
+TEST_F(NotesStore, TheOldStoredNotesAreImportedOnceAndTheirKeyGoes) {
+    make();
+    defaults().setValue(NotesManager::legacyNotesKey,
+                        QByteArray(R"([{"voiceKey":"","voice_key":"groceries","noteText":"milk, eggs"},)"
+                                   R"({"voiceKey":"work"},{"text":"no key"},5])"));
+    store->importLegacyNotes();
+    EXPECT_EQ(sql.rows("SELECT voice_key || '=' || note_text FROM notes ORDER BY voice_key"),
+              (QStringList{"groceries=milk, eggs", "work=work"}));
+    EXPECT_TRUE(defaults().dataValue(NotesManager::legacyNotesKey).isEmpty());
+    store->importLegacyNotes();
+    EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM notes"), QStringList{"2"});
+
+    defaults().setValue(NotesManager::legacyNotesKey, QByteArray("not json"));
+    store->importLegacyNotes();
+    EXPECT_EQ(defaults().dataValue(NotesManager::legacyNotesKey), "not json") << "kept for a later look";
+}
+
 TEST_F(NotesStore, ActiveListFollowsTheStoredKeyAndFallsBackOnlyWhenItIsNoId) {
     const QUuid older = addList("Older", 10);
     const QUuid newer = addList("Newer", 20);

@@ -341,7 +341,8 @@ TEST_F(Dictation, TheIndicatorHidesAfterIdleUnlessARecordingFollowsWithinTheDela
     EXPECT_TRUE(feedback.indicatorVisible);
 }
 
-TEST_F(Dictation, ASmartkeyPrefixesItsCommandAndAFailedOneLeavesNothingBehind) {
+// Without voice commands nothing could act on a smartkey's prefix: the words go out as spoken.
+TEST_F(Dictation, ASmartkeyWithoutVoiceCommandsPastesTheWordsAndAFailedOneLeavesNothingBehind) {
     defaults.setValue("tool_ai_edit_enabled", true);
     engines.verifiedProviders = {"custom"};
     hotkey(DictationShortcut::tolvaEdit, true);
@@ -349,7 +350,8 @@ TEST_F(Dictation, ASmartkeyPrefixesItsCommandAndAFailedOneLeavesNothingBehind) {
     recorder.seconds = 1.0;
     hotkey(DictationShortcut::tolvaEdit, false);
     engines.answer(Transcript{"make it shorter", 1.0});
-    EXPECT_TRUE(delivery.events.contains("copy(tolva edit make it shorter,1)@0"));
+    EXPECT_TRUE(delivery.events.contains("copy(make it shorter,1)@0"))
+        << delivery.events.join(", ").toStdString();
     EXPECT_FALSE(coordinator->pendingTolvaEdit());
 
     advance(1000);

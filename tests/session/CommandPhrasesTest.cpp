@@ -1,22 +1,6 @@
-#include "commands/CommandPhrases.h"
 #include "session/DictationAlerts.h"
 
 #include <gtest/gtest.h>
-
-TEST(CommandPhrases, KeepCommandsFromBeingPasted) {
-    for (const char* command : {"create a reminder", "Create", "CREATE: the list", "create-thing",
-                                "  create now", "tolva copy note groceries", "Tolva, create note: milk",
-                                "tolva create, task buy", "TOLVA, CREATE, NOTE"}) {
-        EXPECT_TRUE(CommandPhrases::isCommand(command)) << command;
-    }
-    for (const char* text : {"Created a branch", "Creative work", "createX", "please create a note",
-                             "tolva creates note", "tolva insert note x", ""}) {
-        EXPECT_FALSE(CommandPhrases::isCommand(text)) << text;
-    }
-    // Phrases are trimmed and taken literally, not as patterns.
-    EXPECT_TRUE(CommandPhrases::startsWithCommandPhrase({"  a.b  "}, "a.b, rest"));
-    EXPECT_FALSE(CommandPhrases::startsWithCommandPhrase({"a.b"}, "axb"));
-}
 
 TEST(DictationAlerts, NameWhatIsMissing) {
     EXPECT_EQ(DictationAlerts::tolvaEditNotConfigured(false, true).informativeText,

@@ -98,37 +98,67 @@ TEST_F(VoiceCommandsJoin, TheCapturedSelectionIsHandedToTheCopyCommand) {
     delivery.capture = {.originalClipboardBeforeAIEdit = "before",
                         .successfullyCapturedSelectedText = true,
                         .capturedSelectedTextForCopy = "the chosen words"};
+    NotificationRecorder notices;
+    QList<AppState> states;
+    QObject::connect(coordinator.get(), &AppCoordinator::appStateChanged,
+                     [&](const AppState& state) { states << state; });
     dictate("Tolva, copy note.");
-    // The command leaves nothing to paste: the dictation ends as an empty one, the clipboard goes back.
-    QTRY_VERIFY_WITH_TIMEOUT(coordinator->appState().is(AppState::Kind::error), 5000);
+    // The command did the work: nothing to paste, the clipboard never changed, and no failure.
+    QTRY_VERIFY_WITH_TIMEOUT(states.contains(AppState::success("")), 5000);
+    advance(1000);
+    EXPECT_EQ(coordinator->appState(), AppState::idle());
+    EXPECT_FALSE(std::ranges::any_of(states, [](const AppState& s) { return s.is(AppState::Kind::error); }));
+    EXPECT_EQ(notices.count(Notifications::showNotification), 0);
     EXPECT_TRUE(copies().isEmpty());
-    EXPECT_EQ(delivery.events.filter("scheduleRestore").size(), 1);
+    EXPECT_TRUE(delivery.events.filter("Restore").isEmpty()) << delivery.events.join(", ").toStdString();
     EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).value("SELECT note_text FROM notes"),
               "the chosen words");
 }
 
-TEST_F(VoiceCommandsJoin, FastModeSkipsTheCommands) {
+TEST_F(VoiceCommandsJoin, AFirstWordCreateThatNoCommandTakesIsPasted) {
+    dictate("Create a reminder for Monday");
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator->transcribedText(), QString("Create a reminder for Monday"), 5000);
+    advance(1000);
+    EXPECT_EQ(copies().size(), 1);
+}
+
+TEST_F(VoiceCommandsJoin, FastModeSkipsTheCommandsButASmartkeyStillAsksItsTool) {
     SqlProbe(DatabaseManager::shared().db())
         .exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     dictate("quick fox");
     EXPECT_EQ(coordinator->transcribedText(), "quick fox");
+
+    engines.verifiedProviders = {"openai"};
+    advance(1000); // past the start guard of the first recording
+    hotkeys.registered.at(DictationShortcut::tolvaAssistant).press();
+    advance(0);
+    recorder.seconds = 2.0;
+    advance(2000);
+    hotkeys.registered.at(DictationShortcut::tolvaAssistant).release();
+    advance(0);
+    ASSERT_TRUE(engines.pendingResult);
+    engines.answer(Transcript{"tell a joke", 2.0});
+    QTRY_VERIFY_WITH_TIMEOUT(chat->future().isStarted(), 5000);
+    chat->addResult(QString("a joke"));
+    chat->finish();
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator->transcribedText(), QString("a joke"), 5000);
 }
 
-TEST_F(VoiceCommandsJoin, AnAnswerLaterThanTheWatchdogIsNeverPasted) {
+TEST_F(VoiceCommandsJoin, TheWatchdogAbortsTheRequestAndTheNextDictationRunsAtOnce) {
     NotificationRecorder notices;
     dictate("tolva assistant tell a joke");
     QTRY_VERIFY_WITH_TIMEOUT(chat->future().isStarted(), 5000);
     advance(20000);
     EXPECT_EQ(coordinator->appState(), AppState::idle());
     EXPECT_EQ(notices.count(Notifications::showNotification), 1);
-    // A new dictation has begun when the old answer comes in.
-    hotkeys.registered.at(DictationShortcut::holdToRecord).press();
-    advance(100);
+    QTRY_VERIFY_WITH_TIMEOUT(chat->future().isCanceled(), 5000);
+
+    // The chat never answers; the next dictation's job is not queued behind it, and an answer that
+    // still came would not count.
+    dictate("quick fox");
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator->transcribedText(), QString("fast fox"), 5000);
     chat->addResult(QString("a joke"));
     chat->finish();
-    commands.waitForIdle();
-    QTest::qWait(50);
     advance(1000);
-    EXPECT_TRUE(copies().isEmpty());
-    EXPECT_NE(coordinator->transcribedText(), "a joke");
+    EXPECT_EQ(copies().filter("a joke"), QStringList{});
 }

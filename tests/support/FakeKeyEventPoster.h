@@ -36,7 +36,7 @@ private:
 };
 
 inline void PrintTo(const FakeKeyEventPoster::Event& e, std::ostream* os) {
-    static const char* names[] = {"V", "C", "Return"};
+    static const char* names[] = {"V", "C", "Return", "Insert"};
     *os << names[int(e.key)] << (e.down ? " down" : " up") << " mods=" << e.modifiers << " at " << e.atMs
         << "ms";
 }

@@ -14,9 +14,17 @@ public:
     void clear() override { clipboard.reset(); }
     bool textWasFetched() const override { return fetched; }
     std::optional<QString> primarySelectionText() const override { return primary; }
+    void setPrimarySelectionText(const std::optional<QString>& text) override {
+        primary = text;
+        fetched = fetchesAtOnce;
+        primaryWrites.append(text.value_or("(none)"));
+    }
+    bool focusedWindowHoldsPrimarySelection() const override { return primaryIsFocusedWindows; }
 
     std::optional<QString> clipboard;
     std::optional<QString> primary;
+    bool primaryIsFocusedWindows = true; // false: another window highlighted the primary text
+    QStringList primaryWrites;
     bool fetched = false;
     bool fetchesAtOnce = true; // a reader fetches every text as soon as it is set
     QStringList writes;

@@ -2,6 +2,8 @@
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "storage/DatabaseManager.h"
+#include "support/SqlProbe.h"
 #include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
 
@@ -18,17 +20,23 @@ namespace {
 
 const QString mainKeys = "tolva insert note, tolva create note, tolva copy note, tolva create task, "
                          "tolva insert task, tolva filemap, tolva perplexity, tolva assistant, tolva edit";
-const QString sampleKeys = "tolva insert note this is a test message, tolva insert note Yrdyrt, "
-                           "tolva insert note pro prompt, tolva insert note note 2374, "
-                           "tolva insert note note 9304, tolva insert note cup";
 
 class DictionaryPrompt : public ::testing::Test {
 protected:
-    TestServices services_{AppServices::Layer::platform};
+    TestServices services_{AppServices::Layer::storage};
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    DictionaryManager manager{defaults};
+    DictionaryManager manager{defaults, &DatabaseManager::shared()};
+
+    void storeNote(const QString& voiceKey, double updatedAt) {
+        SqlProbe probe(DatabaseManager::shared().db());
+        ASSERT_TRUE(probe.exec("INSERT OR IGNORE INTO note_lists VALUES ('L', 'List', 0, 0)"));
+        ASSERT_TRUE(probe.exec(QStringLiteral("INSERT INTO notes (id, list_id, voice_key, note_text, "
+                                              "created_at, updated_at) VALUES ('%1', 'L', '%2', 't', 0, %3)")
+                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), voiceKey)
+                                   .arg(updatedAt)));
+    }
 
     void storeWords(const QStringList& words) {
         QJsonArray array;
@@ -54,18 +62,30 @@ protected:
 
 } // namespace
 
-TEST_F(DictionaryPrompt, WithNothingStoredItIsTheMainKeysThenTheSampleNoteKeys) {
-    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", " + sampleKeys);
+TEST_F(DictionaryPrompt, WithNothingStoredItIsTheMainKeysAlone) {
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
+}
+
+TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
+    storeNote("groceries", 10);
+    storeNote("  work plan ", 30);
+    storeNote("   ", 40);
+    storeNote("standup", 20);
+    EXPECT_EQ(manager.getNoteVoiceKeys(),
+              (QStringList{"tolva insert note", "tolva create note", "tolva copy note",
+                           "tolva insert note work plan", "tolva insert note standup",
+                           "tolva insert note groceries"}));
+    EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without a database";
 }
 
 TEST_F(DictionaryPrompt, SourcesComeInOrderTrimmedAndDeduplicatedIgnoringCase) {
     storeWords({"  Kubernetes ", "kubectl\n", "   ", "TOLVA EDIT"});
     storeSnippets({"kubernetes", "a", "ok", "The", "like", " grafana "});
-    defaults.setValue("localNotes",
-                      QByteArray(R"([{"voiceKey":"","voice_key":"groceries"},{"voiceKey":"work"}])"));
+    storeNote("groceries", 1);
+    storeNote("work", 2);
 
-    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", Kubernetes, kubectl, tolva insert note groceries, "
-                                                    "tolva insert note work, ok, grafana");
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", Kubernetes, kubectl, tolva insert note work, "
+                                                    "tolva insert note groceries, ok, grafana");
 }
 
 TEST_F(DictionaryPrompt, SnippetsMissingAnIdStillGiveTheirInputThroughTheLooseReading) {
@@ -79,9 +99,8 @@ TEST_F(DictionaryPrompt, SnippetsMissingAnIdStillGiveTheirInputThroughTheLooseRe
 
 TEST_F(DictionaryPrompt, BrokenStoredDataContributesNothing) {
     defaults.setValue("localDictionaryWords", QByteArray(R"({"word":"Kubernetes"})"));
-    defaults.setValue("localNotes", QByteArray("not json"));
     defaults.setValue("localVocabularyReplacements", QByteArray("[1,2]"));
-    EXPECT_EQ(manager.getCachedPrompt(), mainKeys + ", " + sampleKeys);
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
 }
 
 TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
@@ -90,7 +109,7 @@ TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
         words << QStringLiteral("wörd%1🇩🇪").arg(i); // a flag is one character of two code points
     storeWords(words);
     const QString prompt = manager.getCachedPrompt();
-    const QString full = mainKeys + ", " + words.join(", ") + ", " + sampleKeys;
+    const QString full = mainKeys + ", " + words.join(", ");
     EXPECT_EQ(Graphemes::count(prompt), 1000);
     EXPECT_GT(prompt.size(), 1000); // more code units than characters: the cut counts characters
     EXPECT_EQ(prompt, Graphemes::left(full, 1000));

@@ -1,6 +1,7 @@
 #include "platform/linux/QtPasteboard.h"
 
-#include <QClipboard>
+#include "platform/x11/X11Windows.h"
+
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -41,12 +42,19 @@ std::optional<QString> QtPasteboard::text() const {
 }
 
 void QtPasteboard::setText(const QString& text) {
+    put(text, QClipboard::Clipboard);
+}
+
+void QtPasteboard::put(const QString& text, QClipboard::Mode mode) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
-    // A fresh flag per text: a late read of the previous text must not count for this one.
-    fetched_ = std::make_shared<std::atomic<bool>>(false);
-    clipboard->setMimeData(new FetchTrackingText(text, fetched_), QClipboard::Clipboard);
+    // A fresh flag per text: a late read of the previous text must not count for this one. The primary
+    // selection set to the clipboard's text shares its flag, since a paste reads one or the other.
+    if (mode == QClipboard::Clipboard || lastClipboardText_ != text)
+        fetched_ = std::make_shared<std::atomic<bool>>(false);
+    lastClipboardText_ = mode == QClipboard::Clipboard ? std::optional(text) : std::nullopt;
+    clipboard->setMimeData(new FetchTrackingText(text, fetched_), mode);
 }
 
 bool QtPasteboard::textWasFetched() const {
@@ -60,4 +68,18 @@ void QtPasteboard::clear() {
 
 std::optional<QString> QtPasteboard::primarySelectionText() const {
     return plainText(QClipboard::Selection);
+}
+
+void QtPasteboard::setPrimarySelectionText(const std::optional<QString>& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection())
+        return;
+    if (text)
+        put(*text, QClipboard::Selection);
+    else
+        clipboard->clear(QClipboard::Selection);
+}
+
+bool QtPasteboard::focusedWindowHoldsPrimarySelection() const {
+    return X11Windows::focusedApplicationOwnsSelection("PRIMARY");
 }

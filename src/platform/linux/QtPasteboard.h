@@ -2,10 +2,13 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QClipboard>
+
 #include <atomic>
 #include <memory>
 
-// The desktop clipboard through QClipboard: CLIPBOARD for copy and paste, PRIMARY for the selection.
+// The desktop clipboard through QClipboard: CLIPBOARD for copy and paste, PRIMARY for the selection; who
+// holds PRIMARY is asked of the X server.
 class QtPasteboard final : public Pasteboard {
 public:
     std::optional<QString> text() const override;
@@ -13,7 +16,12 @@ public:
     void clear() override;
     bool textWasFetched() const override;
     std::optional<QString> primarySelectionText() const override;
+    void setPrimarySelectionText(const std::optional<QString>& text) override;
+    bool focusedWindowHoldsPrimarySelection() const override;
 
 private:
+    void put(const QString& text, QClipboard::Mode mode);
+
+    std::optional<QString> lastClipboardText_; // the text of the flag, while only the clipboard has it
     std::shared_ptr<std::atomic<bool>> fetched_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -1,6 +1,7 @@
 #include "platform/x11/X11FrontmostApplication.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -8,33 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr xcb_window_t noWindow = XCB_WINDOW_NONE;
-
-xcb_window_t focusedWindow(xcb_connection_t* c, xcb_window_t root) {
-    if (auto active = X11Connection::windowProperty(root, "_NET_ACTIVE_WINDOW"); active && *active)
-        return *active;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    xcb_window_t focus = reply ? reply->focus : noWindow;
-    std::free(reply);
-    // PointerRoot (1) and the root itself mean that no client window holds the focus.
-    if (focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root)
-        return XCB_WINDOW_NONE;
-    return focus;
-}
-
-// The focus may sit on an inner window of a client; its top-level window carries WM_CLASS.
-xcb_window_t clientWindow(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
-    for (int depth = 0; window != XCB_WINDOW_NONE && window != root && depth < 32; ++depth) {
-        if (X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
-            return window;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-        const xcb_window_t parent = tree ? tree->parent : noWindow;
-        std::free(tree);
-        window = parent;
-    }
-    return XCB_WINDOW_NONE;
-}
 
 QString windowTitle(xcb_window_t window) {
     if (auto name = X11Connection::property(window, X11Connection::atom("_NET_WM_NAME"),
@@ -92,8 +66,7 @@ std::optional<ApplicationInfo> X11FrontmostApplication::current() const {
     xcb_connection_t* c = X11Connection::connection();
     if (!c)
         return std::nullopt;
-    const xcb_window_t root = X11Connection::rootWindow();
-    const xcb_window_t window = clientWindow(c, root, focusedWindow(c, root));
+    const xcb_window_t window = X11Windows::clientWindow(X11Windows::focusedWindow());
     if (window == XCB_WINDOW_NONE)
         return std::nullopt;
 

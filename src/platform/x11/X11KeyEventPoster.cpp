@@ -20,6 +20,8 @@ xcb_keysym_t keysymFor(KeyEventPoster::Key key) {
         return XK_c;
     case KeyEventPoster::Key::Return:
         return XK_Return;
+    case KeyEventPoster::Key::Insert:
+        return XK_Insert;
     }
     return XK_VoidSymbol;
 }
