@@ -63,6 +63,7 @@ struct Fixture {
     std::optional<UnifiedModel> selected;
     QStringList usable;
     QList<TranscribeFileServices::ChatResult> replies;
+    std::shared_ptr<QPromise<TranscribeFileServices::ChatResult>> pendingChat;
     QStringList prompts;
     int conversions = 0;
 
@@ -104,6 +105,10 @@ struct Fixture {
         services.preferredProvider = [] { return QString(); };
         services.chat = [this](const QString& prompt, ProviderType) {
             prompts << prompt;
+            if (pendingChat) {
+                pendingChat->start();
+                return pendingChat->future();
+            }
             return ready(replies.isEmpty() ? TranscribeFileServices::ChatResult("") : replies.takeFirst());
         };
     }
@@ -271,6 +276,36 @@ TEST(TranscribeFileModel, FormattingAsksForAKeyNamesSpeakersAndReplacesTheText) 
     screen.startTidyUp({});
     ASSERT_TRUE(waitUntil([&] { return !screen.isTidyingUp(); }));
     EXPECT_EQ(screen.tidyUpError(), "No LLM provider configured. Add one in Settings → Providers.");
+}
+
+TEST(TranscribeFileModel, ATidyUpAnsweringAfterTheUserMovedOnIsDropped) {
+    for (const bool newFile : {false, true}) {
+        Fixture f;
+        f.usable = {"groq"};
+        f.recognised = result("first words");
+        TranscribeFileModel screen(f.services, f.clock);
+        screen.chooseFile(QUrl::fromLocalFile(f.input));
+        ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
+        f.pendingChat = std::make_shared<QPromise<TranscribeFileServices::ChatResult>>();
+        screen.startTidyUp({});
+        ASSERT_TRUE(waitUntil([&] { return f.prompts.size() == 1; }));
+
+        if (newFile) {
+            f.recognised = result("second file");
+            screen.chooseFile(QUrl::fromLocalFile(f.input));
+            ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
+        } else {
+            screen.resetResult();
+        }
+        EXPECT_FALSE(screen.isTidyingUp());
+        f.pendingChat->addResult(TranscribeFileServices::ChatResult("First words, tidied."));
+        f.pendingChat->finish();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(screen.transcribedText(), newFile ? "second file" : "") << newFile;
+        EXPECT_EQ(screen.tidyUpError(), std::nullopt);
+        EXPECT_EQ(f.prompts.size(), 1);
+    }
 }
 
 TEST(TranscribeFileModel, LabelledTextOpensTheNameSheetKeepingEarlierNames) {

@@ -326,6 +326,32 @@ TEST_F(ProviderPages, ACheckOutlivingItsPageStillSetsTheFlagAndAnnouncesIt) {
     EXPECT_EQ(actions(), QStringList{"groq:saved"});
 }
 
+TEST_F(ProviderPages, ACheckEndingAfterItsKeyWasDeletedChangesNothing) {
+    ASSERT_TRUE(keychain.setAPIKey("groq", "gsk-old").has_value());
+    setFlag(ProviderType::groq);
+    held.emplace();
+    ProviderKeyState saving(ProviderType::groq, services());
+    saving.setApiKey("gsk-new");
+    saving.saveKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probed.isEmpty(); }, 5000));
+
+    // Not while the check runs on this page; another page deletes it meanwhile.
+    saving.deleteKey();
+    EXPECT_EQ(stored(ProviderType::groq), "gsk-new");
+    ProviderKeyState other(ProviderType::groq, services());
+    settle(other, &ProviderKeyState::checkStoredKey);
+    ASSERT_TRUE(other.hasStoredKey());
+    settle(other, &ProviderKeyState::deleteKey);
+    ASSERT_EQ(stored(ProviderType::groq), std::nullopt);
+
+    held->addResult(ProviderKeyCheck::passed());
+    held->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saving.isValidating(); }, 5000));
+    EXPECT_FALSE(hasFlag(ProviderType::groq));
+    EXPECT_NE(saving.validationStatus(), Status::success);
+    EXPECT_EQ(actions(), QStringList{"groq:deleted"});
+}
+
 TEST_F(ProviderPages, RestoreMarksEveryProviderWithAReadableKey) {
     ASSERT_TRUE(keychain.setAPIKey("openai", "sk-1").has_value());
     ASSERT_TRUE(keychain.setAPIKey("custom", KeychainManager::keylessMarker).has_value());
