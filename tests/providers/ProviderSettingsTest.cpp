@@ -536,20 +536,34 @@ TEST_F(ProviderPages, ThePagesSurviveBeingReadWhileTheyOpenTypeSaveAndDelete) {
     EXPECT_EQ(stored(ProviderType::custom), std::nullopt);
 }
 
-TEST_F(ProviderPages, TheDeletionSheetConfirmsWithReturnAndCancelsWithEscape) {
+TEST_F(ProviderPages, TheDeletionSheetsReturnPressesTheFocusedButtonAndEscapeCancels) {
     EXPECT_EQ(
         ProviderKeyDeleteConfirmationView::message("OpenRouter"),
         "Are you sure you want to delete your OpenRouter API Key? This will disable all cloud features for "
         "this provider until a new key is added.");
-    for (auto [key, confirms] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+    struct Case {
+        Qt::Key key;
+        const char* focused; // the button given the focus first; none: as the sheet opens
+        bool confirms;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, nullptr, true}, Case{Qt::Key_Enter, "DELETE", true},
+                          Case{Qt::Key_Escape, nullptr, false}, Case{Qt::Key_Return, "Cancel", false}}) {
         ProviderKeyDeleteConfirmationView sheet("OpenAI");
         EXPECT_EQ(sheet.size(), QSize(300, 220));
         QSignalSpy confirmed(&sheet, &ProviderKeyDeleteConfirmationView::confirmed);
         QSignalSpy cancelled(&sheet, &ProviderKeyDeleteConfirmationView::cancelled);
         sheet.open();
-        QTest::keyClick(&sheet, key);
-        EXPECT_EQ(confirmed.size(), confirms ? 1 : 0);
-        EXPECT_EQ(cancelled.size(), confirms ? 0 : 1);
+        QWidget* target = &sheet;
+        if (c.focused) {
+            for (auto* button : sheet.findChildren<QAbstractButton*>())
+                if (button->accessibleName() == c.focused)
+                    target = button;
+            ASSERT_NE(target, &sheet) << c.focused;
+            target->setFocus();
+        }
+        QTest::keyClick(target, c.key);
+        EXPECT_EQ(confirmed.size(), c.confirms ? 1 : 0) << c.focused;
+        EXPECT_EQ(cancelled.size(), c.confirms ? 0 : 1) << c.focused;
     }
 }
 
