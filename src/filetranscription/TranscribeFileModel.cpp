@@ -143,9 +143,12 @@ void TranscribeFileModel::startTranscription(const QString& path) {
 
     const QString base =
         FileImport::baseName(selectedFileName_, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    Run run{++runCounter_, path, QDir(services_.temporaryFolder).filePath(base + QStringLiteral(".wav")),
+    Run run{++runCounter_,
+            path,
+            QDir(services_.temporaryFolder).filePath(base + QStringLiteral(".wav")),
             QDir(services_.recordingsFolder).filePath(base + QStringLiteral(".ogg")),
-            std::make_shared<std::atomic<bool>>(false)};
+            std::make_shared<std::atomic<bool>>(false),
+            std::make_shared<RecordingsCleanup::TempInUse>()};
     run_ = run;
     update();
     convert(run);

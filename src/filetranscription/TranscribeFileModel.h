@@ -4,6 +4,7 @@
 #include "filetranscription/FFmpegService.h"
 #include "models/UnifiedModel.h"
 #include "providers/ProviderType.h"
+#include "storage/RecordingsCleanup.h"
 #include "transcription/SpeechEngine.h"
 
 #include <QFuture>
@@ -144,6 +145,8 @@ private:
         QString wavPath;
         QString oggPath;
         std::shared_ptr<std::atomic<bool>> cancel;
+        // Spares the temp folder from "Delete All Recordings" while any part of the run still works.
+        std::shared_ptr<RecordingsCleanup::TempInUse> tempInUse;
     };
     struct Failure {
         QString message;

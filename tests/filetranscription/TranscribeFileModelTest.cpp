@@ -188,6 +188,7 @@ TEST(TranscribeFileModel, ProgressCreepsTowardsNinetyFiveAndOneRunAtATime) {
     f.clock.advance(60000);
     EXPECT_GT(screen.progress(), 0.94);
     EXPECT_LT(screen.progress(), 0.95);
+    EXPECT_TRUE(RecordingsCleanup::TempInUse::held()); // deleting every recording spares its working file
 
     // A drop or a chosen file while the run goes on starts nothing.
     screen.handleDrop({QUrl::fromLocalFile(f.input)});
@@ -202,6 +203,7 @@ TEST(TranscribeFileModel, ProgressCreepsTowardsNinetyFiveAndOneRunAtATime) {
     f.pendingRecognition->finish();
     ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
     EXPECT_EQ(screen.transcribedText(), "late words");
+    EXPECT_TRUE(waitUntil([] { return !RecordingsCleanup::TempInUse::held(); }));
     EXPECT_EQ(screen.transcriptionTime(), std::nullopt);
 }
 
