@@ -1,6 +1,7 @@
 #include "app/AppCoordinatorLink.h"
 #include "app/AppServices.h"
 #include "app/CorvellanApp.h"
+#include "app/DatabaseRecoveryAlert.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/KeyNames.h"
@@ -46,7 +47,11 @@ int main(int argc, char* argv[]) {
     KeyNames::install(app);
 
     // Every service, made once in layer order; it goes before the application object, in reverse order.
-    AppServices services;
+    // A database that cannot be opened for a passing reason (in use, a full disk, read-only) is left as it
+    // is; the user retries once the cause is gone, or quits.
+    AppServices services(AppServices::Layer::all, nullptr, DatabaseRecoveryAlert::askRetry);
+    if (services.databaseGivenUp())
+        return 0;
     Theme::applyToApplication(Theme::selectedScheme());
 
     // The shell makes the one dictation coordinator once its window is set up.

@@ -93,11 +93,13 @@
 #include <QDir>
 #include <QThreadPool>
 
-AppServices::AppServices(Layer upTo, std::unique_ptr<DesktopPlatform> platform)
+AppServices::AppServices(Layer upTo, std::unique_ptr<DesktopPlatform> platform, DatabaseRetry retryDatabase)
     : platform_(platform ? std::move(platform) : std::make_unique<DesktopPlatform>()) {
     makePlatform(*platform_);
     if (upTo >= Layer::storage)
-        makeStorage();
+        makeStorage(retryDatabase);
+    if (databaseGivenUp_)
+        return;
     if (upTo >= Layer::features)
         makeFeatures();
     if (upTo >= Layer::engines)
@@ -141,8 +143,16 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
         std::make_unique<NotificationBridge>(*notifications_, *desktopNotifications_, *log_));
 }
 
-void AppServices::makeStorage() {
+void AppServices::makeStorage(const DatabaseRetry& retryDatabase) {
     database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
+    // Before any store is made over the connection: they keep a database that is open when they are made.
+    while (retryDatabase && database_->openFailure()) {
+        if (!retryDatabase(*database_->openFailure())) {
+            databaseGivenUp_ = true;
+            return;
+        }
+        database_->retryOpen();
+    }
     history_.reset(std::make_unique<HistoryStore>(*database_));
     activity_.reset(
         std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));

@@ -3,6 +3,7 @@
 #include "platform/DesktopPlatform.h"
 #include "platform/SharedInstance.h"
 
+#include <functional>
 #include <memory>
 
 class APIService;
@@ -79,6 +80,7 @@ class FilesManager;
 class ProjectIndexer;
 class PerplexityService;
 class VoiceCommands;
+struct DatabaseOpenFailure;
 struct DictionaryWord;
 struct VocabularyReplacement;
 template <typename T> class SharedRecordList;
@@ -104,8 +106,13 @@ public:
         all,      // the account session, onboarding and updates
     };
 
+    // Asked while the database cannot be opened for a reason that may pass: true to try again, false to
+    // give up; nothing above the storage layer is made then.
+    using DatabaseRetry = std::function<bool(const DatabaseOpenFailure&)>;
+
     // Without a platform, the real desktop's parts are made.
-    explicit AppServices(Layer upTo = Layer::all, std::unique_ptr<DesktopPlatform> platform = nullptr);
+    explicit AppServices(Layer upTo = Layer::all, std::unique_ptr<DesktopPlatform> platform = nullptr,
+                         DatabaseRetry retryDatabase = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -119,10 +126,12 @@ public:
     KeychainManager& keychain() const { return *keychain_; }
     HttpSession& http() const { return *http_; }
     AuthService& auth() const { return *auth_; }
+    // The user gave up on a database that could not be opened; the program should end.
+    bool databaseGivenUp() const { return databaseGivenUp_; }
 
 private:
     void makePlatform(DesktopPlatform& platform);
-    void makeStorage();
+    void makeStorage(const DatabaseRetry& retryDatabase);
     void makeFeatures();
     void makeEngines();
     void makeCapture();
@@ -130,6 +139,7 @@ private:
     void makeVoiceCommands();
 
     std::unique_ptr<DesktopPlatform> platform_;
+    bool databaseGivenUp_ = false;
 
     // platform
     Owned<UserDefaults> defaults_;

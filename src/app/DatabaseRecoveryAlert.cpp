@@ -31,4 +31,41 @@ void present(const DatabaseRecovery& recovery, QWidget* parent) {
     box->open();
 }
 
+QString message(const DatabaseOpenFailure& failure) {
+    QString what;
+    switch (failure.cause) {
+    case DatabaseOpenFailure::Cause::inUse:
+        what = QStringLiteral("The database at %1 is in use by another program.").arg(failure.path);
+        break;
+    case DatabaseOpenFailure::Cause::diskFull:
+        what =
+            QStringLiteral("Corvellan cannot open its database at %1: the disk is full.").arg(failure.path);
+        break;
+    case DatabaseOpenFailure::Cause::cannotWrite:
+        what = QStringLiteral("The database at %1 cannot be written.").arg(failure.path);
+        break;
+    case DatabaseOpenFailure::Cause::other:
+        what =
+            QStringLiteral("Corvellan cannot open its database at %1: %2.").arg(failure.path, failure.detail);
+        break;
+    }
+    return what + QStringLiteral(" Nothing was moved or deleted. Choose Retry once this is solved, or Quit.");
+}
+
+bool askRetry(const DatabaseOpenFailure& failure) {
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Corvellan"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(message(failure));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+    QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    retry->setAccessibleName(retry->text());
+    quit->setAccessibleName(quit->text());
+    box.setDefaultButton(retry);
+    box.setEscapeButton(quit);
+    box.exec();
+    return box.clickedButton() == retry;
+}
+
 } // namespace DatabaseRecoveryAlert

@@ -1,5 +1,7 @@
 #include "capture/AudioDeviceManager.h"
 
+#include "core/StoredJsonList.h"
+
 #include "platform/AudioDeviceList.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
@@ -118,15 +120,10 @@ void AudioDeviceManager::loadSettings() {
     const QVariant selected = defaults_.value(selectedDeviceKey);
     if (selected.isValid() && !selected.toString().isEmpty())
         selectedDeviceID_ = selected.toString();
-    if (const auto document = defaults_.jsonValue(priorityListKey); document && document->isArray()) {
-        QStringList ids;
-        for (const QJsonValue& value : document->array()) {
-            if (!value.isString())
-                return; // not a list of device names: keep the empty list
-            ids.append(value.toString());
-        }
-        priorityList_ = ids;
-    }
+    priorityList_ =
+        StoredJsonList::readStringsKeepingAside(defaults_, priorityListKey, [this](const QStringList& ids) {
+            defaults_.setJsonValue(priorityListKey, QJsonDocument(QJsonArray::fromStringList(ids)));
+        });
 }
 
 void AudioDeviceManager::setInputMode() {

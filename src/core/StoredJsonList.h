@@ -2,10 +2,13 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
+
+#include <optional>
 
 // A list of records kept as one compact JSON array, stored as data under a user-defaults key. Reading goes
 // element by element: a bad element is skipped and logged, so one unreadable entry never empties the list.
@@ -41,6 +44,22 @@ template <typename T> Decoded<T> decodeWithReport(const QByteArray& data) {
     return result;
 }
 
+// A stored JSON array of strings, read element by element in the same way.
+inline Decoded<QString> decodeStrings(const QByteArray& data) {
+    Decoded<QString> result;
+    if (data.isEmpty())
+        return result;
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    result.hadUnreadableParts = !document.isArray();
+    for (const QJsonValue& element : document.array()) {
+        if (element.isString())
+            result.list << element.toString();
+        else
+            result.hadUnreadableParts = true;
+    }
+    return result;
+}
+
 template <typename T> QList<T> decode(const QByteArray& data) {
     return decodeWithReport<T>(data).list;
 }
@@ -60,20 +79,34 @@ template <typename T> void write(UserDefaults& defaults, const QString& key, con
     defaults.setValue(key, encode(list));
 }
 
-// Where the raw value of key is kept before a save replaces a value that held unreadable parts.
-inline QString unreadableKey(const QString& key) {
-    return key + QStringLiteral("_unreadable");
+// Copies the raw stored value of key aside before a save replaces a value that held unreadable parts,
+// under its own dated key that no earlier copy holds, so a second unreadable value never overwrites the
+// first; the key it went under, or none when nothing was stored.
+inline std::optional<QString> keepAside(UserDefaults& defaults, const QString& key) {
+    if (!defaults.contains(key))
+        return std::nullopt;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"));
+    QString aside = key + QStringLiteral("_unreadable_") + stamp;
+    for (int n = 2; defaults.contains(aside); ++n)
+        aside = key + QStringLiteral("_unreadable_") + stamp + QLatin1Char('-') + QString::number(n);
+    defaults.setValue(aside, defaults.value(key));
+    return aside;
 }
 
-// Copies the raw stored value aside, unless a copy is already there; true when a copy exists afterwards.
-inline bool keepAside(UserDefaults& defaults, const QString& key) {
-    const QString aside = unreadableKey(key);
-    if (defaults.contains(aside))
-        return true;
-    if (!defaults.contains(key))
-        return false;
-    defaults.setValue(aside, defaults.value(key));
-    return true;
+// Reads a stored list of strings; when parts of it cannot be read, the raw value is kept aside first and
+// save (the owner's own way of storing the list) then stores the readable strings in its place, so the
+// next start reads the list clean.
+template <typename Save>
+QStringList readStringsKeepingAside(UserDefaults& defaults, const QString& key, Save&& save) {
+    const Decoded<QString> decoded = decodeStrings(defaults.dataValue(key));
+    if (decoded.hadUnreadableParts) {
+        if (const auto aside = keepAside(defaults, key)) {
+            qWarning().noquote() << "[StoredJsonList] unreadable parts of" << key << "were kept as" << *aside
+                                 << "in" << defaults.filePath();
+            save(decoded.list);
+        }
+    }
+    return decoded.list;
 }
 
 } // namespace StoredJsonList

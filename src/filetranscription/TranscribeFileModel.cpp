@@ -120,6 +120,7 @@ void TranscribeFileModel::chooseFile(const QUrl& url) {
 void TranscribeFileModel::startTranscription(const QString& path) {
     if (isTranscribing_)
         return;
+    leaveTranscript();
     errorMessage_.reset();
     transcribedText_.clear();
     selectedFileName_ = QFileInfo(path).fileName();
@@ -142,9 +143,12 @@ void TranscribeFileModel::startTranscription(const QString& path) {
 
     const QString base =
         FileImport::baseName(selectedFileName_, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    Run run{++runCounter_, path, QDir(services_.temporaryFolder).filePath(base + QStringLiteral(".wav")),
+    Run run{++runCounter_,
+            path,
+            QDir(services_.temporaryFolder).filePath(base + QStringLiteral(".wav")),
             QDir(services_.recordingsFolder).filePath(base + QStringLiteral(".ogg")),
-            std::make_shared<std::atomic<bool>>(false)};
+            std::make_shared<std::atomic<bool>>(false),
+            std::make_shared<RecordingsCleanup::TempInUse>()};
     run_ = run;
     update();
     convert(run);
@@ -282,7 +286,14 @@ void TranscribeFileModel::advanceProgress() {
     }
 }
 
+void TranscribeFileModel::leaveTranscript() {
+    ++transcriptGeneration_;
+    isTidyingUp_ = false;
+    formatSheetData_.reset();
+}
+
 void TranscribeFileModel::resetResult() {
+    leaveTranscript();
     transcribedText_.clear();
     selectedFileName_.clear();
     errorMessage_.reset();
@@ -358,28 +369,32 @@ void TranscribeFileModel::startTidyUp(const QStringList& speakers) {
     tidyUpError_.reset();
     update();
     const QString nameLines = TidyUp::speakerNameLines(speakerNameMappings_);
+    const quint64 generation = transcriptGeneration_;
     const QString preferred = services_.preferredProvider ? services_.preferredProvider() : QString();
     auto choose = [usable = services_.isProviderUsable, preferred]() -> std::optional<ProviderType> {
         if (!usable)
             return std::nullopt;
         return TidyUp::chooseProvider(preferred, usable);
     };
-    whenReady(
-        this, QtConcurrent::run(&pool_, std::move(choose)),
-        [this, speakerForm = !speakers.isEmpty(), nameLines](const std::optional<ProviderType>& provider) {
-            if (!provider) {
-                isTidyingUp_ = false;
-                tidyUpError_ = QString::fromUtf8(TidyUp::noProviderMessage);
-                update();
-                return;
-            }
-            sendChunk(TidyUp::chunkParagraphsByWords(transcribedText_, TidyUp::chunkWordLimit), 0, {},
-                      speakerForm, nameLines, *provider);
-        });
+    whenReady(this, QtConcurrent::run(&pool_, std::move(choose)),
+              [this, speakerForm = !speakers.isEmpty(), nameLines,
+               generation](const std::optional<ProviderType>& provider) {
+                  if (generation != transcriptGeneration_)
+                      return;
+                  if (!provider) {
+                      isTidyingUp_ = false;
+                      tidyUpError_ = QString::fromUtf8(TidyUp::noProviderMessage);
+                      update();
+                      return;
+                  }
+                  sendChunk(generation,
+                            TidyUp::chunkParagraphsByWords(transcribedText_, TidyUp::chunkWordLimit), 0, {},
+                            speakerForm, nameLines, *provider);
+              });
 }
 
-void TranscribeFileModel::sendChunk(QStringList chunks, int index, QStringList replies, bool speakerForm,
-                                    QString nameLines, ProviderType provider) {
+void TranscribeFileModel::sendChunk(quint64 generation, QStringList chunks, int index, QStringList replies,
+                                    bool speakerForm, QString nameLines, ProviderType provider) {
     if (index >= chunks.size()) {
         const QString joined = TidyUp::joinReplies(replies);
         if (!joined.isEmpty())
@@ -391,8 +406,10 @@ void TranscribeFileModel::sendChunk(QStringList chunks, int index, QStringList r
     const QString prompt =
         TidyUp::prompt(chunks[index], index + 1, static_cast<int>(chunks.size()), speakerForm, nameLines);
     whenReady(this, services_.chat(prompt, provider),
-              [this, chunks, index, replies, speakerForm, nameLines,
+              [this, generation, chunks, index, replies, speakerForm, nameLines,
                provider](const TranscribeFileServices::ChatResult& reply) mutable {
+                  if (generation != transcriptGeneration_)
+                      return;
                   if (!reply) {
                       isTidyingUp_ = false;
                       tidyUpError_ = QStringLiteral("Format failed: ") + reply.error();
@@ -400,7 +417,7 @@ void TranscribeFileModel::sendChunk(QStringList chunks, int index, QStringList r
                       return;
                   }
                   replies << *reply;
-                  sendChunk(std::move(chunks), index + 1, std::move(replies), speakerForm,
+                  sendChunk(generation, std::move(chunks), index + 1, std::move(replies), speakerForm,
                             std::move(nameLines), provider);
               });
 }

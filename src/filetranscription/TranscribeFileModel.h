@@ -4,6 +4,7 @@
 #include "filetranscription/FFmpegService.h"
 #include "models/UnifiedModel.h"
 #include "providers/ProviderType.h"
+#include "storage/RecordingsCleanup.h"
 #include "transcription/SpeechEngine.h"
 
 #include <QFuture>
@@ -144,6 +145,8 @@ private:
         QString wavPath;
         QString oggPath;
         std::shared_ptr<std::atomic<bool>> cancel;
+        // Spares the temp folder from "Delete All Recordings" while any part of the run still works.
+        std::shared_ptr<RecordingsCleanup::TempInUse> tempInUse;
     };
     struct Failure {
         QString message;
@@ -160,8 +163,10 @@ private:
     void removeRunFiles(const Run& run, bool keepArchive);
     void startProgressTimer();
     void stopProgressTimer();
-    void sendChunk(QStringList chunks, int index, QStringList replies, bool speakerForm, QString nameLines,
-                   ProviderType provider);
+    // Drops a tidy-up under way: its answer belongs to a transcript the user has left.
+    void leaveTranscript();
+    void sendChunk(quint64 generation, QStringList chunks, int index, QStringList replies, bool speakerForm,
+                   QString nameLines, ProviderType provider);
     void flash(bool& flag);
     void update() { Q_EMIT changed(); }
 
@@ -188,6 +193,7 @@ private:
     std::optional<FormatSheetData> formatSheetData_;
     QMap<QString, QString> speakerNameMappings_;
     bool isTidyingUp_ = false;
+    quint64 transcriptGeneration_ = 0; // bumped when the transcript is left; a tidy-up answers for its own
     std::optional<QString> tidyUpError_;
     bool showAPIKeyModal_ = false;
     std::optional<QUuid> lastModelId_;

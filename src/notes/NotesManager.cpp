@@ -430,71 +430,108 @@ std::optional<QByteArray> NotesManager::exportJSON() const {
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+
+struct ImportedNote {
+    QUuid id;
+    QString voiceKey, description, noteText, listName;
+    std::optional<QString> category;
+    bool bookmarked = false;
+};
+
+// Every element read, or none: one that is not a whole note refuses the document, so an import never
+// replaces the store with part of a file.
+std::optional<QList<ImportedNote>> readImport(const QByteArray& document, const QString& fallbackList) {
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isArray() || parsed.array().isEmpty())
+        return std::nullopt;
+    QList<ImportedNote> notes;
+    QSet<QUuid> seen;
+    for (const QJsonValue& value : parsed.array()) {
+        if (!value.isObject())
+            return std::nullopt;
+        const QJsonObject element = value.toObject();
+        const QJsonValue id = element.value("id");
+        const QJsonValue voiceKey = element.value("voiceKey");
+        const QJsonValue description = element.value("description");
+        const QJsonValue noteText = element.value("noteText");
+        const QJsonValue category = element.value("category");
+        const QJsonValue listName = element.value("listName");
+        const QJsonValue bookmarked = element.value("isBookmarked");
+        if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
+            return std::nullopt;
+        const auto optionalOf = [](const QJsonValue& field, bool (QJsonValue::*is)() const) {
+            return field.isUndefined() || field.isNull() || (field.*is)();
+        };
+        if (!optionalOf(category, &QJsonValue::isString) || !optionalOf(listName, &QJsonValue::isString) ||
+            !optionalOf(bookmarked, &QJsonValue::isBool))
+            return std::nullopt;
+        const auto noteId = StoredValue::parseUuid(id.toString());
+        // The same note twice would keep one of them and leave the other's list empty.
+        if (!noteId || seen.contains(*noteId))
+            return std::nullopt;
+        seen.insert(*noteId);
+        notes.append({.id = *noteId,
+                      .voiceKey = voiceKey.toString(),
+                      .description = description.toString(),
+                      .noteText = noteText.toString(),
+                      .listName = listName.isString()   ? listName.toString()
+                                  : category.isString() ? category.toString()
+                                                        : fallbackList,
+                      .category = category.isString() ? std::optional(category.toString()) : std::nullopt,
+                      .bookmarked = bookmarked.toBool()});
+    }
+    return notes;
+}
+
+} // namespace
+
 bool NotesManager::importJSON(const QByteArray& document) {
     sqlite3* db = database_.db();
     if (!db)
         return false;
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isArray())
-        return false;
-    const QJsonArray elements = parsed.array();
-    if (!std::ranges::all_of(elements, [](const QJsonValue& value) { return value.isObject(); }))
+    const std::optional<QList<ImportedNote>> notes =
+        readImport(document, QString::fromLatin1(importedListName));
+    if (!notes)
         return false;
 
     const auto result = database_.transaction([&]() -> SqlResult {
-        if (auto cleared = executeSql(db, "DELETE FROM notes;"); !cleared)
-            return cleared;
-        if (auto cleared = executeSql(db, "DELETE FROM note_lists;"); !cleared)
-            return cleared;
+        for (const char* clear : {"DELETE FROM notes;", "DELETE FROM note_lists;"}) {
+            if (auto cleared = executeSql(db, clear); !cleared)
+                return cleared;
+        }
         QHash<QString, QUuid> listIds;
-        int restored = 0;
         SqliteStatement insert(db, insertNoteSql);
         if (!insert.isPrepared())
             return failure(db);
         const double now = NoteTime::seconds(clock_.now());
-        for (const QJsonValue& value : elements) {
-            const QJsonObject element = value.toObject();
-            const QJsonValue id = element.value("id");
-            const QJsonValue voiceKey = element.value("voiceKey");
-            const QJsonValue description = element.value("description");
-            const QJsonValue noteText = element.value("noteText");
-            if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
-                continue;
-            const auto noteId = StoredValue::parseUuid(id.toString());
-            if (!noteId)
-                continue;
-            const QJsonValue category = element.value("category");
-            const QJsonValue listNameValue = element.value("listName");
-            const QString listName = listNameValue.isString() ? listNameValue.toString()
-                                     : category.isString()    ? category.toString()
-                                                              : QString::fromLatin1(importedListName);
-            auto listId = listIds.constFind(listName);
+        for (const ImportedNote& note : *notes) {
+            auto listId = listIds.constFind(note.listName);
             if (listId == listIds.cend()) {
-                const auto list = createList(listName);
+                const auto list = createList(note.listName);
                 if (!list)
-                    continue;
-                listId = listIds.insert(listName, list->id);
+                    return failure(db);
+                listId = listIds.insert(note.listName, list->id);
             }
-            const QJsonValue bookmarked = element.value("isBookmarked");
             insert.reset();
-            insert.bindText(1, StoredValue::uuidText(*noteId));
+            insert.bindText(1, StoredValue::uuidText(note.id));
             insert.bindText(2, StoredValue::uuidText(*listId));
-            insert.bindText(3, voiceKey.toString());
-            insert.bindText(4, description.toString());
-            insert.bindText(5, noteText.toString());
-            insert.bindText(6, category.isString() ? category.toString() : NoteCategories::fallback);
-            insert.bindBool(7, bookmarked.isBool() && bookmarked.toBool());
+            insert.bindText(3, note.voiceKey);
+            insert.bindText(4, note.description);
+            insert.bindText(5, note.noteText);
+            insert.bindText(6, note.category.value_or(NoteCategories::fallback));
+            insert.bindBool(7, note.bookmarked);
             insert.bindReal(8, now);
             insert.bindReal(9, now);
             insert.bindInt(10, 0);
             insert.bindInt(11, 0);
-            if (insert.step() == SQLITE_DONE)
-                ++restored;
+            if (insert.step() != SQLITE_DONE)
+                return failure(db);
         }
-        if (restored == 0)
-            return std::unexpected(QString("no note restored"));
-        return {};
+        // Tags of the notes the file no longer holds would point at nothing.
+        return executeSql(db,
+                          "DELETE FROM note_tags WHERE upper(note_id) NOT IN (SELECT upper(id) FROM notes);");
     });
     if (!result)
         return false;

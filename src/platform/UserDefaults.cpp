@@ -159,3 +159,7 @@ void UserDefaults::sync() {
     QMutexLocker lock(&mutex_);
     settings_->sync();
 }
+
+QString UserDefaults::filePath() const {
+    return settings_->fileName();
+}

@@ -46,6 +46,8 @@ public:
     void remove(const QString& key);
 
     void sync();
+    // The file the values live in.
+    QString filePath() const;
 
 Q_SIGNALS:
     // A stored value was set or removed (from any thread; delivered on this object's thread).

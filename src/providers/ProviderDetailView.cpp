@@ -335,6 +335,7 @@ void ProviderDetailView::refresh() {
     saveButton_->setVisible(!deleting);
     saveSpinner_->setVisible(!deleting && s.isValidating());
     deleteButton_->setVisible(deleting);
+    deleteButton_->setEnabled(!s.isValidating());
     deleteSpinner_->setVisible(deleting && s.isValidating());
     const QString title = s.saveTitle();
     saveButton_->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));

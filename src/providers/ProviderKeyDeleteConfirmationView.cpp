@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "providers/ProviderWidgets.h"
+#include "ui/SheetKeys.h"
 #include "ui/StyledButton.h"
 #include "ui/ThemedBackground.h"
 
@@ -40,6 +41,7 @@ ProviderKeyDeleteConfirmationView::ProviderKeyDeleteConfirmationView(const QStri
     buttons->addWidget(delete_);
     column->addLayout(buttons);
 
+    delete_->setFocus();
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(delete_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(this, &QDialog::accepted, this, &ProviderKeyDeleteConfirmationView::confirmed);
@@ -54,12 +56,10 @@ QString ProviderKeyDeleteConfirmationView::message(const QString& provider) {
 }
 
 void ProviderKeyDeleteConfirmationView::keyPressEvent(QKeyEvent* event) {
-    // The confirm button is the default action; Escape is left to the dialog, which cancels.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
-        accept();
+    // Return presses the focused button, the confirm button (the default) at first; Escape is left to the
+    // dialog, which cancels.
+    if (SheetKeys::handleReturn(this, event, [this] { accept(); }))
         return;
-    }
     QDialog::keyPressEvent(event);
 }
 

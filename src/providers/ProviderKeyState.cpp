@@ -6,6 +6,7 @@
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
@@ -16,6 +17,14 @@ void announce(NotificationCenter& center, ProviderType provider, const char* act
     center.post(Notifications::providerConfigurationChanged, nullptr,
                 {{NotificationKeys::providerId, provider.toRawValue()},
                  {NotificationKeys::action, QString::fromLatin1(action)}});
+}
+
+// Bumped by every save and deletion of a provider's key, on the GUI thread. A check answers for the key of
+// its own generation only: one that ends after the key was deleted or saved again changes nothing, also
+// when its page has closed and another page did the deleting.
+quint64& keyGeneration(const QString& provider) {
+    static QHash<QString, quint64> generations;
+    return generations[provider];
 }
 
 } // namespace
@@ -86,6 +95,7 @@ void ProviderKeyState::saveKey() {
     const ProviderType provider = provider_;
     const QString raw = provider.toRawValue();
     const ProviderServices services = services_;
+    const quint64 generation = ++keyGeneration(raw);
     QPointer<ProviderKeyState> self(this);
     services_.keychain
         .run([raw, key](KeychainManager& vault) {
@@ -95,7 +105,7 @@ void ProviderKeyState::saveKey() {
             const auto back = vault.lookupAPIKey(raw);
             return back && *back && **back == key;
         })
-        .then(&services.defaults, [self, services, provider, raw, key](bool stored) {
+        .then(&services.defaults, [self, services, provider, raw, key, generation](bool stored) {
             if (!stored) {
                 if (self)
                     self->update([&] {
@@ -122,37 +132,48 @@ void ProviderKeyState::saveKey() {
             }
             UserDefaults* defaults = &services.defaults;
             NotificationCenter* center = &services.notifications;
-            check.then(defaults, [self, defaults, center, provider, raw](const ProviderKeyCheck& result) {
-                const QString flag = ProviderVerification::verifiedKey(raw);
-                ValidationStatus status = ValidationStatus::notChecked;
-                switch (result.outcome) {
-                case ProviderKeyCheck::Outcome::passed:
-                    defaults->setValue(flag, true);
-                    announce(*center, provider, "saved");
-                    status = ValidationStatus::success;
-                    break;
-                case ProviderKeyCheck::Outcome::failed:
-                    defaults->remove(flag);
-                    status = ValidationStatus::failure;
-                    break;
-                case ProviderKeyCheck::Outcome::notChecked:
-                    // A key nobody asked about is kept but never marked verified.
-                    defaults->remove(flag);
-                    break;
-                }
-                if (self)
-                    self->update([&] {
-                        self->status_ = status;
-                        self->message_ = result.message;
-                        self->isValidating_ = false;
-                    });
-            });
+            check.then(defaults,
+                       [self, defaults, center, provider, raw, generation](const ProviderKeyCheck& result) {
+                           if (keyGeneration(raw) != generation) {
+                               // The user moved on: the key checked is no longer the one stored.
+                               if (self)
+                                   self->update([&] { self->isValidating_ = false; });
+                               return;
+                           }
+                           const QString flag = ProviderVerification::verifiedKey(raw);
+                           ValidationStatus status = ValidationStatus::notChecked;
+                           switch (result.outcome) {
+                           case ProviderKeyCheck::Outcome::passed:
+                               defaults->setValue(flag, true);
+                               announce(*center, provider, "saved");
+                               status = ValidationStatus::success;
+                               break;
+                           case ProviderKeyCheck::Outcome::failed:
+                               defaults->remove(flag);
+                               status = ValidationStatus::failure;
+                               break;
+                           case ProviderKeyCheck::Outcome::notChecked:
+                               // A key nobody asked about is kept but never marked verified.
+                               defaults->remove(flag);
+                               break;
+                           }
+                           if (self)
+                               self->update([&] {
+                                   self->status_ = status;
+                                   self->message_ = result.message;
+                                   self->isValidating_ = false;
+                               });
+                       });
         });
 }
 
 void ProviderKeyState::deleteKey() {
+    // Offered only when no check runs; a deletion asked for meanwhile would race the check's answer.
+    if (isValidating_)
+        return;
     const ProviderType provider = provider_;
     const QString raw = provider.toRawValue();
+    ++keyGeneration(raw);
     UserDefaults* defaults = &services_.defaults;
     NotificationCenter* center = &services_.notifications;
     QPointer<ProviderKeyState> self(this);

@@ -50,12 +50,13 @@ void StorageUsageCache::deleteAllRecordings() {
     QPointer<StorageUsageCache> self(this);
     LocalStorageManager* storage = &storage_;
     worker_.start([self, storage] {
-        storage->cleanupAllRecordings();
+        const bool spared = storage->cleanupAllRecordings();
         QMetaObject::invokeMethod(
             self.data(),
-            [self] {
+            [self, spared] {
                 if (!self)
                     return;
+                self->spared_ = spared;
                 self->deleting_ = false;
                 Q_EMIT self->deletingChanged(false);
                 self->refresh();

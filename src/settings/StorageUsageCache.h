@@ -21,6 +21,8 @@ public:
 
     std::optional<StorageUsage> usage() const { return usage_; } // none before the first walk ended
     bool isDeleting() const { return deleting_; }
+    // After a deletion: whether a running file transcription's working folder was spared.
+    bool sparedWorkInProgress() const { return spared_; }
 
     void refresh();
     // Removes every recording's files (the history keeps its texts), then walks again.
@@ -36,5 +38,6 @@ private:
     QThreadPool worker_;
     std::optional<StorageUsage> usage_;
     bool deleting_ = false;
+    bool spared_ = false;
     int generation_ = 0;
 };

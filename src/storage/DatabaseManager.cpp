@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QUuid>
 #include <QtDebug>
 
@@ -40,7 +41,8 @@ DatabaseManager& DatabaseManager::shared() {
 
 DatabaseManager::DatabaseManager(const QString& folderPath) : DatabaseManager(folderPath, schemaSteps()) {}
 
-DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const SchemaStep> steps) {
+DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const SchemaStep> steps)
+    : steps_(steps.begin(), steps.end()) {
     filePath_ = QDir(folderPath).filePath("app.sqlite3");
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folderPath).toStdString(), error);
@@ -49,14 +51,70 @@ DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const Sche
                                     QString::fromStdString(error.message()) + " *****";
     }
     qInfo().noquote() << "***** DATABASE PATH: " + filePath_ + " *****";
+    open();
+}
 
-    const std::optional<QString> problem = openAndPrepare(steps);
+DatabaseManager::~DatabaseManager() {
+    sqlite3_close(db_);
+}
+
+bool DatabaseManager::retryOpen() {
+    if (db_)
+        return true;
+    openFailure_.reset();
+    open();
+    return db_ != nullptr;
+}
+
+namespace {
+
+// Damage is the only reason to set a file aside; every other failure may pass and leaves it alone.
+bool meansDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+DatabaseOpenFailure::Cause causeOf(int code, const QString& folder) {
+    // A full disk often shows as an I/O error (the shared-memory index cannot grow, say).
+    constexpr qint64 nearlyFull = 1 << 20;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseOpenFailure::Cause::inUse;
+    case SQLITE_FULL:
+        return DatabaseOpenFailure::Cause::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+        return DatabaseOpenFailure::Cause::cannotWrite;
+    default: {
+        const QStorageInfo volume(folder);
+        return volume.isValid() && volume.bytesAvailable() < nearlyFull ? DatabaseOpenFailure::Cause::diskFull
+                                                                        : DatabaseOpenFailure::Cause::other;
+    }
+    }
+}
+
+} // namespace
+
+void DatabaseManager::open() {
+    const std::optional<Problem> problem = openAndPrepare();
     if (!problem)
         return;
-    qWarning().noquote() << "[DatabaseManager] The database cannot be used:" << *problem;
     closeConnection();
+    if (!meansDamage(problem->code)) {
+        qWarning().noquote() << "[DatabaseManager] The database cannot be opened now, and is left as it is:"
+                             << problem->message;
+        openFailure_ =
+            DatabaseOpenFailure{.cause = causeOf(problem->code, QFileInfo(filePath_).absolutePath()),
+                                .path = filePath_,
+                                .detail = problem->message};
+        return;
+    }
+    qWarning().noquote() << "[DatabaseManager] The database cannot be used:" << problem->message;
     recovery_ = DatabaseRecovery{
-        .problem = *problem, .originalPath = filePath_, .keptAs = std::nullopt, .moveError = {}};
+        .problem = problem->message, .originalPath = filePath_, .keptAs = std::nullopt, .moveError = {}};
     auto moved = moveAside();
     if (!moved) {
         // Nothing is deleted and nothing new is started over the old bytes: the program runs without a
@@ -67,57 +125,69 @@ DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const Sche
     }
     qWarning().noquote() << "[DatabaseManager] The old database was kept as" << *moved;
     recovery_->keptAs = *moved;
-    if (const std::optional<QString> again = openAndPrepare(steps)) {
-        qWarning().noquote() << "[DatabaseManager] A new database cannot be used either:" << *again;
+    if (const std::optional<Problem> again = openAndPrepare()) {
+        qWarning().noquote() << "[DatabaseManager] A new database cannot be used either:" << again->message;
         closeConnection();
+        if (!meansDamage(again->code))
+            openFailure_ =
+                DatabaseOpenFailure{.cause = causeOf(again->code, QFileInfo(filePath_).absolutePath()),
+                                    .path = filePath_,
+                                    .detail = again->message};
     }
 }
 
-DatabaseManager::~DatabaseManager() {
-    sqlite3_close(db_);
+std::optional<DatabaseManager::Problem> DatabaseManager::failure(const QString& message) const {
+    return Problem{.message = message, .code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM};
 }
 
-std::optional<QString> DatabaseManager::openAndPrepare(std::span<const SchemaStep> steps) {
+std::optional<DatabaseManager::Problem> DatabaseManager::openAndPrepare() {
     const int result =
         sqlite3_open_v2(QFile::encodeName(filePath_).constData(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK) {
-        // A file that cannot even be opened (a missing folder, no permission) is not damaged: it stays
-        // where it is, and every store treats the null connection as "not open".
-        qWarning().noquote() << "[DatabaseManager] Could not open the database:"
-                             << (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("out of memory"));
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return std::nullopt;
+        // A file that cannot even be opened (a missing folder, no permission) is not damaged.
+        return Problem{.message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("out of memory"),
+                       .code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM};
     }
     // Settings of the connection only; they write nothing.
     for (const char* pragma : {"PRAGMA busy_timeout = 5000;", "PRAGMA foreign_keys = ON;"}) {
         if (auto set = executeSql(db_, pragma); !set)
-            return set.error();
+            return failure(set.error());
     }
     {
         // Checked before anything is written, so a damaged file is moved aside as it was found.
         SqliteStatement check(db_, "PRAGMA quick_check(4);");
         if (!check.isPrepared() || check.step() != SQLITE_ROW)
-            return QString::fromUtf8(sqlite3_errmsg(db_));
+            return failure(QString::fromUtf8(sqlite3_errmsg(db_)));
         QStringList findings{check.textOr(0, "")};
         if (findings.first() != "ok") {
             while (check.step() == SQLITE_ROW)
                 findings << check.textOr(0, "");
-            return "integrity check: " + findings.join("; ");
+            return Problem{.message = "integrity check: " + findings.join("; "), .code = SQLITE_CORRUPT};
         }
     }
+    // A file the program may not write (a read-only file system or file) opens for reading only; every
+    // save would fail later.
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        return Problem{.message = "the file is open for reading only", .code = SQLITE_READONLY};
     {
         // Finalized before the schema steps: a journal-mode statement left open keeps the switch to the
         // write-ahead journal from taking effect for the statements that follow.
         SqliteStatement journal(db_, "PRAGMA journal_mode=WAL;");
         if (journal.step() != SQLITE_ROW)
-            return QString::fromUtf8(sqlite3_errmsg(db_));
+            return failure(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
-    if (auto applied = applySchemaSteps(*this, steps); !applied)
-        return applied.error();
+    // A failed transaction rolls back, which clears the connection's error code; the code is read
+    // before that.
+    const auto failed = [this](const QString& message) {
+        return Problem{.message = message,
+                       .code = lastFailureCode_ ? lastFailureCode_ : sqlite3_extended_errcode(db_)};
+    };
+    lastFailureCode_ = 0;
+    if (auto applied = applySchemaSteps(*this, steps_); !applied)
+        return failed(applied.error());
     if (auto seeded = seedDefaultToolSettings(); !seeded)
-        return seeded.error();
+        return failed(seeded.error());
     return std::nullopt;
 }
 
@@ -177,10 +247,14 @@ SqlResult DatabaseManager::transaction(const std::function<SqlResult()>& work) {
     // The mutex is recursive: a transaction already open here is this thread's own.
     const bool nested = !sqlite3_get_autocommit(db_);
     SqlResult result = executeSql(db_, nested ? "SAVEPOINT nested;" : "BEGIN IMMEDIATE;");
+    if (!result)
+        lastFailureCode_ = sqlite3_extended_errcode(db_);
     if (result) {
         result = work();
         if (result)
             result = executeSql(db_, nested ? "RELEASE nested;" : "COMMIT;");
+        if (!result)
+            lastFailureCode_ = sqlite3_extended_errcode(db_);
         // Some failures end the transaction by themselves; only an open one is rolled back.
         if (!result && !sqlite3_get_autocommit(db_)) {
             if (auto undone = executeSql(db_, nested ? "ROLLBACK TO nested; RELEASE nested;" : "ROLLBACK;");

@@ -221,17 +221,25 @@ void LocalStorageManager::cleanupOldRecordings() {
             storageConfiguration().recordingsDirectory.toLocalFile(), *cutoff);
 }
 
-void LocalStorageManager::cleanupAllRecordings() {
+bool LocalStorageManager::cleanupAllRecordings() {
     const auto entries = topLevelEntries(storageConfiguration().recordingsDirectory.toLocalFile());
     if (!entries) {
         qWarning().noquote()
             << "LocalStorageManager: Error cleaning up recordings: the recordings folder cannot be listed";
-        return;
+        return false;
     }
+    bool spared = false;
     for (const QFileInfo& entry : *entries) {
+        // A running file transcription keeps its converted audio there.
+        if (entry.fileName() == QLatin1String(RecordingsCleanup::tempFolderName) &&
+            RecordingsCleanup::TempInUse::held()) {
+            spared = true;
+            continue;
+        }
         if (const auto failure = removeEntry(entry)) {
             qWarning().noquote() << "LocalStorageManager: Error cleaning up recordings: " + *failure;
-            return;
+            return spared;
         }
     }
+    return spared;
 }

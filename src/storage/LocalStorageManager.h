@@ -56,7 +56,8 @@ public:
     // Removes the recordings older than the user's retention (while automatic deletion is on), or all of
     // them. Hidden entries stay; the old ones' clean-up also leaves the temp folder.
     void cleanupOldRecordings();
-    void cleanupAllRecordings();
+    // True when the temp folder was spared because a file transcription works in it.
+    bool cleanupAllRecordings();
 
 Q_SIGNALS:
     void storageConfigurationChanged();

@@ -1,5 +1,7 @@
 #include "storage/RecordingsCleanup.h"
 
+#include <atomic>
+
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -40,6 +42,22 @@ int retentionDays(const UserDefaults& defaults) {
         return defaultRetentionDays;
     const int days = defaults.intValue(retentionDaysKey, 0);
     return days == 0 ? defaultRetentionDays : days;
+}
+
+namespace {
+std::atomic<int> tempHolds = 0;
+} // namespace
+
+TempInUse::TempInUse() {
+    ++tempHolds;
+}
+
+TempInUse::~TempInUse() {
+    --tempHolds;
+}
+
+bool TempInUse::held() {
+    return tempHolds.load() > 0;
 }
 
 std::optional<QFuture<int>> start(const UserDefaults& defaults, const QDateTime& now, const QString& folder) {

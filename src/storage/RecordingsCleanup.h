@@ -20,6 +20,18 @@ inline constexpr int defaultRetentionDays = 30;
 
 inline constexpr const char* tempFolderName = "temp";
 
+// Held while a file transcription works in the temp folder: deleting every recording spares the folder
+// meanwhile. Any thread; holds may overlap.
+class TempInUse {
+public:
+    TempInUse();
+    ~TempInUse();
+    TempInUse(const TempInUse&) = delete;
+    TempInUse& operator=(const TempInUse&) = delete;
+
+    static bool held();
+};
+
 bool isOn(const UserDefaults& defaults);
 // The retention in force: the stored number of days, or the default while none was picked (absent or 0).
 int retentionDays(const UserDefaults& defaults);

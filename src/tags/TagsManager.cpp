@@ -1,5 +1,7 @@
 #include "tags/TagsManager.h"
 
+#include "core/StoredJsonList.h"
+
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
 #include "platform/SharedInstance.h"
@@ -291,17 +293,15 @@ bool TagsManager::runStatement(const char* sql, const QUuid& first, const std::o
 }
 
 void TagsManager::loadDeletedDefaultTags() {
-    const QJsonDocument document = QJsonDocument::fromJson(defaults_.dataValue(deletedDefaultTagsKey));
-    if (!document.isArray())
-        return;
-    QSet<QString> names;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isString())
-            return;
-        names.insert(value.toString());
-    }
+    // One bad element must not bring every deleted default back.
+    const QStringList read = StoredJsonList::readStringsKeepingAside(
+        defaults_, deletedDefaultTagsKey, [this](const QStringList& names) {
+            defaults_.setValue(
+                deletedDefaultTagsKey,
+                QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+        });
     QMutexLocker lock(&mutex_);
-    deletedDefaultTags_ = names;
+    deletedDefaultTags_ = QSet<QString>(read.begin(), read.end());
 }
 
 void TagsManager::markDefaultTagDeleted(const QString& name) {

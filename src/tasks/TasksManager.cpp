@@ -657,7 +657,8 @@ bool TasksManager::importSimpleTasks(const QByteArray& document) {
     };
     QJsonParseError error{};
     const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isArray())
+    // A document without a task would empty every list, as a mistaken file must not.
+    if (error.error != QJsonParseError::NoError || !parsed.isArray() || parsed.array().isEmpty())
         return false;
     QList<QString> names; // in order of first appearance
     QHash<QString, QList<Record>> groups;
@@ -675,10 +676,12 @@ bool TasksManager::importSimpleTasks(const QByteArray& document) {
     const QDateTime now = clock_.now();
     const auto replaced = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
-        if (auto done = executeSql(db, "DELETE FROM tasks;"); !done)
-            return done;
-        if (auto done = executeSql(db, "DELETE FROM task_lists;"); !done)
-            return done;
+        // The replaced tasks' tags go with them.
+        for (const char* clear :
+             {"DELETE FROM task_tags;", "DELETE FROM tasks;", "DELETE FROM task_lists;"}) {
+            if (auto done = executeSql(db, clear); !done)
+                return done;
+        }
         for (const QString& name : names) {
             const TaskList list{.id = QUuid::createUuid(), .name = name, .createdAt = now, .updatedAt = now};
             if (auto done = insertList(db, list); !done)

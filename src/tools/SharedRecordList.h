@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -42,8 +43,21 @@ public:
     const QString& key() const { return key_; }
 
     // True once the stored value was found to hold entries that could not be read; they were (or, at the
-    // next save, will be) copied aside under StoredJsonList::unreadableKey.
+    // next save, will be) copied aside under a dated key of their own.
     bool hasUnreadableEntries() const { return unreadableSeen_; }
+    // The keys the unreadable values went under, in order.
+    const QStringList& keptAside() const { return keptAside_; }
+
+    // What an editor of the list tells about unreadable entries and where they went; empty when none.
+    QString unreadableNotice() const {
+        if (!unreadableSeen_)
+            return {};
+        if (keptAside_.isEmpty())
+            return QObject::tr("Some saved entries could not be read; they will be kept aside at the next "
+                               "change.");
+        return QObject::tr("Some saved entries could not be read; they were kept aside under %1 in %2.")
+            .arg(keptAside_.join(QStringLiteral(", ")), defaults_.filePath());
+    }
 
     void reload() {
         const auto decoded = StoredJsonList::decodeWithReport<T>(defaults_.dataValue(key_));
@@ -83,8 +97,10 @@ public:
 
 private:
     void save() {
-        if (storedHasUnreadable_)
-            StoredJsonList::keepAside(defaults_, key_);
+        if (storedHasUnreadable_) {
+            if (auto aside = StoredJsonList::keepAside(defaults_, key_))
+                keptAside_ << *aside;
+        }
         StoredJsonList::write(defaults_, key_, entries_);
         storedHasUnreadable_ = false;
         Q_EMIT entriesChanged();
@@ -98,6 +114,7 @@ private:
     QString notification_;
     std::function<void()> announce_;
     QList<T> entries_;
+    QStringList keptAside_;
     bool storedHasUnreadable_ = false;
     bool unreadableSeen_ = false;
     bool saving_ = false;

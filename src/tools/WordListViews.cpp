@@ -81,8 +81,7 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     card->addWidget(entryRow_);
     column->addLayout(card);
 
-    notice_ = label(tr("Some saved entries could not be read; they were kept aside."), fonts.captionFont,
-                    NamedColor::AppTextSecondary, this);
+    notice_ = label(QString(), fonts.captionFont, NamedColor::AppTextSecondary, this);
     column->addWidget(notice_);
 
     auto* searchRow = new QHBoxLayout;
@@ -141,7 +140,9 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
 void WordListScreen::refresh() {
     QList<WordRowsModel::Row> rows = filteredRows();
     const qsizetype total = totalCount();
-    notice_->setVisible(hasUnreadableEntries());
+    const QString notice = unreadableNotice();
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
     clearSearch_->setVisible(!search_->text().isEmpty());
     listHeader_->setVisible(texts_.listHeader && total > 0);
     count_->setText(tr("%1 words").arg(rows.size()));

@@ -53,7 +53,7 @@ protected:
     virtual QList<WordRowsModel::Row> filteredRows() const = 0;
     virtual qsizetype totalCount() const = 0;
     virtual void removeId(const QUuid& id) = 0;
-    virtual bool hasUnreadableEntries() const = 0;
+    virtual QString unreadableNotice() const = 0;
     virtual void searchChanged(const QString& text) = 0;
 
     // The entry row of the add card, where the screen puts its fields and add button.
@@ -87,7 +87,7 @@ protected:
     QList<WordRowsModel::Row> filteredRows() const override;
     qsizetype totalCount() const override { return model_.entries().size(); }
     void removeId(const QUuid& id) override { model_.list().removeId(id); }
-    bool hasUnreadableEntries() const override { return model_.list().hasUnreadableEntries(); }
+    QString unreadableNotice() const override { return model_.list().unreadableNotice(); }
     void searchChanged(const QString& text) override;
 
 private:
@@ -108,7 +108,7 @@ protected:
     QList<WordRowsModel::Row> filteredRows() const override;
     qsizetype totalCount() const override { return model_.entries().size(); }
     void removeId(const QUuid& id) override { model_.list().removeId(id); }
-    bool hasUnreadableEntries() const override { return model_.list().hasUnreadableEntries(); }
+    QString unreadableNotice() const override { return model_.list().unreadableNotice(); }
     void searchChanged(const QString& text) override;
 
 private:

@@ -2,6 +2,9 @@
 
 #include "capture/AudioDeviceManager.h"
 
+#include <QJsonArray>
+#include <QSettings>
+
 namespace {
 
 const QString builtIn = "alsa_input.pci-0000_00_1f.3.analog-stereo";
@@ -64,14 +67,23 @@ TEST_F(AudioDeviceManagerTest, TheChoiceIsStoredByTheDevicesOwnNameAndSurvivesAR
     EXPECT_EQ(restarted.recordingDeviceId(), yeti.toUtf8());
 }
 
-TEST_F(AudioDeviceManagerTest, UnreadableStoredValuesAreIgnored) {
+TEST_F(AudioDeviceManagerTest, UnreadablePartsOfThePriorityListAreKeptAsideAndTheNamesKept) {
     defaults.setValue(AudioDeviceManager::inputModeKey, "systemDefault");
-    defaults.setValue(AudioDeviceManager::priorityListKey, "[1, 2]");
+    defaults.setValue(AudioDeviceManager::priorityListKey, "[1, \"Yeti\", {}]");
     AudioDeviceManager manager(devices, defaults);
     EXPECT_EQ(manager.inputMode(), AudioInputMode::systemDefault);
-    EXPECT_TRUE(manager.priorityList().isEmpty());
-    manager.setInputMode();
-    EXPECT_EQ(defaults.stringValue(AudioDeviceManager::priorityListKey), "[]");
+    EXPECT_EQ(manager.priorityList(), QStringList{"Yeti"});
+    QStringList aside;
+    defaults.sync();
+    for (const QString& key : QSettings(defaults.filePath(), QSettings::IniFormat).allKeys())
+        if (key.startsWith("audioPriorityList_unreadable_"))
+            aside << defaults.stringValue(key);
+    EXPECT_EQ(aside, QStringList{"[1, \"Yeti\", {}]"});
+    EXPECT_EQ(defaults.jsonValue(AudioDeviceManager::priorityListKey)->array(), QJsonArray{"Yeti"});
+
+    // Read clean at the next start: nothing more goes aside.
+    AudioDeviceManager restarted(devices, defaults);
+    EXPECT_EQ(restarted.priorityList(), QStringList{"Yeti"});
 }
 
 } // namespace

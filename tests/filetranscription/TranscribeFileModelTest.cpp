@@ -63,6 +63,7 @@ struct Fixture {
     std::optional<UnifiedModel> selected;
     QStringList usable;
     QList<TranscribeFileServices::ChatResult> replies;
+    std::shared_ptr<QPromise<TranscribeFileServices::ChatResult>> pendingChat;
     QStringList prompts;
     int conversions = 0;
 
@@ -104,6 +105,10 @@ struct Fixture {
         services.preferredProvider = [] { return QString(); };
         services.chat = [this](const QString& prompt, ProviderType) {
             prompts << prompt;
+            if (pendingChat) {
+                pendingChat->start();
+                return pendingChat->future();
+            }
             return ready(replies.isEmpty() ? TranscribeFileServices::ChatResult("") : replies.takeFirst());
         };
     }
@@ -183,6 +188,7 @@ TEST(TranscribeFileModel, ProgressCreepsTowardsNinetyFiveAndOneRunAtATime) {
     f.clock.advance(60000);
     EXPECT_GT(screen.progress(), 0.94);
     EXPECT_LT(screen.progress(), 0.95);
+    EXPECT_TRUE(RecordingsCleanup::TempInUse::held()); // deleting every recording spares its working file
 
     // A drop or a chosen file while the run goes on starts nothing.
     screen.handleDrop({QUrl::fromLocalFile(f.input)});
@@ -197,6 +203,7 @@ TEST(TranscribeFileModel, ProgressCreepsTowardsNinetyFiveAndOneRunAtATime) {
     f.pendingRecognition->finish();
     ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
     EXPECT_EQ(screen.transcribedText(), "late words");
+    EXPECT_TRUE(waitUntil([] { return !RecordingsCleanup::TempInUse::held(); }));
     EXPECT_EQ(screen.transcriptionTime(), std::nullopt);
 }
 
@@ -271,6 +278,36 @@ TEST(TranscribeFileModel, FormattingAsksForAKeyNamesSpeakersAndReplacesTheText) 
     screen.startTidyUp({});
     ASSERT_TRUE(waitUntil([&] { return !screen.isTidyingUp(); }));
     EXPECT_EQ(screen.tidyUpError(), "No LLM provider configured. Add one in Settings → Providers.");
+}
+
+TEST(TranscribeFileModel, ATidyUpAnsweringAfterTheUserMovedOnIsDropped) {
+    for (const bool newFile : {false, true}) {
+        Fixture f;
+        f.usable = {"groq"};
+        f.recognised = result("first words");
+        TranscribeFileModel screen(f.services, f.clock);
+        screen.chooseFile(QUrl::fromLocalFile(f.input));
+        ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
+        f.pendingChat = std::make_shared<QPromise<TranscribeFileServices::ChatResult>>();
+        screen.startTidyUp({});
+        ASSERT_TRUE(waitUntil([&] { return f.prompts.size() == 1; }));
+
+        if (newFile) {
+            f.recognised = result("second file");
+            screen.chooseFile(QUrl::fromLocalFile(f.input));
+            ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
+        } else {
+            screen.resetResult();
+        }
+        EXPECT_FALSE(screen.isTidyingUp());
+        f.pendingChat->addResult(TranscribeFileServices::ChatResult("First words, tidied."));
+        f.pendingChat->finish();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(screen.transcribedText(), newFile ? "second file" : "") << newFile;
+        EXPECT_EQ(screen.tidyUpError(), std::nullopt);
+        EXPECT_EQ(f.prompts.size(), 1);
+    }
 }
 
 TEST(TranscribeFileModel, LabelledTextOpensTheNameSheetKeepingEarlierNames) {

@@ -35,35 +35,52 @@ protected:
     }
 };
 
-TEST_F(NotesTransfer, DocumentsThatAreNoArrayOfObjectsChangeNothing) {
-    const QStringList before = sql.rows("SELECT * FROM note_lists");
-    for (const QByteArray& bad :
-         {QByteArray("not json"), QByteArray("{\"id\": 1}"), document({element("a"), 5}), QByteArray("[]")}) {
+TEST_F(NotesTransfer, AnyDocumentThatIsNotWholeNotesChangesNoStoredByte) {
+    const QUuid list = store->activeList()->id;
+    const QUuid kept = addNote(list, "kept");
+    ASSERT_TRUE(sql.exec(QString("INSERT INTO note_tags VALUES ('%1', 'T1')").arg(idText(kept))));
+    const QStringList tables{"notes", "note_lists", "note_tags"};
+    const QStringList before = sql.snapshot(tables);
+    const QString duplicate = idText(QUuid::createUuid());
+    const QByteArray valid = document({element("a"), element("b")});
+    for (const QByteArray& bad : {
+             QByteArray("not json"),
+             QByteArray("{}"),
+             QByteArray("[]"),
+             valid.left(valid.size() / 2),
+             document({element("a"), 5}),
+             document({element("a"), element("b", {{"id", "nope"}})}),
+             document({element("a"), element("b", {{"noteText", QJsonValue()}})}),
+             document({element("a"), element("b", {{"voiceKey", 7}})}),
+             document({element("a"), element("b", {{"isBookmarked", "yes"}})}),
+             document({element("a"), element("b", {{"listName", QJsonArray{}}})}),
+             document({element("a", {{"id", duplicate}}), element("b", {{"id", duplicate}})}),
+         }) {
         EXPECT_FALSE(store->importJSON(bad)) << bad.constData();
-        EXPECT_EQ(sql.rows("SELECT * FROM note_lists"), before);
+        EXPECT_EQ(sql.snapshot(tables), before) << bad.constData();
     }
     EXPECT_EQ(posted.count(Notifications::promptUsed), 0);
 }
 
-TEST_F(NotesTransfer, ElementsFindTheirListsAndSkipWhatTheyCannotUse) {
-    const QString duplicate = idText(QUuid::createUuid());
+TEST_F(NotesTransfer, ElementsFindTheirListsAndTheTagsOfReplacedNotesGo) {
     const QString lower = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const QUuid stays = QUuid::createUuid();
+    const QUuid gone = addNote(store->activeList()->id, "gone");
+    ASSERT_TRUE(sql.exec(
+        QString("INSERT INTO note_tags VALUES ('%1', 'T1'), ('%2', 'T1')").arg(idText(gone), idText(stays))));
     const QJsonArray array{
         element("1 work", {{"listName", "Work"}, {"isBookmarked", true}, {"category", "Idea"}}),
-        element("2 lower work", {{"listName", "work"}, {"isBookmarked", "yes"}}),
+        element("2 lower work", {{"listName", "work"}, {"isBookmarked", false}}),
         element("3 by category", {{"category", "Ideas"}}),
-        element("4 nothing"),
-        element("5 first", {{"id", duplicate}, {"listName", "Work"}}),
-        element("6 second", {{"id", duplicate}, {"listName", "Work"}}),
+        element("4 nothing", {{"id", idText(stays)}}),
         element("7 lower id", {{"id", lower}, {"listName", "Work"}}),
-        element("8 bad id", {{"id", "nope"}}),
-        element("9 no text", {{"noteText", QJsonValue()}}),
     };
     ASSERT_TRUE(store->importJSON(document(array)));
-    EXPECT_EQ(stored(), (QStringList{"Work|1 work|Idea|1", "work|2 lower work|General|0",
-                                     "Ideas|3 by category|Ideas|0", "Imported Notes|4 nothing|General|0",
-                                     "Work|5 first|General|0", "Work|7 lower id|General|0"}));
+    EXPECT_EQ(stored(),
+              (QStringList{"Work|1 work|Idea|1", "work|2 lower work|General|0", "Ideas|3 by category|Ideas|0",
+                           "Imported Notes|4 nothing|General|0", "Work|7 lower id|General|0"}));
     EXPECT_EQ(sql.value(QString("SELECT COUNT(*) FROM notes WHERE id = '%1'").arg(lower.toUpper())), "1");
+    EXPECT_EQ(sql.rows("SELECT note_id FROM note_tags"), QStringList{idText(stays)});
     // The old "My Notes" is gone; the list made last is the newest and active.
     EXPECT_EQ(namesOf(store->allLists()), (QStringList{"Imported Notes", "Ideas", "work", "Work"}));
     EXPECT_EQ(store->activeList()->name, "Imported Notes");

@@ -19,6 +19,7 @@
 #include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -364,6 +365,16 @@ TEST_F(NotesScreens, DeleteConfirmationsAnswerReturnAndEscapeOnce) {
     list->open();
     list->closeButton()->click();
     EXPECT_EQ(cancelled, 2);
+    EXPECT_EQ(confirmed, 1);
+    // Return on a focused Cancel cancels.
+    QAbstractButton* cancel = nullptr;
+    for (auto* button : list->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == "Cancel")
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_EQ(cancelled, 3);
     EXPECT_EQ(confirmed, 1);
     list->dismiss();
 }

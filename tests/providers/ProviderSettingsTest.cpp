@@ -326,6 +326,32 @@ TEST_F(ProviderPages, ACheckOutlivingItsPageStillSetsTheFlagAndAnnouncesIt) {
     EXPECT_EQ(actions(), QStringList{"groq:saved"});
 }
 
+TEST_F(ProviderPages, ACheckEndingAfterItsKeyWasDeletedChangesNothing) {
+    ASSERT_TRUE(keychain.setAPIKey("groq", "gsk-old").has_value());
+    setFlag(ProviderType::groq);
+    held.emplace();
+    ProviderKeyState saving(ProviderType::groq, services());
+    saving.setApiKey("gsk-new");
+    saving.saveKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probed.isEmpty(); }, 5000));
+
+    // Not while the check runs on this page; another page deletes it meanwhile.
+    saving.deleteKey();
+    EXPECT_EQ(stored(ProviderType::groq), "gsk-new");
+    ProviderKeyState other(ProviderType::groq, services());
+    settle(other, &ProviderKeyState::checkStoredKey);
+    ASSERT_TRUE(other.hasStoredKey());
+    settle(other, &ProviderKeyState::deleteKey);
+    ASSERT_EQ(stored(ProviderType::groq), std::nullopt);
+
+    held->addResult(ProviderKeyCheck::passed());
+    held->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saving.isValidating(); }, 5000));
+    EXPECT_FALSE(hasFlag(ProviderType::groq));
+    EXPECT_NE(saving.validationStatus(), Status::success);
+    EXPECT_EQ(actions(), QStringList{"groq:deleted"});
+}
+
 TEST_F(ProviderPages, RestoreMarksEveryProviderWithAReadableKey) {
     ASSERT_TRUE(keychain.setAPIKey("openai", "sk-1").has_value());
     ASSERT_TRUE(keychain.setAPIKey("custom", KeychainManager::keylessMarker).has_value());
@@ -510,20 +536,34 @@ TEST_F(ProviderPages, ThePagesSurviveBeingReadWhileTheyOpenTypeSaveAndDelete) {
     EXPECT_EQ(stored(ProviderType::custom), std::nullopt);
 }
 
-TEST_F(ProviderPages, TheDeletionSheetConfirmsWithReturnAndCancelsWithEscape) {
+TEST_F(ProviderPages, TheDeletionSheetsReturnPressesTheFocusedButtonAndEscapeCancels) {
     EXPECT_EQ(
         ProviderKeyDeleteConfirmationView::message("OpenRouter"),
         "Are you sure you want to delete your OpenRouter API Key? This will disable all cloud features for "
         "this provider until a new key is added.");
-    for (auto [key, confirms] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+    struct Case {
+        Qt::Key key;
+        const char* focused; // the button given the focus first; none: as the sheet opens
+        bool confirms;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, nullptr, true}, Case{Qt::Key_Enter, "DELETE", true},
+                          Case{Qt::Key_Escape, nullptr, false}, Case{Qt::Key_Return, "Cancel", false}}) {
         ProviderKeyDeleteConfirmationView sheet("OpenAI");
         EXPECT_EQ(sheet.size(), QSize(300, 220));
         QSignalSpy confirmed(&sheet, &ProviderKeyDeleteConfirmationView::confirmed);
         QSignalSpy cancelled(&sheet, &ProviderKeyDeleteConfirmationView::cancelled);
         sheet.open();
-        QTest::keyClick(&sheet, key);
-        EXPECT_EQ(confirmed.size(), confirms ? 1 : 0);
-        EXPECT_EQ(cancelled.size(), confirms ? 0 : 1);
+        QWidget* target = &sheet;
+        if (c.focused) {
+            for (auto* button : sheet.findChildren<QAbstractButton*>())
+                if (button->accessibleName() == c.focused)
+                    target = button;
+            ASSERT_NE(target, &sheet) << c.focused;
+            target->setFocus();
+        }
+        QTest::keyClick(target, c.key);
+        EXPECT_EQ(confirmed.size(), c.confirms ? 1 : 0) << c.focused;
+        EXPECT_EQ(cancelled.size(), c.confirms ? 0 : 1) << c.focused;
     }
 }
 

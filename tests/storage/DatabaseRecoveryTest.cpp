@@ -142,7 +142,7 @@ TEST(SchemaSteps, AStepAppendedLaterRunsOnceOnAnExistingDatabase) {
     }
 }
 
-TEST(SchemaSteps, AFailingStepLeavesNothingOfItselfAndTheFileIsSetAside) {
+TEST(SchemaSteps, AStepFailingWithoutDamageLeavesNothingOfItselfAndTheFileWhereItIs) {
     {
         DatabaseManager first(folder());
         ASSERT_TRUE(SqlProbe(first.db()).exec("CREATE TABLE marker (x TEXT)"));
@@ -153,16 +153,41 @@ TEST(SchemaSteps, AFailingStepLeavesNothingOfItselfAndTheFileIsSetAside) {
     steps.push_back(sqlStep("half done", {"CREATE TABLE half (x TEXT);", "CREATE TABLE marker (x TEXT);"}));
 
     DatabaseManager manager(folder(), steps);
-    ASSERT_TRUE(manager.recovery().has_value());
-    EXPECT_TRUE(manager.recovery()->problem.contains("half done"))
-        << manager.recovery()->problem.toStdString();
-    ASSERT_TRUE(manager.recovery()->keptAs.has_value());
-    EXPECT_EQ(readAll(*manager.recovery()->keptAs), original);
-    SqlProbe kept(*manager.recovery()->keptAs);
+    EXPECT_FALSE(manager.recovery().has_value());
+    ASSERT_TRUE(manager.openFailure().has_value());
+    EXPECT_EQ(manager.openFailure()->cause, DatabaseOpenFailure::Cause::other);
+    EXPECT_TRUE(manager.openFailure()->detail.contains("half done"))
+        << manager.openFailure()->detail.toStdString();
+    EXPECT_EQ(manager.db(), nullptr);
+    EXPECT_EQ(QDir(folder()).entryList({"*corrupt*"}), QStringList());
+    EXPECT_EQ(readAll(databasePath()), original);
+    SqlProbe kept(databasePath());
     EXPECT_FALSE(kept.tables().contains("half"));
     EXPECT_EQ(kept.value("PRAGMA user_version"), QString::number(schemaSteps().size()));
+}
 
-    SqlProbe fresh(manager.db());
-    EXPECT_TRUE(fresh.tables().contains("half"));
-    EXPECT_EQ(fresh.value("PRAGMA user_version"), QString::number(steps.size()));
+TEST(PassingOpenFailure, ADatabaseHeldByAnotherConnectionIsLeftAloneAndOpensOnRetryOnceReleased) {
+    {
+        DatabaseManager first(folder());
+        ASSERT_TRUE(SqlProbe(first.db()).exec("PRAGMA journal_mode=DELETE; CREATE TABLE marker (x TEXT)"));
+    }
+    const QByteArray original = readAll(databasePath());
+    SqlProbe holder(databasePath());
+    ASSERT_TRUE(holder.exec("BEGIN EXCLUSIVE; INSERT INTO marker VALUES ('held');"));
+
+    DatabaseManager manager(folder());
+    EXPECT_FALSE(manager.recovery().has_value());
+    ASSERT_TRUE(manager.openFailure().has_value());
+    EXPECT_EQ(manager.openFailure()->cause, DatabaseOpenFailure::Cause::inUse)
+        << manager.openFailure()->detail.toStdString();
+    EXPECT_EQ(manager.openFailure()->path, databasePath());
+    EXPECT_EQ(manager.db(), nullptr);
+    EXPECT_EQ(QDir(folder()).entryList({"app.sqlite3*"}),
+              QStringList({"app.sqlite3", "app.sqlite3-journal"}));
+    EXPECT_EQ(readAll(databasePath()), original);
+
+    ASSERT_TRUE(holder.exec("COMMIT;"));
+    ASSERT_TRUE(manager.retryOpen());
+    EXPECT_FALSE(manager.openFailure().has_value());
+    EXPECT_EQ(SqlProbe(manager.db()).rows("SELECT x FROM marker"), QStringList{"held"});
 }

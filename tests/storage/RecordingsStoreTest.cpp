@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/LocalStorageManager.h"
+#include "storage/RecordingsCleanup.h"
 #include "support/FakeClock.h"
 #include "support/TestServices.h"
 
@@ -186,6 +187,19 @@ TEST_F(RecordingsStore, WithCleanUpOffNothingIsRemovedAndEmptyingKeepsHiddenEntr
     storage->cleanupAllRecordings();
     EXPECT_EQ(recordings.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{".hidden"});
+}
+
+TEST_F(RecordingsStore, EmptyingSparesTheTempFolderOnlyWhileAFileTranscriptionWorksInIt) {
+    for (const bool running : {true, false}) {
+        makeFile(recordings.filePath("temp/import-1.wav"));
+        makeFile(recordings.filePath("talk.ogg"));
+        std::optional<RecordingsCleanup::TempInUse> hold;
+        if (running)
+            hold.emplace();
+        EXPECT_EQ(storage->cleanupAllRecordings(), running);
+        EXPECT_EQ(QFileInfo::exists(recordings.filePath("temp/import-1.wav")), running);
+        EXPECT_FALSE(QFileInfo::exists(recordings.filePath("talk.ogg")));
+    }
 }
 
 TEST_F(RecordingsStore, UsageCountsFilesBelowRecordingsAndEntriesOfModels) {

@@ -70,6 +70,16 @@ public:
         return rows(
             "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
     }
+    // Every row of the tables, in rowid order, each prefixed with its table: equal snapshots mean no
+    // stored byte changed.
+    QStringList snapshot(const QStringList& tables) {
+        QStringList all;
+        for (const QString& table : tables) {
+            for (const QString& row : rows("SELECT * FROM " + table + " ORDER BY rowid"))
+                all << table + ": " + row;
+        }
+        return all;
+    }
     QStringList columns(const QString& table) {
         return rows("SELECT name FROM pragma_table_info('" + table + "')");
     }

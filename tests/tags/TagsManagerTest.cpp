@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSettings>
 
 namespace {
 
@@ -51,6 +52,20 @@ TEST_F(TagStore, EnsureDefaultTagsRestsFiveSecondsAndCountsARenamedDefaultByItsL
     clock.advance(5000);
     store->ensureDefaultTags();
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM tags WHERE lower(name) = 'bug'"), "1");
+}
+
+TEST_F(TagStore, OneBadElementOfTheDeletedDefaultsKeepsTheOthersDeletedAndGoesAside) {
+    services_.defaults().setValue("deletedDefaultTags", QByteArray("[\"idea\",7,\"bug\"]"));
+    TagsManager reading(services_.database(), services_.defaults(), clock);
+    EXPECT_EQ(reading.deletedDefaultTags(), (QSet<QString>{"idea", "bug"}));
+    QStringList aside;
+    services_.defaults().sync();
+    for (const QString& key : QSettings(services_.defaults().filePath(), QSettings::IniFormat).allKeys())
+        if (key.startsWith("deletedDefaultTags_unreadable_"))
+            aside << services_.defaults().stringValue(key);
+    EXPECT_EQ(aside, QStringList{"[\"idea\",7,\"bug\"]"});
+    reading.ensureDefaultTags();
+    EXPECT_EQ(namesOf(reading.tags()), (QStringList{"General", "Prompt", "Research"}));
 }
 
 TEST_F(TagStore, ADeletedDefaultStaysDeletedAlsoForANewStoreAndAUserTagOfADefaultNameCounts) {

@@ -23,9 +23,10 @@ protected:
     }
 };
 
-TEST_F(TasksTransfer, ImportReplacesEverythingGroupedByListInDocumentOrder) {
+TEST_F(TasksTransfer, ImportReplacesEverythingGroupedByListInDocumentOrderWithTheOldTags) {
     const QUuid old = addList("Old");
-    addTaskRow(old, "gone", 0);
+    const QUuid gone = addTaskRow(old, "gone", 0);
+    ASSERT_TRUE(sql.exec(QString("INSERT INTO task_tags VALUES ('%1', 'T1')").arg(idText(gone))));
     make();
     QJsonObject extra = record("B", "b1", {{"status", "Done"}});
     ASSERT_TRUE(store->importSimpleTasks(document({record("A", "a1"), extra, record("A", "a2")})));
@@ -35,28 +36,29 @@ TEST_F(TasksTransfer, ImportReplacesEverythingGroupedByListInDocumentOrder) {
     EXPECT_EQ(store->activeTaskList()->id, store->taskLists().first().id);
     EXPECT_EQ(activeKey(), idText(store->taskLists().first().id));
     EXPECT_EQ(reported.last(), (TasksManager::TaskCounts{3, 0}));
-
-    // An empty array empties the store; the active key stays and names no list.
-    const QString key = activeKey();
-    ASSERT_TRUE(store->importSimpleTasks("[]"));
-    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM task_lists"), "0");
-    EXPECT_EQ(activeKey(), key);
-    EXPECT_EQ(reported.last(), (TasksManager::TaskCounts{0, 0}));
+    EXPECT_EQ(sql.value("SELECT COUNT(*) FROM task_tags"), "0");
 }
 
-TEST_F(TasksTransfer, DocumentsWithAnIncompleteRecordChangeNothing) {
+TEST_F(TasksTransfer, AnyDocumentThatIsNotWholeTasksChangesNoStoredByte) {
     const QUuid list = addList("Kept");
-    addTaskRow(list, "stays", 0);
+    const QUuid stays = addTaskRow(list, "stays", 0);
+    ASSERT_TRUE(sql.exec(QString("INSERT INTO task_tags VALUES ('%1', 'T1')").arg(idText(stays))));
     make();
+    const QStringList tables{"tasks", "task_lists", "task_tags"};
+    const QStringList before = sql.snapshot(tables);
+    const QString key = activeKey();
     QJsonObject noDescription = record("A", "x");
     noDescription.remove("description");
-    for (const QByteArray& bad : {QByteArray("not json"), QByteArray("{\"listName\": \"A\"}"),
-                                  document({record("A", "ok"), noDescription}),
-                                  document({record("A", "ok"), record("A", "t", {{"title", 5}})}),
-                                  document({record("A", "ok"), "text"})}) {
+    const QByteArray valid = document({record("A", "ok"), record("B", "ok")});
+    for (const QByteArray& bad :
+         {QByteArray("not json"), QByteArray("{}"), QByteArray("[]"), QByteArray("{\"listName\": \"A\"}"),
+          valid.left(valid.size() / 2), document({record("A", "ok"), noDescription}),
+          document({record("A", "ok"), record("A", "t", {{"title", 5}})}),
+          document({record("A", "ok"), "text"})}) {
         EXPECT_FALSE(store->importSimpleTasks(bad)) << bad.constData();
-        EXPECT_EQ(stored(), QStringList{"Kept|stays|about stays|To Do|0"});
+        EXPECT_EQ(sql.snapshot(tables), before) << bad.constData();
     }
+    EXPECT_EQ(activeKey(), key);
     EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -85,8 +87,8 @@ TEST_F(TasksTransfer, ExportWritesListsNewestFirstAndSurvivesARoundTrip) {
     EXPECT_EQ(store->exportSimpleTasks()->size(), exported->size());
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM tasks WHERE status = 'Done'"), "0");
 
-    store->importSimpleTasks("[]");
-    EXPECT_EQ(QJsonDocument::fromJson(*store->exportSimpleTasks()).array().size(), 0);
+    EXPECT_FALSE(store->importSimpleTasks("[]"));
+    EXPECT_EQ(QJsonDocument::fromJson(*store->exportSimpleTasks()).array().size(), 3);
 }
 
 } // namespace

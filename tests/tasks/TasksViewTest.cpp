@@ -1,14 +1,18 @@
 #include "tasks/views/TasksView.h"
 
+#include "cloud/OpenAIService.h"
 #include "platform/UserDefaults.h"
+#include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "storage/DatabaseManager.h"
 #include "support/FakeClock.h"
+#include "support/FakeHttpServer.h"
 #include "support/FakePasteboard.h"
 #include "support/PointerDrag.h"
 #include "support/SqlProbe.h"
 #include "support/TestServices.h"
 #include "tags/TagsManager.h"
+#include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tasks/TasksViewModel.h"
 #include "tasks/views/TaskEditorSlideInView.h"
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +100,40 @@ TEST_F(TasksScreen, TheEditorsButtonFollowsTitleAndCommandAndSavesTrimmedWithIts
     editor().setSelectedTag("General");
     editor().submit();
     EXPECT_TRUE(tagsOf("Plan").isEmpty());
+}
+
+TEST_F(TasksScreen, TheDescriptionIsReadOnlyWhileItsEnhancementRunsAndALateAnswerNeverReplacesNewText) {
+    FakeHttpServer server;
+    OpenAIService chat(KeychainManager::shared(), services_.defaults());
+    chat.setBaseURLResolver([&](ProviderType) { return server.url("/v1").toString(); });
+    TasksAPI api(chat, KeychainManager::shared(), services_.defaults());
+    ASSERT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());
+    services_.defaults().setValue(ProviderVerification::verifiedKey("openai"), true);
+    TasksEnvironment withAI = environment();
+    withAI.generator = &api;
+    view = std::make_unique<TasksView>(withAI);
+    const QByteArray reply = R"({"choices":[{"message":{"content":"Buy oat milk today."}}]})";
+
+    for (const bool typedMeanwhile : {false, true}) {
+        server.enqueue({.status = 200,
+                        .headers = {{"Content-Type", "application/json"}},
+                        .body = reply,
+                        .delayMs = 300});
+        view->openEditor(view->newTask());
+        type("Milk", "buy milk");
+        editor().commandField()->setText("Make it formal");
+        ASSERT_TRUE(editor().primaryEnabled());
+        editor().submit();
+        EXPECT_TRUE(editor().descriptionEditor()->editor()->isReadOnly());
+        ASSERT_TRUE(server.waitForRequests(typedMeanwhile ? 2 : 1));
+        if (typedMeanwhile)
+            editor().descriptionEditor()->editor()->setPlainText("buy milk and bread");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !editor().descriptionEditor()->editor()->isReadOnly(); }, 5000));
+        EXPECT_EQ(editor().descriptionEditor()->text(),
+                  typedMeanwhile ? "buy milk and bread" : "Buy oat milk today.");
+        view->closeEditor();
+    }
 }
 
 TEST_F(TasksScreen, EditsKeepTheTasksPlaceAndTheEditorStaysWhenReopenedWithinItsClose) {

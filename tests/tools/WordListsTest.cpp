@@ -156,29 +156,43 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     EXPECT_TRUE(promptWords.contains("Kubernetes") && promptWords.contains("Grafana"));
     EXPECT_TRUE(manager.getCachedPrompt().contains("Grafana"));
 
+    const auto noticeShown = [&](const QString& text) {
+        DictionaryView view(nullptr, list);
+        const auto labels = view.findChildren<QLabel*>();
+        return std::ranges::any_of(labels,
+                                   [&](QLabel* l) { return l->text() == text && l->isVisibleTo(&view); });
+    };
+    EXPECT_TRUE(
+        noticeShown("Some saved entries could not be read; they will be kept aside at the next change."));
+
+    const auto keptCopies = [&] {
+        QStringList copies;
+        for (const QString& key : list.keptAside())
+            copies << QString::fromUtf8(defaults.dataValue(key));
+        return copies;
+    };
     DictionaryViewModel model(list);
     model.input = "Postgres";
     model.addOrUpdateEntry();
-    EXPECT_EQ(defaults.dataValue("localDictionaryWords_unreadable"), stored);
+    ASSERT_EQ(list.keptAside().size(), 1);
+    EXPECT_TRUE(list.keptAside().first().startsWith("localDictionaryWords_unreadable_20"));
+    EXPECT_EQ(keptCopies(), QStringList{QString::fromUtf8(stored)});
     EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "Grafana", "Postgres"}));
     EXPECT_TRUE(list.hasUnreadableEntries()); // the screen keeps telling what happened
 
-    // A second bad value never overwrites the first copy.
+    // A second bad value goes under a key of its own, also within the same second.
     defaults.setValue(DictionaryWord::storageKey, QByteArray("not json"));
     list.reload();
     EXPECT_TRUE(list.entries().isEmpty());
     model.input = "Loki";
     model.addOrUpdateEntry();
-    EXPECT_EQ(defaults.dataValue("localDictionaryWords_unreadable"), stored);
+    EXPECT_EQ(keptCopies(), (QStringList{QString::fromUtf8(stored), "not json"}));
     EXPECT_EQ(storedWords(), QStringList{"Loki"});
 
-    // The screen says so.
-    DictionaryView view(nullptr, list);
-    const auto labels = view.findChildren<QLabel*>();
-    EXPECT_TRUE(std::ranges::any_of(labels, [&](QLabel* l) {
-        return l->text() == "Some saved entries could not be read; they were kept aside." &&
-               l->isVisibleTo(&view);
-    }));
+    // The screen names where they went.
+    EXPECT_TRUE(
+        noticeShown(QString("Some saved entries could not be read; they were kept aside under %1 in %2.")
+                        .arg(list.keptAside().join(", "), defaults.filePath())));
 }
 
 TEST_F(WordListEditors, TwoEditorsOfOneListNeverLoseEachOthersChangesAndAnotherWriterIsPickedUp) {

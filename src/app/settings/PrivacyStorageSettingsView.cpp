@@ -233,12 +233,19 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidge
             SettingsWidgets::filledButton(tr("Delete All Recordings"), Palette::shared().dangerRed, 12, card);
         connect(deleteAll_, &QPushButton::clicked, this, &PrivacyStorageSettingsView::confirmDeleteAll);
         card->content()->addWidget(deleteAll_);
+        sparedNote_ = SettingsWidgets::label(
+            tr("A file is being transcribed: its working files were kept. Everything else was deleted."),
+            Fonts::shared().captionFont, NamedColor::AppTextSecondary, card);
+        sparedNote_->setVisible(false);
+        card->content()->addWidget(sparedNote_);
         page->addWidget(section(tr("Storage"), card, body));
 
         connect(&services_.storage, &StorageUsageCache::usageChanged, this,
                 &PrivacyStorageSettingsView::showUsage);
-        connect(&services_.storage, &StorageUsageCache::deletingChanged, this,
-                [this](bool deleting) { deleteAll_->setEnabled(!deleting); });
+        connect(&services_.storage, &StorageUsageCache::deletingChanged, this, [this](bool deleting) {
+            deleteAll_->setEnabled(!deleting);
+            sparedNote_->setVisible(!deleting && services_.storage.sparedWorkInProgress());
+        });
         connect(&services_.defaults, &UserDefaults::valueChanged, this, [this](const QString& changed) {
             if (changed == QLatin1String(RecordingsCleanup::autoDeleteKey) ||
                 changed == QLatin1String(RecordingsCleanup::retentionDaysKey))

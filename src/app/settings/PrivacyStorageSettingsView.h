@@ -108,5 +108,6 @@ private:
     QWidget* retentionRow_;
     QComboBox* retention_;
     QPushButton* deleteAll_;
+    QLabel* sparedNote_;
     SettingsToggle* stats_;
 };

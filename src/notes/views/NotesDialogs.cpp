@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "ui/AppTextField.h"
+#include "ui/SheetKeys.h"
 #include "ui/StyledButton.h"
 
 #include <QHBoxLayout>
@@ -57,13 +58,10 @@ void NotesDialog::reject() {
 }
 
 void NotesDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            if (returnAnswer_)
-                returnAnswer_();
-        }
+    if (SheetKeys::handleReturn(this, event, returnAnswer_))
         return;
-    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
     if (event->key() == Qt::Key_Escape && event->modifiers() != Qt::NoModifier)
         return;
     TagSheet::keyPressEvent(event);
@@ -93,6 +91,8 @@ void NotesDialog::addAnswers(StyledButton* confirm, std::function<void()> onConf
     row->addWidget(cancel);
     row->addStretch(1);
     row->addWidget(confirm);
+    // The confirming button is the default and focused at first; Return presses whichever has the focus.
+    confirm->setFocus();
     cancelAnswer_ = onCancel;
     returnAnswer_ = onConfirm;
     connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });

@@ -1,6 +1,7 @@
 #include "tasks/views/TaskCards.h"
 
 #include "tags/views/TagSheet.h"
+#include "ui/SheetKeys.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
@@ -110,8 +111,10 @@ bool confirm(QWidget* parent, const QString& title, const QString& message, cons
     card.buttons()->addWidget(confirmButton);
     QObject::connect(cancel, &StyledButton::clicked, &card, &QDialog::reject);
     QObject::connect(confirmButton, &StyledButton::clicked, &card, &QDialog::accept);
-    // Return confirms, Escape cancels (QDialog's own).
-    confirmButton->setShortcut(QKeySequence(Qt::Key_Return));
+    // Return presses the focused button, the confirming one (the default) at first; Escape cancels
+    // (QDialog's own).
+    confirmButton->setFocus();
+    SheetKeys::install(&card, [&card] { card.accept(); });
     return card.exec() == QDialog::Accepted;
 }
 

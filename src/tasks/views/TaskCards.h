@@ -30,8 +30,8 @@ private:
 };
 
 namespace TaskCards {
-// Asks before a deletion: "Cancel" (Escape) first, the confirming danger button (Return) last. True when
-// confirmed.
+// Asks before a deletion: "Cancel" (Escape) first, the confirming danger button (the default, focused at
+// first) last; Return presses the focused one. True when confirmed.
 bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& confirmLabel);
 // content under a layer that takes every click and runs onClick: for areas that need a verified key.
 QWidget* clickThrough(QWidget* content, std::function<void()> onClick, QWidget* parent);

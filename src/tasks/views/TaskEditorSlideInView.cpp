@@ -191,6 +191,8 @@ void TaskEditorSlideInView::refresh() {
     primary_->setEnabled(primaryEnabled());
     cancel_->setEnabled(!isSaving_ && !isProcessingAI_);
     title_->setDisabled(isSaving_ || isProcessingAI_);
+    // The answer replaces the description: nothing typed meanwhile may be lost under it.
+    description_->editor()->setReadOnly(isProcessingAI_);
     bookmark_->setIcon(
         QIcon(TagSheetParts::symbol(isBookmarked_ ? "bookmark.fill" : "bookmark", 17, primary)));
     bookmark_->setAccessibleName(isBookmarked_ ? tr("Remove bookmark") : tr("Add bookmark"));
@@ -286,10 +288,16 @@ void TaskEditorSlideInView::processAICommand() {
     isProcessingAI_ = true;
     aiError_.reset();
     refresh();
-    whenReady(this, environment_.generator->updateTask(description_->text(), command_->text()),
-              [this](const std::expected<TasksAPI::UpdatedText, ProviderError>& result) {
+    const QString sent = description_->text();
+    whenReady(this, environment_.generator->updateTask(sent, command_->text()),
+              [this, sent](const std::expected<TasksAPI::UpdatedText, ProviderError>& result) {
                   isProcessingAI_ = false;
                   isSaving_ = false;
+                  // Merged only into the text it was asked about.
+                  if (result && description_->text() != sent) {
+                      refresh();
+                      return;
+                  }
                   if (result) {
                       description_->setText(result->text);
                       command_->clear();
