@@ -5,6 +5,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "settings/LocalSettingsModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,6 +116,7 @@ QByteArray AudioDeviceManager::recordingDeviceId() const {
 }
 
 void AudioDeviceManager::loadSettings() {
+    processing_ = LocalSettingsModel::storedProcessing(defaults_);
     if (const auto mode = fromRawValue<AudioInputMode>(defaults_.stringValue(inputModeKey)))
         inputMode_ = *mode;
     const QVariant selected = defaults_.value(selectedDeviceKey);

@@ -39,8 +39,8 @@ public:
     QStringList priorityList() const { return priorityList_; }
     void setPriorityList(const QStringList& ids) { priorityList_ = ids; }
 
-    // Voice activity, noise suppression, gain and mono as the audio settings last set them. Nothing
-    // processes the signal with them yet: recordings stay 16 kHz mono.
+    // Voice activity, noise suppression, gain and mono as the audio settings last set them (the stored
+    // ones from the start); each recording is processed with them.
     const AudioProcessing& processing() const { return processing_; }
     void setProcessing(const AudioProcessing& processing) { processing_ = processing; }
 

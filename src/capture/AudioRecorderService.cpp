@@ -36,6 +36,7 @@ AudioRecorderService::Environment sharedEnvironment() {
         },
         folder ? *folder : QString(),
         &SystemWakeNotifier::shared(),
+        [] { return AudioDeviceManager::shared().processing(); },
     };
 }
 
@@ -189,16 +190,20 @@ bool AudioRecorderService::startBatchRecording() {
         input = env_.makeInput();
     if (input_)
         input_->disconnect(this);
-    writer_.close();
+    closeFile();
     input_ = std::move(input);
+    processor_ =
+        std::make_unique<RecordingProcessor>(env_.processing ? env_.processing() : AudioProcessing{});
     if (!input_ || !writer_.open(tempFilePath_)) {
         setError(AudioRecorderError::setupFailed);
         return false;
     }
     AudioInput* current = input_.get();
     connect(current, &AudioInput::samplesAvailable, this, [this](const QByteArray& pcm) {
+        // The level meter shows the microphone as it is; the file gets the processed signal.
         meter_.add(pcm);
-        if (writer_.append(pcm))
+        const QByteArray processed = processor_->process(pcm);
+        if ((!processed.isEmpty() || !processor_->changesSamples()) && writer_.append(processed))
             Q_EMIT audioWritten(writer_.dataBytes());
     });
     connect(current, &AudioInput::stopped, this,
@@ -237,8 +242,17 @@ void AudioRecorderService::stopRecording(std::function<void()> done) {
 void AudioRecorderService::finalizeRecording() {
     if (input_ && input_->isCapturing())
         input_->stop();
-    writer_.close();
+    closeFile();
     setRecording(false);
+}
+
+void AudioRecorderService::closeFile() {
+    if (processor_ && writer_.isOpen()) {
+        const QByteArray rest = processor_->finish();
+        if (!rest.isEmpty())
+            writer_.append(rest);
+    }
+    writer_.close();
 }
 
 std::optional<QString> AudioRecorderService::recordedFileURL() const {
@@ -257,7 +271,7 @@ void AudioRecorderService::inputStopped(AudioInput* input, bool successfully) {
     if (input != input_.get())
         return;
     refreshDuration();
-    writer_.close();
+    closeFile();
     log(QStringLiteral("audioRecorderDidFinishRecording(_:successfully:)"),
         QStringLiteral("Audio recorder finished: success=%1, duration=%2s")
             .arg(successfully ? QStringLiteral("true") : QStringLiteral("false"))

@@ -3,6 +3,7 @@
 #include "capture/AudioRecorderError.h"
 #include "capture/DelayedCalls.h"
 #include "capture/PowerMeter.h"
+#include "capture/RecordingProcessor.h"
 #include "capture/WavFileWriter.h"
 
 #include <QByteArray>
@@ -22,6 +23,7 @@ class SettingsManager;
 class SystemWakeNotifier;
 
 // Records the microphone into "recording.wav" in the private temporary folder, as 16 kHz mono 16-bit PCM:
+// processed as the audio settings say (gain, noise suppression, silence trimmed by voice detection);
 // up to three start attempts, a 1.25 s tail after the stop request so the last word is kept, a check that
 // the finished file holds at least 500 bytes, a health check that restarts a recording that died in its
 // first moments, and pre-warming of the input after start-up and after every wake.
@@ -44,6 +46,8 @@ public:
         std::function<QByteArray()> deviceId; // empty means the system default input
         QString folder;                       // where "recording.wav" goes
         SystemWakeNotifier* wake = nullptr;
+        std::function<AudioProcessing()>
+            processing; // the audio settings; none leaves the samples as they come
     };
 
     explicit AudioRecorderService(SettingsManager& settings, QObject* parent = nullptr);
@@ -56,6 +60,8 @@ public:
     void stopRecording(std::function<void()> done = {});
     // The finished file, or nothing when it holds less than 500 bytes.
     std::optional<QString> recordedFileURL() const;
+    // False when voice detection was on and heard no speech in the last recording.
+    bool heardSpeech() const { return !processor_ || processor_->heardSpeech(); }
 
     bool isRecording() const { return isRecording_; }
     std::optional<AudioRecorderError> recordingError() const { return recordingError_; }
@@ -81,6 +87,7 @@ private:
     bool startBatchRecording();
     void startAudioLevelMonitoring();
     void finalizeRecording();
+    void closeFile();
     void inputStopped(AudioInput* input, bool successfully);
     void schedulePreWarm();
     void preWarm();
@@ -99,6 +106,7 @@ private:
     std::unique_ptr<AudioInput> input_;
     std::unique_ptr<AudioInput> preWarmedInput_;
     WavFileWriter writer_;
+    std::unique_ptr<RecordingProcessor> processor_;
     PowerMeter meter_;
     QString tempFilePath_;
     std::optional<qint64> recordingStartMs_;

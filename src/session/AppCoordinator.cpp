@@ -505,6 +505,10 @@ void AppCoordinator::stopRecording() {
 
 void AppCoordinator::processRecording() {
     const std::optional<QString> file = services_.recorder.recordedFileURL();
+    if (!isCancelled_ && !services_.recorder.heardSpeech()) {
+        handleTranscriptionFailure(TranscriptionFailure::noSpeech());
+        return;
+    }
     if (!file) {
         clearSmartkeyFlags();
         setAppState(AppState::error(QStringLiteral("No audio file was created")));

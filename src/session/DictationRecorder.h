@@ -22,6 +22,8 @@ public:
     virtual double currentTime() const = 0; // seconds recorded so far; 0 when nothing records
     // The last recording's file when it exists and is larger than 499 bytes.
     virtual std::optional<QString> recordedFileURL() const = 0;
+    // False when voice detection heard no speech in the last recording: there is nothing to transcribe.
+    virtual bool heardSpeech() const = 0;
 
 Q_SIGNALS:
     void isRecordingChanged(bool isRecording);

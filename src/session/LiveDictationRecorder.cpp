@@ -31,3 +31,7 @@ double LiveDictationRecorder::currentTime() const {
 std::optional<QString> LiveDictationRecorder::recordedFileURL() const {
     return recorder_.recordedFileURL();
 }
+
+bool LiveDictationRecorder::heardSpeech() const {
+    return recorder_.heardSpeech();
+}

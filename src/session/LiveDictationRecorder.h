@@ -15,6 +15,7 @@ public:
     void stopRecording(std::function<void()> done) override;
     double currentTime() const override;
     std::optional<QString> recordedFileURL() const override;
+    bool heardSpeech() const override;
 
 private:
     AudioRecorderService& recorder_;

@@ -19,6 +19,11 @@ TranscriptionFailure TranscriptionFailure::localFailure(const QString& message) 
     return failure;
 }
 
+TranscriptionFailure TranscriptionFailure::noSpeech() {
+    return localFailure(
+        QStringLiteral("No speech detected in recording. Please try again with audible speech."));
+}
+
 TranscriptionFailure TranscriptionFailure::fromProviderError(const ProviderError& error) {
     using P = ProviderError::Kind;
     switch (error.kind) {

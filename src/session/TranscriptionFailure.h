@@ -21,6 +21,8 @@ public:
     static TranscriptionFailure of(Kind kind) { return TranscriptionError(kind); }
     // A failure of the on-device road (code 500), shown to the user with its own message.
     static TranscriptionFailure localFailure(const QString& message);
+    // The recording holds no speech: nothing was transcribed.
+    static TranscriptionFailure noSpeech();
     // A cloud provider's failure, as the dictation reports it.
     static TranscriptionFailure fromProviderError(const ProviderError& error);
 

@@ -38,8 +38,7 @@ TranscriptionFailure TranscriptionRoad::failureOf(const EngineError& error) {
         return TranscriptionFailure::localFailure(whisper->description());
     const QString& message = whisper->message();
     if (message.contains("No audible speech") || message.contains("No meaningful speech"))
-        return TranscriptionFailure::localFailure(
-            QStringLiteral("No speech detected in recording. Please try again with audible speech."));
+        return TranscriptionFailure::noSpeech();
     return TranscriptionFailure::localFailure(message);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// The processing values the audio settings hand to the device manager. Nothing processes the signal with
-// them yet: recordings stay 16 kHz mono whatever they say.
+// The processing values the audio settings hand to the device manager, which the recorder applies.
 struct AudioProcessing {
     bool vadEnabled = false;
     float vadSensitivity = 0.5f; // 0 to 1

@@ -150,19 +150,23 @@ float LocalSettingsModel::strengthLevel(const QString& strength) {
     return 0.5f;
 }
 
+AudioProcessing LocalSettingsModel::storedProcessing(const UserDefaults& defaults) {
+    return AudioProcessing{
+        .vadEnabled = defaults.boolValue(key(vadEnabledKey), false),
+        .vadSensitivity = float(defaults.doubleValue(key(vadSensitivityKey), 50.0) / 100.0),
+        .noiseSuppressionEnabled = defaults.boolValue(key(noiseSuppressionEnabledKey), false),
+        .noiseSuppressionStrength =
+            strengthLevel(defaults.stringValue(key(noiseSuppressionStrengthKey), QStringLiteral("medium"))),
+        .inputGain = float(defaults.doubleValue(key(inputGainKey), 0.0)),
+        .useMono = defaults.boolValue(key(useMonoKey), true),
+        .voiceActivityLevel = 0.0f,
+        .silenceFrameCount = 0,
+    };
+}
+
 void LocalSettingsModel::applyAudioSettings() {
-    if (device_.applyProcessing) {
-        device_.applyProcessing(AudioProcessing{
-            .vadEnabled = vadEnabled(),
-            .vadSensitivity = float(vadSensitivity() / 100.0),
-            .noiseSuppressionEnabled = noiseSuppressionEnabled(),
-            .noiseSuppressionStrength = strengthLevel(noiseSuppressionStrength()),
-            .inputGain = float(inputGain()),
-            .useMono = useMono(),
-            .voiceActivityLevel = 0.0f,
-            .silenceFrameCount = 0,
-        });
-    }
+    if (device_.applyProcessing)
+        device_.applyProcessing(storedProcessing(defaults_));
     scheduleSave();
 }
 

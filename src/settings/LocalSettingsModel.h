@@ -94,6 +94,8 @@ public:
     AudioSettings audioSettings() const;
 
     static float strengthLevel(const QString& strength);
+    // The processing values as the stored settings give them (what a recording uses before the page opens).
+    static AudioProcessing storedProcessing(const UserDefaults& defaults);
     static QString sensitivityText(double percent);
     static QString gainText(double decibels);
     // The device an input-mode value names, if it names one.

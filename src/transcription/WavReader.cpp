@@ -1,5 +1,6 @@
 #include "transcription/WavReader.h"
 
+#include "core/AudioResampler.h"
 #include "core/TranscriptionLog.h"
 
 #include <QtEndian>
@@ -24,8 +25,14 @@ quint32 u32(const char* p) {
     return qFromLittleEndian<quint32>(p);
 }
 
+// What a recording can have; a header outside it is damaged, and reading it would ask for absurd memory.
+constexpr int minimumRate = 4000;
+constexpr int maximumRate = 768000;
+constexpr int maximumChannels = 32;
+
 bool isSupported(const WavFormat& format) {
-    if (format.channels < 1 || format.sampleRate < 1)
+    if (format.channels < 1 || format.channels > maximumChannels || format.sampleRate < minimumRate ||
+        format.sampleRate > maximumRate)
         return false;
     return (format.formatTag == formatPcm && format.bitsPerSample == 16) ||
            (format.formatTag == formatFloat && format.bitsPerSample == 32);
@@ -38,23 +45,6 @@ float sampleAt(const char* p, const WavFormat& format) {
     const quint32 bits = u32(p);
     std::memcpy(&value, &bits, sizeof value);
     return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
-}
-
-std::vector<float> resample(std::vector<float> input, int fromRate) {
-    if (fromRate == targetRate || input.empty())
-        return input;
-    const auto outputCount = qsizetype(double(input.size()) * targetRate / fromRate);
-    std::vector<float> output(std::size_t(std::max<qsizetype>(outputCount, 0)));
-    const double step = double(fromRate) / targetRate;
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        const double position = double(i) * step;
-        const auto index = std::size_t(position);
-        const double fraction = position - double(index);
-        const float a = input[std::min(index, input.size() - 1)];
-        const float b = input[std::min(index + 1, input.size() - 1)];
-        output[i] = float(a + (b - a) * fraction);
-    }
-    return output;
 }
 
 } // namespace
@@ -131,5 +121,7 @@ std::expected<std::vector<float>, WhisperServiceError> readWAVSamples(const QByt
     }
     qCDebug(lcTranscription) << "🔊 Converted" << bytes.size() << "bytes to" << mono.size()
                              << "float samples, max amplitude:" << peak;
-    return resample(std::move(mono), format->sampleRate);
+    if (format->sampleRate == targetRate)
+        return mono;
+    return resampleAudio(mono, format->sampleRate, targetRate);
 }

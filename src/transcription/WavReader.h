@@ -24,9 +24,9 @@ struct WavFormat {
 
 // Walks the RIFF chunks of a complete WAV file to "fmt " and "data". Fails with audioFormatNotSupported for
 // anything that is not RIFF/WAVE, lacks either chunk, or holds samples other than 16-bit integer or 32-bit
-// float PCM.
+// float PCM, or whose rate (4 kHz to 768 kHz) or channel count (1 to 32) no recording has.
 std::expected<WavFormat, WhisperServiceError> readWAVFormat(const QByteArray& bytes);
 
 // The samples of a complete WAV file as mono 16 kHz floats in [-1, 1): channels are averaged and other
-// sample rates are resampled linearly.
+// sample rates are resampled with an anti-aliasing filter.
 std::expected<std::vector<float>, WhisperServiceError> readWAVSamples(const QByteArray& bytes);

@@ -2,13 +2,18 @@
 
 #include "capture/AudioRecorderService.h"
 #include "capture/WavFileWriter.h"
+#include "settings/LocalSettingsModel.h"
 #include "support/FakeAudioInput.h"
+#include "support/TestSpeech.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -39,19 +44,18 @@ protected:
         folder = dir.filePath("tmp");
         QDir().mkpath(folder);
         return std::make_unique<AudioRecorderService>(
-            settings, AudioRecorderService::Environment{permissions, clock, log,
-                                                        [this]() -> std::unique_ptr<AudioInput> {
-                                                            const FakeAudioInput::Script script =
-                                                                scripts.empty() ? FakeAudioInput::Script{}
-                                                                                : scripts.front();
-                                                            if (!scripts.empty())
-                                                                scripts.pop_front();
-                                                            auto input =
-                                                                std::make_unique<FakeAudioInput>(script);
-                                                            inputs.append(input.get());
-                                                            return input;
-                                                        },
-                                                        [this] { return deviceId; }, folder, nullptr});
+            settings, AudioRecorderService::Environment{
+                          permissions, clock, log,
+                          [this]() -> std::unique_ptr<AudioInput> {
+                              const FakeAudioInput::Script script =
+                                  scripts.empty() ? FakeAudioInput::Script{} : scripts.front();
+                              if (!scripts.empty())
+                                  scripts.pop_front();
+                              auto input = std::make_unique<FakeAudioInput>(script);
+                              inputs.append(input.get());
+                              return input;
+                          },
+                          [this] { return deviceId; }, folder, nullptr, [this] { return processing; }});
     }
 
     // Starts and lets every wait pass; the result as the caller sees it.
@@ -68,6 +72,7 @@ protected:
     std::deque<FakeAudioInput::Script> scripts;
     QList<FakeAudioInput*> inputs;
     QByteArray deviceId;
+    AudioProcessing processing;
 };
 
 TEST_F(AudioRecorderServiceTest, RecordsWhatTheMicrophoneDeliversIncludingTheTailAfterTheStopRequest) {
@@ -271,6 +276,200 @@ TEST_F(AudioRecorderServiceTest, NothingIsPreWarmedWithoutAMicrophone) {
     clock.advance(6000);
     EXPECT_TRUE(inputs.isEmpty());
     EXPECT_FALSE(recorder->isPreWarmingComplete());
+}
+
+// The audio settings acting on the sound, measured on spoken English and pink noise made with espeak-ng
+// and sox, recorded through the recorder as the microphone would deliver them.
+class RecordingProcessing : public AudioRecorderServiceTest {
+protected:
+    static constexpr qsizetype frame = 320; // samples in 20 ms
+
+    // Clean speech at its natural level, as 16-bit samples.
+    QByteArray speech() {
+        const QString wav = TestSpeech::makeSpeechWav(
+            "The quarterly report is due on Friday, please send me your figures before noon.",
+            dir.filePath("speech.wav"));
+        const std::vector<float> samples = TestSpeech::readSamples(wav);
+        QByteArray pcm(qsizetype(samples.size()) * 2, '\0');
+        auto* out = reinterpret_cast<qint16*>(pcm.data());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            out[i] = qint16(std::lround(samples[i] * 32768.0f));
+        return pcm;
+    }
+    QByteArray noise(qsizetype samples, double rmsDbfs) {
+        return TestSpeech::makePinkNoise(double(samples) / 16000.0, rmsDbfs, dir.filePath("noise.raw"))
+            .left(samples * 2);
+    }
+
+    // The data the recorder writes for this microphone signal, delivered in blocks of 1000 samples (not a
+    // whole number of 20 ms frames).
+    QByteArray record(const QByteArray& pcm) {
+        auto recorder = makeRecorder();
+        EXPECT_EQ(start(*recorder), std::optional(true));
+        for (qsizetype at = 0; at < pcm.size(); at += 2000)
+            inputs.last()->feed(pcm.mid(at, 2000));
+        recorder->stopRecording();
+        clock.advance(AudioRecorderService::tailMs);
+        heardSpeech = recorder->heardSpeech();
+        QFile file(recorder->tempFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.left(WavFileWriter::headerSize),
+                  WavFileWriter::header(quint32(bytes.size() - WavFileWriter::headerSize)));
+        return bytes.mid(WavFileWriter::headerSize);
+    }
+
+    static const qint16* at(const QByteArray& pcm) {
+        return reinterpret_cast<const qint16*>(pcm.constData());
+    }
+    static qsizetype count(const QByteArray& pcm) { return pcm.size() / 2; }
+    static double power(const QByteArray& pcm, qsizetype from, qsizetype to) {
+        double sum = 0;
+        for (qsizetype i = from; i < to; ++i)
+            sum += double(at(pcm)[i]) * at(pcm)[i];
+        return to > from ? sum / double(to - from) : 0.0;
+    }
+    static QByteArray mix(const QByteArray& a, const QByteArray& b) {
+        QByteArray out = a;
+        auto* samples = reinterpret_cast<qint16*>(out.data());
+        for (qsizetype i = 0; i < std::min(count(a), count(b)); ++i)
+            samples[i] = qint16(std::clamp(int(samples[i]) + at(b)[i], -32768, 32767));
+        return out;
+    }
+    static QByteArray scaled(const QByteArray& pcm, double factor) {
+        QByteArray out = pcm;
+        auto* samples = reinterpret_cast<qint16*>(out.data());
+        for (qsizetype i = 0; i < count(out); ++i)
+            samples[i] = qint16(std::lround(samples[i] * factor));
+        return out;
+    }
+    static QByteArray zeros(double seconds) { return QByteArray(qsizetype(seconds * 16000) * 2, '\0'); }
+
+    bool heardSpeech = true;
+};
+
+TEST_F(RecordingProcessing, EverySwitchOffWritesTheMicrophoneSamplesBitForBit) {
+    const QByteArray input = mix(zeros(0.5) + speech(), noise(count(zeros(0.5) + speech()), -40));
+    processing = AudioProcessing{.vadEnabled = false,
+                                 .vadSensitivity = 0.9f,
+                                 .noiseSuppressionEnabled = false,
+                                 .noiseSuppressionStrength = 0.8f,
+                                 .inputGain = 0.0f,
+                                 .useMono = true};
+    EXPECT_TRUE(record(input) == input);
+    EXPECT_TRUE(heardSpeech);
+}
+
+TEST_F(RecordingProcessing, SixDecibelsOfInputGainDoubleTheAmplitude) {
+    const QByteArray input = scaled(speech(), 0.25);
+    processing.inputGain = 6.0f;
+    const QByteArray output = record(input);
+    ASSERT_EQ(output.size(), input.size());
+    double in = 0, out = 0;
+    for (qsizetype i = 0; i < count(input); ++i) {
+        in += std::abs(at(input)[i]);
+        out += std::abs(at(output)[i]);
+    }
+    EXPECT_NEAR(out / in, 2.0, 0.02);
+}
+
+TEST_F(RecordingProcessing, MediumNoiseSuppressionRaisesTheSignalToNoiseRatioBySixDecibels) {
+    // One second of noise alone first, as a microphone hears the room before the first word.
+    const QByteArray clean = zeros(1.0) + speech() + zeros(0.5);
+    const qsizetype frames = count(clean) / frame;
+    const auto frameCount = std::size_t(frames);
+    std::vector<double> cleanPower(frameCount);
+    double loudest = 0;
+    for (qsizetype f = 0; f < frames; ++f)
+        loudest = std::max(loudest, cleanPower[std::size_t(f)] = power(clean, f * frame, (f + 1) * frame));
+    // Speech frames are those within 20 dB of the loudest; noise frames lie 100 ms away from any of them.
+    std::vector<bool> speaking(frameCount), quiet(frameCount);
+    for (qsizetype f = 0; f < frames; ++f)
+        speaking[std::size_t(f)] = cleanPower[std::size_t(f)] > loudest / 100;
+    for (qsizetype f = 25; f < frames; ++f) {
+        bool near = false;
+        for (qsizetype g = std::max<qsizetype>(0, f - 5); g < std::min(frames, f + 6); ++g)
+            near = near || speaking[std::size_t(g)];
+        quiet[std::size_t(f)] = !near && cleanPower[std::size_t(f)] < loudest / 10000;
+    }
+    const auto levels = [&](const QByteArray& pcm) {
+        double speech = 0, noise = 0;
+        int speechFrames = 0, noiseFrames = 0;
+        for (qsizetype f = 0; f < frames; ++f) {
+            const double p = power(pcm, f * frame, (f + 1) * frame);
+            if (speaking[std::size_t(f)]) {
+                speech += p;
+                ++speechFrames;
+            } else if (quiet[std::size_t(f)]) {
+                noise += p;
+                ++noiseFrames;
+            }
+        }
+        noise /= std::max(noiseFrames, 1);
+        // The speech frames hold speech and noise; the noise frames give the noise's share.
+        return std::pair{std::max(speech / std::max(speechFrames, 1) - noise, 1e-9), noise};
+    };
+    const auto [speechPower, silentPower] = levels(clean);
+    ASSERT_GT(speechPower, 0);
+    ASSERT_LT(silentPower, speechPower / 1e4);
+    const double noiseDbfs = 10 * std::log10(speechPower / (32768.0 * 32768.0)) - 10.0;
+    const QByteArray noisy = mix(clean, noise(count(clean), noiseDbfs));
+    const auto [inSpeech, inNoise] = levels(noisy);
+    const double snrIn = 10 * std::log10(inSpeech / inNoise);
+    EXPECT_NEAR(snrIn, 10.0, 1.5);
+
+    processing.noiseSuppressionEnabled = true;
+    processing.noiseSuppressionStrength = LocalSettingsModel::strengthLevel("medium");
+    const QByteArray output = record(noisy);
+    ASSERT_EQ(output.size(), noisy.size());
+    const auto [outSpeech, outNoise] = levels(output);
+    const double snrOut = 10 * std::log10(outSpeech / outNoise);
+    EXPECT_GE(snrOut - snrIn, 6.0) << "in " << snrIn << " dB, out " << snrOut << " dB";
+    // The speech itself stays: suppression that silences everything raises no ratio worth having.
+    EXPECT_GT(outSpeech, inSpeech / 2) << "speech lost " << 10 * std::log10(inSpeech / outSpeech) << " dB";
+}
+
+TEST_F(RecordingProcessing, VoiceDetectionTrimsLongSilenceAroundTheSpeechToTheMargin) {
+    const QByteArray spoken = speech();
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < count(spoken); ++i)
+        if (std::abs(at(spoken)[i]) > 300) {
+            last = i;
+            if (first < 0)
+                first = i;
+        }
+    ASSERT_GT(last, first);
+    const double speechSeconds = double(last - first) / 16000.0;
+    processing.vadEnabled = true;
+    processing.vadSensitivity = 0.5f;
+    for (const double roomDbfs : {-200.0, -60.0}) {
+        QByteArray input = zeros(3.0) + spoken + zeros(3.0);
+        if (roomDbfs > -100)
+            input = mix(input, noise(count(input), roomDbfs));
+        const QByteArray output = record(input);
+        EXPECT_TRUE(heardSpeech) << roomDbfs;
+        // Only trimmed: what is left is one unchanged stretch of the input around the speech.
+        const qsizetype offset = input.indexOf(output);
+        ASSERT_GE(offset, 0) << roomDbfs;
+        EXPECT_LE(offset / 2, 3 * 16000 + first) << roomDbfs;
+        EXPECT_GE((offset + output.size()) / 2, 3 * 16000 + last) << roomDbfs;
+        const double margin = RecordingProcessor::marginMs / 1000.0;
+        EXPECT_NEAR(double(count(output)) / 16000.0, speechSeconds + 2 * margin, 0.25) << roomDbfs;
+    }
+}
+
+TEST_F(RecordingProcessing, VoiceDetectionHearsNoSpeechInARecordingOfSilenceOrRoomNoise) {
+    processing.vadEnabled = true;
+    for (const float sensitivity : {0.5f, 1.0f}) {
+        processing.vadSensitivity = sensitivity;
+        EXPECT_TRUE(record(zeros(3.0)).isEmpty());
+        EXPECT_FALSE(heardSpeech);
+        record(noise(3 * 16000, -60));
+        EXPECT_FALSE(heardSpeech) << sensitivity;
+    }
+    processing.vadEnabled = false;
+    EXPECT_EQ(record(zeros(1.0)).size(), zeros(1.0).size());
+    EXPECT_TRUE(heardSpeech);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ TEST(Recorder, SpeechPlayedIntoTheMicrophoneEndsUpInAValidWavWithItsEnergy) {
                                              [] { return AudioInput::create(); },
                                              {},
                                              dir.path(),
-                                             nullptr});
+                                             nullptr,
+                                             {}});
 
     qint64 written = 0;
     QObject::connect(&recorder, &AudioRecorderService::audioWritten, [&](qint64 total) { written = total; });

@@ -286,6 +286,15 @@ TEST_F(Dictation, ATranscriptionFailureReturnsToIdleAfterThreeSecondsUnlessANewD
     EXPECT_EQ(state(), AppState::recording());
 }
 
+TEST_F(Dictation, ARecordingInWhichVoiceDetectionHeardNoSpeechIsNotTranscribed) {
+    recorder.speech = false;
+    recordFor(1.0);
+    EXPECT_TRUE(engines.requests.isEmpty());
+    EXPECT_EQ(state(),
+              AppState::error("No speech detected in recording. Please try again with audible speech."));
+    EXPECT_FALSE(feedback.indicatorVisible);
+}
+
 TEST_F(Dictation, FailuresThatStayUntilTheNextDictation) {
     recorder.file.reset();
     recordFor(1.0);

@@ -42,6 +42,8 @@ public:
     }
     double currentTime() const override { return seconds; }
     std::optional<QString> recordedFileURL() const override { return file; }
+    bool heardSpeech() const override { return speech; }
+    bool speech = true;
 };
 
 class FakeFeedback : public DictationFeedback {

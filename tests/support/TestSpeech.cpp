@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int timeoutMs = 60'000;
@@ -50,6 +53,31 @@ QString TestSpeech::makeSpeechWav(const QString& text, const QString& outPath, c
              QStringLiteral("-e"), QStringLiteral("signed-integer"), outPath});
     QFile::remove(spoken);
     return ok ? outPath : QString();
+}
+
+QByteArray TestSpeech::makePinkNoise(double seconds, double rmsDbfs, const QString& scratchPath) {
+    // -R: sox seeds its noise the same way every run. The level is set by measuring, not by sox's peak gain.
+    if (!run(QStringLiteral("sox"),
+             {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+              QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+              QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-t"),
+              QStringLiteral("raw"), scratchPath, QStringLiteral("synth"), QString::number(seconds),
+              QStringLiteral("pinknoise"), QStringLiteral("vol"), QStringLiteral("0.5")}))
+        return {};
+    QFile file(scratchPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray pcm = file.readAll();
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    const qsizetype count = pcm.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    const double rms = count > 0 ? std::sqrt(sum / double(count)) : 0.0;
+    const double scale = rms > 0 ? 32768.0 * std::pow(10.0, rmsDbfs / 20.0) / rms : 0.0;
+    for (qsizetype i = 0; i < count; ++i)
+        samples[i] = qint16(std::clamp(std::lround(samples[i] * scale), -32768L, 32767L));
+    return pcm;
 }
 
 std::vector<float> TestSpeech::readSamples(const QString& wavPath) {

@@ -12,6 +12,10 @@ public:
     // means espeak-ng's default.
     static QString makeSpeechWav(const QString& text, const QString& outPath, const QString& voice = {});
 
+    // Pink noise of the given length and peak-free level (RMS relative to full scale) as 16 kHz mono 16-bit
+    // PCM without a header; the same arguments give the same samples. Empty (with a failure) when sox fails.
+    static QByteArray makePinkNoise(double seconds, double rmsDbfs, const QString& scratchPath);
+
     // The samples of a 16-bit PCM mono WAV scaled to [-1, 1], as the recognisers take them; empty (with a
     // recorded test failure) for anything else.
     static std::vector<float> readSamples(const QString& wavPath);

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <random>
+#include <tuple>
+
 namespace {
 
 QByteArray le16(quint16 v) {
@@ -88,7 +93,30 @@ TEST(WavReaderTest, mixesChannelsAndResamplesToSixteenKilohertz) {
     ASSERT_TRUE(samples.has_value());
     ASSERT_EQ(samples->size(), 16000u);
     EXPECT_FLOAT_EQ((*samples)[100], 0.0f);
-    EXPECT_FLOAT_EQ((*samples)[15000], 8000.0f / 32768.0f);
+    EXPECT_NEAR((*samples)[15000], 8000.0f / 32768.0f, 1e-4);
+}
+
+double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+TEST(WavReaderTest, resamplingKeepsTheSpeechBandAndFiltersWhatSixteenKilohertzCannotHold) {
+    // At 44.1 kHz a 1 kHz tone must come through whole; a 12 kHz tone lies above the new rate's 8 kHz limit
+    // and would fold back to 4 kHz without an anti-aliasing filter.
+    for (const auto& [frequency, lowest, highest] :
+         {std::tuple{1000.0, 0.33, 0.38}, std::tuple{12000.0, 0.0, 0.004}}) {
+        WavBuilder builder(44100, 1);
+        builder.tone(1.0, frequency, 0.5);
+        const auto samples = readWAVSamples(builder.bytes());
+        ASSERT_TRUE(samples.has_value());
+        ASSERT_EQ(samples->size(), 16000u);
+        const double level = rms(*samples, 1000, 15000);
+        EXPECT_GE(level, lowest) << frequency;
+        EXPECT_LE(level, highest) << frequency;
+    }
 }
 
 TEST(WavReaderTest, readsFloatSamplesAndClampsThem) {
@@ -128,6 +156,10 @@ TEST(WavReaderTest, rejectsWhatItCannotRead) {
         {"24-bit PCM", riff(chunk("fmt ", fmtBody(1, 1, 16000, 24)) + data)},
         {"compressed", riff(chunk("fmt ", fmtBody(2, 1, 16000, 4)) + data)},
         {"no channels", riff(chunk("fmt ", fmtBody(1, 0, 16000, 16)) + data)},
+        {"1 Hz", riff(chunk("fmt ", fmtBody(1, 1, 1, 16)) + data)},
+        {"3999 Hz", riff(chunk("fmt ", fmtBody(1, 1, 3999, 16)) + data)},
+        {"4 GHz", riff(chunk("fmt ", fmtBody(1, 1, 4000000000u, 16)) + data)},
+        {"65535 channels", riff(chunk("fmt ", fmtBody(1, 65535, 16000, 16)) + data)},
         {"truncated fmt", riff(QByteArray("fmt ") + le32(16) + QByteArray(6, '\0'))},
         {"44 zero bytes", QByteArray(44, '\0')},
     };
@@ -146,6 +178,41 @@ TEST(WavReaderTest, readsAnExtensibleHeaderBySubFormat) {
     ASSERT_TRUE(samples.has_value());
     ASSERT_EQ(samples->size(), 1u);
     EXPECT_FLOAT_EQ((*samples)[0], 0.5f);
+}
+
+// Damaged copies of a valid recording: each either reads (into no more samples than its bytes can hold at
+// the lowest accepted rate) or is refused as unsupported; none may crash or ask for absurd memory.
+TEST(WavReaderTest, damagedRecordingsReadOrAreRefused) {
+    WavBuilder builder(22050, 2);
+    builder.tone(0.05, 440.0).silence(0.02);
+    const QByteArray valid = builder.bytes();
+    std::mt19937 random(20261219);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = valid;
+        switch (round % 3) {
+        case 0: // cut short
+            bytes.truncate(qsizetype(random() % quint32(valid.size())));
+            break;
+        case 1: // a header byte changed
+            bytes[qsizetype(random() % 44)] = char(random());
+            break;
+        default: // a header field swapped for an extreme value
+            qToLittleEndian(quint32(std::array{0u, 1u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu}[random() % 5]),
+                            bytes.data() + std::array{4, 16, 22, 24, 28, 40}[random() % 6]);
+            break;
+        }
+        const auto samples = readWAVSamples(bytes);
+        if (!samples) {
+            EXPECT_EQ(samples.error(),
+                      WhisperServiceError(WhisperServiceError::Code::audioFormatNotSupported));
+            ++refused;
+            continue;
+        }
+        EXPECT_LE(qsizetype(samples->size()), bytes.size() / 2 * 16000 / 4000 + 1) << "round " << round;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 3000);
 }
 
 } // namespace
