@@ -1,9 +1,12 @@
 #include "app/AppCoordinatorLink.h"
 #include "app/AppServices.h"
+#include "app/CommandLine.h"
 #include "app/CorvellanApp.h"
 #include "app/DatabaseRecoveryAlert.h"
+#include "capture/KeyboardShortcutService.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
 #include "platform/RunningInstance.h"
 #include "platform/SingleInstanceLock.h"
@@ -21,7 +24,44 @@
 #include <QIcon>
 #include <QThread>
 
+namespace {
+
+// A command from a second launch does what the dictation key would: start and stop as its press and
+// release, cancel as Escape while the indicator shows.
+void handleRequest(RunningInstance::Request request, HotkeyRegistrar& hotkeys, CorvellanApp& corvellan) {
+    const QString dictation = KeyboardShortcutService::holdToRecord;
+    const QString cancel = KeyboardShortcutService::cancelRecording;
+    switch (request) {
+    case RunningInstance::Request::show:
+        corvellan.delegate().showMainWindow();
+        break;
+    case RunningInstance::Request::startDictation:
+        hotkeys.press(dictation);
+        break;
+    case RunningInstance::Request::stopDictation:
+        hotkeys.release(dictation);
+        break;
+    case RunningInstance::Request::toggleDictation:
+        if (hotkeys.isHeld(dictation))
+            hotkeys.release(dictation);
+        else
+            hotkeys.press(dictation);
+        break;
+    case RunningInstance::Request::cancelDictation:
+        hotkeys.press(cancel);
+        hotkeys.release(cancel);
+        break;
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (CommandLine::needsNoDisplay(argc, argv)) {
+        QCoreApplication launch(argc, argv);
+        QCoreApplication::setApplicationName("Corvellan");
+        return CommandLine::handle(QCoreApplication::arguments().mid(1)).value_or(1);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
@@ -29,14 +69,18 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName("corvellan");
     // The program lives in the tray: closing the window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit has taken its own options out of the arguments by now.
+    if (const auto exitCode = CommandLine::handle(QApplication::arguments().mid(1)))
+        return *exitCode;
 
     // One instance per user. A second one leaves before it touches the preferences, the database or a
     // model, and says nothing; it only asks the running one to bring its window back. An instance that
     // is still starting has no listener yet, so the request is tried for a short while.
     auto instance = SingleInstanceLock::acquire();
     if (!instance && instance.error() == SingleInstanceLock::Failure::heldByAnotherInstance) {
-        for (int attempt = 0;
-             attempt < 10 && !RunningInstance::askToShow(RunningInstance::socketPath(), 1000); ++attempt)
+        for (int attempt = 0; attempt < 10 && !RunningInstance::send(RunningInstance::socketPath(),
+                                                                     RunningInstance::Request::show, 1000);
+             ++attempt)
             QThread::msleep(200);
         return 0;
     }
@@ -63,8 +107,10 @@ int main(int argc, char* argv[]) {
     corvellan.launch();
 
     RunningInstance::Listener secondLaunch;
-    QObject::connect(&secondLaunch, &RunningInstance::Listener::showRequested, &corvellan,
-                     [&corvellan] { corvellan.delegate().showMainWindow(); });
+    QObject::connect(&secondLaunch, &RunningInstance::Listener::requested, &corvellan,
+                     [&services, &corvellan](RunningInstance::Request request) {
+                         handleRequest(request, services.hotkeys(), corvellan);
+                     });
     if (instance)
         secondLaunch.listen(RunningInstance::socketPath());
     return QApplication::exec();

@@ -10,7 +10,8 @@ QString HotkeyError::description() const {
         return QStringLiteral("Global shortcuts need an X11 session; the shortcut %1 is not active.")
             .arg(shortcutText_);
     case Kind::unmappedKey:
-        return QStringLiteral("The key of the shortcut %1 is not on this keyboard layout.").arg(shortcutText_);
+        return QStringLiteral("The key of the shortcut %1 is not on this keyboard layout.")
+            .arg(shortcutText_);
     case Kind::grabRefused:
         return QStringLiteral("The shortcut %1 is already taken by another application.").arg(shortcutText_);
     }
@@ -21,7 +22,8 @@ QString HotkeyRegistrar::storageKey(const QString& name) {
     return QStringLiteral("shortcut.") + name;
 }
 
-HotkeyRegistrar::HotkeyRegistrar(UserDefaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+HotkeyRegistrar::HotkeyRegistrar(UserDefaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults) {}
 
 HotkeyRegistrar::~HotkeyRegistrar() = default;
 
@@ -141,8 +143,25 @@ QStringList HotkeyRegistrar::namesFor(const KeyCombination& combination) const {
 }
 
 void HotkeyRegistrar::handleKeyDown(const KeyCombination& combination) {
+    pressNames(namesFor(combination));
+}
+
+void HotkeyRegistrar::handleKeyUp(const KeyCombination& combination) {
+    releaseNames(namesFor(combination));
+}
+
+void HotkeyRegistrar::press(const QString& name) {
+    if (enabled_.contains(name))
+        pressNames({name});
+}
+
+void HotkeyRegistrar::release(const QString& name) {
+    releaseNames({name});
+}
+
+void HotkeyRegistrar::pressNames(const QStringList& names) {
     QList<Action> due;
-    for (const QString& name : namesFor(combination)) {
+    for (const QString& name : names) {
         // A key held down repeats; only its first press counts.
         if (held_.contains(name))
             continue;
@@ -154,9 +173,9 @@ void HotkeyRegistrar::handleKeyDown(const KeyCombination& combination) {
         action();
 }
 
-void HotkeyRegistrar::handleKeyUp(const KeyCombination& combination) {
+void HotkeyRegistrar::releaseNames(const QStringList& names) {
     QList<Action> due;
-    for (const QString& name : namesFor(combination)) {
+    for (const QString& name : names) {
         if (!held_.remove(name))
             continue;
         if (const Action action = keyUp_.value(name))

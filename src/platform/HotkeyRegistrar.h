@@ -56,6 +56,12 @@ public:
     void setKeyDownAction(const QString& name, Action action);
     void setKeyUpAction(const QString& name, Action action);
 
+    // A command from outside (a key binding of the compositor, a second launch) acts as the named shortcut's
+    // key going down or up: the same actions, and nothing for a name that is not enabled.
+    void press(const QString& name);
+    void release(const QString& name);
+    bool isHeld(const QString& name) const { return held_.contains(name); }
+
     // While suspended (for example while the user types a new shortcut) nothing is bound.
     void setSuspended(bool suspended);
     bool isSuspended() const { return suspended_; }
@@ -79,6 +85,8 @@ private:
     std::expected<void, HotkeyError> bind(const QString& name);
     void unbind(const QString& name);
     QStringList namesFor(const KeyCombination& combination) const;
+    void pressNames(const QStringList& names);
+    void releaseNames(const QStringList& names);
 
     UserDefaults& defaults_;
     QSet<QString> enabled_;

@@ -15,7 +15,8 @@ namespace RunningInstance {
 namespace {
 
 constexpr int requestTimeoutMs = 2000;
-constexpr qsizetype requestSize = sizeof(showRequest) - 1;
+// Longer than every request line; a peer that sends more without a line end is dropped.
+constexpr qsizetype longestRequest = 32;
 
 // The socket's other end is a process of this user.
 bool isSameUser(const QLocalSocket& socket) {
@@ -26,7 +27,40 @@ bool isSameUser(const QLocalSocket& socket) {
            size == sizeof credentials && credentials.uid == ::getuid();
 }
 
+QByteArray requestWord(Request request) {
+    switch (request) {
+    case Request::show:
+        return "show";
+    case Request::startDictation:
+        return "start-dictation";
+    case Request::stopDictation:
+        return "stop-dictation";
+    case Request::toggleDictation:
+        return "toggle-dictation";
+    case Request::cancelDictation:
+        return "cancel-dictation";
+    }
+    return {};
+}
+
 } // namespace
+
+QByteArray requestLine(Request request) {
+    return requestWord(request) + '\n';
+}
+
+QByteArray answerLine(Request request) {
+    return request == Request::show ? QByteArray("shown\n") : QByteArray("taken\n");
+}
+
+std::optional<Request> requestFromLine(QByteArrayView line) {
+    for (const Request request : {Request::show, Request::startDictation, Request::stopDictation,
+                                  Request::toggleDictation, Request::cancelDictation}) {
+        if (line == requestLine(request))
+            return request;
+    }
+    return std::nullopt;
+}
 
 QString socketPath() {
     auto path = PrivateTemporaryFolder::filePath(QStringLiteral("instance.socket"));
@@ -64,23 +98,24 @@ void Listener::accept() {
 }
 
 void Listener::read(QLocalSocket* socket) {
-    if (socket->bytesAvailable() < requestSize && socket->state() == QLocalSocket::ConnectedState)
+    const bool connected = socket->state() == QLocalSocket::ConnectedState;
+    if (!socket->canReadLine() && socket->bytesAvailable() <= longestRequest && connected)
         return;
-    const QByteArray request = socket->read(requestSize);
-    // One request per connection, and nothing but the request.
-    const bool valid = request == QByteArrayView(showRequest) && socket->bytesAvailable() == 0;
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    if (!valid) {
+    const QByteArray line = socket->readLine(longestRequest + 1);
+    // One request per connection, and nothing but the request.
+    const auto request = socket->bytesAvailable() == 0 ? requestFromLine(line) : std::nullopt;
+    if (!request || !connected) {
         socket->abort();
         return;
     }
-    socket->write(showAnswer);
+    socket->write(answerLine(*request));
     socket->flush();
     socket->disconnectFromServer();
-    Q_EMIT showRequested();
+    Q_EMIT requested(*request);
 }
 
-bool askToShow(const QString& path, int timeoutMs) {
+bool send(const QString& path, Request request, int timeoutMs) {
     if (path.isEmpty())
         return false;
     const QDeadlineTimer deadline(timeoutMs);
@@ -88,14 +123,14 @@ bool askToShow(const QString& path, int timeoutMs) {
     socket.connectToServer(path);
     if (!socket.waitForConnected(int(deadline.remainingTime())) || !isSameUser(socket))
         return false;
-    socket.write(showRequest);
+    socket.write(requestLine(request));
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;
+    const QByteArray expected = answerLine(request);
     QByteArray answer;
-    while (answer.size() < qsizetype(sizeof(showAnswer) - 1) &&
-           socket.waitForReadyRead(int(deadline.remainingTime())))
+    while (answer.size() < expected.size() && socket.waitForReadyRead(int(deadline.remainingTime())))
         answer += socket.readAll();
-    return answer == QByteArrayView(showAnswer);
+    return answer == expected;
 }
 
 } // namespace RunningInstance

@@ -3,16 +3,22 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
 // How a second launch reaches the one running instance: a local socket in the private runtime folder
-// (mode 0700) beside the instance lock. The running instance answers one request only, to show its main
-// window, and only from a process of the same user; every other connection is closed unanswered.
+// (mode 0700) beside the instance lock. A connection carries one request line and gets one answer line,
+// and only from a process of the same user; anything else is closed unanswered.
 namespace RunningInstance {
 
-inline constexpr char showRequest[] = "show\n";
-inline constexpr char showAnswer[] = "shown\n";
+enum class Request { show, startDictation, stopDictation, toggleDictation, cancelDictation };
+
+// The request's line on the socket, and the line the running instance answers once it has taken it.
+QByteArray requestLine(Request request);
+QByteArray answerLine(Request request);
+std::optional<Request> requestFromLine(QByteArrayView line);
 
 // Where the running instance listens; empty when the private folder cannot be made.
 QString socketPath();
@@ -29,7 +35,8 @@ public:
     bool listen(const QString& path);
 
 Q_SIGNALS:
-    void showRequested();
+    // After the answer went out.
+    void requested(RunningInstance::Request request);
 
 private:
     void accept();
@@ -38,8 +45,8 @@ private:
     QLocalServer* server_;
 };
 
-// The second launch's side: asks the instance at path to show its window and waits at most timeoutMs for
+// The second launch's side: hands the request to the instance at path and waits at most timeoutMs for
 // its answer. False when nothing answered (no instance yet, another user's socket, an unexpected reply).
-bool askToShow(const QString& path, int timeoutMs);
+bool send(const QString& path, Request request, int timeoutMs);
 
 } // namespace RunningInstance

@@ -9,7 +9,8 @@ QString SingleInstanceLock::lockFilePath() {
     return path ? *path : QString();
 }
 
-std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceLock::Failure> SingleInstanceLock::acquire() {
+std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceLock::Failure>
+SingleInstanceLock::acquire() {
     const QString path = lockFilePath();
     if (path.isEmpty())
         return std::unexpected(Failure::noPrivateFolder);
@@ -19,6 +20,11 @@ std::expected<std::unique_ptr<SingleInstanceLock>, SingleInstanceLock::Failure> 
     if (!file->tryLock(0))
         return std::unexpected(Failure::heldByAnotherInstance);
     return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(std::move(file)));
+}
+
+bool SingleInstanceLock::isHeld() {
+    auto lock = acquire();
+    return !lock && lock.error() == Failure::heldByAnotherInstance;
 }
 
 SingleInstanceLock::SingleInstanceLock(std::unique_ptr<QLockFile> file) : file_(std::move(file)) {}

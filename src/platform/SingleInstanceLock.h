@@ -15,6 +15,8 @@ public:
 
     static std::expected<std::unique_ptr<SingleInstanceLock>, Failure> acquire();
     static QString lockFilePath(); // empty when the private folder cannot be made
+    // Whether a live instance holds the lock; asking takes it for a moment when it is free.
+    static bool isHeld();
 
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;

@@ -115,6 +115,41 @@ TEST_F(KeyboardShortcutServiceTest, EscapeIsGrabbedOnlyWhileTheIndicatorAsksForI
     EXPECT_FALSE(registrar.isGrabbed(escape));
 }
 
+// Commands from a second launch (a compositor's key binding) go through the same door as the key.
+TEST_F(KeyboardShortcutServiceTest, CommandsActAsTheKeyDebouncedAndOnlyWhileEnabled) {
+    auto service = makeService();
+    int cancels = 0;
+    service->registerCancelRecordingShortcut([&] { ++cancels; });
+    const QString hold = KeyboardShortcutService::holdToRecord;
+    const QString cancel = KeyboardShortcutService::cancelRecording;
+    registrar.press(hold);
+    EXPECT_EQ(presses, 0) << "not registered yet";
+
+    service->registerHoldToRecordShortcut([&] { ++presses; }, [&] { ++releases; });
+    registrar.press(hold);
+    registrar.press(hold);
+    EXPECT_TRUE(registrar.isHeld(hold));
+    registrar.release(hold);
+    registrar.release(hold);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 1);
+    EXPECT_FALSE(registrar.isHeld(hold));
+
+    clock.advance(50);
+    registrar.press(superPeriod); // the key itself, within the debounce of the command
+    registrar.release(hold);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 2);
+
+    registrar.press(cancel);
+    registrar.release(cancel);
+    EXPECT_EQ(cancels, 0) << "Escape is not active while no indicator shows";
+    service->setCancelShortcutActive(true);
+    registrar.press(cancel);
+    registrar.release(cancel);
+    EXPECT_EQ(cancels, 1);
+}
+
 TEST_F(KeyboardShortcutServiceTest, AGrabTheServerRefusesIsReportedNotLoggedAsSuccess) {
     registrar.refused.insert(superPeriod);
     QList<QVariantMap> shown;

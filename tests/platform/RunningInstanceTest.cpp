@@ -25,7 +25,7 @@ struct RunningInstanceFixture : ::testing::Test {
     QTemporaryDir dir{QStringLiteral("/tmp/corvellan-instance-XXXXXX")};
     QString path = dir.filePath("instance.socket");
     RunningInstance::Listener listener;
-    QSignalSpy shows{&listener, &RunningInstance::Listener::showRequested};
+    QSignalSpy requests{&listener, &RunningInstance::Listener::requested};
 
     void SetUp() override { ASSERT_TRUE(listener.listen(path)); }
 
@@ -50,28 +50,67 @@ struct RunningInstanceFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(RunningInstanceFixture, ASecondLaunchIsAnsweredAndTheWindowRequested) {
-    QThread* asker = QThread::create([this] { EXPECT_TRUE(RunningInstance::askToShow(path, 3000)); });
-    asker->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 5000));
-    delete asker;
-    EXPECT_EQ(shows.count(), 1);
+using Request = RunningInstance::Request;
+
+TEST_F(RunningInstanceFixture, EveryRequestOfASecondLaunchIsAnsweredAndPassedOn) {
+    const QList<Request> all = {Request::show, Request::startDictation, Request::stopDictation,
+                                Request::toggleDictation, Request::cancelDictation};
+    for (const Request request : all) {
+        QThread* asker =
+            QThread::create([this, request] { EXPECT_TRUE(RunningInstance::send(path, request, 3000)); });
+        asker->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asker->isFinished(); }, 5000));
+        delete asker;
+    }
+    ASSERT_EQ(requests.count(), all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        EXPECT_EQ(requests.at(i).at(0).value<Request>(), all.at(i));
 }
 
-TEST_F(RunningInstanceFixture, AnythingButTheOneRequestIsDroppedUnanswered) {
-    for (const QByteArray& request : {QByteArray("quit\n"), QByteArray("show"), QByteArray("show\nshow\n"),
-                                      QByteArray("SHOW\n"), QByteArray(4096, 'x')}) {
+// Whatever a second launch (or anything else of this user) sends, the instance keeps listening.
+TEST_F(RunningInstanceFixture, AnythingButOneKnownRequestIsDroppedUnanswered) {
+    QByteArray binary;
+    for (int byte = 0; byte < 256; ++byte)
+        binary.append(char(byte));
+    for (const QByteArray& request :
+         {QByteArray("quit\n"), QByteArray("show"), QByteArray("show\nshow\n"), QByteArray("SHOW\n"),
+          QByteArray("start-dictation\nstop-dictation\n"), QByteArray("start-dictation \n"), QByteArray("\n"),
+          QByteArray(4096, 'x'), QByteArray(1 << 20, '\n'), QByteArray("show\0\n", 6),
+          QByteArray("--start-dictation\n"), binary}) {
         EXPECT_EQ(send(request), QByteArray()) << request.left(20).toStdString();
     }
-    EXPECT_EQ(shows.count(), 0);
-    EXPECT_EQ(send(RunningInstance::showRequest), QByteArray(RunningInstance::showAnswer));
-    EXPECT_EQ(shows.count(), 1);
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(send("toggle-dictation\n"), QByteArray("taken\n"));
+    EXPECT_EQ(send("show\n"), QByteArray("shown\n"));
+    EXPECT_EQ(requests.count(), 2);
+}
+
+// Peers that connect and vanish, or come in a crowd, leave the listener answering.
+TEST_F(RunningInstanceFixture, PeersThatHangUpOrCrowdInLeaveItListening) {
+    for (int i = 0; i < 20; ++i) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        if (i % 2)
+            socket.write("start-dic");
+        socket.flush();
+        socket.abort();
+    }
+    std::vector<std::unique_ptr<QLocalSocket>> crowd;
+    for (int i = 0; i < 16; ++i) {
+        crowd.push_back(std::make_unique<QLocalSocket>());
+        crowd.back()->connectToServer(path);
+    }
+    EXPECT_EQ(send("cancel-dictation\n"), QByteArray("taken\n"));
+    crowd.clear();
+    EXPECT_EQ(send("show\n"), QByteArray("shown\n"));
+    EXPECT_EQ(requests.count(), 2);
 }
 
 TEST(RunningInstance, NoListenerMeansNoAnswer) {
     QTemporaryDir dir;
-    EXPECT_FALSE(RunningInstance::askToShow(dir.filePath("instance.socket"), 500));
-    EXPECT_FALSE(RunningInstance::askToShow(QString(), 500));
+    EXPECT_FALSE(RunningInstance::send(dir.filePath("instance.socket"), Request::startDictation, 500));
+    EXPECT_FALSE(RunningInstance::send(QString(), Request::show, 500));
 }
 
 // The socket's folder is private, but even a socket someone else can reach only serves its own user.
@@ -93,8 +132,7 @@ TEST_F(RunningInstanceFixture, AnotherUsersRequestIsRefused) {
         std::strncpy(address.sun_path, native.constData(), sizeof address.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(4);
-        const ssize_t written =
-            ::write(fd, RunningInstance::showRequest, sizeof RunningInstance::showRequest - 1);
+        const ssize_t written = ::write(fd, "start-dictation\n", 16);
         char answer[16] = {};
         const ssize_t got = written > 0 ? ::read(fd, answer, sizeof answer) : -1;
         ::_exit(got > 0 ? 1 : 0);
@@ -103,5 +141,5 @@ TEST_F(RunningInstanceFixture, AnotherUsersRequestIsRefused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user got an answer (1) or could not connect (4)";
-    EXPECT_EQ(shows.count(), 0);
+    EXPECT_EQ(requests.count(), 0);
 }

@@ -12,6 +12,8 @@ public:
     using HotkeyRegistrar::HotkeyRegistrar;
     ~FakeHotkeyRegistrar() override { releaseAllGrabs(); }
 
+    using HotkeyRegistrar::press;
+    using HotkeyRegistrar::release;
     void press(const KeyCombination& combination) { handleKeyDown(combination); }
     void release(const KeyCombination& combination) { handleKeyUp(combination); }
     bool isGrabbed(const KeyCombination& combination) const { return grabbed.contains(combination); }
