@@ -55,7 +55,7 @@ void SidebarRow::setSelected(bool selected) {
 
 QColor SidebarRow::foreground(bool selected, ColorScheme scheme) {
     if (selected)
-        return Theme::color(NamedColor::AppAccentColor, scheme);
+        return Theme::color(NamedColor::AppAccentText, scheme);
     return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.8f) : QColor::fromRgbF(0, 0, 0, 0.6f);
 }
 

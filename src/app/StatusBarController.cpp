@@ -8,11 +8,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "ui/FormText.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -192,12 +194,8 @@ void StatusBarController::quitApp() {
 }
 
 void StatusBarController::copyTranscription() {
-    QString text = transcriptionItem_->text();
-    const QString prefix = QString::fromLatin1(lastTranscriptionPrefix);
-    if (text.startsWith(prefix))
-        text.remove(0, prefix.size());
     deps_.pasteboard.clear();
-    deps_.pasteboard.setText(text);
+    deps_.pasteboard.setText(lastTranscript_);
 }
 
 void StatusBarController::recordingStateChanged(const QVariantMap& userInfo) {
@@ -224,7 +222,14 @@ void StatusBarController::transcriptionReceived(const QVariantMap& userInfo) {
     const QString text = value.toString();
     if (text.isEmpty())
         return;
-    transcriptionItem_->setText(QString::fromLatin1(lastTranscriptionPrefix) + text);
+    lastTranscript_ = text;
+    // One line of the transcript, cut to a menu's width; its "&" and tabs would be taken as a shortcut key
+    // and a shortcut column.
+    QString line = text.simplified();
+    const QFontMetrics metrics(menu_->font());
+    line = metrics.elidedText(line, Qt::ElideRight, metrics.averageCharWidth() * 48);
+    transcriptionItem_->setText(QString::fromLatin1(lastTranscriptionPrefix) + FormText::literal(line));
+    transcriptionItem_->setToolTip(text);
     transcriptionItem_->setEnabled(true);
     // A fresh submenu each time replaces the one of the previous transcript.
     QMenu* old = transcriptionItem_->menu();

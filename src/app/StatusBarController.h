@@ -81,6 +81,7 @@ private:
     QSystemTrayIcon* statusItem_;
     QMenu* menu_;
     QAction* recordingAction_ = nullptr;
+    QString lastTranscript_;
     QAction* transcriptionItem_ = nullptr;
     QPointer<QWidget> popover_;
     QPointer<QWidget> panel_;

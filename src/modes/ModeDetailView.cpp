@@ -8,6 +8,7 @@
 #include "platform/Pasteboard.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -27,9 +28,7 @@ const QString testFailed = QStringLiteral("Failed to process test. Please try ag
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Fonts::shared().bodyBoldFont);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextSecondary, parent));
-    label->setPalette(palette);
+    Theme::followTextColor(label, NamedColor::AppTextSecondary);
     return label;
 }
 
@@ -47,7 +46,6 @@ QString quoted(const QString& text) {
 
 ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -62,8 +60,8 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     auto* headerIcon = new QLabel(page);
-    headerIcon->setPixmap(
-        Icons::pixmap(QStringLiteral("square.and.pencil"), {18, 18}, accent, devicePixelRatioF()));
+    Theme::followSymbol(headerIcon, QStringLiteral("square.and.pencil"), {18, 18},
+                        NamedColor::AppAccentColor);
     auto* title = new QLabel(QStringLiteral("Style Configuration"), page);
     title->setFont(Fonts::shared().title3BoldFont);
     header->addWidget(headerIcon);
@@ -130,15 +128,20 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     output_->editor()->setAccessibleName(QStringLiteral("Sample Result"));
     result->addWidget(output_);
     result->addSpacing(12);
-    copy_ = symbolButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy Output"), accent, result_);
+    copy_ =
+        symbolButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy Output"), Qt::transparent, result_);
+    Theme::followIcon(copy_, QStringLiteral("doc.on.doc"), NamedColor::AppAccentColor);
     result->addWidget(copy_);
     result_->hide();
     test->addWidget(result_);
     test->addSpacing(24);
     delete_ = symbolButton(QStringLiteral("trash"), QStringLiteral("DELETE MODE"), Qt::white, page);
-    delete_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                          "padding: 8px; }")
-                               .arg(accent.name()));
+    Theme::follow(delete_, [this] {
+        delete_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                           "padding: 8px; }")
+                .arg(Theme::color(NamedColor::AppAccentColor, this).name()));
+    });
     test->addWidget(delete_);
     column->addLayout(test);
     column->addStretch(1);
@@ -148,9 +151,10 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
 
     copyFeedback_.setSingleShot(true);
     copyFeedback_.setInterval(copyFeedbackMs);
-    connect(&copyFeedback_, &QTimer::timeout, this, [this, accent] {
+    connect(&copyFeedback_, &QTimer::timeout, this, [this] {
         copy_->setText(QStringLiteral("Copy Output"));
-        copy_->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), accent));
+        copy_->setIcon(
+            Icons::icon(QStringLiteral("doc.on.doc"), Theme::color(NamedColor::AppAccentColor, this)));
     });
 
     connect(name_, &AppTextField::textChanged, this, [this](const QString& text) {
@@ -179,7 +183,10 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     });
     connect(&services_.appIcons, &AppIconService::iconChanged, this, &ModeDetailView::rebuildRows);
     connect(&services_.favicons, &FaviconService::faviconChanged, this, &ModeDetailView::rebuildRows);
-    updateTestState();
+    Theme::follow(this, [this] {
+        updateTestState();
+        rebuildRows();
+    });
 }
 
 void ModeDetailView::setModeId(const QUuid& id) {

@@ -1,6 +1,7 @@
 #include "modes/ModeNavigationButton.h"
 
 #include "platform/Icons.h"
+#include "ui/FormText.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -8,7 +9,7 @@
 
 ModeNavigationButton::ModeNavigationButton(const Mode& mode, bool isSelected, bool isMatched, QWidget* parent)
     : QAbstractButton(parent), mode_(mode), isSelected_(isSelected), isMatched_(isMatched) {
-    setText(mode.name);
+    setText(FormText::literal(mode.name));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -28,7 +29,7 @@ void ModeNavigationButton::setState(const Mode& mode, bool isSelected, bool isMa
     mode_ = mode;
     isSelected_ = isSelected;
     isMatched_ = isMatched;
-    setText(mode.name);
+    setText(FormText::literal(mode.name));
     update();
 }
 
@@ -46,7 +47,8 @@ void ModeNavigationButton::paintEvent(QPaintEvent*) {
     background.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(background, fill);
 
-    const QColor ink = isSelected_ ? accent : Theme::color(NamedColor::AppTextPrimary, this);
+    const QColor ink =
+        Theme::color(isSelected_ ? NamedColor::AppAccentText : NamedColor::AppTextPrimary, this);
     const int iconSize = 16;
     const QRect frame(8, 0, 20, height());
     painter.drawPixmap(

@@ -96,8 +96,8 @@ void ModeOverrideView::rebuildMenu() {
         return;
     menu_->addSeparator();
     for (const Mode& mode : modes) {
-        QAction* item =
-            menu_->addAction(mode.name, this, [this, mode] { coordinator_.setModeOverride(mode); });
+        QAction* item = menu_->addAction(FormText::literal(mode.name), this,
+                                         [this, mode] { coordinator_.setModeOverride(mode); });
         item->setCheckable(true);
         item->setChecked(selected && *selected == mode.id);
     }

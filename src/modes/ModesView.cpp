@@ -70,10 +70,11 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
         const QColor accent = Theme::color(NamedColor::AppAccentColor, create);
         QColor tint = accent;
         tint.setAlphaF(0.12f);
-        create->setIcon(Icons::icon(QStringLiteral("plus"), accent));
+        const QColor ink = Theme::color(NamedColor::AppAccentText, create);
+        create->setIcon(Icons::icon(QStringLiteral("plus"), ink));
         create->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 8px; "
                                              "padding: 4px 10px; }")
-                                  .arg(accent.name(), tint.name(QColor::HexArgb)));
+                                  .arg(ink.name(), tint.name(QColor::HexArgb)));
     });
     create_->setCursor(Qt::PointingHandCursor);
     titleRow->addWidget(create_);

@@ -2,6 +2,7 @@
 
 #include "modes/ApplicationSearch.h"
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -21,20 +22,24 @@ UnifiedSearchView::UnifiedSearchView(UnifiedSearchService& service, QWidget* par
     box->setObjectName(QStringLiteral("searchBox"));
     box->setFixedHeight(42);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#searchBox { background: %1; border: 1px solid rgba(255,255,255,20); "
-                                      "border-radius: 8px; }")
-                           .arg(Theme::color(NamedColor::AppFormBackground, this).name(QColor::HexArgb)));
+    Theme::follow(box, [this, box] {
+        box->setStyleSheet(
+            QStringLiteral("#searchBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                .arg(Theme::color(NamedColor::AppFormBackground, this).name(QColor::HexArgb),
+                     Theme::color(NamedColor::AppThemeBorder, this).name(QColor::HexArgb)));
+    });
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 0, 12, 0);
     auto* glass = new QLabel(box);
-    glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), {14, 14},
-                                   Theme::color(NamedColor::AppTextSecondary, this), devicePixelRatioF()));
+    Theme::followSymbol(glass, QStringLiteral("magnifyingglass"), {14, 14}, NamedColor::AppTextSecondary);
     field_ = new QLineEdit(box);
     field_->setPlaceholderText(QStringLiteral("Search applications..."));
     field_->setAccessibleName(QStringLiteral("Search applications..."));
     field_->setFrame(false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                              .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb)));
+    Theme::follow(field_, [this] {
+        field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                  .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb)));
+    });
     row->addWidget(glass);
     row->addWidget(field_, 1);
     column->addWidget(box);
@@ -58,6 +63,11 @@ UnifiedSearchView::UnifiedSearchView(UnifiedSearchService& service, QWidget* par
     connect(field_, &QLineEdit::textChanged, this, &UnifiedSearchView::textChanged);
     connect(&service_, &UnifiedSearchService::resultsChanged, this, &UnifiedSearchView::rebuild);
     connect(&service_, &UnifiedSearchService::loadingChanged, loading_, &QLabel::setVisible);
+    // The result rows carry the scheme's colours in their sheets.
+    Theme::follow(list_, [this] {
+        if (!rows_.isEmpty())
+            rebuild();
+    });
 }
 
 QString UnifiedSearchView::searchText() const {

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "ui/AILoadingSpinner.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QAbstractButton>
@@ -155,6 +156,7 @@ public:
         setMinimumSize(80, 28);
         setAlignment(Qt::AlignCenter);
         setFont(Theme::systemFont(12, QFont::Medium));
+        Theme::followTextColor(this, NamedColor::AppTextSecondary);
         spinner_ = new AILoadingSpinner(22, 3, this);
         spinner_->hide();
     }
@@ -163,7 +165,6 @@ public:
         setPixmap({});
         setText(QStringLiteral("Pending"));
         setAccessibleName(text());
-        setTextColor(this, Theme::color(NamedColor::AppTextSecondary, this));
         capsule_ = true;
         update();
     }
@@ -220,7 +221,7 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
         title_ = label(title, 16, QFont::DemiBold, this);
-        setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
+        Theme::followTextColor(title_, NamedColor::AppTextPrimary);
         description_ = label(description, 13, QFont::Normal, this);
         description_->setWordWrap(true);
         description_->setFixedWidth(180);
@@ -532,7 +533,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
     QLabel* title = label(QStringLiteral("Get Started"), 32, QFont::Bold, left_);
-    setTextColor(title, Theme::color(NamedColor::AppTextPrimary, this));
+    Theme::followTextColor(title, NamedColor::AppTextPrimary);
     QLabel* subtitle =
         label(QStringLiteral("Enable private voice transcription in any app"), 18, QFont::Normal, left_);
     setTextColor(subtitle, at(Theme::color(NamedColor::AppTextSecondary, this), 0.9));
@@ -549,7 +550,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     rightColumn->setContentsMargins(0, 10, 0, 0);
     rightColumn->setSpacing(24);
     QLabel* heading = label(QStringLiteral("Required Permissions"), 18, QFont::DemiBold, right_);
-    setTextColor(heading, Theme::color(NamedColor::AppTextPrimary, this));
+    Theme::followTextColor(heading, NamedColor::AppTextPrimary);
     rightColumn->addWidget(heading);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(14);

@@ -110,7 +110,8 @@ void ProviderRow::showFields() {
     state_->setText(state);
     state_->setAccessibleName(state);
     setRowTextColor(title_, titleText(this));
-    setRowTextColor(state_, fields_.isConfigured ? accent(this) : QColor(Qt::gray));
+    setRowTextColor(state_,
+                    fields_.isConfigured ? Theme::color(NamedColor::AppAccentText, this) : mutedText(this));
 }
 
 QString ProviderRow::selectorHelp(bool isConfigured, bool isActive) {

@@ -148,7 +148,7 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
     const QString line = commandLine(tool_.id);
     if (tool_.id == "perplexity") {
         auto* row = new QHBoxLayout;
-        auto* command = text(line, fonts.captionFont, NamedColor::AppAccentColor, this);
+        auto* command = text(line, fonts.captionFont, NamedColor::AppAccentText, this);
         command->setFixedWidth(220);
         row->addWidget(command);
         row->addStretch();
@@ -161,7 +161,7 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
             environment_.store.setPerplexityIncludeSources(on);
         });
     } else if (!line.isEmpty()) {
-        auto* command = text(line, fonts.captionFont, NamedColor::AppAccentColor, this);
+        auto* command = text(line, fonts.captionFont, NamedColor::AppAccentText, this);
         command->setMaximumWidth(500);
         under->addWidget(command);
     }

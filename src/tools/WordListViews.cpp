@@ -76,7 +76,7 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     auto* card = new QVBoxLayout;
     card->setSpacing(16);
     card->addWidget(label(texts.cardTitle, fonts.bodyBoldFont, NamedColor::AppTextPrimary, this));
-    card->addWidget(label(texts.explanation, fonts.captionFont, NamedColor::AppAccentColor, this));
+    card->addWidget(label(texts.explanation, fonts.captionFont, NamedColor::AppAccentText, this));
     entryRow_ = new QWidget(this);
     card->addWidget(entryRow_);
     column->addLayout(card);

@@ -13,6 +13,7 @@ AppSection::AppSection(const QString& title, QWidget* content, QWidget* headerCo
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 4);
+    title_->setTextFormat(Qt::PlainText);
     FormText::applyHeadline(title_);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     // Header content that expands takes the rest of the line (a link pushed to its end); other content

@@ -2,6 +2,7 @@
 
 #include "ui/FormText.h"
 #include "ui/InputBox.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QGridLayout>
@@ -30,9 +31,11 @@ AppTextEditor::AppTextEditor(const QString& title, const QString& placeholder, i
     editor_->setUndoRedoEnabled(true);
     editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor_->document()->setDocumentMargin(10);
-    QPalette palette = editor_->palette();
-    palette.setColor(QPalette::Text, Theme::color(NamedColor::AppTextPrimary, parent));
-    editor_->setPalette(palette);
+    Theme::follow(editor_, [this] {
+        QPalette palette = editor_->palette();
+        palette.setColor(QPalette::Text, Theme::color(NamedColor::AppTextPrimary, editor_));
+        editor_->setPalette(palette);
+    });
     layers->addWidget(editor_, 0, 0);
     placeholder_ = new QLabel(placeholder, box);
     placeholder_->setFont(Theme::systemFont(fontSize, QFont::Light));

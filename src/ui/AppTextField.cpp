@@ -2,6 +2,7 @@
 
 #include "ui/FormText.h"
 #include "ui/InputBox.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QLabel>
@@ -28,11 +29,13 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, Opt
     edit_->setFont(Fonts::shared().bodyFont);
     edit_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Theme::color(NamedColor::AppTextPrimary, parent));
-    palette.setColor(QPalette::PlaceholderText, Palette::shared().placeholderText);
-    edit_->setPalette(palette);
+    Theme::follow(edit_, [this] {
+        QPalette palette = edit_->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Theme::color(NamedColor::AppTextPrimary, edit_));
+        palette.setColor(QPalette::PlaceholderText, Palette::shared().placeholderText);
+        edit_->setPalette(palette);
+    });
     edit_->setReadOnly(options.isDisabled);
     inner->addWidget(edit_);
     column->addWidget(box_);

@@ -32,9 +32,17 @@ QLabel* help(const QString& text, QWidget* parent) {
     return label;
 }
 
+QString literal(const QString& text) {
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void applyHeadline(QLabel* label, std::optional<QColor> color) {
     label->setFont(Fonts::shared().title3Font);
-    setTextColor(label, color ? *color : Theme::primaryText(Theme::schemeOf(label)));
+    if (color)
+        setTextColor(label, *color);
+    else
+        Theme::followTextColor(label, NamedColor::AppTextPrimary);
 }
 
 void applySection(QWidget* section) {

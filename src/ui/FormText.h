@@ -16,6 +16,9 @@ QLabel* label(const QString& text, QWidget* parent = nullptr);
 // The help line under a form input: caption font, "AppTextSecondary", 2 points above and 3 at the start.
 QLabel* help(const QString& text, QWidget* parent = nullptr);
 
+// Text a user typed, for a button, menu item or action, whose "&" would otherwise mark a shortcut key.
+QString literal(const QString& text);
+
 // A heading: the title-3 font in the given colour, else the primary text colour of the scheme.
 void applyHeadline(QLabel* label, std::optional<QColor> color = std::nullopt);
 

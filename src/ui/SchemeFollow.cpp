@@ -50,6 +50,10 @@ void follow(QWidget* widget, std::function<void()> apply) {
     new SchemeFollower(widget, std::move(apply));
 }
 
+void followStyleSheet(QWidget* widget, std::function<QString()> sheet) {
+    follow(widget, [widget, sheet = std::move(sheet)] { widget->setStyleSheet(sheet()); });
+}
+
 void followTextColor(QLabel* label, NamedColor color) {
     follow(label, [label, color] { FormText::setTextColor(label, Theme::color(color, label)); });
 }

@@ -15,6 +15,9 @@ namespace Theme {
 // when set this way.
 void follow(QWidget* widget, std::function<void()> apply);
 
+// A widget's style sheet, made again from the scheme each time the scheme changes.
+void followStyleSheet(QWidget* widget, std::function<QString()> sheet);
+
 // A label's text in a named colour of the scheme it is drawn in, following scheme changes.
 void followTextColor(QLabel* label, NamedColor color);
 

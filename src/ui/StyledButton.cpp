@@ -56,7 +56,7 @@ StyledButton::Look StyledButton::look(bool pressed) const {
         break;
     case Kind::secondary:
         look.fill = pressed ? withAlpha(accent, 0.15) : withAlpha(white, 0.01);
-        look.text = isDisabled_ ? p.disabledText : accent;
+        look.text = isDisabled_ ? p.disabledText : Theme::color(NamedColor::AppAccentText, this);
         look.border = withAlpha(accent, 0.3);
         break;
     case Kind::danger:

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/Color.h"
+#include "ui/MarkStyle.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -48,7 +49,8 @@ const Palette& Palette::shared() {
         p.textPrimaryDark = Color::fromHex(u"FFFFFF", 0.8);
         p.textPrimaryLight = Color::fromHex(u"000000", 0.6);
         p.textSecondaryDark = Color::fromHex(u"FFFFFF", 0.6);
-        p.textSecondaryLight = Color::fromHex(u"000000", 0.5);
+        // Black at 0.5 gives 4.0:1 on the light cards; 0.58 is the nearest that reads (4.5:1 and more).
+        p.textSecondaryLight = Color::fromHex(u"000000", 0.58);
         // Desktop palettes have no dark variant to ask for; these are the usual disabled and hint greys.
         p.disabledText = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.5f);
         p.placeholderText = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);
@@ -119,6 +121,8 @@ constexpr std::array<NamedEntry, 8> fixedNamedColors{{
 QString name(NamedColor color) {
     if (color == NamedColor::AppFormBackground)
         return QStringLiteral("AppFormBackground");
+    if (color == NamedColor::AppAccentText)
+        return QStringLiteral("AppAccentText");
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)
             return QString::fromLatin1(entry.name);
@@ -129,6 +133,8 @@ QString name(NamedColor color) {
 QColor color(NamedColor color, ColorScheme scheme) {
     if (color == NamedColor::AppFormBackground)
         return scheme == ColorScheme::dark ? Color::fromHex(u"121213", 0.25) : Color::fromHex(u"FFFFFF");
+    if (color == NamedColor::AppAccentText)
+        return accentText(scheme);
     const Palette& palette = Palette::shared();
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)
@@ -188,12 +194,21 @@ QPalette widgetPalette(ColorScheme scheme) {
 }
 
 void applyToApplication(ColorScheme scheme) {
+    if (!dynamic_cast<MarkStyle*>(QApplication::style()))
+        QApplication::setStyle(new MarkStyle);
     QApplication::setPalette(widgetPalette(scheme));
     // A widget with a style sheet keeps the palette it was polished with: setting the sheet again polishes
     // it with the new one, or its text stays in the colours of the scheme it was made in.
     for (QWidget* widget : QApplication::allWidgets()) {
         if (!widget->styleSheet().isEmpty())
             widget->setStyleSheet(widget->styleSheet());
+    }
+    // What paints itself from the theme (cards, custom buttons, every open window, dialog and popover) draws
+    // again in the new scheme.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        window->update();
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->update();
     }
 }
 
@@ -206,6 +221,11 @@ QColor rowHighlightColor(bool highlighted, ColorScheme scheme) {
 
 QColor primaryText(ColorScheme scheme) {
     return color(NamedColor::AppTextPrimary, scheme);
+}
+
+QColor accentText(ColorScheme scheme) {
+    static const QColor dark = Color::fromHex(u"5C9DF0");
+    return scheme == ColorScheme::dark ? dark : Palette::shared().accentLight;
 }
 
 QColor themeTextColor(ColorScheme scheme) {

@@ -47,6 +47,8 @@ enum class NamedColor {
     AppTextSecondary,
     AppAccentColor,
     AppFormBackground,
+    // The accent where it is the colour of text or a thin mark (see accentText).
+    AppAccentText,
 };
 
 // Shared text sizes (pixels, read from the desktop's fonts once) and fonts.
@@ -95,6 +97,10 @@ QColor rowHighlightColor(bool highlighted, ColorScheme scheme);
 
 // Primary and secondary text by scheme (the values of "AppTextPrimary" and "AppTextSecondary").
 QColor primaryText(ColorScheme scheme);
+
+// The accent as the colour of text and thin marks: on dark surfaces the fill accent is too dark to read, so
+// there it is a lighter tone of the same blue.
+QColor accentText(ColorScheme scheme);
 
 // The text colour of themed screens, by the scheme they are drawn in: "FFFFFF" at 0.8 on dark, "000000" at
 // 0.6 on light.

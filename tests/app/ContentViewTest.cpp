@@ -116,9 +116,10 @@ TEST_F(ContentFixture, TheThemeButtonNamesTheThemeAndStoresTheOtherOneWhenClicke
     EXPECT_EQ(buttonText(), "Light Theme");
 }
 
+// The selected row is in the accent as text takes it: the fill accent reads 2.7:1 on the dark row.
 TEST_F(ContentFixture, TheSelectedRowIsAccentAndUnselectedRowsFollowTheScheme) {
     EXPECT_EQ(SidebarRow::foreground(true, ColorScheme::dark),
-              Theme::color(NamedColor::AppAccentColor, ColorScheme::dark));
+              Theme::color(NamedColor::AppAccentText, ColorScheme::dark));
     EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::dark), QColor::fromRgbF(1, 1, 1, 0.8f));
     EXPECT_EQ(SidebarRow::foreground(false, ColorScheme::light), QColor::fromRgbF(0, 0, 0, 0.6f));
 }

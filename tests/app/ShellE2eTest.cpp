@@ -256,11 +256,15 @@ std::optional<WindowInfo> tagSheetWindow(qint64 pid) {
 
 } // namespace
 
-// Every page of the Settings and Tools tabs, the Hub and the tag sheet, once per scheme, kept for a person to
-// look at. Each scheme is the stored one from the start; switching while a screen is open is the popover
-// test's and the unit tests' part.
+// Every tab, every page of the Settings and Tools tabs and the tag sheet, once per scheme and once more after
+// a live switch to the other scheme, kept for a person to look at.
 TEST(Shell, EveryPageTakesOneLookPerScheme) {
     const QList<Screen> screens{
+        {"Activity", {}, "activity"},
+        {"Notes", {}, "notes"},
+        {"Tasks", {}, "tasks"},
+        {"Import", {}, "import"},
+        {"History", {}, "history"},
         {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
         {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
         {"Hub", {}, "hub"},
@@ -279,19 +283,25 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         const auto press = [&](const QString& name) {
             return QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, name); }, 20000);
         };
-        for (const Screen& screen : screens) {
-            ASSERT_TRUE(press(screen.tab)) << "no " << screen.tab.toStdString() << " tab";
-            if (screen.pages.isEmpty()) {
-                QTest::qWait(600);
-                Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)), screen.prefix + "-" + scheme);
+        const auto lookAtEveryScreen = [&](const QString& suffix) {
+            for (const Screen& screen : screens) {
+                ASSERT_TRUE(press(screen.tab)) << "no " << screen.tab.toStdString() << " tab";
+                if (screen.pages.isEmpty()) {
+                    QTest::qWait(600);
+                    Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)), screen.prefix + "-" + suffix);
+                }
+                for (const QString& page : screen.pages) {
+                    ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
+                    QTest::qWait(600);
+                    Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)),
+                                      screen.prefix + "-" + slug(page) + "-" + suffix);
+                }
             }
-            for (const QString& page : screen.pages) {
-                ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
-                QTest::qWait(600);
-                Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)),
-                                  screen.prefix + "-" + slug(page) + "-" + scheme);
-            }
-        }
+        };
+        lookAtEveryScreen(scheme);
+        // The sidebar's toggle names the scheme in use; pressing it switches every open screen.
+        ASSERT_TRUE(press(dark ? QStringLiteral("Dark Theme") : QStringLiteral("Light Theme")));
+        lookAtEveryScreen(scheme + (dark ? "-to-light" : "-to-dark"));
         program.terminate();
         EXPECT_TRUE(program.waitForFinished(10000));
 

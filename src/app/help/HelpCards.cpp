@@ -121,7 +121,7 @@ HotkeyBadge::HotkeyBadge(QWidget* parent)
     text_->setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Theme::follow(this, [this] {
-        const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
+        const QColor accent = Theme::color(NamedColor::AppAccentText, this);
         symbol_->setPixmap(
             Icons::pixmap(QStringLiteral("keyboard"), QSize(18, 18), accent, devicePixelRatioF()));
         FormText::setTextColor(text_, accent);

@@ -104,7 +104,7 @@ ShortcutChip::ShortcutChip(const QString& text, std::optional<QString> icon, QWi
     setContentsMargins(8 + iconRoom, 4, 8, 4);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Theme::follow(this, [this] {
-        FormText::setTextColor(this, Theme::color(NamedColor::AppAccentColor, this));
+        FormText::setTextColor(this, Theme::color(NamedColor::AppAccentText, this));
         update();
     });
 }
@@ -175,7 +175,7 @@ void ReferenceRow::applyColors() {
     if (lead_)
         FormText::setTextColor(lead_, Theme::color(NamedColor::AppTextSecondary, this));
     if (example_)
-        FormText::setTextColor(example_, Theme::color(NamedColor::AppAccentColor, this));
+        FormText::setTextColor(example_, Theme::color(NamedColor::AppAccentText, this));
 }
 
 void ReferenceRow::setShortcut(const QString& text) {

@@ -38,9 +38,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor border = Theme::color(NamedColor::AppThemeBorder, this);
         if (isChecked()) {
-            QColor fill = Theme::color(NamedColor::AppAccentColor, this);
-            fill.setAlphaF(0.8f);
-            painter.fillRect(rect(), fill);
+            // Opaque: white text on the accent at 0.8 falls short of 4.5:1.
+            painter.fillRect(rect(), Theme::color(NamedColor::AppAccentColor, this));
         } else {
             painter.setPen(QPen(border, 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

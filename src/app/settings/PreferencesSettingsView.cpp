@@ -44,7 +44,7 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
         tr("Keyboard Shortcut"), Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, shortcuts));
     shortcuts->content()->addWidget(
         SettingsWidgets::label(tr("Only shortcuts that are not used by your desktop are available"),
-                               Theme::systemFont(11), NamedColor::AppAccentColor, shortcuts));
+                               Theme::systemFont(11), NamedColor::AppAccentText, shortcuts));
     const QList<std::array<QString, 3>> recorders{
         {tr("Set Voice Recording Smartkey"), tr("Customize your transcription shortcut"),
          KeyboardShortcutService::holdToRecord},

@@ -85,8 +85,9 @@ void PermissionStatusCard::setGranted(bool granted) {
 void PermissionStatusCard::applyLook() {
     const bool granted = granted_;
     const ColorScheme scheme = Theme::schemeOf(this);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
-    const QColor orange(0xFF, 0x95, 0x00);
+    const QColor accent = Theme::color(NamedColor::AppAccentText, scheme);
+    // The warning orange reads on dark only; on light its darker tone does (4.7:1).
+    const QColor orange = scheme == ColorScheme::dark ? QColor(0xFF, 0x95, 0x00) : QColor(0xB3, 0x5C, 0x00);
     const QColor statusColor = granted ? accent : orange;
     symbol_->setPixmap(Icons::pixmap(icon_, QSize(20, 20),
                                      granted ? accent : Theme::color(NamedColor::AppTextSecondary, scheme)));
@@ -185,7 +186,7 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidge
         left->addWidget(SettingsWidgets::label(tr("Total Storage Used"), Fonts::shared().bodyMediumFont,
                                                NamedColor::AppTextPrimary, usage));
         total_ = SettingsWidgets::label(QStringLiteral("…"), Fonts::shared().title2Font,
-                                        NamedColor::AppAccentColor, usage);
+                                        NamedColor::AppAccentText, usage);
         left->addWidget(total_);
         usageRow->addLayout(left);
         usageRow->addStretch();

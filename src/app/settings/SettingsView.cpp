@@ -40,7 +40,7 @@ void SettingsNavigationButton::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.1f);
         painter.fillPath(shape, fill);
     }
-    QColor color = Theme::color(selected_ ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, scheme);
+    QColor color = Theme::color(selected_ ? NamedColor::AppAccentText : NamedColor::AppTextPrimary, scheme);
     if (!isEnabled())
         color.setAlphaF(color.alphaF() * 0.35f);
     const QRectF symbol(12, (height() - 20) / 2.0, 20, 20);

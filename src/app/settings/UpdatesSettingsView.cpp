@@ -233,7 +233,7 @@ void UpdatesSettingsView::showStatus() {
     check_->setText(checking ? tr("Checking...") : tr("Check for Updates"));
     // An accent outline drawn by the page itself: the style's own bevel leaves dark and light marks at the
     // button's corners on the card.
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
+    const QColor accent = Theme::color(NamedColor::AppAccentText, scheme);
     check_->setIcon(checking ? QIcon() : Icons::icon(QStringLiteral("arrow.clockwise"), accent));
     check_->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %1;"

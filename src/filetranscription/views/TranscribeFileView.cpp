@@ -40,7 +40,7 @@ QColor withAlpha(QColor color, double opacity) {
 
 // The accent outline look of "View History", "View Models", "Copy Transcription" and "Format".
 void styleOutline(QPushButton* button, const QString& symbol, double opacity = 1.0) {
-    const QColor accent = withAlpha(named(NamedColor::AppAccentColor, button), opacity);
+    const QColor accent = withAlpha(named(NamedColor::AppAccentText, button), opacity);
     button->setIcon(Icons::icon(symbol, accent));
     button->setIconSize(QSize(11, 11));
     button->setFont(Theme::systemFont(12, QFont::Medium));
@@ -103,17 +103,19 @@ public:
         auto* orLabel = new QLabel(QStringLiteral("or"), this);
         orLabel->setAlignment(Qt::AlignCenter);
         orLabel->setFont(Theme::systemFont(11));
-        orLabel->setStyleSheet(
-            QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name()));
+        Theme::followStyleSheet(orLabel, [this] {
+            return QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name());
+        });
         choose_ = makeButton(QStringLiteral("Choose File"), this);
         choose_->setFont(Theme::systemFont(13, QFont::Medium));
         choose_->setCursor(Qt::PointingHandCursor);
-        choose_->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                           " border-radius: 6px; padding: 8px 16px; }"
-                           "QPushButton:disabled { background: %2; }")
+        Theme::followStyleSheet(choose_, [this] {
+            return QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                  " border-radius: 6px; padding: 8px 16px; }"
+                                  "QPushButton:disabled { background: %2; }")
                 .arg(named(NamedColor::AppAccentColor, this).name(),
-                     withAlpha(named(NamedColor::AppAccentColor, this), 0.4).name(QColor::HexArgb)));
+                     withAlpha(named(NamedColor::AppAccentColor, this), 0.4).name(QColor::HexArgb));
+        });
         column->addWidget(symbol_);
         column->addWidget(prompt_);
         column->addWidget(orLabel);
@@ -189,9 +191,10 @@ public:
         text_->setAccessibleName(QStringLiteral("Transcript"));
         text_->setFrameShape(QFrame::NoFrame);
         text_->setFont(Theme::systemFont(13));
-        text_->setStyleSheet(
-            QStringLiteral("QTextBrowser { background: transparent; padding: 12px; color: %1; }")
-                .arg(named(NamedColor::AppTextPrimary, this).name()));
+        Theme::followStyleSheet(text_, [this] {
+            return QStringLiteral("QTextBrowser { background: transparent; padding: 12px; color: %1; }")
+                .arg(named(NamedColor::AppTextPrimary, this).name());
+        });
         text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(text_);
         footerSpace_ = new QWidget(this);
@@ -364,8 +367,9 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
                                   "WAV, MP3, M4A, AIFF, MP4, MOV, and more."),
                    this);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(
-        QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name()));
+    Theme::followStyleSheet(subtitle, [this] {
+        return QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name());
+    });
     page->addWidget(subtitle);
 
     // Options.
@@ -387,12 +391,13 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     connect(speakers_, &QCheckBox::toggled, this, [this](bool on) { model_->setIdentifySpeakers(on); });
     modelTag_ = new QLabel(this);
     modelTag_->setFont(Theme::systemFont(11, QFont::Medium));
-    modelTag_->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 3px 8px;")
+    Theme::followStyleSheet(modelTag_, [this] {
+        return QStringLiteral("color: %1; background: %2; border-radius: 5px; padding: 3px 8px;")
             .arg(named(NamedColor::AppTextSecondary, this).name(),
-                 withAlpha(named(NamedColor::AppTextSecondary, this), 0.1).name(QColor::HexArgb)));
+                 withAlpha(named(NamedColor::AppTextSecondary, this), 0.1).name(QColor::HexArgb));
+    });
     auto* models = makeButton(QStringLiteral("View Models"), this);
-    styleOutline(models, QStringLiteral("square.3.layers.3d"));
+    Theme::follow(models, [models] { styleOutline(models, QStringLiteral("square.3.layers.3d")); });
     connect(models, &QPushButton::clicked, model_, &TranscribeFileModel::openModelsPage);
     options->addWidget(language_);
     options->addWidget(translate_);
@@ -416,7 +421,7 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     auto* history = makeButton(QStringLiteral("View History"), this);
-    styleOutline(history, QStringLiteral("clock.arrow.circlepath"));
+    Theme::follow(history, [history] { styleOutline(history, QStringLiteral("clock.arrow.circlepath")); });
     connect(history, &QPushButton::clicked, model_, &TranscribeFileModel::openHistory);
     reset_ = new QPushButton(this);
     reset_->setAccessibleName(QStringLiteral("Reset"));
@@ -432,8 +437,9 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     message_ = new QLabel(this);
     message_->setAccessibleName(QStringLiteral("Message"));
     message_->setFont(Theme::systemFont(11));
-    message_->setStyleSheet(
-        QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name()));
+    Theme::followStyleSheet(message_, [this] {
+        return QStringLiteral("color: %1;").arg(named(NamedColor::AppTextSecondary, this).name());
+    });
     message_->setMinimumWidth(40);
     message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     copy_ = makeButton(QStringLiteral("Copy Transcription"), this);
@@ -454,7 +460,7 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     page->addLayout(actions);
 
     connect(model_, &TranscribeFileModel::changed, this, &TranscribeFileView::refresh);
-    refresh();
+    Theme::follow(this, [this] { refresh(); });
 }
 
 TranscribeFileView::~TranscribeFileView() = default;

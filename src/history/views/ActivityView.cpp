@@ -9,6 +9,7 @@
 #include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
 #include "ui/Color.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
 
@@ -25,20 +26,18 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, int size, QFont::Weight weight, QWidget* parent) {
+QLabel* textLabel(const QString& text, int size, QFont::Weight weight, QWidget* parent,
+                  NamedColor color = NamedColor::AppTextPrimary) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::systemFont(size, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextPrimary, parent));
-    label->setPalette(palette);
+    Theme::followTextColor(label, color);
     return label;
 }
 
 QLabel* symbolLabel(const QString& symbol, int size, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(
-        Icons::pixmap(symbol, {size, size}, Theme::color(color, parent), parent->devicePixelRatioF()));
+    Theme::followSymbol(label, symbol, {size, size}, color);
     label->setFixedSize(24, 24);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -296,10 +295,7 @@ QWidget* ActivityView::makeDataCard(const QString& icon, const QString& title, Q
     linkRow->setContentsMargins(12, 0, 12, 0);
     linkRow->addWidget(
         symbolLabel(ActivityFigures::quickLinkSymbol(linkText), 10, NamedColor::AppTextSecondary, link));
-    QLabel* linkLabel = textLabel(linkText, 12, QFont::Normal, link);
-    QPalette secondary = linkLabel->palette();
-    secondary.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextSecondary, this));
-    linkLabel->setPalette(secondary);
+    QLabel* linkLabel = textLabel(linkText, 12, QFont::Normal, link, NamedColor::AppTextSecondary);
     linkRow->addWidget(linkLabel);
     linkRow->addStretch(1);
     linkRow->addWidget(symbolLabel("chevron.right", 18, NamedColor::AppTextPrimary, link));

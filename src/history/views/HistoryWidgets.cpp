@@ -48,8 +48,13 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (isActive_) {
-        painter.setPen(QPen(white(0.3), 1));
-        painter.setBrush(white(0.2));
+        // White washes out on the light page: there the chip is a shade of black.
+        const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
+        const auto tint = [dark](double opacity) {
+            return dark ? white(opacity) : QColor::fromRgbF(0, 0, 0, float(opacity * 0.3));
+        };
+        painter.setPen(QPen(tint(0.3), 1));
+        painter.setBrush(tint(0.2));
         painter.drawRoundedRect(frame, 4, 4);
     }
     int x = 12;
@@ -61,7 +66,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
                            Icons::pixmap(*icon_, size, iconColor, devicePixelRatioF()));
         x += chipIconSize + 4;
     }
-    painter.setPen(isActive_ ? white(1.0) : white(0.6));
+    painter.setPen(Theme::color(isActive_ ? NamedColor::AppTextPrimary : NamedColor::AppTextSecondary, this));
     painter.setFont(font());
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

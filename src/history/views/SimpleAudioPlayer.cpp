@@ -1,6 +1,7 @@
 #include "history/views/SimpleAudioPlayer.h"
 
 #include "history/views/HistoryWidgets.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QFileInfo>
@@ -20,9 +21,7 @@ SimpleAudioPlayer::SimpleAudioPlayer(const QUrl& audioURL, RecordingPlaybackFact
     row->addWidget(playButton_);
     auto* title = new QLabel(tr("Audio Recording"), this);
     title->setFont(Theme::systemFont(14, QFont::Medium));
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextPrimary, this));
-    title->setPalette(palette);
+    Theme::followTextColor(title, NamedColor::AppTextPrimary);
     row->addWidget(title);
     row->addStretch(1);
     auto* save =

@@ -4,6 +4,7 @@
 #include "history/views/HistoryWidgets.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
 
@@ -57,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
+        const QColor accent = Theme::color(NamedColor::AppAccentText, this);
         QColor fill(Qt::white);
         fill.setAlphaF(0.01f);
         painter.setBrush(fill);
@@ -87,14 +88,11 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(8);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap("clock.arrow.circlepath", {22, 22},
-                                    Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+    Theme::followSymbol(symbol, "clock.arrow.circlepath", {22, 22}, NamedColor::AppAccentColor);
     header->addWidget(symbol);
     auto* title = new QLabel(tr("Transcriptions"), this);
     title->setFont(Theme::systemFont(22, QFont::Bold));
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::color(NamedColor::AppTextPrimary, this));
-    title->setPalette(titlePalette);
+    Theme::followTextColor(title, NamedColor::AppTextPrimary);
     header->addWidget(title);
     header->addStretch(1);
     auto* deleteAll = new OutlinedButton("trash", tr("Delete All"), this);
@@ -109,8 +107,7 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(8, 8, 8, 8);
     auto* magnifier = new QLabel(field);
-    magnifier->setPixmap(Icons::pixmap(
-        "magnifyingglass", {14, 14}, Theme::color(NamedColor::AppTextSecondary, this), devicePixelRatioF()));
+    Theme::followSymbol(magnifier, "magnifyingglass", {14, 14}, NamedColor::AppTextSecondary);
     fieldRow->addWidget(magnifier);
     search_ = new QLineEdit(field);
     search_->setPlaceholderText(tr("Search..."));

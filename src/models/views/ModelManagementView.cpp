@@ -60,7 +60,8 @@ protected:
         shape.addRoundedRect(area, 6, 6);
         QColor text;
         if (selected_) {
-            painter.fillPath(shape, withOpacity(Theme::color(NamedColor::AppAccentColor, this), 0.8));
+            // Opaque: white text on the accent at 0.8 falls short of 4.5:1.
+            painter.fillPath(shape, Theme::color(NamedColor::AppAccentColor, this));
             text = Qt::white;
         } else {
             painter.setPen(QPen(Theme::color(NamedColor::AppThemeBorder, this), 1));

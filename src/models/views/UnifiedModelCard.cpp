@@ -233,7 +233,7 @@ QWidget* UnifiedModelCard::buildLanguagePanel() {
         auto* label = makeLabel(QStringLiteral("Translate to EN"), 12, QFont::Normal, languagePanel_);
         group->addWidget(label);
         translateSwitch_ = new AccentSwitch(languagePanel_);
-        translateSwitch_->setText(QStringLiteral("Translate to EN"));
+        translateSwitch_->setAccessibleName(QStringLiteral("Translate to EN")); // the switch draws no text
         connect(translateSwitch_, &QAbstractButton::toggled, this, &UnifiedModelCard::setTranslateToEnglish);
         group->addWidget(translateSwitch_);
         layout->addLayout(group);
@@ -341,7 +341,7 @@ void UnifiedModelCard::refreshColors() {
     const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
     setTextColor(nameLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     setTextColor(descriptionLabel_, secondary);
-    setTextColor(summaryLabel_, accent);
+    setTextColor(summaryLabel_, Theme::color(NamedColor::AppAccentText, this));
     setTextColor(statusLabel_, secondary);
     setTextColor(percentLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     cancelButton_->setColor(secondary);
@@ -368,7 +368,8 @@ void UnifiedModelCard::refreshBottom() {
         look = {Qt::white, withOpacity(accent, isSelected_ ? 0.6 : 0.8), QColor()};
         break;
     case Action::download:
-        look = {accent, withOpacity(accent, 0.01), withOpacity(accent, 0.8)};
+        look = {Theme::color(NamedColor::AppAccentText, this), withOpacity(accent, 0.01),
+                withOpacity(accent, 0.8)};
         break;
     case Action::selected:
         look = {Qt::white, withOpacity(accent, 0.6), QColor()};

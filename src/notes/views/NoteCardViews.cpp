@@ -5,6 +5,9 @@
 #include "platform/Pasteboard.h"
 #include "tags/TagsManager.h"
 #include "tags/views/TagSheet.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +62,7 @@ NoteItemView::NoteItemView(NoteItem note, NoteItemServices services, NoteItemAct
 NoteItemView::~NoteItemView() = default;
 
 void NoteItemView::makeButtons(int copySize, int bookmarkSize, int deleteSize) {
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
+    const NamedColor secondary = NamedColor::AppTextSecondary;
     copySize_ = copySize;
     copy_ = TagSheetParts::symbolButton("doc.on.doc", copySize, secondary, tr("Copy note text"), this);
     connect(copy_, &QToolButton::clicked, this, &NoteItemView::copy);
@@ -100,22 +103,27 @@ void NoteItemView::updateCopyButton() {
 QWidget* NoteItemView::voiceKeyPill(QFont::Weight weight, int radius) {
     if (note_.voiceKey.isEmpty())
         return nullptr;
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
     auto* pill = new QWidget(this);
     pill->setObjectName("voiceKeyPill");
-    QColor fill = accent;
-    fill.setAlphaF(0.1F);
-    pill->setStyleSheet(QStringLiteral("#voiceKeyPill { background: %1; border-radius: %2px; }")
-                            .arg(fill.name(QColor::HexArgb))
-                            .arg(radius));
+    Theme::followStyleSheet(pill, [pill, radius] {
+        QColor fill = Theme::color(NamedColor::AppAccentColor, pill);
+        fill.setAlphaF(0.1F);
+        return QStringLiteral("#voiceKeyPill { background: %1; border-radius: %2px; }")
+            .arg(fill.name(QColor::HexArgb))
+            .arg(radius);
+    });
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     auto* wave = new QLabel(pill);
-    wave->setPixmap(Icons::pixmap("waveform", QSize(10, 10), accent));
+    Theme::follow(wave, [wave] {
+        wave->setPixmap(Icons::pixmap("waveform", QSize(10, 10), Theme::accentText(Theme::schemeOf(wave)),
+                                      wave->devicePixelRatioF()));
+    });
     auto* text = new QLabel(tr("%1 %2").arg(tr("tolva insert note"), note_.voiceKey), pill);
+    text->setTextFormat(Qt::PlainText);
     text->setFont(Theme::systemFont(11, weight));
-    TagSheetParts::setTextColor(text, accent);
+    Theme::follow(text, [text] { FormText::setTextColor(text, Theme::accentText(Theme::schemeOf(text))); });
     row->addWidget(wave);
     row->addWidget(text);
     return pill;
@@ -127,8 +135,11 @@ QString NoteItemView::itemName() const {
 
 QLabel* NoteItemView::tagSymbol(int size) {
     auto* label = new QLabel(this);
-    const QColor color = NoteTagLook::color(services_.tags, note_.category, Theme::schemeOf(this));
-    label->setPixmap(TagSheetParts::symbol(NoteTagLook::symbol(services_.tags, note_.category), size, color));
+    Theme::follow(label, [this, label, size] {
+        const QColor color = NoteTagLook::color(services_.tags, note_.category, Theme::schemeOf(label));
+        label->setPixmap(
+            TagSheetParts::symbol(NoteTagLook::symbol(services_.tags, note_.category), size, color));
+    });
     return label;
 }
 
@@ -139,9 +150,6 @@ NotesCardRow::NotesCardRow(NoteItem note, NoteItemServices services, NoteItemAct
     setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(itemName());
-    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -154,9 +162,9 @@ NotesCardRow::NotesCardRow(NoteItem note, NoteItemServices services, NoteItemAct
     chip->setSpacing(8);
     QLabel* symbol = tagSymbol(16);
     symbol->setFixedSize(20, 20);
-    auto* category = new QLabel(note_.category, this);
+    auto* category = new ElidedLabel(note_.category, 1, this);
     category->setFont(Theme::systemFont(12, QFont::Medium));
-    TagSheetParts::setTextColor(category, secondary);
+    Theme::followTextColor(category, NamedColor::AppTextSecondary);
     chip->addWidget(symbol);
     chip->addWidget(category);
     header->addLayout(chip);
@@ -172,19 +180,16 @@ NotesCardRow::NotesCardRow(NoteItem note, NoteItemServices services, NoteItemAct
     upper->addLayout(header);
 
     if (!note_.description.isEmpty()) {
-        description_ = new QLabel(note_.description, this);
+        description_ = new ElidedLabel(note_.description, 1, this);
         description_->setFont(Theme::systemFont(14, QFont::DemiBold));
-        TagSheetParts::setTextColor(description_, primary);
-        description_->setMinimumWidth(1);
+        Theme::followTextColor(description_, NamedColor::AppTextPrimary);
         upper->addWidget(description_);
     }
-    preview_ = new QLabel(previewText(note_.noteText), this);
+    preview_ = new ElidedLabel(previewText(note_.noteText), 3, this);
     preview_->setFont(Theme::systemFont(12));
-    preview_->setWordWrap(true);
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    preview_->setFixedHeight(45);
-    preview_->setMinimumWidth(1);
-    TagSheetParts::setTextColor(preview_, secondary);
+    preview_->setFixedHeight(3 * preview_->fontMetrics().lineSpacing());
+    Theme::followTextColor(preview_, NamedColor::AppTextSecondary);
     upper->addWidget(preview_);
     column->addLayout(upper);
     column->addStretch(1);
@@ -196,7 +201,7 @@ NotesCardRow::NotesCardRow(NoteItem note, NoteItemServices services, NoteItemAct
     footer->addStretch(1);
     auto* date = new QLabel(QLocale().toString(note_.updatedAt.date(), QStringLiteral("MMM d, yyyy")), this);
     date->setFont(Theme::systemFont(11));
-    TagSheetParts::setTextColor(date, secondary);
+    Theme::followTextColor(date, NamedColor::AppTextSecondary);
     footer->addWidget(date);
     column->addLayout(footer);
 }
@@ -233,12 +238,12 @@ void NotesCardRow::mouseReleaseEvent(QMouseEvent* event) {
 NotesListRow::NotesListRow(NoteItem note, NoteItemServices services, NoteItemActions actions, QWidget* parent)
     : NoteItemView(std::move(note), services, std::move(actions), parent) {
     setAccessibleName(itemName());
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
+
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 12, 18, 12);
 
     auto* handle = new QLabel(this);
-    handle->setPixmap(Icons::pixmap("line.3.horizontal", QSize(18, 18), secondary));
+    Theme::followSymbol(handle, "line.3.horizontal", QSize(18, 18), NamedColor::AppTextSecondary);
     handle->setFixedWidth(35);
     handle->setAlignment(Qt::AlignCenter);
     row->addWidget(handle);
@@ -262,16 +267,13 @@ NotesListRow::NotesListRow(NoteItem note, NoteItemServices services, NoteItemAct
     auto* texts = new QVBoxLayout(textColumn_);
     texts->setContentsMargins(0, 0, 20, 0);
     texts->setSpacing(2);
-    title_ = new QLabel(title(note_.description), textColumn_);
+    title_ = new ElidedLabel(title(note_.description), 1, textColumn_);
     title_->setFont(Theme::systemFont(14, QFont::Medium));
-    TagSheetParts::setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
+    Theme::followTextColor(title_, NamedColor::AppTextPrimary);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* text = new QLabel(textColumn_);
+    auto* text = new ElidedLabel(note_.noteText.section(QLatin1Char('\n'), 0, 0), 1, textColumn_);
     text->setFont(Theme::systemFont(12));
-    TagSheetParts::setTextColor(text, secondary);
-    // One line, cut by the label's width.
-    text->setText(note_.noteText.section(QLatin1Char('\n'), 0, 0));
-    text->setMinimumWidth(1);
+    Theme::followTextColor(text, NamedColor::AppTextSecondary);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title_);
     texts->addWidget(text);

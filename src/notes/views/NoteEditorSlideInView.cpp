@@ -10,6 +10,7 @@
 #include "ui/AILoadingSpinner.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 #include "ui/ThemedBackground.h"
 
@@ -31,7 +32,7 @@ namespace {
 QLabel* formLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Theme::systemFont(13));
-    TagSheetParts::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, parent));
+    Theme::followTextColor(label, NamedColor::AppTextPrimary);
     return label;
 }
 
@@ -75,7 +76,7 @@ QWidget* NoteEditorSlideInView::makeHeader() {
         Icons::pixmap("square.and.pencil", QSize(22, 22), Theme::color(NamedColor::AppAccentColor, this)));
     title_ = new QLabel(isNew_ ? tr("Create Note") : tr("Edit Note"), box);
     title_->setFont(Theme::systemFont(22, QFont::Bold));
-    TagSheetParts::setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
+    Theme::followTextColor(title_, NamedColor::AppTextPrimary);
     row->addWidget(symbol);
     row->addWidget(title_);
     row->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "ui/AppTextField.h"
+#include "ui/SchemeFollow.h"
 #include "ui/SheetKeys.h"
 #include "ui/StyledButton.h"
 
@@ -72,7 +73,7 @@ void NotesDialog::addMessage(const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Theme::systemFont(14));
-    TagSheetParts::setTextColor(label, Theme::color(NamedColor::AppTextSecondary, this));
+    Theme::followTextColor(label, NamedColor::AppTextSecondary);
     label->setContentsMargins(16, 0, 16, 0);
     column_->addWidget(label);
 }
@@ -146,7 +147,7 @@ AppTextField* addNameRow(NotesDialog* dialog, QVBoxLayout* column, const QString
     row->setSpacing(8);
     auto* label = new QLabel(NotesDialog::tr("Name"), dialog);
     label->setFont(Theme::systemFont(14));
-    TagSheetParts::setTextColor(label, Theme::color(NamedColor::AppTextPrimary, dialog));
+    Theme::followTextColor(label, NamedColor::AppTextPrimary);
     auto* field = new AppTextField(QString(), NotesDialog::tr("Notes list name"), dialog);
     field->setText(start);
     field->lineEdit()->setAccessibleName(NotesDialog::tr("Notes list name"));
@@ -244,7 +245,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
         empty->setSpacing(16);
         auto* text = new QLabel(tr("No lists found"), this);
         text->setFont(Theme::systemFont(16));
-        TagSheetParts::setTextColor(text, Theme::color(NamedColor::AppTextSecondary, scheme));
+        Theme::followTextColor(text, NamedColor::AppTextSecondary);
         empty->addWidget(text, 0, Qt::AlignHCenter);
         empty->addWidget(createButton(tr("Create First List")), 0, Qt::AlignHCenter);
         column()->addLayout(empty);
@@ -276,7 +277,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             folder->setAlignment(Qt::AlignCenter);
             auto* name = new QLabel(row);
             name->setFont(Theme::systemFont(14));
-            TagSheetParts::setTextColor(name, Theme::color(NamedColor::AppTextPrimary, scheme));
+            Theme::followTextColor(name, NamedColor::AppTextPrimary);
             name->setText(list.name);
             name->setTextFormat(Qt::PlainText);
             name->setMinimumWidth(1);

@@ -9,7 +9,9 @@
 #include "tags/TagsManager.h"
 #include "tags/views/TagManagementView.h"
 #include "ui/AppTextField.h"
+#include "ui/FormText.h"
 #include "ui/ReorderableRowList.h"
+#include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 
 #include <QDataStream>
@@ -109,12 +111,16 @@ QString headerButtonStyle(const QColor& accent) {
         .arg(accent.name());
 }
 
-QPushButton* headerButton(const QString& symbol, const QString& text, const QColor& accent, QWidget* parent) {
-    auto* button = new QPushButton(Icons::icon(symbol, accent), text, parent);
+QPushButton* headerButton(const QString& symbol, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    Theme::follow(button, [button, symbol] {
+        const QColor ink = Theme::color(NamedColor::AppAccentText, button);
+        button->setIcon(Icons::icon(symbol, ink));
+        button->setStyleSheet(headerButtonStyle(ink));
+    });
     button->setIconSize(QSize(12, 12));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(headerButtonStyle(accent));
     button->setAccessibleName(text);
     return button;
 }
@@ -205,24 +211,24 @@ NotesView::~NotesView() {
 }
 
 QWidget* NotesView::makeHeader() {
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(13, 13, 13, 17);
     row->setSpacing(8);
     auto* symbol = new QLabel(box);
-    symbol->setPixmap(Icons::pixmap("note.text", QSize(22, 22), accent));
+    Theme::followSymbol(symbol, "note.text", QSize(22, 22), NamedColor::AppAccentColor);
     row->addWidget(symbol);
     listSelector_ = new QPushButton(box);
     listSelector_->setFlat(true);
     listSelector_->setFont(Theme::systemFont(22, QFont::Bold));
-    listSelector_->setIcon(Icons::icon("chevron.down", accent));
+    Theme::followIcon(listSelector_, "chevron.down", NamedColor::AppAccentColor);
     listSelector_->setIconSize(QSize(14, 14));
     listSelector_->setLayoutDirection(Qt::RightToLeft);
     listSelector_->setCursor(Qt::PointingHandCursor);
-    listSelector_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
-            .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb)));
+    Theme::followStyleSheet(listSelector_, [this] {
+        return QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
+            .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb));
+    });
     connect(listSelector_, &QPushButton::clicked, this, [this] {
         showSheet(new NotesListSelectorDialog(
             model_->lists(), model_->activeList(),
@@ -231,10 +237,10 @@ QWidget* NotesView::makeHeader() {
     });
     row->addWidget(listSelector_);
     row->addStretch(1);
-    editList_ = headerButton("square.and.pencil", tr("Edit"), accent, box);
-    newList_ = headerButton("plus.rectangle.on.folder", tr(" List"), accent, box);
+    editList_ = headerButton("square.and.pencil", tr("Edit"), box);
+    newList_ = headerButton("plus.rectangle.on.folder", tr(" List"), box);
     newList_->setToolTip(tr("Create new note list"));
-    newNote_ = headerButton("plus", tr("Note"), accent, box);
+    newNote_ = headerButton("plus", tr("Note"), box);
     newNote_->setToolTip(tr("Add Note"));
     connect(editList_, &QPushButton::clicked, this, &NotesView::openEditListSheet);
     connect(newList_, &QPushButton::clicked, this, &NotesView::openNewListSheet);
@@ -336,9 +342,9 @@ void NotesView::rebuildTagFilterMenu() {
     menu->clear();
     const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
     for (const Tag& tag : environment_.tags.tags()) {
-        QAction* item =
-            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 12, primary)),
-                            QStringLiteral("%1\t(%2)").arg(tag.name).arg(model_->notesCount(tag.name)));
+        QAction* item = menu->addAction(
+            QIcon(TagSheetParts::symbol(tag.icon, 12, primary)),
+            QStringLiteral("%1\t(%2)").arg(FormText::literal(tag.name)).arg(model_->notesCount(tag.name)));
         connect(item, &QAction::triggered, this,
                 [this, name = tag.name] { model_->setSelectedFilter(name); });
     }
@@ -349,8 +355,8 @@ void NotesView::rebuildTagFilterMenu() {
 
 void NotesView::rebuild() {
     const auto& active = model_->activeList();
-    listSelector_->setText(active ? active->name : tr("Select List"));
-    listSelector_->setAccessibleName(listSelector_->text());
+    listSelector_->setText(active ? FormText::literal(active->name) : tr("Select List"));
+    listSelector_->setAccessibleName(active ? active->name : listSelector_->text());
     editList_->setVisible(active.has_value());
     editList_->setEnabled(!model_->lists().isEmpty());
     newNote_->setVisible(active.has_value());
@@ -358,8 +364,8 @@ void NotesView::rebuild() {
     const QString& filter = model_->selectedFilter();
     const bool allOn = filter == NotesFilter::all && !model_->showBookmarked();
     const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
-    QColor on = accent;
-    on.setAlphaF(0.8F);
+    // Opaque: white on the accent at 0.8 falls short of 4.5:1.
+    const QColor on = accent;
     const QString primary = Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb);
     const auto pillStyle = [&](bool isOn, const QString& off) {
         return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px; "
@@ -455,6 +461,9 @@ QWidget* NotesView::makeEmptyState() {
         QLabel* label = text(value, size, QFont::Normal, secondary, state);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
+        // Centred in the column the label gets no more than its hint's width: a line of text that fits in
+        // the widest the label may be must not wrap into a height laid out for one line.
+        label->setMinimumWidth(qMin(300, label->fontMetrics().horizontalAdvance(value) + 1));
         label->setMaximumWidth(300);
         column->addWidget(label, 0, Qt::AlignHCenter);
     };
@@ -481,8 +490,7 @@ QWidget* NotesView::makeEmptyState() {
         if (!tag)
             break; // a tag that is gone: the area stays empty
         symbol(tag->icon, 40, tag->displayColor(Theme::schemeOf(this)), 0.7);
-        emptyTitle_ =
-            text(tr("No %1 notes found").arg(tag->name.toLower()), 16, QFont::Medium, primary, state);
+        emptyTitle_ = text(tr("No %1 notes found").arg(tag->name), 16, QFont::Medium, primary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Create a new note with this category or select a different category."), 14);
         auto* create =

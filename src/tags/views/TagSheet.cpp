@@ -1,6 +1,7 @@
 #include "tags/views/TagSheet.h"
 
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QHBoxLayout>
@@ -42,6 +43,15 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton* symbolButton(const QString& symbolName, int size, NamedColor color,
+                          const QString& accessibleName, QWidget* parent) {
+    QToolButton* button = symbolButton(symbolName, size, QColor(Qt::transparent), accessibleName, parent);
+    Theme::follow(button, [button, symbolName, size, color] {
+        button->setIcon(QIcon(symbol(symbolName, size, Theme::color(color, button))));
+    });
     return button;
 }
 

@@ -37,6 +37,9 @@ namespace TagSheetParts {
 // A borderless button showing only a symbol, named for assistive technology.
 QToolButton* symbolButton(const QString& symbol, int size, const QColor& color, const QString& accessibleName,
                           QWidget* parent);
+// The same in a named colour of the scheme it is drawn in, following scheme changes.
+QToolButton* symbolButton(const QString& symbol, int size, NamedColor color, const QString& accessibleName,
+                          QWidget* parent);
 
 // The symbol, or "tag" when no symbol of that name is bundled, so a stored name never draws as nothing.
 QPixmap symbol(const QString& name, int size, const QColor& color);

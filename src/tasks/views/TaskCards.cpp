@@ -1,6 +1,7 @@
 #include "tasks/views/TaskCards.h"
 
 #include "tags/views/TagSheet.h"
+#include "ui/SchemeFollow.h"
 #include "ui/SheetKeys.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
@@ -34,7 +35,7 @@ TaskCard::TaskCard(const QString& symbol, const QString& title, QSize size, QWid
     }
     auto* heading = new QLabel(title, this);
     heading->setFont(Theme::systemFont(18, QFont::DemiBold));
-    TagSheetParts::setTextColor(heading, Theme::color(NamedColor::AppTextPrimary, scheme));
+    Theme::followTextColor(heading, NamedColor::AppTextPrimary);
     header->addWidget(heading);
     header->addStretch(1);
     auto* close = TagSheetParts::symbolButton(
@@ -100,7 +101,7 @@ bool confirm(QWidget* parent, const QString& title, const QString& message, cons
     auto* text = new QLabel(message, &card);
     text->setWordWrap(true);
     text->setFont(Theme::systemFont(14));
-    TagSheetParts::setTextColor(text, Theme::color(NamedColor::AppTextSecondary, &card));
+    Theme::followTextColor(text, NamedColor::AppTextSecondary);
     card.body()->addWidget(text);
     auto* cancel = new StyledButton(QObject::tr("Cancel"), StyledButton::Kind::secondary, &card);
     cancel->setAccessibleName(QObject::tr("Cancel"));

@@ -9,6 +9,7 @@
 #include "tasks/views/TaskCards.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/FormText.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
@@ -217,7 +218,7 @@ void TaskEditorSlideInView::rebuildTagMenu() {
     const QList<Tag> tags = environment_.tags.tags();
     const auto shown =
         std::find_if(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.name == selectedTag_; });
-    tagButton_->setText(shown != tags.end() ? shown->name : tr("Tag"));
+    tagButton_->setText(shown != tags.end() ? FormText::literal(shown->name) : tr("Tag"));
     tagButton_->setIcon(QIcon(TagSheetParts::symbol(shown != tags.end() ? shown->icon : "tag", 14, primary)));
     tagButton_->setAccessibleName(tagButton_->text());
     QMenu* menu = tagButton_->menu();
@@ -226,7 +227,7 @@ void TaskEditorSlideInView::rebuildTagMenu() {
         const int count = callbacks_.tasksCount ? callbacks_.tasksCount(tag.name) : 0;
         QAction* action =
             menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, tag.displayColor(scheme))),
-                            QStringLiteral("%1 (%2)").arg(tag.name).arg(count));
+                            QStringLiteral("%1 (%2)").arg(FormText::literal(tag.name)).arg(count));
         connect(action, &QAction::triggered, this, [this, name = tag.name] { setSelectedTag(name); });
     }
     menu->addSeparator();

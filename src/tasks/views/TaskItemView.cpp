@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "tags/views/TagSheet.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -52,10 +53,6 @@ QPixmap statusCircle(const TaskItem& task, std::optional<int> index, const QColo
 TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListIndex, const Tag& displayTag,
                            Callbacks callbacks, Pasteboard& pasteboard, Clock& clock, QWidget* parent)
     : QWidget(parent), task_(task), callbacks_(std::move(callbacks)), pasteboard_(pasteboard) {
-    const ColorScheme scheme = Theme::schemeOf(parent);
-    const QColor primary = Theme::color(NamedColor::AppTextPrimary, scheme);
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, scheme);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(task.title);
 
@@ -66,14 +63,14 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     auto* handle = new QLabel(this);
     handle->setFixedWidth(35);
     handle->setAlignment(Qt::AlignCenter);
-    handle->setPixmap(TagSheetParts::symbol("line.3.horizontal", 18, secondary));
+    Theme::followSymbol(handle, "line.3.horizontal", {18, 18}, NamedColor::AppTextSecondary);
     row->addWidget(handle);
 
     status_ = new QToolButton(this);
     status_->setAutoRaise(true);
     status_->setFixedSize(30, 30);
     status_->setIconSize(QSize(30, 30));
-    status_->setIcon(QIcon(statusCircle(task, fullListIndex, accent)));
+
     status_->setAccessibleName(task.status == TaskStatus::done ? tr("Mark as to do") : tr("Mark as done"));
     connect(status_, &QToolButton::clicked, this, [this] {
         if (callbacks_.onStatusChange)
@@ -83,7 +80,10 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
 
     auto* tagIcon = new QLabel(this);
     tagIcon->setFixedSize(22, 22);
-    tagIcon->setPixmap(TagSheetParts::symbol(displayTag.icon, 22, displayTag.displayColor(scheme)));
+    Theme::follow(tagIcon, [tagIcon, displayTag] {
+        tagIcon->setPixmap(
+            TagSheetParts::symbol(displayTag.icon, 22, displayTag.displayColor(Theme::schemeOf(tagIcon))));
+    });
     tagIcon->setAccessibleName(displayTag.name);
     tagIcon->setContentsMargins(0, 0, 0, 0);
     row->addSpacing(4);
@@ -106,14 +106,14 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     auto* title = new QLabel(task.title, textBlock_);
     title->setTextFormat(Qt::PlainText);
     title->setFont(Theme::systemFont(14, QFont::Medium));
-    TagSheetParts::setTextColor(title, primary);
+    Theme::followTextColor(title, NamedColor::AppTextPrimary);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->addWidget(title);
     if (!task.description.isEmpty()) {
         auto* description = new QLabel(task.description.section('\n', 0, 0), textBlock_);
         description->setTextFormat(Qt::PlainText);
         description->setFont(Theme::systemFont(12));
-        TagSheetParts::setTextColor(description, secondary);
+        Theme::followTextColor(description, NamedColor::AppTextSecondary);
         description->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->addWidget(description);
     }
@@ -126,19 +126,28 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
         badge->setTextFormat(Qt::PlainText);
         badge->setText(QStringLiteral("tolva insert task %1").arg(*fullListIndex + 1));
         badge->setFont(Theme::systemFont(11));
-        QColor fill = accent;
-        fill.setAlphaF(0.1f);
-        badge->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 4px 8px; }")
-                .arg(accent.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+        Theme::follow(badge, [badge] {
+            const QColor accent = Theme::color(NamedColor::AppAccentColor, badge);
+            QColor fill = accent;
+            fill.setAlphaF(0.1f);
+            badge->setStyleSheet(
+                QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 4px 8px; }")
+                    .arg(Theme::accentText(Theme::schemeOf(badge)).name(QColor::HexArgb),
+                         fill.name(QColor::HexArgb)));
+        });
         row->addWidget(badge);
     }
 
-    copy_ = TagSheetParts::symbolButton("doc.on.doc", 15, primary, tr("Copy title and description"), this);
-    bookmark_ =
-        TagSheetParts::symbolButton(task.isBookmarked ? "bookmark.fill" : "bookmark", 17, primary,
-                                    task.isBookmarked ? tr("Remove bookmark") : tr("Add bookmark"), this);
-    delete_ = TagSheetParts::symbolButton("trash", 17, primary, tr("Delete task"), this);
+    copy_ = TagSheetParts::symbolButton("doc.on.doc", 15, NamedColor::AppTextPrimary,
+                                        tr("Copy title and description"), this);
+    bookmark_ = TagSheetParts::symbolButton(
+        task.isBookmarked ? "bookmark.fill" : "bookmark", 17, NamedColor::AppTextPrimary,
+        task.isBookmarked ? tr("Remove bookmark") : tr("Add bookmark"), this);
+    delete_ = TagSheetParts::symbolButton("trash", 17, NamedColor::AppTextPrimary, tr("Delete task"), this);
+    Theme::follow(status_, [this, fullListIndex] {
+        status_->setIcon(
+            QIcon(statusCircle(task_, fullListIndex, Theme::color(NamedColor::AppAccentColor, status_))));
+    });
     for (QToolButton* button : {copy_, bookmark_, delete_}) {
         button->setFixedSize(32, 32);
         row->addWidget(button);

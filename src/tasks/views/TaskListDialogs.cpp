@@ -9,6 +9,7 @@
 #include "ui/AILoadingSpinner.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 
@@ -127,7 +128,7 @@ EditTaskListView::EditTaskListView(const TaskList& list, int totalTaskLists,
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
         message->setFont(Theme::systemFont(12));
-        TagSheetParts::setTextColor(message, Theme::color(NamedColor::AppTextSecondary, this));
+        Theme::followTextColor(message, NamedColor::AppTextSecondary);
         body()->addWidget(message);
     }
     error_ = errorLine(this);
@@ -188,7 +189,7 @@ NewTaskListView::NewTaskListView(TasksViewModel& model, const TasksEnvironment& 
         tr("Explain what you want AI to do to generate an actionable task list automatically."), this);
     help->setWordWrap(true);
     help->setFont(Theme::systemFont(12));
-    TagSheetParts::setTextColor(help, Theme::color(NamedColor::AppTextSecondary, this));
+    Theme::followTextColor(help, NamedColor::AppTextSecondary);
     body()->addWidget(label);
     body()->addWidget(name_);
     body()->addWidget(promptLabel);

@@ -15,6 +15,7 @@
 #include "tasks/views/TaskItemView.h"
 #include "tasks/views/TaskListDialogs.h"
 #include "ui/AppTextField.h"
+#include "ui/FormText.h"
 #include "ui/ReorderableRowList.h"
 #include "ui/Theme.h"
 
@@ -257,7 +258,7 @@ TaskItem TasksView::newTask() const {
 
 void TasksView::refresh() {
     const auto& active = model_->activeTaskList();
-    selector_->setText(active ? active->name : tr("Select List"));
+    selector_->setText(active ? FormText::literal(active->name) : tr("Select List"));
     selector_->setAccessibleName(selector_->text());
     edit_->setVisible(active.has_value());
     edit_->setEnabled(!model_->taskLists().isEmpty());
@@ -286,7 +287,7 @@ void TasksView::rebuildTagMenu() {
     const auto current =
         std::find_if(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.name == selected; });
     const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
-    tagMenu_->setText(current != tags.end() ? current->name : tr("Tags"));
+    tagMenu_->setText(current != tags.end() ? FormText::literal(current->name) : tr("Tags"));
     tagMenu_->setIcon(
         QIcon(TagSheetParts::symbol(current != tags.end() ? current->icon : "tag", 12, primary)));
     tagMenu_->setAccessibleName(tagMenu_->text());
@@ -299,7 +300,7 @@ void TasksView::rebuildTagMenu() {
     for (const Tag& tag : tags) {
         QAction* item = menu->addAction(
             QIcon(TagSheetParts::symbol(tag.icon, 12, tag.displayColor(Theme::schemeOf(this)))),
-            QStringLiteral("%1 (%2)").arg(tag.name).arg(model_->tagTaskCount(tag.name)));
+            QStringLiteral("%1 (%2)").arg(FormText::literal(tag.name)).arg(model_->tagTaskCount(tag.name)));
         item->setCheckable(true);
         item->setChecked(tag.name == selected);
         connect(item, &QAction::triggered, this, [this, name = tag.name] { model_->setSelectedTag(name); });

@@ -1,0 +1,197 @@
+#include "ShellDoubles.h"
+#include "app/ContentView.h"
+#include "app/MainScreens.h"
+#include "app/Sidebar.h"
+#include "app/settings/SettingsView.h"
+#include "history/HistoryStore.h"
+#include "modes/ContextManager.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModesViewModel.h"
+#include "notes/NotesManager.h"
+#include "platform/SharedInstance.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsTab.h"
+#include "support/Readability.h"
+#include "support/TestServices.h"
+#include "tags/TagsManager.h"
+#include "tasks/TasksManager.h"
+#include "tools/ToolsView.h"
+#include "ui/Theme.h"
+
+#include <QTest>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Text a user may type, with the characters that markup and mnemonics would take for their own.
+const QString sample = QStringLiteral("<b>R&D</b> &lt; Co");
+
+struct ScreenReadability : ::testing::Test {
+    TestServices services;
+    FakeCoordinator coordinator;
+    Owned<ModesViewModel> styles; // the program makes it at launch
+
+    void SetUp() override {
+        styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+        seed();
+    }
+    void TearDown() override { Theme::applyToApplication(Theme::selectedScheme()); }
+
+    void seed() {
+        NotesManager& notes = NotesManager::shared();
+        notes.ensureDefaultList();
+        const auto list = notes.createList(sample);
+        ASSERT_TRUE(list.has_value());
+        for (const QString& title : {sample, QStringLiteral("Plan & review <draft>")}) {
+            NoteItem note;
+            note.id = QUuid::createUuid();
+            note.listId = list->id;
+            note.description = title;
+            note.noteText = sample + "\nA second line of the body that is long enough to need more room";
+            note.voiceKey = QStringLiteral("R&D key");
+            ASSERT_TRUE(notes.insertNote(note));
+        }
+        Tag tag{.id = QUuid::createUuid(), .name = sample, .icon = "lightbulb.fill", .color = "blue"};
+        ASSERT_TRUE(TagsManager::shared().createTag(tag));
+        TaskList tasks{.id = QUuid::createUuid(), .name = sample};
+        const QList<TaskItem> items{
+            {.id = QUuid::createUuid(), .title = sample, .description = sample, .listId = tasks.id},
+            {.id = QUuid::createUuid(),
+             .title = "Call <Ann> & Bob",
+             .description = "about the plan for the second quarter",
+             .listId = tasks.id,
+             .sortOrder = 1}};
+        ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(tasks, items));
+        TasksManager::shared().setActiveList(tasks.id);
+        Mode mode;
+        mode.name = sample;
+        mode.prompt = sample;
+        ASSERT_TRUE(ModeDatabase::shared().saveMode(mode));
+        HistoryStore history(services.database());
+        const QDateTime now = QDateTime::currentDateTime();
+        ASSERT_TRUE(history.saveTranscription({.id = QUuid::createUuid(),
+                                               .text = sample + " dictated",
+                                               .duration = 3.0,
+                                               .language = "en",
+                                               .modelUsed = "Remote API",
+                                               .createdAt = now,
+                                               .updatedAt = now}));
+    }
+
+    static void settle() {
+        QTest::qWait(350); // fades and first layouts
+    }
+
+    // Every screen of the window as it stands: each sidebar tab, and each page of Settings and Tools.
+    void everyScreen(ContentView& content, const std::function<void(const QString&)>& look) {
+        for (SidebarTab tab : SidebarTabs::allCases()) {
+            if (!content.hasScreen(tab))
+                continue;
+            content.selectTab(tab);
+            settle();
+            const QString name = SidebarTabs::title(tab);
+            if (auto* settings = content.currentScreen()->findChild<SettingsView*>();
+                settings || (settings = qobject_cast<SettingsView*>(content.currentScreen()))) {
+                for (SettingsTab page : SettingsTabs::sidebarTabs()) {
+                    settings->selectTab(page);
+                    settle();
+                    look(name + " > " + SettingsTabs::title(page));
+                }
+            } else if (auto* tools = qobject_cast<ToolsView*>(content.currentScreen())) {
+                for (ToolsTab page :
+                     {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary, ToolsTab::styles}) {
+                    tools->select(page);
+                    settle();
+                    look(name + " > " + QString::number(int(page)));
+                }
+            } else {
+                look(name);
+            }
+        }
+    }
+};
+
+// What the sidebar's theme button does.
+void switchTo(ContentView& content, ColorScheme scheme) {
+    if (Theme::selectedScheme() != scheme)
+        Q_EMIT content.sidebar()->toggleTheme();
+    QCoreApplication::processEvents();
+}
+
+QString schemeName(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+ColorScheme otherThan(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+}
+
+// What is wrong on each screen, keyed by screen and by the widget and kind of fault (without the measures,
+// which differ by a few hundredths between two drawings of the same text).
+using Findings = QMap<QString, QString>;
+
+void collect(Findings& findings, const QString& screen, const QStringList& problems) {
+    for (const QString& problem : problems)
+        findings.insert(screen + " | " + problem.section(':', 0, -2), problem);
+}
+
+// The findings of every screen opened in one scheme, and again after a live switch to the other one.
+struct SchemeRun {
+    Findings opened, switched;
+};
+
+} // namespace
+
+namespace {
+
+struct ScreenLooks : ScreenReadability {
+    std::map<ColorScheme, SchemeRun> runs;
+
+    void failOnEveryFinding() const {
+        for (const auto& [scheme, looks] : runs) {
+            for (const Findings* findings : {&looks.opened, &looks.switched}) {
+                for (auto it = findings->cbegin(); it != findings->cend(); ++it)
+                    ADD_FAILURE() << schemeName(scheme).toStdString() << " | "
+                                  << it.key().section(" | ", 0, 0).toStdString() << " | "
+                                  << it.value().toStdString();
+            }
+        }
+    }
+
+    void run(const std::function<QStringList(QWidget*)>& check) {
+        for (ColorScheme start : {ColorScheme::dark, ColorScheme::light}) {
+            UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
+                                            start == ColorScheme::dark);
+            Theme::applyToApplication(start);
+            ContentView content(coordinator, MainScreens::factories(coordinator));
+            content.resize(ContentView::contentSize);
+            content.show();
+            everyScreen(content,
+                        [&](const QString& screen) { collect(runs[start].opened, screen, check(&content)); });
+            switchTo(content, otherThan(start));
+            everyScreen(content, [&](const QString& screen) {
+                collect(runs[otherThan(start)].switched, screen, check(&content));
+            });
+        }
+    }
+};
+
+// Every text stands out from the background painted under it (4.5:1, 3:1 for large text and for the marks of
+// check boxes) and fits its place, on every screen, in both schemes and after a live switch each way: no text
+// keeps the colours of the scheme it was made in.
+TEST_F(ScreenLooks, EveryTextIsReadableAndFits) {
+    run(&Readability::problems);
+    failOnEveryFinding();
+}
+
+// The user's text, holding markup, an entity and "&", shows exactly as typed on every screen and in both
+// schemes, and nothing carries a shortcut key.
+TEST_F(ScreenLooks, UserTextShowsExactlyAsTyped) {
+    run([](QWidget* window) { return Readability::plainTextProblems(window, sample); });
+    failOnEveryFinding();
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+#include "support/Readability.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QColor>
+#include <QFontInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+double channel(double value) {
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color) {
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// The colour that covers most of the area: the background under a text, whose strokes are thin.
+QColor dominant(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    const int step = area.width() * area.height() > 40000 ? 2 : 1;
+    for (int y = area.top(); y <= area.bottom(); y += step) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); x += step)
+            ++counts[line[x]];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor(best);
+}
+
+// The painted colour that stands out most from the background: the core of the text's strokes.
+QColor strongest(const QImage& image, const QRect& area, const QColor& background) {
+    QColor best = background;
+    double most = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel(line[x]);
+            const double ratio = Readability::contrast(pixel, background);
+            if (ratio > most) {
+                most = ratio;
+                best = pixel;
+            }
+        }
+    }
+    return best;
+}
+
+bool isLarge(const QFont& font) {
+    const double points = QFontInfo(font).pointSizeF();
+    return points >= 18 || (points >= 14 && font.weight() >= QFont::Bold);
+}
+
+QString describe(QWidget* widget, QWidget* window) {
+    QStringList path;
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            name += "#" + w->objectName();
+        path.prepend(name);
+        if (path.size() == 3)
+            break;
+    }
+    return path.join('>');
+}
+
+// A button's or action's text as painted: "&&" draws "&", a single "&" marks the next letter and is not
+// drawn.
+QString withoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+bool marksMnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] != '&')
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+// What a widget shows as text, as painted: markup rendered, mnemonic marks dropped.
+QString shownText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            return document.toPlainText();
+        }
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return withoutMnemonic(button->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->echoMode() == QLineEdit::Normal ? edit->text() : QString();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget))
+        return edit->toPlainText();
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        return edit->toPlainText();
+    return {};
+}
+
+// The part of the widget its text is painted in, in the widget's own coordinates, and whether the text fits.
+struct TextPlace {
+    QRect area;
+    bool fits = true;
+};
+
+TextPlace placeOf(QWidget* widget, const QString& text) {
+    const QFontMetrics metrics(widget->font());
+    const bool elided = text.trimmed().endsWith(QChar(0x2026));
+    constexpr int slack = 1;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const QRect contents =
+            label->contentsRect().adjusted(label->indent() > 0 ? label->indent() : 0, 0, 0, 0);
+        QSize need;
+        if (label->textFormat() == Qt::PlainText ||
+            (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()))) {
+            const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+            need = metrics
+                       .boundingRect(QRect(0, 0, label->wordWrap() ? contents.width() : 100000, 100000),
+                                     flags, text)
+                       .size();
+        } else {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            document.setTextWidth(label->wordWrap() ? contents.width() : -1);
+            need = document.size().toSize();
+        }
+        const QRect area = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                               need.boundedTo(contents.size()), contents);
+        const bool fits = elided || (need.width() <= contents.width() + slack &&
+                                     need.height() <= contents.height() + slack);
+        return {area, fits};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QRect contents = button->rect();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        if (qobject_cast<QPushButton*>(button))
+            contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        else if (qobject_cast<QCheckBox*>(button))
+            contents = button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+        else if (qobject_cast<QRadioButton*>(button))
+            contents = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+        QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
+        if (!button->icon().isNull())
+            need.rwidth() += button->iconSize().width() + 4;
+        const bool fits = elided || (need.width() <= contents.width() + slack &&
+                                     need.height() <= contents.height() + slack);
+        return {contents.isValid() ? contents : button->rect(), fits};
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const QRect contents = edit->contentsRect();
+        return {contents, metrics.height() <= contents.height() + slack};
+    }
+    if (auto* edit = qobject_cast<QAbstractScrollArea*>(widget))
+        return {edit->viewport()->geometry(), true};
+    return {widget->rect(), true};
+}
+
+} // namespace
+
+namespace Readability {
+
+QStringList plainTextProblems(QWidget* window, const QString& userText) {
+    QStringList found;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        if (widget->window() != window || !widget->isVisibleTo(window))
+            continue;
+        QString raw = shownText(widget);
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            raw = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            raw = button->text();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        // A field gives its text as its value, and is named by its label.
+        const bool field = qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractScrollArea*>(widget);
+        const QString name =
+            accessible ? accessible->text(field ? QAccessible::Value : QAccessible::Name) : QString();
+        const QString where = describe(widget, window);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (marksMnemonic(button->text()))
+                found << QStringLiteral("%1: shortcut key marked in \"%2\"").arg(where, button->text());
+            QMenu* menu = nullptr;
+            if (auto* push = qobject_cast<QPushButton*>(button))
+                menu = push->menu();
+            else if (auto* tool = qobject_cast<QToolButton*>(button))
+                menu = tool->menu();
+            if (menu) {
+                Q_EMIT menu->aboutToShow();
+                for (QAction* action : menu->actions()) {
+                    if (marksMnemonic(action->text()))
+                        found << QStringLiteral("%1: menu item \"%2\" marks a shortcut key")
+                                     .arg(where, action->text());
+                    const auto bare = [](QString text) { return text.remove('&'); };
+                    if (bare(action->text()).contains(bare(userText)) &&
+                        !withoutMnemonic(action->text()).contains(userText))
+                        found << QStringLiteral("%1: menu item shows \"%2\"")
+                                     .arg(where, withoutMnemonic(action->text()));
+                }
+            }
+        }
+        if (!raw.contains(userText) && !name.contains(userText))
+            continue;
+        const QString shown = shownText(widget);
+        if (shown.isEmpty())
+            continue; // a container named for what its children paint
+        if (!shown.contains(userText) && !shown.endsWith(QChar(0x2026)))
+            found << QStringLiteral("%1: shows \"%2\"").arg(where, shown);
+        if (!name.contains(userText))
+            found << QStringLiteral("%1: named \"%2\" for assistive technology").arg(where, name);
+    }
+    return found;
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QStringList problems(QWidget* window) {
+    // What the window shows, flattened over its own background (a translucent window shows it through).
+    QImage painted = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image(painted.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(painted.devicePixelRatio());
+    image.fill(window->palette().color(QPalette::Window));
+    {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), painted);
+    }
+    const double ratio = image.devicePixelRatio();
+    const QRect bounds = image.rect();
+    const auto inImage = [&](QWidget* widget, const QRect& local) {
+        const QRect visible = widget->visibleRegion().boundingRect() & local;
+        const QRect inWindow = visible.translated(widget->mapTo(window, QPoint(0, 0)));
+        return QRect(inWindow.topLeft() * ratio, inWindow.size() * ratio) & bounds;
+    };
+
+    QStringList found;
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull())
+            continue;
+        const QString text = shownText(widget).trimmed();
+        const QString where = describe(widget, window) + " \"" + text.left(60) + "\"";
+
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect mark =
+                inImage(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box));
+            if (!mark.isEmpty()) {
+                const QColor background = dominant(image, inImage(box, box->rect()));
+                const double shown = contrast(strongest(image, mark, background), background);
+                if (shown < 3)
+                    found << QStringLiteral("%1: check box mark %2:1").arg(where).arg(shown, 0, 'f', 1);
+            }
+        }
+        if (text.isEmpty())
+            continue;
+        const TextPlace place = placeOf(widget, text);
+        if (!place.fits)
+            found << QStringLiteral("%1: clipped in %2x%3")
+                         .arg(where)
+                         .arg(place.area.width())
+                         .arg(place.area.height());
+        const QRect area = inImage(widget, place.area);
+        if (area.width() < 2 || area.height() < 2)
+            continue;
+        const QColor background = dominant(image, area);
+        const QColor ink = strongest(image, area, background);
+        const double shown = contrast(ink, background);
+        const double needed = isLarge(widget->font()) ? 3.0 : 4.5;
+        if (shown < needed)
+            found << QStringLiteral("%1: contrast %2:1 (%3 on %4)")
+                         .arg(where)
+                         .arg(shown, 0, 'f', 1)
+                         .arg(ink.name(), background.name());
+    }
+    return found;
+}
+
+} // namespace Readability
