@@ -14,6 +14,7 @@
 #include "session/LiveDictation.h"
 #include "storage/DataFolder.h"
 #include "ui/AccessibleScrollAreas.h"
+#include "ui/FocusedWheel.h"
 #include "ui/Theme.h"
 #include "ui/TransparentTextViews.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
     AccessibleScrollAreas::install();
+    FocusedWheel::install(app);
     KeyNames::install(app);
 
     // Every service, made once in layer order; it goes before the application object, in reverse order.

@@ -14,6 +14,7 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelDownloader.h"
+#include "models/UnifiedModelManager.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/OnboardingManager.h"
@@ -131,6 +132,14 @@ void CorvellanApp::showWelcome() {
             [] { return LocalStorageManager::shared().storageConfiguration().modelsDirectory.toLocalFile(); },
             QDir(DataFolder::path()).filePath(QStringLiteral("models")),
             DisplaySession::isWaylandOnly(),
+            !UpdateManager::shared().updater().isConfigured(),
+            [] {
+                UnifiedModelManager& models = UnifiedModelManager::shared();
+                // The list may not be read yet this early in the first start.
+                if (models.availableModels().isEmpty())
+                    models.loadModels();
+                return models.isLocalModelReady() || models.switchToLocalMode();
+            },
         },
         [] {
             OnboardingManager::shared().completeOnboarding(

@@ -15,6 +15,8 @@ TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
     using K = TransportError::Kind;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
         return K::cannotConnectToHost;
     case QNetworkReply::RemoteHostClosedError:
         return K::networkConnectionLost;
@@ -108,6 +110,7 @@ void FileDownload::onFinished() {
     onReadyRead();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply_->error();
+    const QString errorText = reply_->errorString();
     reply_->deleteLater();
     reply_.clear();
 
@@ -118,11 +121,18 @@ void FileDownload::onFinished() {
     }
     if (error != QNetworkReply::NoError || status == 0) {
         const TransportError transport{transportKind(error)};
-        fail(DomainError{QStringLiteral("Network"), int(error), transport.description()});
+        // Where no sentence of ours fits, the network layer's own words still say why.
+        const QString reason = transport.kind == TransportError::Kind::other && !errorText.isEmpty()
+                                   ? errorText + QLatin1Char('.')
+                                   : transport.description();
+        fail(DomainError{QStringLiteral("Network"), int(error), reason});
         return;
     }
     if (writeFailed_ || !file_.flush()) {
-        fail(DomainError{errorDomain, -2, QStringLiteral("Could not write the downloaded file.")});
+        // A full disk is the usual cause; the file system says so in its own words.
+        fail(
+            DomainError{errorDomain, -2,
+                        QStringLiteral("Could not write the downloaded file: %1.").arg(file_.errorString())});
         return;
     }
     file_.close();

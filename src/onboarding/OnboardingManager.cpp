@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingManager.h"
 
 #include "capture/PermissionService.h"
+#include "models/LocalEngineSupport.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/WhisperModelCatalog.h"
@@ -59,10 +60,15 @@ bool OnboardingManager::checkAllComponents() const {
     return !(microphone && accessibility && model);
 }
 
-bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
-                                                 const QString& homeModelsFolder) {
+bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder,
+                                                 bool runnableOnly) {
+    const auto counts = [runnableOnly](UnifiedModelArchitecture architecture) {
+        return !runnableOnly || LocalEngineSupport::isSupported(architecture);
+    };
     const QDir models(modelsFolder);
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
+        if (!counts(model.architecture.value_or(UnifiedModelArchitecture::whisper)))
+            continue;
         if (const auto shipped = ModelSources::shared().bundledModelPath(model.fileName);
             shipped && QFileInfo::exists(*shipped))
             return true;
@@ -70,8 +76,11 @@ bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
             QFileInfo::exists(models.filePath(model.fileName)))
             return true;
     }
-    if (!modelsFolder.isEmpty() && QFileInfo::exists(models.filePath(transducerFolder)))
+    if (counts(UnifiedModelArchitecture::parakeet) && !modelsFolder.isEmpty() &&
+        QFileInfo::exists(models.filePath(transducerFolder)))
         return true;
+    if (!counts(UnifiedModelArchitecture::qwenASR))
+        return false;
     const QDir home(homeModelsFolder);
     for (const char* variant : {"qwen3-asr-base", "qwen3-asr-int4", "qwen3-asr-int8"}) {
         if (QFileInfo::exists(home.filePath(QString::fromLatin1(variant) + "/model.safetensors")))

@@ -3,13 +3,17 @@
 #include "capture/PermissionService.h"
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "models/LocalEngineSupport.h"
 #include "models/ModelDownloader.h"
 #include "models/ModelFiles.h"
+#include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
 #include "onboarding/OnboardingManager.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/NotificationCenter.h"
 
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -73,6 +77,9 @@ void WelcomeFlow::handleAppear() {
 void WelcomeFlow::refreshPermissions() {
     PermissionService& permissions = services_.permissions;
     permissions.invalidateCache();
+    // A model put in place by hand while the download could not run.
+    if (modelDownloadStatus_ == ModelDownloadStatus::failed)
+        takeModelOnDisk();
     const bool microphone = permissions.checkMicrophonePermission();
     const bool accessibility = permissions.checkAccessibilityPermission();
     if (microphone)
@@ -169,17 +176,54 @@ void WelcomeFlow::handleAutoUpdatesChange(bool on) {
     Q_EMIT changed();
 }
 
+QString WelcomeFlow::autoUpdatesText() const {
+    if (services_.updatesThroughPackageManager)
+        return QStringLiteral("Updates come through your package manager");
+    return autoUpdatesEnabled_ ? QStringLiteral("Corvellan checks for a new version at each start")
+                               : QStringLiteral("You'll need to check for updates manually");
+}
+
 bool WelcomeFlow::isModelPresent(const QString& modelsFolder, const QString& homeModelsFolder) {
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
-        if (ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
+        if (LocalEngineSupport::isSupported(model.architecture.value_or(UnifiedModelArchitecture::whisper)) &&
+            ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
             return true;
     }
-    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder);
+    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder, true);
+}
+
+QStringList WelcomeFlow::acceptedFileNames() {
+    QStringList names;
+    for (const UnifiedModel& model : UnifiedModelRegistry::localModels()) {
+        if (!model.download || !model.isSupportedOnThisSystem() ||
+            model.architecture == UnifiedModelArchitecture::qwenASR)
+            continue;
+        if (StoredValue::uuidText(model.id) == defaultModelId())
+            names.prepend(model.download->fileName);
+        else
+            names.append(model.download->fileName);
+    }
+    return names;
+}
+
+bool WelcomeFlow::takeModelOnDisk() {
+    const QString folder = modelsFolder();
+    // Ready means the model the program will use: one on disk that is also the selected one.
+    if (!isModelPresent(folder, services_.homeModelsFolder) ||
+        (services_.selectLocalModel && !services_.selectLocalModel()))
+        return false;
+    watchModelsFolder(false);
+    failureReason_.clear();
+    markModelReady();
+    checkCompletion();
+    return true;
 }
 
 void WelcomeFlow::checkExistingModel() {
-    const QString folder = services_.modelsFolder ? services_.modelsFolder() : QString();
-    if (isModelPresent(folder, services_.homeModelsFolder))
+    const QString folder = modelsFolder();
+    const bool present = isModelPresent(folder, services_.homeModelsFolder) &&
+                         (!services_.selectLocalModel || services_.selectLocalModel());
+    if (present)
         QTimer::singleShot(0, this, &WelcomeFlow::markModelReady);
     else
         QTimer::singleShot(0, this, &WelcomeFlow::startDefaultModelDownload);
@@ -190,12 +234,35 @@ void WelcomeFlow::markModelReady() {
     Q_EMIT changed();
 }
 
+void WelcomeFlow::fail(const QString& reason) {
+    modelDownloadStatus_ = ModelDownloadStatus::failed;
+    failureReason_ = reason.isEmpty() ? QStringLiteral("Download failed") : reason;
+    // The other way on: a model file placed in the folder by hand is taken as soon as it appears.
+    watchModelsFolder(true);
+    Q_EMIT changed();
+}
+
+void WelcomeFlow::watchModelsFolder(bool watch) {
+    delete folderWatch_;
+    folderWatch_ = nullptr;
+    const QString folder = modelsFolder();
+    if (!watch || folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    folderWatch_ = new QFileSystemWatcher({folder}, this);
+    connect(folderWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (modelDownloadStatus_ == ModelDownloadStatus::failed)
+            takeModelOnDisk();
+    });
+}
+
 void WelcomeFlow::startDefaultModelDownload() {
     const auto model = WhisperModelCatalog::defaultModel();
     if (!model || StoredValue::uuidText(model->id) != defaultModelId())
         return;
     modelDownloadStatus_ = ModelDownloadStatus::downloading;
     downloadProgress_ = 0.0;
+    failureReason_.clear();
+    watchModelsFolder(false);
     Q_EMIT changed();
     services_.downloader.downloadModel(*model);
     // The downloader answers a model already on disk, or one it cannot fetch at all, without a
@@ -203,12 +270,10 @@ void WelcomeFlow::startDefaultModelDownload() {
     if (modelDownloadStatus_ != ModelDownloadStatus::downloading)
         return;
     if (ModelFiles::isInstalled(defaultModelId())) {
-        modelDownloadStatus_ = ModelDownloadStatus::completed;
-        Q_EMIT changed();
-        checkCompletion();
+        modelArrived();
     } else if (!services_.downloader.activeDownloads().contains(defaultModelId())) {
-        modelDownloadStatus_ = ModelDownloadStatus::failed;
-        Q_EMIT changed();
+        const auto error = services_.downloader.downloadState(defaultModelId()).error;
+        fail(error ? error->description() : QString());
     }
 }
 
@@ -238,6 +303,13 @@ void WelcomeFlow::handleDownloadProgress(const Notification& notification) {
 void WelcomeFlow::handleDownloadCompleted(const Notification& notification) {
     if (notification.userInfo.value(NotificationKeys::modelId).toString() != defaultModelId())
         return;
+    modelArrived();
+}
+
+void WelcomeFlow::modelArrived() {
+    // The downloaded model becomes the one in use, so "ready" is true of what the program will run.
+    if (services_.selectLocalModel)
+        services_.selectLocalModel();
     modelDownloadStatus_ = ModelDownloadStatus::completed;
     Q_EMIT changed();
     checkCompletion();
@@ -249,8 +321,8 @@ void WelcomeFlow::handleDownloadFailed(const Notification& notification) {
     // A model that is in place stays in place, whatever a late report says.
     if (modelDownloadStatus_ == ModelDownloadStatus::completed)
         return;
-    modelDownloadStatus_ = ModelDownloadStatus::failed;
-    Q_EMIT changed();
+    const QVariant error = notification.userInfo.value(NotificationKeys::error);
+    fail(error.canConvert<DomainError>() ? error.value<DomainError>().description() : QString());
 }
 
 bool WelcomeFlow::isPrimaryEnabled() const {

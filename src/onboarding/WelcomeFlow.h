@@ -7,6 +7,7 @@
 #include <optional>
 
 class AudioDeviceList;
+class QFileSystemWatcher;
 class ModelDownloader;
 struct Notification;
 class PermissionService;
@@ -35,6 +36,10 @@ public:
         QString homeModelsFolder;
         // A session where nothing can allow pasting: that step is skipped instead of asked for.
         bool accessibilityUnavailable = false;
+        // A build without an update feed: new versions come through the package manager.
+        bool updatesThroughPackageManager = false;
+        // Makes an installed local model the selected one; false when none can be. Unset: files alone count.
+        std::function<bool()> selectLocalModel;
     };
 
     WelcomeFlow(Services services, std::function<void()> onComplete, QObject* parent = nullptr);
@@ -46,7 +51,12 @@ public:
     // The fraction received, in [0, 1]; nothing while the size of the download is unknown.
     std::optional<double> downloadProgress() const { return downloadProgress_; }
     ButtonState buttonState() const { return buttonState_; }
+    // Why the last download failed, in the words of its cause; empty unless failed.
+    QString failureReason() const { return failureReason_; }
+    QString modelsFolder() const { return services_.modelsFolder ? services_.modelsFolder() : QString(); }
     bool autoUpdatesEnabled() const { return autoUpdatesEnabled_; }
+    // What the automatic-updates switch does, in the words of the Updates page.
+    QString autoUpdatesText() const;
     bool isVisible() const { return isVisible_; }
     bool permissionsVisible() const { return permissionsVisible_; }
 
@@ -72,8 +82,10 @@ public:
     static std::optional<int> percentage(std::optional<double> progress);
     // A progress report as the downloader sends it, as a fraction to show.
     static std::optional<double> fractionOf(double progress, qint64 totalBytes);
-    // Any local speech model on disk.
+    // Any local speech model on disk that an engine of this system runs.
     static bool isModelPresent(const QString& modelsFolder, const QString& homeModelsFolder);
+    // The file names in the models folder that count as a model, the default first.
+    static QStringList acceptedFileNames();
     static QString defaultModelId();
 
 Q_SIGNALS:
@@ -84,6 +96,10 @@ private:
     void requestAccessibilityAccess();
     void checkCompletion();
     void markModelReady();
+    bool takeModelOnDisk();
+    void modelArrived();
+    void fail(const QString& reason);
+    void watchModelsFolder(bool watch);
     void finish();
     bool accessibilityDone() const;
     void handleDownloadProgress(const Notification& notification);
@@ -104,4 +120,6 @@ private:
     bool watchingInputs_ = false;
     bool completionScheduled_ = false;
     bool finished_ = false;
+    QString failureReason_;
+    QFileSystemWatcher* folderWatch_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/ThemedBackground.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -339,7 +340,21 @@ public:
         setTextColor(percent_, at(Qt::white, 0.9));
         progressColumn->addWidget(progressBar_);
         progressColumn->addWidget(percent_);
-        retry_ = new QPushButton(QStringLiteral("Retry Download"), actions_);
+        failedPage_ = new QWidget(actions_);
+        auto* failedColumn = new QVBoxLayout(failedPage_);
+        failedColumn->setContentsMargins(0, 0, 0, 0);
+        failedColumn->setSpacing(8);
+        reason_ = label({}, 13, QFont::DemiBold, failedPage_);
+        reason_->setWordWrap(true);
+        reason_->setTextFormat(Qt::PlainText);
+        setTextColor(reason_, at(systemRed, 0.9));
+        elsewhere_ = label({}, 13, QFont::Normal, failedPage_);
+        elsewhere_->setWordWrap(true);
+        elsewhere_->setTextFormat(Qt::PlainText);
+        elsewhere_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setTextColor(elsewhere_, Theme::color(NamedColor::AppTextSecondary, this));
+        retry_ = new QPushButton(QStringLiteral("Retry Download"), failedPage_);
+        retry_->setFixedHeight(40);
         retry_->setAccessibleName(retry_->text());
         retry_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise.circle.fill"), Qt::white));
         retry_->setFont(Theme::systemFont(16, QFont::DemiBold));
@@ -348,16 +363,30 @@ public:
             QStringLiteral("QPushButton { color: white; border: none; border-radius: 18px; background: "
                            "qlineargradient(x1:0, "
                            "y1:0, x2:1, y2:1, stop:0 rgba(255,149,0,230), stop:1 rgba(255,149,0,178)); }"));
+        failedColumn->addWidget(reason_);
+        failedColumn->addWidget(elsewhere_);
+        failedColumn->addWidget(retry_);
         QObject::connect(retry_, &QPushButton::clicked, &flow, &WelcomeFlow::startDefaultModelDownload);
         actions_->addWidget(pendingBar_);
         actions_->addWidget(progress);
         actions_->addWidget(readyBar_);
-        actions_->addWidget(retry_);
+        actions_->addWidget(failedPage_);
         progress_ = progress;
         outer->addWidget(actions_);
     }
 
-    void display(ModelStatus status, std::optional<double> fraction) {
+    // Failed: why, what else works, and the retry here only while the main button offers something else.
+    void display(ModelStatus status, std::optional<double> fraction, const WelcomeFlow& flow,
+                 const QString& modelsFolder, bool retryBelow) {
+        if (status == ModelStatus::failed) {
+            setText(reason_, flow.failureReason());
+            setText(elsewhere_,
+                    QStringLiteral("Or place a model in %1 and it is found at once. Accepted names: %2.")
+                        .arg(QDir::toNativeSeparators(modelsFolder),
+                             WelcomeFlow::acceptedFileNames().join(QStringLiteral(", "))));
+            retry_->setVisible(!retryBelow);
+        }
+        actions_->setFixedHeight(status == ModelStatus::failed ? failedPage_->sizeHint().height() : 48);
         const QColor card = Theme::color(NamedColor::AppCardBackground, this);
         CardLook look;
         look.backgroundTop = at(card, 0.75);
@@ -397,12 +426,12 @@ public:
             break;
         case ModelStatus::failed:
             setIcon(QStringLiteral("exclamationmark.triangle.fill"));
-            setDescription(QStringLiteral("Download failed, retry required"));
+            setDescription(QStringLiteral("Download failed"));
             look.description = at(systemRed, 0.85);
             look.border = at(systemOrange, 0.5);
             badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), at(systemRed, 0.85),
                                QStringLiteral("Failed"));
-            actions_->setCurrentWidget(retry_);
+            actions_->setCurrentWidget(failedPage_);
             break;
         }
         // An unknown size gives a busy bar without a number.
@@ -454,25 +483,34 @@ private:
     QWidget* progress_;
     QProgressBar* progressBar_;
     QLabel* percent_;
+    QWidget* failedPage_;
+    QLabel* reason_;
+    QLabel* elsewhere_;
     QPushButton* retry_;
 };
 
-// The wide button that names the next step: a blue gradient, dimmed while a request runs.
+// The wide button that names the next step: a blue gradient, dimmed while a request runs, faded while it
+// cannot be pressed, with a spinner before the title while the step runs.
 class WelcomeView::PrimaryButton : public QAbstractButton {
 public:
-    explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
+    explicit PrimaryButton(QWidget* parent)
+        : QAbstractButton(parent), spinner_(new AILoadingSpinner(22, 3, this)) {
         setFixedHeight(60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setFont(Theme::systemFont(18, QFont::DemiBold));
+        spinner_->hide();
     }
-    void setLook(const WelcomeFlow::ButtonLook& look, bool loading) {
+    void setLook(const WelcomeFlow::ButtonLook& look, bool loading, bool busy) {
         setText(look.title);
         setAccessibleName(look.title);
         icon_ = look.icon;
         loading_ = loading;
+        spinner_->setVisible(busy);
+        placeSpinner();
         update();
     }
+    bool showsSpinner() const { return spinner_->isVisible(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -485,28 +523,42 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
         QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-        fill.setColorAt(0, at(modelBlue, loading_ ? 0.7 : 1.0));
-        fill.setColorAt(1, at(buttonBottom, loading_ ? 0.65 : 1.0));
+        // A button that cannot be pressed says so: the gradient and the title fade.
+        const qreal strength = !isEnabled() ? 0.45 : loading_ ? 0.7 : 1.0;
+        fill.setColorAt(0, at(modelBlue, strength));
+        fill.setColorAt(1, at(buttonBottom, strength * (loading_ ? 0.93 : 1.0)));
         painter.fillPath(shape, fill);
         painter.setPen(QPen(at(Qt::white, 0.18), 1));
         painter.drawPath(shape);
-        painter.setPen(Qt::white);
-        const QFontMetrics metrics(font());
-        const int textWidth = metrics.horizontalAdvance(text());
-        const QPixmap icon =
-            icon_.isEmpty() ? QPixmap() : Icons::pixmap(icon_, QSize(22, 22), Qt::white, devicePixelRatioF());
-        const int iconWidth = icon.isNull() ? 0 : 22 + 12;
-        int x = (width() - textWidth - iconWidth) / 2;
-        if (!icon.isNull()) {
-            painter.drawPixmap(x, (height() - 22) / 2, icon);
-            x += iconWidth;
-        }
-        painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        painter.setPen(at(Qt::white, isEnabled() ? 1.0 : 0.7));
+        const QPixmap icon = spinner_->isVisible() || icon_.isEmpty()
+                                 ? QPixmap()
+                                 : Icons::pixmap(icon_, QSize(22, 22), Qt::white, devicePixelRatioF());
+        int x = titleLeft();
+        if (!icon.isNull())
+            painter.drawPixmap(x - (22 + 12), (height() - 22) / 2, icon);
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        placeSpinner();
     }
 
 private:
+    // The title with what goes before it (an icon or the spinner, 22 wide and 12 apart) is centred.
+    int titleLeft() const {
+        const bool lead = spinner_->isVisible() || !icon_.isEmpty();
+        const int leadWidth = lead ? 22 + 12 : 0;
+        return (width() - QFontMetrics(font()).horizontalAdvance(text()) - leadWidth) / 2 + leadWidth;
+    }
+    void placeSpinner() {
+        const QSize size = spinner_->sizeHint();
+        spinner_->move(titleLeft() - 12 - size.width(), (height() - size.height()) / 2);
+    }
+
     QString icon_;
     bool loading_ = false;
+    AILoadingSpinner* spinner_;
 };
 
 WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> onComplete, QWidget* parent)
@@ -529,6 +581,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     logo->setPixmap(Icons::applicationIcon().pixmap(QSize(120, 120), devicePixelRatioF()));
     logo->setFixedSize(120, 120);
     logo->setAccessibleName(QStringLiteral("Corvellan"));
+    logo_ = logo;
     leftColumn->addWidget(logo);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(6);
@@ -569,8 +622,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     connect(flow_, &WelcomeFlow::changed, updates, [this, updates] {
         const bool on = flow_->autoUpdatesEnabled();
         updates->setLook(switchLook(on, updates));
-        updates->setDescription(on ? QStringLiteral("Corvellan will stay up to date automatically")
-                                   : QStringLiteral("You'll need to check for updates manually"));
+        updates->setDescription(flow_->autoUpdatesText());
     });
     rows->addWidget(microphone_);
     rows->addWidget(accessibility_);
@@ -628,15 +680,21 @@ void WelcomeView::render() {
     const WelcomeFlow& flow = *flow_;
     microphone_->display(flow.microphoneStatus());
     accessibility_->display(flow.accessibilityStatus());
-    modelCard_->display(flow.modelDownloadStatus(), flow.downloadProgress());
+    const WelcomeFlow::ButtonLook look = WelcomeFlow::buttonLook(
+        flow.buttonState(), flow.microphoneStatus(), flow.accessibilityStatus(), flow.modelDownloadStatus());
+    const bool failed = flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::failed;
+    modelCard_->display(flow.modelDownloadStatus(), flow.downloadProgress(), flow, flow.modelsFolder(),
+                        look.title == QLatin1String("Retry Download"));
+    // The explanation of a failure needs the logo's room.
+    logo_->setVisible(!failed);
     if (updatesSwitch_->isChecked() != flow.autoUpdatesEnabled()) {
         const QSignalBlocker quiet(updatesSwitch_);
         updatesSwitch_->setChecked(flow.autoUpdatesEnabled());
     }
-    primary_->setLook(WelcomeFlow::buttonLook(flow.buttonState(), flow.microphoneStatus(),
-                                              flow.accessibilityStatus(), flow.modelDownloadStatus()),
-                      flow.buttonState() == WelcomeFlow::ButtonState::requesting);
     primary_->setEnabled(flow.isPrimaryEnabled());
+    primary_->setLook(look, flow.buttonState() == WelcomeFlow::ButtonState::requesting,
+                      flow.buttonState() == WelcomeFlow::ButtonState::requesting ||
+                          flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::downloading);
     const auto fade = [](QWidget* faded, bool shown, int delayMs, int durationMs) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(faded->graphicsEffect());
         if (!effect || !shown || faded->property("faded").toBool())

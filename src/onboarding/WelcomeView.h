@@ -42,6 +42,7 @@ private:
     WelcomeFlow* flow_;
     QWidget* left_;
     QWidget* right_;
+    QLabel* logo_;
     PermissionRow* microphone_;
     PermissionRow* accessibility_;
     QLabel* updatesDescription_;

@@ -28,6 +28,13 @@ AccentSwitch::AccentSwitch(QWidget* parent) : QAbstractButton(parent), knob_(new
     });
 }
 
+void AccentSwitch::checkStateSet() {
+    QAbstractButton::checkStateSet();
+    knob_->stop();
+    knobOffset_ = restingOffset(isChecked());
+    update();
+}
+
 void AccentSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -19,6 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A state set by the program, not by a click, is drawn at once: even with signals blocked.
+    void checkStateSet() override;
 
 private:
     qreal knobOffset_ = -8;

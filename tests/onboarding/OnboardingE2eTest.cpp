@@ -5,6 +5,7 @@
 #include "support/RunningProgram.h"
 #include "support/Screenshots.h"
 #include "support/SqlProbe.h"
+#include "support/TestModels.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,6 +23,20 @@ QString configFile() {
     return QDir::home().filePath(".config/corvellan/corvellan.conf");
 }
 
+QString modelsFolder() {
+    return QDir::home().filePath(".corvellan/models");
+}
+
+// A new user: onboarding not done, the tutorial not seen, no example content yet.
+void forgetOnboarding(bool dark) {
+    QSettings defaults(configFile(), QSettings::IniFormat);
+    defaults.remove("HasCompletedOnboarding");
+    defaults.remove("UserForcedOnboardingCompletion");
+    defaults.remove("hasSeenOnboardingTutorial");
+    defaults.remove("HasCreatedDemoData");
+    defaults.setValue("selectedTheme", dark);
+}
+
 // Each step kept for a person to look at: the whole private display, on which the window is alone.
 void keepLook(const QString& name) {
     QTest::qWait(1000); // the step's fade
@@ -31,14 +46,10 @@ void keepLook(const QString& name) {
 } // namespace
 
 TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
-    {
-        // A new user; the model file the test setup put in place stays.
-        QSettings defaults(configFile(), QSettings::IniFormat);
-        defaults.remove("HasCompletedOnboarding");
-        defaults.remove("UserForcedOnboardingCompletion");
-        defaults.remove("hasSeenOnboardingTutorial");
-        defaults.remove("HasCreatedDemoData");
-    }
+    forgetOnboarding(true);
+    // A model this program runs, already in the models folder.
+    QDir().mkpath(modelsFolder());
+    ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(modelsFolder()).filePath("ggml-small.bin")));
     RunningProgram program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.showsLabel("Get Started"));
@@ -88,4 +99,61 @@ TEST(OnboardingInTheSession, ANewUserIsLedToTheMainWindowAndIsNotAskedAgain) {
     ASSERT_TRUE(again.stop());
     EXPECT_EQ(stored(), afterFirstRun);
     EXPECT_EQ(examples(), once);
+}
+
+// Offline, the download of the default model fails: the welcome says why and where a model file may be put
+// instead; one put there is found without a press, and the welcome goes on to the main window.
+TEST(OnboardingInTheSession, OfflineTheWelcomeSaysWhyAndTakesAModelFilePutInTheFolderItNames) {
+    // No model anywhere, not even the marker the desktop tests' setup puts in place.
+    QDir(QDir::home().filePath(".corvellan/models")).removeRecursively();
+    // No way out: any proxy the program might use refuses, and this machine has no route out anyway.
+    qputenv("https_proxy", "http://127.0.0.1:9");
+    qputenv("http_proxy", "http://127.0.0.1:9");
+    const QString folder = QDir::toNativeSeparators(modelsFolder());
+    const auto shownWith = [](const RunningProgram& program, const QString& part) {
+        for (const QString& label : AccessibleWindows::labels(program.pid())) {
+            if (label.contains(part))
+                return label;
+        }
+        return QString();
+    };
+    for (const bool dark : {true, false}) {
+        forgetOnboarding(dark);
+        RunningProgram program;
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.showsLabel("Download failed", 60000));
+        // The cause in its own words, not only that it failed.
+        EXPECT_TRUE(RunningProgram::until([&] {
+            for (const char* cause : {"Proxy connection refused.", "could not be found.",
+                                      "Could not connect to the server.", "appears to be offline."}) {
+                if (!shownWith(program, cause).isEmpty())
+                    return true;
+            }
+            return false;
+        })) << AccessibleWindows::labels(program.pid()).join(" | ").toStdString();
+        const QString elsewhere = shownWith(program, "Or place a model in " + folder);
+        EXPECT_TRUE(elsewhere.contains("ggml-medium.bin")) << elsewhere.toStdString();
+        // One retry: while the main button does not offer it, the card does.
+        EXPECT_TRUE(program.showsButton("Retry Download"));
+        keepLook(QStringLiteral("offline-") + (dark ? "dark" : "light"));
+        if (dark) {
+            ASSERT_TRUE(program.stop());
+            continue;
+        }
+        ASSERT_TRUE(program.press("Grant Microphone Access"));
+        ASSERT_TRUE(program.press("Grant Accessibility Access"));
+        ASSERT_TRUE(program.showsButton("Retry Download")); // now the main button's, and the only one
+        keepLook("offline-permissions-granted");
+
+        QDir().mkpath(modelsFolder());
+        ASSERT_TRUE(
+            QFile::copy(TestModels::whisperModelPath(), QDir(modelsFolder()).filePath("ggml-small.bin")));
+        // Found without a press; with both permissions given the welcome completes by itself.
+        ASSERT_TRUE(RunningProgram::until([&] { return shownWith(program, "Download failed").isEmpty(); }));
+        keepLook("offline-model-found");
+        ASSERT_TRUE(program.showsLabel("Press this key to start transcribing"));
+        ASSERT_TRUE(program.press("Continue"));
+        ASSERT_TRUE(program.showsButton("Tools")) << "no main window";
+        ASSERT_TRUE(program.stop());
+    }
 }

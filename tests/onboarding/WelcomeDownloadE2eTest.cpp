@@ -38,7 +38,10 @@ struct WelcomeDownload : ::testing::Test {
                                                                         {},
                                                                         {},
                                                                         [this] { return models.path(); },
-                                                                        home.path()},
+                                                                        home.path(),
+                                                                        false,
+                                                                        false,
+                                                                        {}},
                                                   [] {});
         view->resize(WelcomeView::contentSize);
         view->show();
@@ -89,7 +92,8 @@ TEST_F(WelcomeDownload, AFailingHubOffersARetryThatWorks) {
     QAbstractButton* retry = nullptr;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (retry = shownButton(*view, "Retry Download")) != nullptr; }, 20000));
-    EXPECT_TRUE(showsLabel(*view, "Download failed, retry required"));
+    EXPECT_TRUE(showsLabel(*view, "Download failed"));
+    EXPECT_TRUE(showsLabel(*view, "The server answered with HTTP status 503."));
 
     hub.setDefaultReply(FakeHttpReply::text(200, QByteArray(4096, 'm')));
     retry->click();

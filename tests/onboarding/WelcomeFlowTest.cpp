@@ -114,8 +114,8 @@ TEST(WelcomeModels, AnyLocalModelOnDiskCounts) {
          true},
         {"a Qwen int4 folder without its weights",
          [](auto&, auto&, const QString& home) { QDir(home).mkpath("qwen3-asr-int4"); }, false},
-        {"Qwen int8 weights",
-         [](auto&, auto&, const QString& home) { touch(home + "/qwen3-asr-int8/model.safetensors"); }, true},
+        {"Qwen int8 weights, which no engine here runs",
+         [](auto&, auto&, const QString& home) { touch(home + "/qwen3-asr-int8/model.safetensors"); }, false},
         {"a whisper file in the moved models folder",
          [](auto&, const QString& moved, auto&) { touch(moved + "/ggml-base.bin"); }, true},
         {"Qwen weights in the moved folder are not looked for there",
@@ -141,6 +141,8 @@ struct WelcomeFlowFixture : ::testing::Test {
     QTemporaryDir models, home;
     FakeHttpServer hub;
     int completions = 0;
+    int selections = 0;
+    bool selectable = true; // whether the program can make a model on disk the one in use
     bool updates = true;
     QList<bool> updateWrites;
 
@@ -151,11 +153,15 @@ struct WelcomeFlowFixture : ::testing::Test {
         ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
     }
 
-    std::unique_ptr<Flow> make(bool unavailable = false) {
+    std::unique_ptr<Flow> make(bool unavailable = false, bool packageManager = false) {
         return std::make_unique<Flow>(
             Flow::Services{permissions, ModelDownloader::shared(), &devices, [this] { return updates; },
                            [this](bool on) { updateWrites << on; }, [this] { return models.path(); },
-                           home.path(), unavailable},
+                           home.path(), unavailable, packageManager,
+                           [this] {
+                               ++selections;
+                               return selectable;
+                           }},
             [this] { ++completions; });
     }
 
@@ -269,6 +275,7 @@ TEST_F(WelcomeFlowFixture, AFailingSourceOffersARetryThatWorks) {
     auto flow = make();
     flow->startDefaultModelDownload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::failed; }, 20000));
+    EXPECT_EQ(flow->failureReason(), "The server answered with HTTP status 500.");
     EXPECT_EQ(
         Flow::buttonLook(flow->buttonState(), P::granted, P::granted, flow->modelDownloadStatus()).title,
         "Retry Download");
@@ -278,6 +285,50 @@ TEST_F(WelcomeFlowFixture, AFailingSourceOffersARetryThatWorks) {
     EXPECT_EQ(flow->modelDownloadStatus(), M::downloading);
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::completed; }, 20000));
     EXPECT_EQ(flow->downloadProgress(), 1.0);
+    EXPECT_TRUE(flow->failureReason().isEmpty());
+    EXPECT_GE(selections, 1) << "the downloaded model was not made the one in use";
+}
+
+TEST_F(WelcomeFlowFixture, AfterAFailureAModelFilePlacedInTheFolderIsTakenWithoutAPress) {
+    hub.setDefaultReply(FakeHttpReply::text(503, "busy"));
+    auto flow = make();
+    flow->startDefaultModelDownload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::failed; }, 20000));
+    const QStringList accepted = Flow::acceptedFileNames();
+    ASSERT_FALSE(accepted.isEmpty());
+    EXPECT_EQ(accepted.first(), "ggml-medium.bin");
+    EXPECT_FALSE(accepted.join(' ').contains("qwen")) << accepted.join(' ').toStdString();
+
+    // A file the program cannot make its model is not "ready".
+    selectable = false;
+    touch(models.filePath(accepted.last()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selections > 0; }, 5000));
+    EXPECT_EQ(flow->modelDownloadStatus(), M::failed);
+
+    selectable = true;
+    touch(models.filePath(accepted.first()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::completed; }, 5000));
+    EXPECT_TRUE(flow->failureReason().isEmpty());
+}
+
+TEST_F(WelcomeFlowFixture, AModelOnDiskThatCannotBeSelectedIsNotReadyAndTheDefaultDownloads) {
+    seedModel();
+    selectable = false;
+    hub.setDefaultReply(FakeHttpReply::text(404, "gone"));
+    auto flow = make();
+    flow->checkExistingModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::failed; }, 20000));
+    EXPECT_EQ(flow->failureReason(), "The server answered with HTTP status 404.");
+}
+
+TEST_F(WelcomeFlowFixture, TheUpdatesSwitchSaysWhatTheProgramDoes) {
+    auto fed = make();
+    fed->handleAppear();
+    EXPECT_EQ(fed->autoUpdatesText(), "Corvellan checks for a new version at each start");
+    fed->handleAutoUpdatesChange(false);
+    EXPECT_EQ(fed->autoUpdatesText(), "You'll need to check for updates manually");
+    auto packaged = make(false, true);
+    EXPECT_EQ(packaged->autoUpdatesText(), "Updates come through your package manager");
 }
 
 } // namespace

@@ -251,10 +251,13 @@ bool setText(qint64 pid, const QString& fieldName, const QString& text) {
     return set;
 }
 
-std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
+namespace {
+
+std::optional<QPoint> centerWhere(qint64 pid, const QString& name,
+                                  const std::function<bool(AtspiAccessible*)>& matches) {
     std::optional<QPoint> center;
-    withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(field);
+    withObject(pid, name, matches, [&](AtspiAccessible*, AtspiAccessible* object) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(object);
         if (!component)
             return;
         if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
@@ -265,6 +268,16 @@ std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
         g_object_unref(component);
     });
     return center;
+}
+
+} // namespace
+
+std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
+    return centerWhere(pid, fieldName, isTextField);
+}
+
+std::optional<QPoint> centerOf(qint64 pid, const QString& name) {
+    return centerWhere(pid, name, [](AtspiAccessible*) { return true; });
 }
 
 std::optional<QString> descriptionOf(qint64 pid, const QString& name) {

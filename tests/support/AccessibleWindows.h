@@ -36,6 +36,8 @@ bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString
 // The middle of the program's text field of this accessible name on the screen, where a click goes into
 // it; none when there is none.
 std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName);
+// The middle of the program's object of this name (any role) on the screen; none when there is none.
+std::optional<QPoint> centerOf(qint64 pid, const QString& name);
 
 // The accessible names of the labels in every window of the program.
 QStringList labels(qint64 pid);
