@@ -23,7 +23,7 @@ namespace {
 
 const QString headerPath = QStringLiteral("core/Notifications.h");
 
-struct SourceFile {
+struct SourceText {
     QString path; // relative to src/
     QString text;
 };
@@ -128,7 +128,7 @@ Declarations readHeader(const QString& header) {
     return declared;
 }
 
-QStringList problems(const QList<SourceFile>& files, const QString& header) {
+QStringList problems(const QList<SourceText>& files, const QString& header) {
     const Declarations declared = readHeader(header);
     if (declared.names.isEmpty())
         return {QStringLiteral("%1 declares no names").arg(headerPath)};
@@ -140,7 +140,7 @@ QStringList problems(const QList<SourceFile>& files, const QString& header) {
     static const QRegularExpression call(QStringLiteral(R"(\b(post|addObserver)\s*\()"));
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
     static const QRegularExpression bareIdentifier(QStringLiteral(R"(^\w+$)"));
-    for (const SourceFile& file : files) {
+    for (const SourceText& file : files) {
         if (file.path == headerPath)
             continue;
         const QString text = withoutComments(file.text);
@@ -177,8 +177,8 @@ QStringList problems(const QList<SourceFile>& files, const QString& header) {
     return found;
 }
 
-QList<SourceFile> sourceFiles() {
-    QList<SourceFile> files;
+QList<SourceText> sourceTexts() {
+    QList<SourceText> files;
     const QDir src(QStringLiteral(CORVELLAN_SOURCE_DIR "/src"));
     QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -191,9 +191,9 @@ QList<SourceFile> sourceFiles() {
 }
 
 TEST(NotificationNames, EveryNameIsDeclaredOnceAndHasBothEndsOrIsMarkedLater) {
-    const QList<SourceFile> files = sourceFiles();
+    const QList<SourceText> files = sourceTexts();
     const auto header =
-        std::find_if(files.cbegin(), files.cend(), [](const SourceFile& f) { return f.path == headerPath; });
+        std::find_if(files.cbegin(), files.cend(), [](const SourceText& f) { return f.path == headerPath; });
     ASSERT_NE(header, files.cend());
     const QStringList found = problems(files, header->text);
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const KeyCombination escape{Qt::Key_Escape, Qt::NoModifier};
+const KeyCombination escapeKey{Qt::Key_Escape, Qt::NoModifier};
 
 class RecordingIndicatorTest : public CaptureFixture {
 protected:
@@ -95,22 +95,22 @@ TEST_F(RecordingIndicatorTest, HidingStopsEveryTimerAndHidesOnce) {
 }
 
 TEST_F(RecordingIndicatorTest, EscapeCancelsOnlyWhileARecordingIsShownAndIsFreeOtherwise) {
-    EXPECT_FALSE(registrar.isGrabbed(escape));
+    EXPECT_FALSE(registrar.isGrabbed(escapeKey));
     showAndSettle(true, false);
-    EXPECT_TRUE(registrar.isGrabbed(escape));
-    registrar.press(escape);
-    registrar.release(escape);
+    EXPECT_TRUE(registrar.isGrabbed(escapeKey));
+    registrar.press(escapeKey);
+    registrar.release(escapeKey);
     ASSERT_EQ(toggles.size(), 1);
     EXPECT_EQ(toggles.first().value("userCancelled"), QVariant(true));
 
     showAndSettle(false, true);
-    registrar.press(escape);
-    registrar.release(escape);
+    registrar.press(escapeKey);
+    registrar.release(escapeKey);
     EXPECT_EQ(toggles.size(), 1) << "nothing to cancel while processing";
 
     indicator.hide();
     drainEvents();
-    EXPECT_FALSE(registrar.isGrabbed(escape));
+    EXPECT_FALSE(registrar.isGrabbed(escapeKey));
 }
 
 TEST_F(RecordingIndicatorTest, AProcessingLookLeftOnScreenGoesAwayAfterFifteenSeconds) {

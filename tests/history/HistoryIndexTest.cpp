@@ -9,7 +9,7 @@
 namespace {
 
 const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
-constexpr qint64 day = 86400;
+constexpr qint64 daySeconds = 86400;
 
 LocalTranscription record(const QString& text, const QDateTime& createdAt, double duration) {
     return {.id = QUuid::createUuid(),
@@ -33,17 +33,17 @@ QList<LocalTranscription> fixture() {
     LocalTranscription apple = record("apple pie", QDateTime(now.date().addDays(-1), QTime(23, 59)), 2);
     apple.enhancedText = ""; // present, though empty
 
-    LocalTranscription banana = record("Banana bread", now.addSecs(-7 * day), 5); // exactly seven days
+    LocalTranscription banana = record("Banana bread", now.addSecs(-7 * daySeconds), 5); // exactly seven days
     banana.tags = {"Recipes"};
 
-    LocalTranscription zebra = record("zebra", now.addSecs(-7 * day - 1), 9);
+    LocalTranscription zebra = record("zebra", now.addSecs(-7 * daySeconds - 1), 9);
     zebra.enhancedText = "Striped HORSE";
     zebra.modelUsed = "hello-model";
     zebra.applicationContext = "Hello App";
     zebra.audioFileURL = QUrl::fromLocalFile("/deleted/long/ago.wav");
     zebra.source = TranscriptionSource::local;
 
-    LocalTranscription spaced = record("spaced out", now.addSecs(-30 * day), 1);
+    LocalTranscription spaced = record("spaced out", now.addSecs(-30 * daySeconds), 1);
     return {hello, apple, banana, zebra, spaced};
 }
 
@@ -187,7 +187,7 @@ TEST(HistoryIndexChanges, KeepEveryOrderAsAFreshIndexWould) {
     const auto vary = [&](LocalTranscription& r) {
         r.text = words[int(random.bounded(words.size()))];
         r.duration = random.bounded(3);
-        r.createdAt = now.addSecs(-qint64(random.bounded(4)) * day);
+        r.createdAt = now.addSecs(-qint64(random.bounded(4)) * daySeconds);
         r.isFavorite = random.bounded(2);
     };
     for (int step = 0; step < 300; ++step) {

@@ -8,10 +8,10 @@
 
 namespace {
 
-const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+const QDateTime listNow(QDate(2026, 6, 15), QTime(12, 0));
 
-LocalTranscription entry(const QString& text, qint64 ageSeconds, double duration = 1) {
-    const QDateTime created = now.addSecs(-ageSeconds);
+LocalTranscription listEntry(const QString& text, qint64 ageSeconds, double duration = 1) {
+    const QDateTime created = listNow.addSecs(-ageSeconds);
     return {.id = QUuid::createUuid(),
             .text = text,
             .duration = duration,
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         // Newest first, as loaded.
         model.setHistory(std::make_shared<HistoryIndex>(
-            QList{entry("cherry", 10, 3), entry("Apple", 20, 1), entry("banana", 30, 2)}));
+            QList{listEntry("cherry", 10, 3), listEntry("Apple", 20, 1), listEntry("banana", 30, 2)}));
     }
 
     QStringList texts() const {
@@ -49,7 +49,7 @@ protected:
             spy->clear();
     }
 
-    FakeClock clock{now};
+    FakeClock clock{listNow};
     HistoryListModel model{clock};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
@@ -73,7 +73,7 @@ TEST_F(HistoryList, RowsFollowTheQuery) {
     const QModelIndex first = model.index(0);
     EXPECT_EQ(model.data(first, Qt::DisplayRole), "banana");
     EXPECT_EQ(model.data(first, HistoryListModel::durationRole), 2.0);
-    EXPECT_EQ(model.data(first, HistoryListModel::createdAtRole), now.addSecs(-30));
+    EXPECT_EQ(model.data(first, HistoryListModel::createdAtRole), listNow.addSecs(-30));
     EXPECT_EQ(model.data(first, HistoryListModel::sourceRole), "remote");
     EXPECT_FALSE(model.data(first, HistoryListModel::enhancedTextRole).isValid());
     EXPECT_EQ(model.roleNames().value(HistoryListModel::isFavoriteRole), "isFavorite");
@@ -82,7 +82,7 @@ TEST_F(HistoryList, RowsFollowTheQuery) {
 TEST_F(HistoryList, AStoredEntryIsOneNewRowInItsPlace) {
     model.setQuery({.sortOption = SortOption::alphabetical});
     clearSpies();
-    model.store(entry("blueberry", 0));
+    model.store(listEntry("blueberry", 0));
     EXPECT_EQ(texts(), (QStringList{"Apple", "banana", "blueberry", "cherry"}));
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 2);
@@ -92,7 +92,7 @@ TEST_F(HistoryList, AStoredEntryIsOneNewRowInItsPlace) {
     // Not matching the search, it is kept but not shown.
     model.setQuery({.searchText = "an"});
     clearSpies();
-    model.store(entry("date", 0));
+    model.store(listEntry("date", 0));
     EXPECT_EQ(texts(), (QStringList{"banana"}));
     EXPECT_EQ(inserted.size() + resets.size(), 0);
     EXPECT_EQ(model.history().size(), 5);

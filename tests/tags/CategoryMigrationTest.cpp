@@ -2,7 +2,7 @@
 
 namespace {
 
-QString idText(const QUuid& id) {
+QString tagIdText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
@@ -20,21 +20,21 @@ protected:
 
     QUuid note(const QString& category, bool lowerCaseId = false) {
         const QUuid id = QUuid::createUuid();
-        const QString text = lowerCaseId ? idText(id).toLower() : idText(id);
+        const QString text = lowerCaseId ? tagIdText(id).toLower() : tagIdText(id);
         EXPECT_TRUE(sql.exec("INSERT INTO notes VALUES ('" + text + "', '" + category + "')"));
         return id;
     }
 
     QUuid task() {
         const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(sql.exec("INSERT INTO tasks VALUES ('" + idText(id).toLower() + "')"));
+        EXPECT_TRUE(sql.exec("INSERT INTO tasks VALUES ('" + tagIdText(id).toLower() + "')"));
         return id;
     }
 
     // The name of the tag each link of the note points to.
     QStringList noteLinks(const QUuid& id) {
         return sql.rows("SELECT t.name FROM note_tags n JOIN tags t ON t.id = n.tag_id WHERE n.note_id = '" +
-                        idText(id) + "' ORDER BY t.name");
+                        tagIdText(id) + "' ORDER BY t.name");
     }
 
     QStringList taskLinks(const QUuid& id) { return namesOf(store->tagsForTask(id)); }
@@ -98,8 +98,8 @@ TEST_F(CategoryMigration, TasksWithoutATagGetTodoButATagChosenInItsPlaceStays) {
 
     // A link whose tag is gone counts as no tag.
     ASSERT_TRUE(store->deleteTag(stored("Bug")));
-    ASSERT_TRUE(sql.exec("INSERT INTO task_tags VALUES ('" + idText(retagged) + "', '" +
-                         idText(QUuid::createUuid()) + "')"));
+    ASSERT_TRUE(sql.exec("INSERT INTO task_tags VALUES ('" + tagIdText(retagged) + "', '" +
+                         tagIdText(QUuid::createUuid()) + "')"));
     store->migrateCategoriesToTags();
     EXPECT_EQ(taskLinks(retagged), QStringList{"Todo"});
 }
@@ -111,7 +111,7 @@ TEST_F(TagFixture, MigrationBeforeTheNotesAndTasksTablesExistOnlyCreatesTheDefau
     EXPECT_EQ(listed(), (QStringList{"Bug", "General", "Idea", "Prompt", "Research"}));
     ASSERT_TRUE(store->createTag(tag("todo")));
     ASSERT_TRUE(sql.exec("CREATE TABLE tasks (id TEXT PRIMARY KEY)"));
-    ASSERT_TRUE(sql.exec("INSERT INTO tasks VALUES ('" + idText(QUuid::createUuid()) + "')"));
+    ASSERT_TRUE(sql.exec("INSERT INTO tasks VALUES ('" + tagIdText(QUuid::createUuid()) + "')"));
     store->migrateCategoriesToTags();
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM task_tags"), "1");
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM note_tags"), "0");

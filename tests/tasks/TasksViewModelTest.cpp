@@ -19,7 +19,7 @@
 
 namespace {
 
-QByteArray chatReply(const QString& content) {
+QByteArray screenChatReply(const QString& content) {
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
                                                      {"message", QJsonObject{{"content", content}}}}}}})
         .toJson(QJsonDocument::Compact);
@@ -207,8 +207,8 @@ TEST_F(TasksScreenModel, AGeneratedListIsStoredWholeOrNotAtAll) {
     setKey(ProviderType::openAI, "key");
     const QString reply = R"([{"title":"A","description":"a"},{"title":"B","description":"b"},)"
                           R"({"title":"C","description":"c"}])";
-    server.enqueue(FakeHttpReply::json(200, chatReply("the spec")));
-    server.enqueue(FakeHttpReply::json(200, chatReply(reply)));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply("the spec")));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply(reply)));
     auto good = waitFor(model->addTaskListWithAI("Timer", "a timer app"));
     ASSERT_TRUE(good.has_value()) << good.error().toStdString();
     ASSERT_EQ(model->activeTaskList()->name, "Timer");
@@ -219,16 +219,16 @@ TEST_F(TasksScreenModel, AGeneratedListIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(profileFetches, 1);
 
     const QString listsBefore = sql.value("SELECT COUNT(*) FROM task_lists");
-    server.enqueue(FakeHttpReply::json(200, chatReply("spec")));
-    server.enqueue(FakeHttpReply::json(200, chatReply("not json")));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply("spec")));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply("not json")));
     const auto malformed = waitFor(model->addTaskListWithAI("Bad", "x"));
     ASSERT_FALSE(malformed.has_value());
     EXPECT_FALSE(malformed.error().isEmpty());
 
     ASSERT_TRUE(
         sql.exec("CREATE TRIGGER refuse BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'full'); END"));
-    server.enqueue(FakeHttpReply::json(200, chatReply("spec")));
-    server.enqueue(FakeHttpReply::json(200, chatReply(reply)));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply("spec")));
+    server.enqueue(FakeHttpReply::json(200, screenChatReply(reply)));
     const auto unstored = waitFor(model->addTaskListWithAI("Unstored", "x"));
     ASSERT_FALSE(unstored.has_value());
     EXPECT_EQ(unstored.error(), TasksViewModel::storeFailedMessage);
