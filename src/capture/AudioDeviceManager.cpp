@@ -112,6 +112,11 @@ QByteArray AudioDeviceManager::recordingDeviceId() const {
     return currentDevice_->id.toUtf8();
 }
 
+QByteArray AudioDeviceManager::deviceToOpen() {
+    loadDevices();
+    return recordingDeviceId();
+}
+
 void AudioDeviceManager::loadSettings() {
     if (const auto mode = fromRawValue<AudioInputMode>(defaults_.stringValue(inputModeKey)))
         inputMode_ = *mode;
