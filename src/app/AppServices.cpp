@@ -230,8 +230,7 @@ void AppServices::makeCapture() {
         std::make_unique<KeyboardShortcutService>(*hotkeys_, Clock::system(), *log_, *notifications_));
     AudioDeviceManager& devices = *audioDeviceManager_;
     levelMonitor_.reset(std::make_unique<LocalAudioLevelMonitor>(
-        [] { return AudioInput::create(); }, [&devices] { return devices.recordingDeviceId(); },
-        Clock::system()));
+        [] { return AudioInput::create(); }, [&devices] { return devices.deviceToOpen(); }, Clock::system()));
     recordingCoordinator_.reset(std::make_unique<UnifiedRecordingCoordinator>());
     indicator_.reset(
         std::make_unique<UnifiedRecordingIndicatorWindow>(UnifiedRecordingIndicatorWindow::Environment{

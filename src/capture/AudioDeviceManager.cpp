@@ -115,6 +115,11 @@ QByteArray AudioDeviceManager::recordingDeviceId() const {
     return currentDevice_->id.toUtf8();
 }
 
+QByteArray AudioDeviceManager::deviceToOpen() {
+    loadDevices();
+    return recordingDeviceId();
+}
+
 void AudioDeviceManager::loadSettings() {
     processing_ = LocalSettingsModel::storedProcessing(defaults_);
     if (const auto mode = fromRawValue<AudioInputMode>(defaults_.stringValue(inputModeKey)))

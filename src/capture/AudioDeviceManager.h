@@ -55,6 +55,9 @@ public:
 
     // The device a recording should open: empty for the system default.
     QByteArray recordingDeviceId() const;
+    // The same after reading the inputs afresh, as the microphone opens: with no screen showing them the
+    // list is not compared on a timer.
+    QByteArray deviceToOpen();
 
     static AudioDeviceInfo deviceInfo(const AudioInputDevice& device);
 

@@ -28,12 +28,7 @@ AudioRecorderService::Environment sharedEnvironment() {
         Clock::system(),
         OldLoggingService::shared(),
         [] { return AudioInput::create(); },
-        [] {
-            // The inputs are compared only while a screen shows them: read them afresh for a recording.
-            AudioDeviceManager& devices = AudioDeviceManager::shared();
-            devices.loadDevices();
-            return devices.recordingDeviceId();
-        },
+        [] { return AudioDeviceManager::shared().deviceToOpen(); },
         folder ? *folder : QString(),
         &SystemWakeNotifier::shared(),
         [] { return AudioDeviceManager::shared().processing(); },

@@ -37,6 +37,13 @@ TEST_F(AudioDeviceManagerTest, PrioritizedModeTakesTheFirstConnectedDeviceOfTheL
     manager.setPriorityList({"gone.device"});
     manager.refreshDevices();
     EXPECT_EQ(manager.currentDevice()->id, builtIn) << "the system default when none of the list is there";
+
+    // A change nobody announced (no screen watches the list) is read as the microphone opens.
+    manager.setPriorityList({yeti, builtIn});
+    devices.devices.append(
+        AudioInputDevice{yeti.toUtf8(), "Yeti", AudioInputDevice::Transport::usb, 48000, 1});
+    EXPECT_EQ(manager.recordingDeviceId(), builtIn.toUtf8());
+    EXPECT_EQ(manager.deviceToOpen(), yeti.toUtf8());
 }
 
 TEST_F(AudioDeviceManagerTest, CustomModeWithoutAChoiceKeepsTheCurrentDevice) {
