@@ -50,7 +50,14 @@ void ClipboardService::preserveGlobalClipboard() {
 }
 
 void ClipboardService::preserveGlobalClipboard(Pasteboard& pasteboard) {
-    globalClipboardContent = pasteboard.text();
+    const std::optional<QString> current = pasteboard.text();
+    // A dictation started right after a paste finds the pasted text still there: the user's own text,
+    // saved before it and about to come back, stays the one to restore.
+    if (globalClipboardContent && deliveredText && current == deliveredText) {
+        isBackupShared = true;
+        return;
+    }
+    globalClipboardContent = current;
 }
 
 bool ClipboardService::isTerminalApp() const {
@@ -81,6 +88,7 @@ void ClipboardService::copyToClipboard(const QString& text, bool skipPreservatio
     const QString content =
         (!text.isEmpty() && !text.endsWith(QLatin1Char(' '))) ? text + QLatin1Char(' ') : text;
     env_.pasteboard.setText(content);
+    deliveredText = content;
     lastPasteFailed_ = false;
 }
 
@@ -219,7 +227,9 @@ void ClipboardService::restoreGlobalClipboard() {
     }
     isRestoringClipboard_ = true;
     env_.pasteboard.setText(*globalClipboardContent);
-    globalClipboardContent.reset();
+    if (!std::exchange(isBackupShared, false))
+        globalClipboardContent.reset();
+    deliveredText.reset();
     restorePrimarySelection();
     isRestoringClipboard_ = false;
     delays_.after(restoreSettleMs, [] { isGlobalRestoreScheduled = false; });
@@ -276,6 +286,8 @@ void ClipboardService::showAccessibilityAlert() {
 
 void ClipboardService::clearGlobalClipboardBackup() {
     globalClipboardContent.reset();
+    deliveredText.reset();
+    isBackupShared = false;
     isGlobalRestoreScheduled = false;
     previousClipboardContent_.reset();
 }

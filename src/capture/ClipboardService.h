@@ -42,6 +42,10 @@ public:
     // Process-wide: the clipboard text saved when a recording starts, and whether its restore is pending.
     static inline std::optional<QString> globalClipboardContent;
     static inline bool isGlobalRestoreScheduled = false;
+    // The text the last delivery put on the clipboard, until the user's text is back; and whether a
+    // dictation that started meanwhile relies on the same saved text.
+    static inline std::optional<QString> deliveredText;
+    static inline bool isBackupShared = false;
 
     explicit ClipboardService(SettingsManager& settings, QObject* parent = nullptr);
     ClipboardService(SettingsManager& settings, Environment environment, QObject* parent = nullptr);

@@ -29,6 +29,8 @@ protected:
     ClipboardServiceTest() {
         ClipboardService::globalClipboardContent.reset();
         ClipboardService::isGlobalRestoreScheduled = false;
+        ClipboardService::deliveredText.reset();
+        ClipboardService::isBackupShared = false;
         NotificationCenter::shared().addObserver(Notifications::showNotification, &receiver,
                                                  [this](const Notification& n) { shown.append(n.userInfo); });
     }
@@ -168,6 +170,29 @@ TEST_F(ClipboardServiceTest, TheUsersClipboardComesBackOnceAfterThePaste) {
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's text"));
     EXPECT_EQ(pasteboard.writes, (QStringList{"dictated ", "the user's text"}));
     EXPECT_FALSE(ClipboardService::isGlobalRestoreScheduled);
+}
+
+TEST_F(ClipboardServiceTest, ADictationStartedBeforeTheRestoreKeepsTheUsersTextToRestore) {
+    pasteboard.clipboard = "the user's text";
+    auto service = makeService();
+    ClipboardService::preserveGlobalClipboard(pasteboard);
+    service->copyToClipboard("first", true);
+    service->pasteAtCursor(false);
+    clock.advance(300);
+    ClipboardService::preserveGlobalClipboard(pasteboard); // the next dictation starts
+    clock.advance(400);
+    service->scheduleClipboardRestore(0.01);
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's text"));
+
+    // The next one pastes too, and also gives the user's text back.
+    service->copyToClipboard("second", true);
+    service->pasteAtCursor(false);
+    clock.advance(700);
+    service->scheduleClipboardRestore(0.01);
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's text"));
+    EXPECT_FALSE(ClipboardService::globalClipboardContent);
 }
 
 TEST_F(ClipboardServiceTest, TheRestoreWaitsUntilTheTargetHasFetchedThePastedText) {

@@ -147,10 +147,13 @@ protected:
         services_.reset();
     }
 
-    // A dictation into the target with the program's hotkey; the program's state cannot be seen from
-    // here, so the recording gets a moment to start before the speech plays.
-    void dictateIntoTheProgram() {
-        ASSERT_TRUE(target.focus());
+    // A dictation into the target (else into the focused window) with the program's hotkey; the
+    // program's state cannot be seen from here, so the recording gets a moment to start before the
+    // speech plays.
+    void dictateIntoTheProgram(bool intoTheTarget = true) {
+        if (intoTheTarget) {
+            ASSERT_TRUE(target.focus());
+        }
         ASSERT_TRUE(key("keydown"));
         QTest::qWait(500);
         const ProgramResult played =
