@@ -1,6 +1,7 @@
 #include "notes/NotesFixture.h"
 
 #include "core/Notifications.h"
+#include "support/Mutations.h"
 #include "support/NotificationRecorder.h"
 
 #include <QJsonArray>
@@ -60,6 +61,24 @@ TEST_F(NotesTransfer, AnyDocumentThatIsNotWholeNotesChangesNoStoredByte) {
         EXPECT_EQ(sql.snapshot(tables), before) << bad.constData();
     }
     EXPECT_EQ(posted.count(Notifications::promptUsed), 0);
+}
+
+TEST_F(NotesTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
+    addNote(store->activeList()->id, "kept");
+    const QByteArray valid = document({element("a", {{"listName", "Work"}, {"isBookmarked", true}}),
+                                       element("b", {{"category", "Idea"}}), element("c")});
+    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
+        const QStringList before = sql.snapshot({"notes", "note_lists", "note_tags"});
+        if (!store->importJSON(variant)) {
+            ASSERT_EQ(sql.snapshot({"notes", "note_lists", "note_tags"}), before) << variant.constData();
+            continue;
+        }
+        // Applied whole: every element of the document is a stored note.
+        const QJsonDocument parsed = QJsonDocument::fromJson(variant);
+        ASSERT_TRUE(parsed.isArray()) << variant.constData();
+        ASSERT_EQ(sql.value("SELECT COUNT(*) FROM notes").toLongLong(), parsed.array().size())
+            << variant.constData();
+    }
 }
 
 TEST_F(NotesTransfer, ElementsFindTheirListsAndTheTagsOfReplacedNotesGo) {

@@ -1,5 +1,7 @@
 #include "tasks/TasksFixture.h"
 
+#include "support/Mutations.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,23 @@ TEST_F(TasksTransfer, AnyDocumentThatIsNotWholeTasksChangesNoStoredByte) {
     }
     EXPECT_EQ(activeKey(), key);
     EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(TasksTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
+    addTaskRow(addList("Kept"), "stays", 0);
+    make();
+    const QByteArray valid = document({record("A", "one"), record("B", "two"), record("A", "three")});
+    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
+        const QStringList before = sql.snapshot({"tasks", "task_lists", "task_tags"});
+        if (!store->importSimpleTasks(variant)) {
+            ASSERT_EQ(sql.snapshot({"tasks", "task_lists", "task_tags"}), before) << variant.constData();
+            continue;
+        }
+        const QJsonDocument parsed = QJsonDocument::fromJson(variant);
+        ASSERT_TRUE(parsed.isArray()) << variant.constData();
+        ASSERT_EQ(sql.value("SELECT COUNT(*) FROM tasks").toLongLong(), parsed.array().size())
+            << variant.constData();
+    }
 }
 
 TEST_F(TasksTransfer, ExportWritesListsNewestFirstAndSurvivesARoundTrip) {
