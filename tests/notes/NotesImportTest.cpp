@@ -67,18 +67,9 @@ TEST_F(NotesTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
     addNote(store->activeList()->id, "kept");
     const QByteArray valid = document({element("a", {{"listName", "Work"}, {"isBookmarked", true}}),
                                        element("b", {{"category", "Idea"}}), element("c")});
-    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
-        const QStringList before = sql.snapshot({"notes", "note_lists", "note_tags"});
-        if (!store->importJSON(variant)) {
-            ASSERT_EQ(sql.snapshot({"notes", "note_lists", "note_tags"}), before) << variant.constData();
-            continue;
-        }
-        // Applied whole: every element of the document is a stored note.
-        const QJsonDocument parsed = QJsonDocument::fromJson(variant);
-        ASSERT_TRUE(parsed.isArray()) << variant.constData();
-        ASSERT_EQ(sql.value("SELECT COUNT(*) FROM notes").toLongLong(), parsed.array().size())
-            << variant.constData();
-    }
+    Mutations::expectRefusedOrWhole(sql, {"notes", "note_lists", "note_tags"}, "SELECT COUNT(*) FROM notes",
+                                    valid,
+                                    [&](const QByteArray& variant) { return store->importJSON(variant); });
 }
 
 TEST_F(NotesTransfer, ElementsFindTheirListsAndTheTagsOfReplacedNotesGo) {

@@ -68,17 +68,9 @@ TEST_F(TasksTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
     addTaskRow(addList("Kept"), "stays", 0);
     make();
     const QByteArray valid = document({record("A", "one"), record("B", "two"), record("A", "three")});
-    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
-        const QStringList before = sql.snapshot({"tasks", "task_lists", "task_tags"});
-        if (!store->importSimpleTasks(variant)) {
-            ASSERT_EQ(sql.snapshot({"tasks", "task_lists", "task_tags"}), before) << variant.constData();
-            continue;
-        }
-        const QJsonDocument parsed = QJsonDocument::fromJson(variant);
-        ASSERT_TRUE(parsed.isArray()) << variant.constData();
-        ASSERT_EQ(sql.value("SELECT COUNT(*) FROM tasks").toLongLong(), parsed.array().size())
-            << variant.constData();
-    }
+    Mutations::expectRefusedOrWhole(
+        sql, {"tasks", "task_lists", "task_tags"}, "SELECT COUNT(*) FROM tasks", valid,
+        [&](const QByteArray& variant) { return store->importSimpleTasks(variant); });
 }
 
 TEST_F(TasksTransfer, ExportWritesListsNewestFirstAndSurvivesARoundTrip) {
