@@ -6,13 +6,22 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <QUuid>
 
 #include <optional>
 
 // A list of records kept as one compact JSON array, stored as data under a user-defaults key. Reading goes
 // element by element: a bad element is skipped and logged, so one unreadable entry never empties the list.
 namespace StoredJsonList {
+
+// The entry's stored "id", or a new one when it has none or none that reads as an id: the dictionary pass
+// applies such an entry, so the editor must show it (and can then delete it); the next save stores the id.
+inline QUuid idOrNew(const QJsonObject& json) {
+    const QUuid stored = QUuid::fromString(json.value(QLatin1String("id")).toString());
+    return stored.isNull() ? QUuid::createUuid() : stored;
+}
 
 template <typename T> struct Decoded {
     QList<T> list;

@@ -21,10 +21,16 @@ namespace {
 // statement of the store is.
 using Parameter = std::variant<qint64, QString>;
 
+// Statements that failed on this thread; a write whose count grew rolls back. The writes run inside the
+// connection's transaction on the calling thread, so the count needs no lock.
+thread_local int failedStatements = 0;
+
 void run(sqlite3* db, const char* sql, std::initializer_list<Parameter> parameters = {}) {
     SqliteStatement statement(db, sql);
-    if (!statement.isPrepared())
+    if (!statement.isPrepared()) {
+        ++failedStatements;
         return;
+    }
     int position = 1;
     for (const Parameter& parameter : parameters) {
         if (const auto* number = std::get_if<qint64>(&parameter))
@@ -32,7 +38,8 @@ void run(sqlite3* db, const char* sql, std::initializer_list<Parameter> paramete
         else
             statement.bindText(position++, std::get<QString>(parameter));
     }
-    statement.step();
+    if (statement.step() != SQLITE_DONE)
+        ++failedStatements;
 }
 
 // The first column of the first row as an integer; 0 when there is none (a table not made yet counts
@@ -64,11 +71,18 @@ ActivityManager::~ActivityManager() = default;
 void ActivityManager::runWrite(const std::function<void()>& work) {
     if (!database_.db())
         return;
-    // Read-then-write steps (the breakdown) must not interleave with another thread's.
-    database_.transaction([&]() -> SqlResult {
+    // Read-then-write steps (the breakdown) must not interleave with another thread's. A failed statement
+    // undoes the whole write, also an enclosing one: a count is kept wholly or not at all.
+    const int before = failedStatements;
+    const SqlResult written = database_.transaction([&]() -> SqlResult {
         work();
+        if (failedStatements != before)
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database_.db())));
         return {};
     });
+    if (!written)
+        qWarning().noquote() << "[ActivityManager] A statistics write failed and was undone:"
+                             << written.error();
 }
 
 void ActivityManager::announce(const std::function<void(NotificationCenter&)>& post) {

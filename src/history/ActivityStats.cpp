@@ -13,7 +13,9 @@ std::optional<qint64> integerMember(const QJsonObject& object, const char* name)
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number)
+    // Checked before the conversion: a double at or beyond 2^63 does not fit, and converting it is undefined.
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(number) || std::trunc(number) != number || number >= limit || number < -limit)
         return std::nullopt;
     return qint64(number);
 }

@@ -140,7 +140,8 @@ std::optional<LocalTranscription> HistoryStore::transcriptionFromRow(const Sqlit
 }
 
 HistoryStore::Result<void> HistoryStore::deleteTranscription(const QUuid& id) {
-    SqliteStatement remove(db(), "DELETE FROM local_transcriptions WHERE id = ?;");
+    // Rows of earlier versions may hold the id in lower case; both forms keep the key's index in use.
+    SqliteStatement remove(db(), "DELETE FROM local_transcriptions WHERE id IN (?1, lower(?1));");
     if (!remove.isPrepared())
         return std::unexpected(DatabaseError::prepareFailed);
     remove.bindText(1, StoredValue::uuidText(id));
@@ -153,7 +154,8 @@ HistoryStore::Result<void> HistoryStore::deleteTranscriptions(const QList<QUuid>
     if (ids.isEmpty())
         return {};
     SqliteStatement remove(db(),
-                           "DELETE FROM local_transcriptions WHERE id IN (SELECT value FROM json_each(?));");
+                           "DELETE FROM local_transcriptions WHERE id IN (SELECT value FROM json_each(?1) "
+                           "UNION ALL SELECT lower(value) FROM json_each(?1));");
     if (!remove.isPrepared())
         return std::unexpected(DatabaseError::prepareFailed);
     QJsonArray texts;
@@ -171,7 +173,8 @@ HistoryStore::Result<void> HistoryStore::markTranscriptionsSynced(const QList<QU
     // One statement for the whole list: it is atomic on its own, so no transaction on the shared
     // connection can swallow (or roll back) statements that other threads run meanwhile.
     SqliteStatement update(db(), "UPDATE local_transcriptions SET sync = 1 "
-                                 "WHERE id IN (SELECT value FROM json_each(?));");
+                                 "WHERE id IN (SELECT value FROM json_each(?1) "
+                                 "UNION ALL SELECT lower(value) FROM json_each(?1));");
     if (!update.isPrepared())
         return std::unexpected(DatabaseError::prepareFailed);
     QJsonArray texts;

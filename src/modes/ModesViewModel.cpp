@@ -97,8 +97,11 @@ void ModesViewModel::loadModes() {
 }
 
 void ModesViewModel::removeDefaultModes() {
+    // Only the legacy built-in entry: a style named "Default" with nothing of its own. A style the user
+    // named so and gave a prompt, applications, websites or a trigger is theirs and stays.
     for (const Mode& mode : modes()) {
-        if (mode.name == QLatin1String("Default"))
+        if (mode.name == QLatin1String("Default") && mode.prompt.trimmed().isEmpty() && mode.apps.isEmpty() &&
+            mode.websites.isEmpty() && !mode.voiceTrigger)
             database_.deleteMode(mode.id);
     }
     setModes(database_.loadAllModes());

@@ -58,10 +58,11 @@ TasksAPI::parseExtractedTasks(const QString& reply) {
     static const QString fence = QStringLiteral("```");
     static const QString jsonFence = QStringLiteral("```json");
     QString text = reply.trimmed();
+    // Only the fences around the reply go: a task's own text may hold them too.
     if (text.startsWith(jsonFence))
-        text.remove(jsonFence);
+        text.remove(0, jsonFence.size());
     else if (text.startsWith(fence))
-        text.remove(fence);
+        text.remove(0, fence.size());
     if (text.endsWith(fence))
         text.chop(fence.size());
     text = text.trimmed();

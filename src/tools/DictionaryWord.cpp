@@ -9,7 +9,7 @@ QJsonObject DictionaryWord::toJson() const {
 
 std::optional<DictionaryWord> DictionaryWord::fromJson(const QJsonObject& json) {
     JsonReader read(json);
-    DictionaryWord entry{.id = read.uuid("id"), .word = read.string("word")};
+    DictionaryWord entry{.id = StoredJsonList::idOrNew(json), .word = read.string("word")};
     if (!read.ok())
         return std::nullopt;
     return entry;

@@ -9,8 +9,9 @@ QJsonObject VocabularyReplacement::toJson() const {
 
 std::optional<VocabularyReplacement> VocabularyReplacement::fromJson(const QJsonObject& json) {
     JsonReader read(json);
-    VocabularyReplacement entry{
-        .id = read.uuid("id"), .input = read.string("input"), .replacement = read.string("replacement")};
+    VocabularyReplacement entry{.id = StoredJsonList::idOrNew(json),
+                                .input = read.string("input"),
+                                .replacement = read.string("replacement")};
     if (!read.ok())
         return std::nullopt;
     return entry;

@@ -140,6 +140,12 @@ TEST(ActivityBreakdown, ReadsOnlyCompleteBreakdownsWithSnakeCaseEntries) {
         R"("a":{"count":2,"secondsPerCredit":2,"totalSeconds":4,"skill_multiplier":1.5,"display_name":"A"}}})"));
     EXPECT_FALSE(TimeSavedBreakdown::fromJson(R"({"totalSeconds":"9","baseTranscriptionSeconds":5,)"
                                               R"("aiCreditsSeconds":4,"aiBreakdown":{}})"));
+    // A figure beyond 64 bits is refused before it is converted.
+    for (const char* huge : {"1e19", "9223372036854775808", "-1e300"})
+        EXPECT_FALSE(TimeSavedBreakdown::fromJson(QByteArray(R"({"totalSeconds":)") + huge +
+                                                  R"(,"baseTranscriptionSeconds":5,"aiCreditsSeconds":4,)"
+                                                  R"("aiBreakdown":{}})"))
+            << huge;
 }
 
 TEST_F(Activity, ASavedTranscriptionIsCountedOnceAndAnnouncedAfterTheCallReturns) {
@@ -159,6 +165,21 @@ TEST_F(Activity, ASavedTranscriptionIsCountedOnceAndAnnouncedAfterTheCallReturns
               QStringList{clock.now().addSecs(-60).toUTC().toString(Qt::ISODate) + "|" +
                           clock.now().toUTC().toString(Qt::ISODate)});
     EXPECT_EQ(TimeSavedBreakdown::fromJson(breakdownText().toUtf8()), (TimeSavedBreakdown{14, 14, 0, {}}));
+}
+
+TEST_F(Activity, AFailedStatementUndoesTheWholeCount) {
+    activity.addTimeSaved("one two", 2.0);
+    const QString before = counters();
+    const QStringList daysBefore = days();
+    // The day's row refuses the next update: the counters of the same dictation must not move either.
+    ASSERT_TRUE(sql.exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON daily_activity BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    activity.addTimeSaved("three four five", 3.0);
+    EXPECT_EQ(counters(), before);
+    EXPECT_EQ(days(), daysBefore);
+    ASSERT_TRUE(sql.exec("DROP TRIGGER refuse"));
+    activity.addTimeSaved("three four five", 3.0);
+    EXPECT_NE(counters(), before);
 }
 
 TEST_F(Activity, TheFirstTranscriptionAfterLocalMidnightStartsANewDay) {

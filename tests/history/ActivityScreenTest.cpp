@@ -245,6 +245,7 @@ TEST_F(ActivityScreen, ExportsAreWrittenWholeOrReportedAsFailures) {
     ASSERT_EQ(panels.saves.size(), 1);
     EXPECT_EQ(panels.saves.first().fileName, "corvellan_notes.json");
     EXPECT_EQ(panels.saves.first().title, "Export Notes");
+    EXPECT_EQ(panels.saves.first().defaultSuffix, "json"); // a name typed without it still imports
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), *notesExport);
@@ -265,6 +266,7 @@ TEST_F(ActivityScreen, ExportsAreWrittenWholeOrReportedAsFailures) {
 TEST_F(ActivityScreen, AnImportThatCannotBeReadNeverReachesTheStore) {
     panels.answer.reset();
     view.importNotes();
+    EXPECT_EQ(panels.opens.first().nameFilters, (QStringList{"JSON (*.json)", "All files (*)"}));
     EXPECT_TRUE(imported.isEmpty());
     EXPECT_TRUE(shownError(&view).isEmpty()) << "cancelled: nothing happens";
 

@@ -97,6 +97,16 @@ protected:
 
 } // namespace
 
+TEST_F(ModesScreen, OnlyTheEmptyLegacyDefaultGoesAtStartNotAUsersStyleOfThatName) {
+    ASSERT_TRUE(ModeDatabase::shared().saveMode(Mode{.name = "Default"}, 0));
+    const Mode mine{.name = "Default", .prompt = "Write formally."};
+    ASSERT_TRUE(ModeDatabase::shared().saveMode(mine, 1));
+    ModesViewModel model(ModeDatabase::shared(), ContextManager::shared());
+    ASSERT_EQ(model.modes().size(), 1);
+    EXPECT_EQ(model.modes().first().id, mine.id);
+    EXPECT_EQ(storedNames(), QStringList{"Default"});
+}
+
 TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     ASSERT_TRUE(ModeDatabase::shared().saveMode(Mode{.name = "Default"}, 0));
     view().show();

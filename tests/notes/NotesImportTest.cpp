@@ -1,6 +1,7 @@
 #include "notes/NotesFixture.h"
 
 #include "core/Notifications.h"
+#include "support/Mutations.h"
 #include "support/NotificationRecorder.h"
 
 #include <QJsonArray>
@@ -60,6 +61,15 @@ TEST_F(NotesTransfer, AnyDocumentThatIsNotWholeNotesChangesNoStoredByte) {
         EXPECT_EQ(sql.snapshot(tables), before) << bad.constData();
     }
     EXPECT_EQ(posted.count(Notifications::promptUsed), 0);
+}
+
+TEST_F(NotesTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
+    addNote(store->activeList()->id, "kept");
+    const QByteArray valid = document({element("a", {{"listName", "Work"}, {"isBookmarked", true}}),
+                                       element("b", {{"category", "Idea"}}), element("c")});
+    Mutations::expectRefusedOrWhole(sql, {"notes", "note_lists", "note_tags"}, "SELECT COUNT(*) FROM notes",
+                                    valid,
+                                    [&](const QByteArray& variant) { return store->importJSON(variant); });
 }
 
 TEST_F(NotesTransfer, ElementsFindTheirListsAndTheTagsOfReplacedNotesGo) {

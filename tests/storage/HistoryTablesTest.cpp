@@ -240,6 +240,13 @@ TEST_F(HistoryTables, HistoryReaderSkipsUnreadableRowsAndDefaultsBadFields) {
     EXPECT_TRUE((*rows)[1].isFavorite);
     EXPECT_EQ((*rows)[2].source, TranscriptionSource::local);
     EXPECT_TRUE((*rows)[2].tags.isEmpty());
+
+    // The row stored in lower case goes when deleted, alone and in a batch.
+    ASSERT_TRUE(history.deleteTranscription(first.id).has_value());
+    EXPECT_EQ(history.getAllTranscriptions()->size(), 2);
+    ASSERT_TRUE(sql.exec("UPDATE local_transcriptions SET id = lower(id) WHERE text = 'bad tags'"));
+    ASSERT_TRUE(history.deleteTranscriptions({(*rows)[1].id}).has_value());
+    EXPECT_EQ(history.getAllTranscriptions()->size(), 1);
 }
 
 TEST_F(HistoryTables, FailedStatementsReportTheirErrors) {

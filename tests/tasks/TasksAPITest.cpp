@@ -112,6 +112,10 @@ TEST_F(Tasks, ParsesTheTaskArrayInsideFencesOrBare) {
         EXPECT_EQ(*parsed, expected);
     }
     EXPECT_EQ(TasksAPI::parseExtractedTasks("[]"), QList<TasksAPI::ExtractedTask>());
+    // Fences inside a task's own text stay.
+    const QString fenced = R"([{"title":"Quote ```json","description":"use ``` here"}])";
+    EXPECT_EQ(TasksAPI::parseExtractedTasks("```json\n" + fenced + "\n```"),
+              (QList<TasksAPI::ExtractedTask>{{"Quote ```json", "use ``` here"}}));
 
     for (const QString& reply :
          {"Here you go:\n```json\n" + array + "\n```", QString(R"([{"title":"No description"}])"),

@@ -1,5 +1,7 @@
 #include "tasks/TasksFixture.h"
 
+#include "support/Mutations.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,15 @@ TEST_F(TasksTransfer, AnyDocumentThatIsNotWholeTasksChangesNoStoredByte) {
     }
     EXPECT_EQ(activeKey(), key);
     EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(TasksTransfer, MutatedDocumentsAreRefusedUntouchedOrAppliedWhole) {
+    addTaskRow(addList("Kept"), "stays", 0);
+    make();
+    const QByteArray valid = document({record("A", "one"), record("B", "two"), record("A", "three")});
+    Mutations::expectRefusedOrWhole(
+        sql, {"tasks", "task_lists", "task_tags"}, "SELECT COUNT(*) FROM tasks", valid,
+        [&](const QByteArray& variant) { return store->importSimpleTasks(variant); });
 }
 
 TEST_F(TasksTransfer, ExportWritesListsNewestFirstAndSurvivesARoundTrip) {

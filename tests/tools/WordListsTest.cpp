@@ -2,6 +2,7 @@
 #include "core/StoredJsonList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/Mutations.h"
 #include "support/NotificationRecorder.h"
 #include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
@@ -9,6 +10,8 @@
 #include "tools/WordListViews.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -146,7 +149,8 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     defaults.setValue(DictionaryWord::storageKey, stored);
     const auto owned = WordLists::makeDictionary(defaults);
     DictionaryList& list = *owned;
-    EXPECT_EQ(wordsOf(list.entries()), (QStringList{"Kubernetes", "Grafana"}));
+    // An entry without a usable id gets one: the dictionary pass applies it, so the editor shows it.
+    EXPECT_EQ(wordsOf(list.entries()), (QStringList{"Kubernetes", "NoId", "x", "Grafana"}));
     EXPECT_TRUE(list.hasUnreadableEntries());
     EXPECT_FALSE(defaults.contains("localDictionaryWords_unreadable")); // nothing written on reading
 
@@ -177,7 +181,7 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     ASSERT_EQ(list.keptAside().size(), 1);
     EXPECT_TRUE(list.keptAside().first().startsWith("localDictionaryWords_unreadable_20"));
     EXPECT_EQ(keptCopies(), QStringList{QString::fromUtf8(stored)});
-    EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "Grafana", "Postgres"}));
+    EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "NoId", "x", "Grafana", "Postgres"}));
     EXPECT_TRUE(list.hasUnreadableEntries()); // the screen keeps telling what happened
 
     // A second bad value goes under a key of its own, also within the same second.
@@ -193,6 +197,21 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     EXPECT_TRUE(
         noticeShown(QString("Some saved entries could not be read; they were kept aside under %1 in %2.")
                         .arg(list.keptAside().join(", "), defaults.filePath())));
+}
+
+TEST_F(WordListEditors, MutatedStoredListsKeepEveryReadableEntryAndReportTheRest) {
+    const QByteArray valid = "[{\"id\":\"" + goodId + "\",\"word\":\"Kubernetes\"},{\"word\":\"Grafana\"}]";
+    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
+        if (variant.isEmpty())
+            continue; // nothing stored
+        const auto decoded = StoredJsonList::decodeWithReport<DictionaryWord>(variant);
+        const QJsonDocument parsed = QJsonDocument::fromJson(variant);
+        // Every entry read is one the editor and the dictionary pass both see; anything else is reported.
+        const qsizetype elements = parsed.isArray() ? parsed.array().size() : 0;
+        ASSERT_LE(decoded.list.size(), elements) << variant.constData();
+        ASSERT_EQ(decoded.hadUnreadableParts, decoded.list.size() != elements || !parsed.isArray())
+            << variant.constData();
+    }
 }
 
 TEST_F(WordListEditors, TwoEditorsOfOneListNeverLoseEachOthersChangesAndAnotherWriterIsPickedUp) {

@@ -418,6 +418,9 @@ void ActivityView::exportBytes(const QByteArray& bytes, const QString& fileName,
     environment_.panels.chooseSaveLocation({.title = title,
                                             .fileName = fileName,
                                             .nameFilters = {tr("JSON (*.json)")},
+                                            // The import lists JSON files first: a name typed
+                                            // without the suffix gets it.
+                                            .defaultSuffix = QStringLiteral("json"),
                                             .acceptLabel = tr("Export"),
                                             .message = tr("Choose a folder and a name to store the file.")},
                                            [self, bytes, failure](std::optional<QString> path) {
@@ -444,7 +447,7 @@ void ActivityView::importWith(const QString& title, std::function<bool(const QBy
                               const QString& failure, const QString& notification) {
     QPointer<ActivityView> self(this);
     environment_.panels.chooseFileToOpen(
-        {.title = title, .nameFilters = {tr("JSON (*.json)")}},
+        {.title = title, .nameFilters = {tr("JSON (*.json)"), tr("All files (*)")}},
         [self, import = std::move(import), failure, notification](std::optional<QString> path) {
             if (!path || !self)
                 return;

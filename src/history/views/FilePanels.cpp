@@ -14,6 +14,7 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->selectFile(panel.fileName);
+        dialog->setDefaultSuffix(panel.defaultSuffix);
         if (!panel.acceptLabel.isEmpty())
             dialog->setLabelText(QFileDialog::Accept, panel.acceptLabel);
         dialog->setLabelText(QFileDialog::FileName, QObject::tr("File name:"));

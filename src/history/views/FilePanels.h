@@ -17,6 +17,7 @@ public:
         QString title;
         QString fileName;        // proposed name
         QStringList nameFilters; // e.g. "JSON (*.json)"
+        QString defaultSuffix;   // added to a name typed without one, e.g. "json"; empty: none
         QString acceptLabel;     // empty: the panel's own
         QString message;
     };

@@ -77,6 +77,7 @@ void SimpleAudioPlayer::saveCopy() {
         {.title = tr("Save Audio Recording"),
          .fileName = QFileInfo(source).fileName(),
          .nameFilters = {tr("Audio (*.wav *.ogg *.mp3 *.m4a *.flac)"), tr("All files (*)")},
+         .defaultSuffix = {},
          .acceptLabel = {},
          .message = {}},
         [self, source](std::optional<QString> target) {
