@@ -10,67 +10,59 @@ namespace ApplicationSearch {
 
 const QStringList& commonApplications() {
     static const QStringList names = {
-        "Safari",
-        "Google Chrome",
         "Firefox",
+        "Firefox ESR",
+        "Chromium",
+        "Google Chrome",
         "Microsoft Edge",
-        "Arc",
-        "Mail",
-        "Messages",
+        "Brave Web Browser",
+        "Vivaldi",
+        "Thunderbird",
+        "Evolution",
         "Slack",
         "Discord",
-        "Microsoft Teams",
+        "Element",
+        "Signal",
+        "Telegram Desktop",
         "Zoom",
-        "FaceTime",
-        "Notes",
-        "TextEdit",
-        "Microsoft Word",
-        "Microsoft PowerPoint",
-        "Microsoft Excel",
-        "Pages",
-        "Numbers",
-        "Keynote",
-        "Xcode",
-        "Terminal",
-        "iTerm",
+        "Microsoft Teams",
+        "Text Editor",
+        "gedit",
+        "Kate",
+        "Mousepad",
+        "LibreOffice Writer",
+        "LibreOffice Calc",
+        "LibreOffice Impress",
+        "Obsidian",
         "Visual Studio Code",
         "Sublime Text",
-        "Finder",
-        "System Preferences",
+        "Terminal",
+        "Console",
+        "Konsole",
+        "Files",
+        "Dolphin",
         "Calendar",
         "Contacts",
-        "Reminders",
-        "Music",
-        "TV",
-        "Photos",
-        "Preview",
-        "QuickTime Player",
     };
     return names;
 }
 
 QStringList searchApplications(const QString& query, const QStringList& installed) {
-    const auto matches = [&query](const QString& name) {
-        return query.isEmpty() || name.contains(query, Qt::CaseInsensitive);
-    };
-    QStringList found;
+    QSet<QString> common;
+    for (const QString& name : commonApplications())
+        common.insert(name.toLower());
+    QStringList usual;
+    QStringList others;
     QSet<QString> seen;
     for (const QString& name : installed) {
-        if (!seen.contains(name) && matches(name)) {
-            seen.insert(name);
-            found.append(name);
-        }
+        if (seen.contains(name) || (!query.isEmpty() && !name.contains(query, Qt::CaseInsensitive)))
+            continue;
+        seen.insert(name);
+        (common.contains(name.toLower()) ? usual : others).append(name);
     }
-    found.sort();
-    QStringList common;
-    for (const QString& name : commonApplications()) {
-        if (!seen.contains(name) && matches(name)) {
-            seen.insert(name);
-            common.append(name);
-        }
-    }
-    common.sort();
-    return found + common;
+    usual.sort();
+    others.sort();
+    return usual + others;
 }
 
 } // namespace ApplicationSearch

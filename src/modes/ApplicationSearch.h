@@ -10,8 +10,9 @@
 class AppIconService;
 class DesktopApplications;
 
-// The names the application search offers: the installed applications first, then the common names
-// that are not installed, each group sorted; a query keeps the names containing it in any case.
+// The names the application search offers: only installed applications, the desktop's usual ones (browsers,
+// mail, chat, editors, terminals, files) first, each group sorted; a query keeps the names containing it in
+// any case.
 namespace ApplicationSearch {
 
 const QStringList& commonApplications();

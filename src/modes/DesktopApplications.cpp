@@ -5,34 +5,10 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTextStream>
-
-namespace {
-
-// The Exec line's program, past an "env" prefix and its variables.
-QString programOf(const QString& exec) {
-    const QStringList words = exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        QString word = words.at(i);
-        word.remove(QLatin1Char('"'));
-        if (word == QLatin1String("env") || word.contains(QLatin1Char('=')))
-            continue;
-        return QFileInfo(word).fileName();
-    }
-    return {};
-}
-
-bool isTrue(const QString& value) {
-    return value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 DesktopApplications& DesktopApplications::shared() {
     return SharedInstance<DesktopApplications>::get("DesktopApplications");
@@ -74,50 +50,6 @@ void DesktopApplications::invalidate() {
     watch();
 }
 
-std::optional<DesktopEntry> DesktopApplications::parseEntry(const QString& path, const QString& desktopId) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    QHash<QString, QString> values;
-    bool inMainGroup = false;
-    QTextStream stream(&file);
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (inMainGroup)
-                break;
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inMainGroup || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        if (!values.contains(key))
-            values.insert(key, line.mid(equals + 1).trimmed());
-    }
-    if (values.value(QStringLiteral("Type")) != QLatin1String("Application") ||
-        isTrue(values.value(QStringLiteral("NoDisplay"))) || isTrue(values.value(QStringLiteral("Hidden"))))
-        return std::nullopt;
-    // The name in the user's language, as menus and docks show it.
-    const QString locale = QLocale().name();
-    QString name;
-    for (const QString& key :
-         {QStringLiteral("Name[%1]").arg(locale),
-          QStringLiteral("Name[%1]").arg(locale.section(QLatin1Char('_'), 0, 0)), QStringLiteral("Name")}) {
-        name = values.value(key);
-        if (!name.isEmpty())
-            break;
-    }
-    if (name.isEmpty())
-        return std::nullopt;
-    return DesktopEntry{desktopId, name, values.value(QStringLiteral("Icon")),
-                        values.value(QStringLiteral("StartupWMClass")),
-                        programOf(values.value(QStringLiteral("Exec")))};
-}
-
 std::shared_ptr<const DesktopApplications::Catalogue> DesktopApplications::catalogue() const {
     {
         const QMutexLocker lock(&mutex_);
@@ -146,7 +78,7 @@ std::shared_ptr<const DesktopApplications::Catalogue> DesktopApplications::load(
             if (seenIds.contains(id))
                 continue;
             seenIds.insert(id);
-            std::optional<DesktopEntry> entry = parseEntry(path, id);
+            std::optional<DesktopEntry> entry = readDesktopEntry(path, id);
             if (!entry)
                 continue;
             const qsizetype index = catalogue->entries.size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopEntries.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -12,20 +14,9 @@
 class QFileSystemWatcher;
 struct ApplicationInfo;
 
-// One installed application as its .desktop entry describes it.
-struct DesktopEntry {
-    QString desktopId;      // file name without ".desktop", sub-folders joined with "-"
-    QString name;           // Name as the desktop shows it (the user's language when the entry has it)
-    QString icon;           // Icon=: a theme name or an absolute path
-    QString startupWMClass; // StartupWMClass=
-    QString program;        // the file name of Exec's program
-
-    bool operator==(const DesktopEntry&) const = default;
-};
-
-// The applications the desktop lists: the visible Type=Application entries in the XDG applications
-// folders (flatpak and snap exports included). Parsed once on first use and again after a folder changed;
-// readers get a consistent snapshot from any thread.
+// The applications the desktop lists: the entries of the XDG applications folders (flatpak and snap
+// exports included) that its menus show, read as readDesktopEntry reads them. Parsed once on first use and
+// again after a folder changed; readers get a consistent snapshot from any thread.
 class DesktopApplications : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +27,6 @@ public:
     ~DesktopApplications() override;
 
     static QStringList defaultFolders();
-    // Nothing for an entry that is hidden, not an application or not a desktop entry at all.
-    static std::optional<DesktopEntry> parseEntry(const QString& path, const QString& desktopId);
 
     // The entry of a running application: its desktop file names first, then its window class, then its
     // program.

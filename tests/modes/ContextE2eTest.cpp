@@ -31,8 +31,9 @@ bool setProperty(const QStringList& arguments) {
 } // namespace
 
 TEST(FrontContext, TheActiveWindowIsNamedByItsEntryAndABrowserTitleGivesTheSite) {
-    writeEntry("text-target", "Name=Notepad Target\nExec=text-target %f");
-    writeEntry("firefox", "Name=Firefox\nExec=firefox %u");
+    // The desktop lists only entries whose program is installed.
+    writeEntry("text-target", "Name=Notepad Target\nExec=\"" CORVELLAN_TEXT_TARGET "\" %f");
+    writeEntry("firefox", "Name=Firefox\nExec=true %u");
     AppServices services;
     TextTarget target;
     ASSERT_TRUE(target.start());

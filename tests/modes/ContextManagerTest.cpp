@@ -27,20 +27,33 @@ protected:
         return info;
     }
 
+    // An installed program: the desktop lists only entries whose program exists.
+    QString program(const QString& name) {
+        const QString path = dir.filePath("bin/" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#!/bin/sh\n");
+        out.close();
+        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
     void SetUp() override {
         write(user, "org.gnome.TextEditor.desktop",
-              "Type=Application\nName=Text Editor\nName[de]=Texteditor\nIcon=text-editor\n"
-              "Exec=gnome-text-editor %U");
-        write(user, "org.kde.kate.desktop", "Type=Application\nName=Kate\nExec=kate -b %U");
+              "Type=Application\nName=Text Editor\nName[de]=Texteditor\nIcon=text-editor\nExec=" +
+                  program("gnome-text-editor").toUtf8() + " %U");
+        write(user, "org.kde.kate.desktop",
+              "Type=Application\nName=Kate\nExec=" + program("kate").toUtf8() + " -b %U");
         write(user, "firefox-esr.desktop",
-              "Type=Application\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
-              "StartupWMClass=Firefox-esr");
+              "Type=Application\nName=Firefox ESR\nExec=" + program("firefox-esr").toUtf8() +
+                  " %u\nStartupWMClass=Firefox-esr");
         write(user, "hidden.desktop", "Type=Application\nName=Hidden Tool\nNoDisplay=true");
         write(user, "link.desktop", "Type=Link\nName=A Link\nURL=https://example.com");
         write(system, "org.gnome.TextEditor.desktop", "Type=Application\nName=Shadowed Editor");
-        write(
-            system, "tool.desktop",
-            "Type=Application\nName=Tool\nExec=env LANG=C /opt/tool/bin/tool-bin\nStartupWMClass=ToolWindow");
+        write(system, "tool.desktop",
+              "Type=Application\nName=Tool\nExec=env LANG=C " + program("tool-bin").toUtf8() +
+                  "\nStartupWMClass=ToolWindow");
     }
 
     QTemporaryDir dir;
@@ -67,7 +80,7 @@ TEST_F(Context, TheFrontApplicationIsNamedByItsDesktopEntry) {
     ApplicationInfo kde = window("Kate-window", "kate-window");
     kde.desktopFileName = "org.kde.kate";
     ApplicationInfo byProgram = window("Tool-bin", "");
-    byProgram.executablePath = "/opt/tool/bin/tool-bin";
+    byProgram.executablePath = "/opt/tool/bin/tool-bin"; // the same program name elsewhere
     const QList<Case> cases = {
         {gtk, "Text Editor"},                                              // the GTK application id
         {kde, "Kate"},                                                     // the KDE desktop file
@@ -106,6 +119,49 @@ TEST_F(Context, OnlyBrowsersGiveAWebsiteAndThePairIsPublishedLater) {
     }
     frontmost.application = window("Gnome-text-editor", "gnome-text-editor", "notes.md - Text Editor");
     EXPECT_EQ(context.updateContext().website, "");
+}
+
+// Entries as the desktop's menus read them: escapes, the user's language with country and modifier, and
+// the entries a menu leaves out.
+TEST_F(Context, DesktopEntriesAreReadAsTheDesktopReadsThem) {
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    qputenv("LANGUAGE", "sr_RS@latin:de_AT");
+    const QByteArray tool = program("tool").toUtf8();
+    const QByteArray spaced = program("my tool").toUtf8();
+    write(system, "escaped.desktop",
+          "Type=Application\nName=Tabs\\tand\\sspaces\nExec=" + tool + "\nIcon=/opt/icons/tool.png");
+    write(
+        system, "latin.desktop",
+        "Type=Application\nName=Serbian\nName[sr]=Srpski ćirilica\nName[sr_RS@latin]=Srpski latinica\nExec=" +
+            tool);
+    write(system, "german.desktop",
+          "Type=Application\nName=German\nName[de]=Deutsch\nName[fr]=Allemand\nExec=" + tool);
+    write(system, "quoted.desktop", "Type=Application\nName=Quoted\nExec=\"" + spaced + "\" --flag %f");
+    write(system, "xfce-only.desktop", "Type=Application\nName=Only XFCE\nOnlyShowIn=XFCE;\nExec=" + tool);
+    write(system, "kde-only.desktop", "Type=Application\nName=Only KDE\nOnlyShowIn=KDE;\nExec=" + tool);
+    write(system, "not-xfce.desktop", "Type=Application\nName=Not XFCE\nNotShowIn=XFCE;\nExec=" + tool);
+    write(system, "gone.desktop", "Type=Application\nName=Gone\nHidden=true\nExec=" + tool);
+    write(system, "missing-try.desktop",
+          "Type=Application\nName=Missing TryExec\nTryExec=/nonexistent/tool\nExec=" + tool);
+    write(system, "missing-exec.desktop", "Type=Application\nName=Missing Program\nExec=/nonexistent/tool");
+    write(system, "broken.desktop", "this is not a desktop entry");
+
+    const QStringList names = apps().names();
+    SCOPED_TRACE(names.join(" | ").toStdString());
+    for (const char* listed : {"Tabs\tand spaces", "Srpski latinica", "Deutsch", "Quoted", "Only XFCE"})
+        EXPECT_TRUE(names.contains(listed)) << listed;
+    for (const char* left : {"Serbian", "German", "Only KDE", "Not XFCE", "Gone", "Missing TryExec",
+                             "Missing Program", "Hidden Tool", "A Link", "Shadowed Editor"})
+        EXPECT_FALSE(names.contains(left)) << left;
+    const auto field = [this](const QString& name, QString DesktopEntry::*member) {
+        const std::optional<DesktopEntry> entry = apps().entryNamed(name);
+        return entry ? (*entry).*member : QStringLiteral("(no entry)");
+    };
+    EXPECT_EQ(field("Quoted", &DesktopEntry::program), "my tool");
+    EXPECT_EQ(field("Tabs\tand spaces", &DesktopEntry::icon), "/opt/icons/tool.png");
+    EXPECT_EQ(field("Texteditor", &DesktopEntry::icon), "text-editor"); // Name[de] for de_AT
+    EXPECT_EQ(field("Firefox ESR", &DesktopEntry::startupWMClass), "Firefox-esr");
+    EXPECT_EQ(field("Tool", &DesktopEntry::program), "tool-bin");
 }
 
 TEST_F(Context, AChangedFolderIsReadAgain) {

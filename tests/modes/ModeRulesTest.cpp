@@ -141,12 +141,13 @@ TEST(ModeRules, RowSymbolsFollowTheWholeLowerCaseName) {
         EXPECT_EQ(ModeNavigationButton::iconName(name), symbol) << name.toStdString();
 }
 
-TEST(ModeRules, InstalledApplicationsComeBeforeTheCommonNamesEachSorted) {
-    const QStringList installed = {"Text Editor", "Zoom", "Files", "Firefox ESR", "zsh Helper"};
+TEST(ModeRules, OnlyInstalledApplicationsAreOfferedTheUsualOnesFirstEachSorted) {
+    const QStringList installed = {"Text Editor", "Zoom",       "Fonts", "Files",
+                                   "Firefox ESR", "zsh Helper", "Files"};
     EXPECT_EQ(ApplicationSearch::searchApplications("zo", installed), (QStringList{"Zoom"}));
-    const QStringList f = ApplicationSearch::searchApplications("F", installed);
-    EXPECT_EQ(f.mid(0, 2), (QStringList{"Files", "Firefox ESR"}));
-    EXPECT_EQ(f.mid(2, 3), (QStringList{"FaceTime", "Finder", "Firefox"}));
-    EXPECT_EQ(ApplicationSearch::commonApplications().size(), 35);
-    EXPECT_EQ(ApplicationSearch::searchApplications("", {}).size(), 35);
+    EXPECT_EQ(ApplicationSearch::searchApplications("F", installed),
+              (QStringList{"Files", "Firefox ESR", "Fonts"}));
+    EXPECT_EQ(ApplicationSearch::searchApplications("", installed),
+              (QStringList{"Files", "Firefox ESR", "Text Editor", "Zoom", "Fonts", "zsh Helper"}));
+    EXPECT_TRUE(ApplicationSearch::searchApplications("", {}).isEmpty());
 }

@@ -28,7 +28,8 @@ protected:
         QDir().mkpath(folder);
         QFile entry(folder + "/text-target.desktop");
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Notepad Target\nExec=text-target %f\n");
+        entry.write("[Desktop Entry]\nType=Application\nName=Notepad Target\nExec=\"" CORVELLAN_TEXT_TARGET
+                    "\" %f\n");
         entry.close();
         Dictation::SetUp();
     }
