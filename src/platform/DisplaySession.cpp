@@ -9,4 +9,16 @@ bool isWaylandOnly() {
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+bool isWayland() {
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+bool chooseXWaylandForOwnWindows() {
+    if (!isWayland() || !qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
 } // namespace DisplaySession

@@ -7,4 +7,13 @@ namespace DisplaySession {
 // applications or grab global hotkeys there.
 bool isWaylandOnly();
 
+// A Wayland session, whether or not the program's own windows run through XWayland: other applications'
+// windows are then reached through the compositor, never through X11.
+bool isWayland();
+
+// Before the application object exists: in a Wayland session with XWayland, the program's own windows go
+// through XWayland, unless the user chose a platform. Wayland lets no client place its windows or keep
+// one from taking the focus, and the recording indicator needs both. True when it chose XWayland.
+bool chooseXWaylandForOwnWindows();
+
 } // namespace DisplaySession
