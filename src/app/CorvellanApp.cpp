@@ -128,7 +128,7 @@ void CorvellanApp::showWelcome() {
             [](bool on) { UpdateManager::shared().setAutomaticallyChecksForUpdates(on); },
             [] { return LocalStorageManager::shared().storageConfiguration().modelsDirectory.toLocalFile(); },
             QDir(DataFolder::path()).filePath(QStringLiteral("models")),
-            DisplaySession::isWaylandOnly(),
+            DisplaySession::deliveryUnavailableReason().has_value(),
         },
         [] {
             OnboardingManager::shared().completeOnboarding(

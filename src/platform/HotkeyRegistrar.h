@@ -63,6 +63,10 @@ public:
     void release(const QString& name);
     bool isHeld(const QString& name) const { return held_.contains(name) || commandHeld_.contains(name); }
 
+    // Whether the desktop's compositor binds the keys itself and runs the program's commands for them
+    // (Wayland lets no program grab a key); the user is then shown the lines to add.
+    virtual bool isBoundByCompositor() const { return false; }
+
     // While suspended (for example while the user types a new shortcut) nothing is bound.
     void setSuspended(bool suspended);
     bool isSuspended() const { return suspended_; }

@@ -13,6 +13,8 @@ public:
     explicit WaylandHotkeyRegistrar(UserDefaults& defaults, QObject* parent = nullptr);
     ~WaylandHotkeyRegistrar() override;
 
+    bool isBoundByCompositor() const override { return true; }
+
 protected:
     std::expected<void, HotkeyError> grab(const KeyCombination& combination) override;
     void ungrab(const KeyCombination& combination) override;
