@@ -3,7 +3,9 @@
 // read back raw from a foot terminal and from a native Wayland Qt window.
 #include "session/DictationFixture.h"
 
+#include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
+#include "platform/wayland/WaylandPasteboard.h"
 #include "support/RunningProgram.h"
 #include "support/SwaySession.h"
 
@@ -87,9 +89,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The reader runs while the event loop serves a clipboard of the test's own.
     static QByteArray pasted(const QStringList& arguments) {
-        const ProgramResult result = runProgram("wl-paste", arguments);
-        return result.succeeded() ? result.output : QByteArray("(wl-paste failed)");
+        QProcess reader;
+        reader.start("wl-paste", arguments);
+        if (!RunningProgram::until([&] { return reader.state() == QProcess::NotRunning; }, 10000))
+            return "(no answer)";
+        return reader.exitCode() == 0 ? reader.readAllStandardOutput() : QByteArray("(wl-paste failed)");
     }
 
     SwaySession sway;
@@ -106,8 +112,10 @@ TEST_F(WaylandDictation, TheTranscriptLandsOnceInFootByteForByteAndTheClipboardC
     EXPECT_EQ(none.exitCode, 1) << "no instance runs yet";
     EXPECT_TRUE(none.errorOutput.contains("not running")) << none.errorOutput.toStdString();
 
-    // wl-copy stays to serve its text; its output goes nowhere, or it would wait for a reader.
-    ASSERT_TRUE(runProgram("sh", {"-c", "wl-copy 'user clipboard' >/dev/null 2>&1"}).succeeded());
+    // The user's clipboard: a text and a second type, served by the test until the program takes over.
+    WaylandPasteboard user(WaylandConnection::instance());
+    const QByteArray html = "<i>user</i> clipboard";
+    user.setContents({{"text/plain;charset=utf-8", "user clipboard"}, {"text/html", html}});
     ASSERT_EQ(pasted({"-n"}), "user clipboard");
 
     const QString output = files.filePath("foot.out");
@@ -128,6 +136,7 @@ TEST_F(WaylandDictation, TheTranscriptLandsOnceInFootByteForByteAndTheClipboardC
         << contents(output).toHex(' ').toStdString();
     EXPECT_TRUE(RunningProgram::until([&] { return pasted({"-n"}) == "user clipboard"; }, 10000))
         << pasted({"-n"}).toStdString();
+    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), html);
     // Nothing more arrives: no second paste, no stray key.
     QTest::qWait(1000);
     EXPECT_EQ(contents(output), expected) << contents(output).toHex(' ').toStdString();

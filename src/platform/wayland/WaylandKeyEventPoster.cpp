@@ -13,8 +13,8 @@
 namespace {
 
 // The keymap's keys, in keycode order; the modifiers come first.
-enum KeyIndex { controlKey, shiftKey, vKey, cKey, returnKey, keyCount };
-const QStringList keymapSymbols = {"Control_L", "Shift_L", "v", "c", "Return"};
+enum KeyIndex { controlKey, shiftKey, vKey, cKey, returnKey, insertKey };
+const QStringList keymapSymbols = {"Control_L", "Shift_L", "v", "c", "Return", "Insert"};
 
 // Modifier masks of the keymap's real modifiers.
 constexpr uint32_t shiftMask = 1u << 0;

@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t createDataSource = 0;
 constexpr uint32_t getDataDevice = 1;
 constexpr uint32_t setSelection = 0;
+constexpr uint32_t setPrimarySelection = 2;
 constexpr uint32_t destroyRequest = 1;
 constexpr uint32_t offerRequest = 0;
 constexpr uint32_t receiveRequest = 0;
@@ -98,6 +99,8 @@ WaylandPasteboard::WaylandPasteboard(WaylandConnection* connection) : connection
 
 WaylandPasteboard::~WaylandPasteboard() {
     dropSource();
+    if (primarySource_)
+        destroy(primarySource_);
     for (const Offer& offer : std::as_const(offers_))
         destroy(offer.proxy);
     if (device_) {
@@ -157,11 +160,11 @@ void WaylandPasteboard::dropOffer(wl_proxy* proxy) {
     destroy(proxy);
 }
 
-void WaylandPasteboard::send(void* data, wl_proxy*, const char* type, int fd) {
+void WaylandPasteboard::send(void* data, wl_proxy* source, const char* type, int fd) {
     auto* self = static_cast<WaylandPasteboard*>(data);
-    QByteArray bytes;
+    QByteArray bytes = source == self->primarySource_ ? self->primaryText_ : QByteArray();
     for (const auto& [offered, content] : std::as_const(self->source_.contents)) {
-        if (offered == QLatin1String(type))
+        if (source == self->source_.proxy && offered == QLatin1String(type))
             bytes = content;
     }
     self->fetched_ = true;
@@ -189,6 +192,8 @@ void WaylandPasteboard::cancelled(void* data, wl_proxy* source) {
         self->source_ = {};
         self->ownsSelection_ = false;
     }
+    if (self->primarySource_ == source)
+        self->primarySource_ = nullptr;
     destroy(source);
 }
 
@@ -236,7 +241,7 @@ std::optional<QByteArray> WaylandPasteboard::receive(const QString& type) const 
     return data;
 }
 
-std::optional<WaylandPasteboard::Contents> WaylandPasteboard::read(const QStringList& preferred) const {
+std::optional<WaylandPasteboard::Contents> WaylandPasteboard::contents() const {
     if (!device_)
         return std::nullopt;
     refresh();
@@ -251,11 +256,6 @@ std::optional<WaylandPasteboard::Contents> WaylandPasteboard::read(const QString
         if (offer.proxy == selection_)
             types = offer.types;
     }
-    if (!preferred.isEmpty()) {
-        const auto first =
-            std::ranges::find_if(preferred, [&](const QString& type) { return types.contains(type); });
-        types = first == preferred.end() ? QStringList() : QStringList{*first};
-    }
     Contents contents;
     for (const QString& type : std::as_const(types)) {
         if (isMetaType(type))
@@ -268,16 +268,18 @@ std::optional<WaylandPasteboard::Contents> WaylandPasteboard::read(const QString
     return contents;
 }
 
-std::optional<WaylandPasteboard::Contents> WaylandPasteboard::contents() const {
-    return read({});
-}
-
 std::optional<QString> WaylandPasteboard::text() const {
-    const auto contents = read(textTypes());
-    return contents ? textOf(*contents) : std::nullopt;
+    if (ownsSelection_)
+        return textOf(source_.contents);
+    lastRead_ = contents();
+    return lastRead_ ? textOf(*lastRead_) : std::nullopt;
 }
 
 void WaylandPasteboard::setText(const QString& text) {
+    if (lastRead_ && textOf(*lastRead_) == text) {
+        setContents(*lastRead_);
+        return;
+    }
     Contents contents;
     const QByteArray utf8 = text.toUtf8();
     for (const QString& type : textTypes())

@@ -25,11 +25,17 @@ public:
 
     bool isAvailable() const { return device_ != nullptr; }
 
+    // Reads every type of the clipboard and keeps them: setting that same text again (putting the user's
+    // clipboard back after a paste) puts back every type it came with.
     std::optional<QString> text() const override;
     void setText(const QString& text) override;
     void clear() override;
     bool textWasFetched() const override;
     std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+    // For pastes that read the primary selection (Shift+Insert); a read counts for textWasFetched.
+    void setPrimarySelectionText(const std::optional<QString>& text);
+    // A Wayland client's selection cannot be traced to its window.
+    bool focusedWindowHoldsPrimarySelection() const { return false; }
 
     // Everything the clipboard holds now, read type by type; nothing when it is empty.
     std::optional<Contents> contents() const;
@@ -50,11 +56,10 @@ private:
         Contents contents;
     };
 
-    // Every type of the clipboard, or only the first of preferred that it offers.
-    std::optional<Contents> read(const QStringList& preferred) const;
     std::optional<QByteArray> receive(const QString& type) const;
     void dropOffer(wl_proxy* proxy);
     void dropSource();
+    wl_proxy* makeSource(const QStringList& types);
     void refresh() const;
 
     static void dataOffer(void* data, wl_proxy* device, wl_proxy* offer);
@@ -70,6 +75,9 @@ private:
     QList<Offer> offers_;           // offers announced, until the selection that uses them comes
     wl_proxy* selection_ = nullptr; // the clipboard's offer, nothing when it is empty
     Source source_;                 // what this program put on the clipboard, until replaced
+    wl_proxy* primarySource_ = nullptr;
+    QByteArray primaryText_;
     bool ownsSelection_ = false;
+    mutable std::optional<Contents> lastRead_; // another client's clipboard as text() read it last
     bool fetched_ = false;
 };
