@@ -6,6 +6,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
+#include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
 #include "platform/RunningInstance.h"
@@ -63,7 +64,11 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationName("Corvellan");
         return CommandLine::handle(QCoreApplication::arguments().mid(1)).value_or(1);
     }
+    const bool throughXWayland = DisplaySession::chooseXWaylandForOwnWindows();
     QApplication app(argc, argv);
+    // Programs started from here choose their own platform.
+    if (throughXWayland)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
     QApplication::setApplicationVersion(CORVELLAN_VERSION);

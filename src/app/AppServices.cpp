@@ -257,7 +257,7 @@ void AppServices::makeApplication() {
                                           folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
                                   },
                                   [&models] { return models.switchToLocalMode(); },
-                                  [] { return DisplaySession::isWaylandOnly(); }}));
+                                  [] { return DisplaySession::deliveryUnavailableReason().has_value(); }}));
     AnalyticsSyncService& analytics = *analytics_;
     updates_.reset(
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));

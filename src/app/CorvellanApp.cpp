@@ -131,7 +131,7 @@ void CorvellanApp::showWelcome() {
             [](bool on) { UpdateManager::shared().setAutomaticallyChecksForUpdates(on); },
             [] { return LocalStorageManager::shared().storageConfiguration().modelsDirectory.toLocalFile(); },
             QDir(DataFolder::path()).filePath(QStringLiteral("models")),
-            DisplaySession::isWaylandOnly(),
+            DisplaySession::deliveryUnavailableReason().has_value(),
             !UpdateManager::shared().updater().isConfigured(),
             [] {
                 UnifiedModelManager& models = UnifiedModelManager::shared();

@@ -25,7 +25,7 @@ QString checksText(bool hasInputDevice, bool canPasteKeys) {
                                    : QStringLiteral("Microphone: no input device was found. ") +
                                          PermissionService::guidance(PermissionService::Kind::microphone);
     const QString pasting = canPasteKeys
-                                ? QStringLiteral("Pasting: this X11 session offers the XTEST extension.")
+                                ? QStringLiteral("Pasting: ") + PermissionService::pastingAvailable()
                                 : QStringLiteral("Pasting: not possible here. ") +
                                       PermissionService::guidance(PermissionService::Kind::accessibility);
     return microphone + QStringLiteral("\n\n") + pasting;

@@ -276,8 +276,7 @@ void ClipboardService::showAccessibilityAlert() {
     QMessageBox box(QMessageBox::Warning, tr("Accessibility Access Required"),
                     tr("Accessibility Access Required"));
     box.setInformativeText(
-        tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
-           "position.\n\n") +
+        PermissionService::pastingRequirement() + QStringLiteral("\n\n") +
         PermissionService::guidance(PermissionService::Kind::accessibility) +
         tr("\n\nUntil then, each dictation stays on the clipboard: paste it with Ctrl+V."));
     box.addButton(tr("OK"), QMessageBox::AcceptRole);

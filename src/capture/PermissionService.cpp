@@ -4,6 +4,7 @@
 #include "platform/AudioDeviceList.h"
 #include "platform/Clock.h"
 #include "platform/DesktopSettings.h"
+#include "platform/DisplaySession.h"
 #include "platform/SharedInstance.h"
 
 #include <QMessageBox>
@@ -99,8 +100,7 @@ void PermissionService::showAlert(Kind kind) {
         microphone
             ? tr("Corvellan needs an input device to record audio for transcription. Connect a "
                  "microphone and check that it is listed as an input in your desktop's sound settings.")
-            : tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
-                 "position."));
+            : pastingRequirement());
     QPushButton* open =
         box.addButton(microphone ? tr("Open Sound Settings") : tr("What To Do"), QMessageBox::AcceptRole);
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -118,6 +118,24 @@ QString PermissionService::guidance(Kind kind) {
     return kind == Kind::microphone
                ? tr("Connect a microphone and make sure the sound server lists it as an input device (for "
                     "example in the sound settings of your desktop or in pavucontrol).")
-               : tr("Pasting text needs an X11 session whose display server offers the XTEST extension. Log "
-                    "out and choose an X11 (Xorg) session at the login screen.");
+               : DisplaySession::deliveryUnavailableReason().value_or(
+                     DisplaySession::isWayland()
+                         ? tr("Pasting text needs a desktop whose compositor offers a virtual keyboard and "
+                              "clipboard control to programs, as sway and Hyprland do.")
+                         : tr("Pasting text needs an X11 session whose display server offers the XTEST "
+                              "extension. Log out and choose an X11 (Xorg) session at the login screen."));
+}
+
+QString PermissionService::pastingRequirement() {
+    return DisplaySession::isWayland()
+               ? tr("Corvellan needs a virtual keyboard and clipboard control from the Wayland compositor to "
+                    "paste text at the cursor position.")
+               : tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
+                    "position.");
+}
+
+QString PermissionService::pastingAvailable() {
+    return DisplaySession::isWayland()
+               ? tr("this Wayland desktop offers a virtual keyboard and clipboard control.")
+               : tr("this X11 session offers the XTEST extension.");
 }

@@ -38,6 +38,9 @@ public:
 
     // What to do where no settings page can grant the permission.
     static QString guidance(Kind kind);
+    // What pasting at the cursor needs in this kind of session, and what this session has when it can.
+    static QString pastingRequirement();
+    static QString pastingAvailable();
 
 protected:
     // Shows the alert of a missing permission; the default is a modal message box.

@@ -1,5 +1,6 @@
 #include "onboarding/WelcomeView.h"
 
+#include "platform/DisplaySession.h"
 #include "platform/Icons.h"
 #include "ui/AILoadingSpinner.h"
 #include "ui/AccentSwitchToggle.h"
@@ -651,8 +652,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
 }
 
 QString WelcomeView::waylandAccessibilityText() {
-    return QStringLiteral(
-        "Not available in a Wayland session: pasting and global hotkeys need an X11 (Xorg) session.");
+    return DisplaySession::deliveryUnavailableReason().value_or(QString());
 }
 
 QString WelcomeView::percentageText(std::optional<double> progress) {

@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/DisplaySession.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
@@ -12,6 +13,7 @@
 #include "platform/SystemWakeNotifier.h"
 #include "platform/Updater.h"
 #include "platform/Workspace.h"
+#include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/FeedUpdater.h"
 #include "platform/linux/FreedesktopNotifications.h"
@@ -19,7 +21,12 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtSoundPlayer.h"
-#include "platform/x11/X11Accessibility.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandFrontmostApplication.h"
+#include "platform/wayland/WaylandHotkeyRegistrar.h"
+#include "platform/wayland/WaylandKeyEventPoster.h"
+#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11FrontmostApplication.h"
 #include "platform/x11/X11HotkeyRegistrar.h"
 #include "platform/x11/X11KeyEventPoster.h"
@@ -72,7 +79,11 @@ std::unique_ptr<SoundPlayer> DesktopPlatform::makeSoundPlayer() {
     return std::make_unique<QtSoundPlayer>();
 }
 
+// In a Wayland session other applications are reached through the compositor even when the program's own
+// windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window.
 std::unique_ptr<Pasteboard> DesktopPlatform::makePasteboard() {
+    if (DisplaySession::isWayland())
+        return std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
     return std::make_unique<QtPasteboard>();
 }
 
@@ -81,18 +92,27 @@ std::unique_ptr<Workspace> DesktopPlatform::makeWorkspace() {
 }
 
 std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility() {
-    return std::make_unique<X11Accessibility>();
+    if (DisplaySession::isWayland())
+        return std::make_unique<AtspiAccessibility>([] { return KeyEventPoster::shared().isAvailable(); });
+    return std::make_unique<AtspiAccessibility>(
+        [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
 }
 
 std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication() {
+    if (DisplaySession::isWayland())
+        return std::make_unique<WaylandFrontmostApplication>();
     return std::make_unique<X11FrontmostApplication>();
 }
 
 std::unique_ptr<HotkeyRegistrar> DesktopPlatform::makeHotkeyRegistrar(UserDefaults& defaults) {
+    if (DisplaySession::isWayland())
+        return std::make_unique<WaylandHotkeyRegistrar>(defaults);
     return std::make_unique<X11HotkeyRegistrar>(defaults);
 }
 
 std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster() {
+    if (DisplaySession::isWayland())
+        return std::make_unique<WaylandKeyEventPoster>(WaylandConnection::instance());
     return std::make_unique<X11KeyEventPoster>();
 }
 

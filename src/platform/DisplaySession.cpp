@@ -1,12 +1,41 @@
 #include "platform/DisplaySession.h"
 
-#include <QGuiApplication>
+#include "platform/wayland/WaylandConnection.h"
+
+#include <QtGlobal>
 
 namespace DisplaySession {
 
-bool isWaylandOnly() {
-    return QGuiApplication::platformName() != QLatin1String("xcb") &&
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+bool isWayland() {
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+bool chooseXWaylandForOwnWindows() {
+    if (!isWayland() || !qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+std::optional<QString> deliveryUnavailableReason() {
+    if (!isWayland())
+        return std::nullopt;
+    const QString works = QStringLiteral(
+        " Dictation works on sway, Hyprland and other wlroots desktops; on GNOME and KDE Plasma it does not "
+        "work yet. Corvellan still transcribes: the text stays in the history to copy.");
+    const WaylandConnection* connection = WaylandConnection::instance();
+    if (!connection)
+        return QStringLiteral("Corvellan cannot reach the Wayland compositor of this session.") + works;
+    if (!connection->virtualKeyboardManager())
+        return QStringLiteral("This desktop does not let programs type into other windows (it offers no "
+                              "virtual keyboard).") +
+               works;
+    if (connection->dataControl() == WaylandConnection::DataControl::none)
+        return QStringLiteral("This desktop does not let programs use the clipboard from the background (it "
+                              "offers no data-control).") +
+               works;
+    return std::nullopt;
 }
 
 } // namespace DisplaySession

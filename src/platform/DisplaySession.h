@@ -1,10 +1,24 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 // What the desktop session lets the program do with other applications' windows.
 namespace DisplaySession {
 
-// A Wayland session without an X11 display for the program: nothing can let it paste into other
-// applications or grab global hotkeys there.
-bool isWaylandOnly();
+// A Wayland session, whether or not the program's own windows run through XWayland: other applications'
+// windows are then reached through the compositor, never through X11.
+bool isWayland();
+
+// Before the application object exists: in a Wayland session with XWayland, the program's own windows go
+// through XWayland, unless the user chose a platform. Wayland lets no client place its windows or keep
+// one from taking the focus, and the recording indicator needs both. True when it chose XWayland.
+bool chooseXWaylandForOwnWindows();
+
+// Why this session lets the program neither type nor paste into other applications' windows, in words
+// for the user with what to do; nothing when it can (in X11, XTEST is the accessibility check's). Asks the
+// compositor, on the main thread.
+std::optional<QString> deliveryUnavailableReason();
 
 } // namespace DisplaySession

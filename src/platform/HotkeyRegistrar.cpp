@@ -151,19 +151,25 @@ void HotkeyRegistrar::handleKeyUp(const KeyCombination& combination) {
 }
 
 void HotkeyRegistrar::press(const QString& name) {
-    if (enabled_.contains(name))
-        pressNames({name});
+    if (!enabled_.contains(name) || isHeld(name))
+        return;
+    commandHeld_.insert(name);
+    if (const Action action = keyDown_.value(name))
+        action();
 }
 
 void HotkeyRegistrar::release(const QString& name) {
-    releaseNames({name});
+    if (!commandHeld_.remove(name) && !held_.remove(name))
+        return;
+    if (const Action action = keyUp_.value(name))
+        action();
 }
 
 void HotkeyRegistrar::pressNames(const QStringList& names) {
     QList<Action> due;
     for (const QString& name : names) {
         // A key held down repeats; only its first press counts.
-        if (held_.contains(name))
+        if (isHeld(name))
             continue;
         held_.insert(name);
         if (const Action action = keyDown_.value(name))

@@ -57,10 +57,15 @@ public:
     void setKeyUpAction(const QString& name, Action action);
 
     // A command from outside (a key binding of the compositor, a second launch) acts as the named shortcut's
-    // key going down or up: the same actions, and nothing for a name that is not enabled.
+    // key going down or up: the same actions, and nothing for a name that is not enabled. A command's
+    // press stays held until its release, whatever binds the shortcut again in between.
     void press(const QString& name);
     void release(const QString& name);
-    bool isHeld(const QString& name) const { return held_.contains(name); }
+    bool isHeld(const QString& name) const { return held_.contains(name) || commandHeld_.contains(name); }
+
+    // Whether the desktop's compositor binds the keys itself and runs the program's commands for them
+    // (Wayland lets no program grab a key); the user is then shown the lines to add.
+    virtual bool isBoundByCompositor() const { return false; }
 
     // While suspended (for example while the user types a new shortcut) nothing is bound.
     void setSuspended(bool suspended);
@@ -94,6 +99,7 @@ private:
     QHash<QString, Action> keyDown_;
     QHash<QString, Action> keyUp_;
     QSet<QString> held_;
+    QSet<QString> commandHeld_;
     bool suspended_ = false;
 };
 

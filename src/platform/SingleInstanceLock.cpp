@@ -4,6 +4,9 @@
 
 #include <QLockFile>
 
+#include <cerrno>
+#include <csignal>
+
 QString SingleInstanceLock::lockFilePath() {
     auto path = PrivateTemporaryFolder::filePath(QStringLiteral("instance.lock"));
     return path ? *path : QString();
@@ -23,8 +26,17 @@ SingleInstanceLock::acquire() {
 }
 
 bool SingleInstanceLock::isHeld() {
-    auto lock = acquire();
-    return !lock && lock.error() == Failure::heldByAnotherInstance;
+    // Only read: taking the lock, even for a moment, would turn an instance starting meanwhile away.
+    const QString path = lockFilePath();
+    if (path.isEmpty())
+        return false;
+    QLockFile file(path);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!file.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 SingleInstanceLock::SingleInstanceLock(std::unique_ptr<QLockFile> file) : file_(std::move(file)) {}

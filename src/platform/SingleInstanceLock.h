@@ -15,7 +15,7 @@ public:
 
     static std::expected<std::unique_ptr<SingleInstanceLock>, Failure> acquire();
     static QString lockFilePath(); // empty when the private folder cannot be made
-    // Whether a live instance holds the lock; asking takes it for a moment when it is free.
+    // Whether a live process holds the lock; asking never takes it.
     static bool isHeld();
 
     ~SingleInstanceLock();

@@ -1,5 +1,6 @@
 #include "modes/ContextManager.h"
 #include "modes/DesktopApplications.h"
+#include "platform/wayland/WaylandFrontmostApplication.h"
 #include "support/FakeFrontmostApplication.h"
 
 #include <QDir>
@@ -89,6 +90,13 @@ TEST_F(Context, TheFrontApplicationIsNamedByItsDesktopEntry) {
         {window("Gnome-text-editor", "gnome-text-editor"), "Text Editor"}, // Exec's program
         {byProgram, "Tool"},                                               // past env and its variables
         {window("Xterm", "xterm"), "Xterm"},                               // no entry: the window class
+        // Windows as sway names them: a Wayland client's app_id, an XWayland client's class and instance.
+        {WaylandFrontmostApplication::fromSwayNode({{"app_id", "org.gnome.TextEditor"}, {"name", "Notes"}}),
+         "Text Editor"},
+        {WaylandFrontmostApplication::fromSwayNode(
+             {{"app_id", QJsonValue()},
+              {"window_properties", QJsonObject{{"class", "Firefox-esr"}, {"instance", "Navigator"}}}}),
+         "Firefox ESR"},
     };
     for (const Case& c : cases) {
         frontmost.application = c.info;

@@ -3,12 +3,17 @@
 #include "app/settings/SettingsWidgets.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ShortcutRecorderView.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "platform/wayland/CompositorBindings.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace {
@@ -18,6 +23,52 @@ QString key(const char* name) {
 }
 
 } // namespace
+
+// The desktop binds the key: the lines for its configuration, each set with a button that copies it.
+QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
+    auto* card = new SettingsCard(NamedColor::AppGroupBackground, 8, parent);
+    card->content()->addWidget(SettingsWidgets::label(
+        tr("Dictation Key on Your Desktop"), Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, card));
+    auto* explanation = SettingsWidgets::label(
+        tr("This desktop lets no program watch the keyboard. Add these lines to your compositor's "
+           "configuration and reload it: holding the key dictates. Escape cancels a dictation only while "
+           "a Corvellan window has the focus; the last line cancels from anywhere."),
+        Fonts::shared().captionFont, NamedColor::AppTextSecondary, card);
+    explanation->setWordWrap(true);
+    card->content()->addWidget(explanation);
+    struct Compositor {
+        QString name;
+        std::optional<QString> (*lines)(const KeyCombination&);
+    };
+    for (const Compositor& compositor :
+         {Compositor{QStringLiteral("sway"), &CompositorBindings::swayLines},
+          Compositor{QStringLiteral("Hyprland"), &CompositorBindings::hyprlandLines}}) {
+        auto* row = new QHBoxLayout;
+        auto* lines = SettingsWidgets::label(QString(), QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                                             NamedColor::AppTextPrimary, card);
+        lines->setTextFormat(Qt::PlainText);
+        lines->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->setAccessibleName(tr("%1 lines").arg(compositor.name));
+        auto* copy = SettingsWidgets::filledButton(tr("Copy %1 Lines").arg(compositor.name),
+                                                   NamedColor::AppAccentColor, 6, card);
+        copy->setAccessibleName(copy->text());
+        row->addWidget(lines, 1);
+        row->addWidget(copy, 0, Qt::AlignTop);
+        card->content()->addLayout(row);
+        const auto make = compositor.lines;
+        const auto update = [this, lines, copy, make] {
+            const auto combination = services_.hotkeys.shortcut(KeyboardShortcutService::holdToRecord);
+            const auto text = combination ? make(*combination) : std::nullopt;
+            lines->setText(text.value_or(tr("Choose a dictation key above.")).trimmed());
+            copy->setEnabled(text.has_value());
+        };
+        update();
+        connect(&services_.hotkeys, &HotkeyRegistrar::shortcutChanged, lines, update);
+        connect(copy, &QPushButton::clicked, lines,
+                [lines] { Pasteboard::shared().setText(lines->text() + '\n'); });
+    }
+    return card;
+}
 
 QStringList PreferencesSettingsView::languageCodes() {
     return {"en", "es", "fr", "de", "it", "pt", "nl", "ja", "zh", "ru",
@@ -90,6 +141,8 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
         services_.defaults.setValue(key(secondaryLanguageKey), language_->itemData(index).toString());
     });
     page->addWidget(shortcuts);
+    if (services_.hotkeys.isBoundByCompositor())
+        page->addWidget(compositorBindings(body));
 
     auto* output = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
     output->content()->addWidget(SettingsWidgets::label(tr("Output"), Fonts::shared().bodyBoldFont,

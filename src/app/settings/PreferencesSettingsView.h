@@ -37,6 +37,7 @@ public:
 
 private:
     void refresh();
+    QWidget* compositorBindings(QWidget* parent);
 
     Services services_;
     QComboBox* language_;

@@ -1,13 +1,8 @@
-#include "platform/x11/X11Accessibility.h"
+#include "platform/linux/AtspiDesktop.h"
 
-#include "platform/FrontmostApplication.h"
-#include "platform/x11/X11Connection.h"
-
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QMetaObject>
-#include <QPointer>
+#include <QMutex>
 
 #include <atspi/atspi.h>
 
@@ -122,16 +117,16 @@ std::optional<FocusedElementText> readElementText(AtspiAccessible* element) {
     return result;
 }
 
-// Runs on the pool's one thread, which keeps AT-SPI to itself with a private main context.
-std::optional<FocusedElementText> queryFocusedElement(qint64 frontmostPid) {
+// AT-SPI keeps to one thread at a time, with a private main context; false when there is no bus.
+bool prepare() {
     static GMainContext* context = nullptr;
     static bool ready = false;
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus || !bus->isServiceRegistered(QStringLiteral("org.a11y.Bus")))
-        return std::nullopt;
+        return false;
     if (!ready) {
         if (atspi_init() < 0)
-            return std::nullopt;
+            return false;
         context = g_main_context_new();
         atspi_set_main_context(context);
         atspi_set_timeout(800, 2000);
@@ -140,6 +135,22 @@ std::optional<FocusedElementText> queryFocusedElement(qint64 frontmostPid) {
     // Nobody else runs this context: drain the events AT-SPI received since the last query.
     while (g_main_context_iteration(context, FALSE)) {
     }
+    return true;
+}
+
+QMutex& lock() {
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+namespace AtspiDesktop {
+
+std::optional<FocusedElementText> focusedElementText(qint64 frontmostPid) {
+    QMutexLocker locked(&lock());
+    if (!prepare())
+        return std::nullopt;
     AtspiAccessible* element = focusedElement(frontmostPid);
     if (!element)
         return std::nullopt;
@@ -148,34 +159,34 @@ std::optional<FocusedElementText> queryFocusedElement(qint64 frontmostPid) {
     return result;
 }
 
-} // namespace
-
-X11Accessibility::X11Accessibility() {
-    pool_.setMaxThreadCount(1);
-    pool_.setExpiryTimeout(-1); // AT-SPI stays on the thread that initialised it
+std::optional<ActiveApplication> activeApplication() {
+    QMutexLocker locked(&lock());
+    if (!prepare())
+        return std::nullopt;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return std::nullopt;
+    atspi_accessible_clear_cache(desktop);
+    std::optional<ActiveApplication> result;
+    const gint apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint a = 0; a < apps && !result; ++a) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!app)
+            continue;
+        const gint windows = atspi_accessible_get_child_count(app, nullptr);
+        for (gint w = 0; w < windows && !result; ++w) {
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
+            if (!window)
+                continue;
+            if (hasState(window, ATSPI_STATE_ACTIVE))
+                result = ActiveApplication{takeText(atspi_accessible_get_name(app, nullptr)),
+                                           atspi_accessible_get_process_id(app, nullptr)};
+            g_object_unref(window);
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return result;
 }
 
-X11Accessibility::~X11Accessibility() {
-    pool_.waitForDone();
-}
-
-bool X11Accessibility::isTrusted() const {
-    return X11Connection::connection() != nullptr && X11Connection::hasXTest();
-}
-
-void X11Accessibility::readFocusedElementText(QObject* context,
-                                              std::function<void(std::optional<FocusedElementText>)> done) {
-    const auto frontmost = FrontmostApplication::shared().current();
-    const qint64 pid = frontmost ? frontmost->processId : 0;
-    QPointer<QObject> guard(context);
-    pool_.start([pid, guard, done = std::move(done)] {
-        auto result = queryFocusedElement(pid);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done, result] {
-                if (guard)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
+} // namespace AtspiDesktop

@@ -1,0 +1,34 @@
+#include "platform/linux/AtspiAccessibility.h"
+
+#include "platform/FrontmostApplication.h"
+#include "platform/linux/AtspiDesktop.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+AtspiAccessibility::AtspiAccessibility(std::function<bool()> canPostKeys) : canPostKeys_(std::move(canPostKeys)) {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1); // AT-SPI stays on the thread that initialised it
+}
+
+AtspiAccessibility::~AtspiAccessibility() {
+    pool_.waitForDone();
+}
+
+void AtspiAccessibility::readFocusedElementText(QObject* context,
+                                              std::function<void(std::optional<FocusedElementText>)> done) {
+    const auto frontmost = FrontmostApplication::shared().current();
+    const qint64 pid = frontmost ? frontmost->processId : 0;
+    QPointer<QObject> guard(context);
+    pool_.start([pid, guard, done = std::move(done)] {
+        auto result = AtspiDesktop::focusedElementText(pid);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, result] {
+                if (guard)
+                    done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the accessibility bus (AT-SPI) tells of the desktop, whatever the window system. Blocking D-Bus
+// round trips: call from a worker thread (one call at a time runs). Nothing when the bus is not running;
+// the program never starts it.
+namespace AtspiDesktop {
+
+// The focused element below the active window of the application with that process (any, when 0).
+std::optional<FocusedElementText> focusedElementText(qint64 frontmostPid);
+
+struct ActiveApplication {
+    QString name;
+    qint64 processId = 0;
+};
+// The application whose window is the active one.
+std::optional<ActiveApplication> activeApplication();
+
+} // namespace AtspiDesktop

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/KeyCombination.h"
+
+#include <QString>
+
+#include <optional>
+
+// The lines a user adds to a wlroots compositor's configuration so that the dictation key runs the
+// program's commands: the press starts, the release stops (sway's --no-repeat: a held key would start
+// again about 16 times a second), and the key with Escape cancels. Nothing when the key has no name there.
+namespace CompositorBindings {
+
+std::optional<QString> swayLines(const KeyCombination& combination);
+std::optional<QString> hyprlandLines(const KeyCombination& combination);
+
+} // namespace CompositorBindings

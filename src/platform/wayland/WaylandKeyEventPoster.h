@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/KeyEventPoster.h"
+
+#include <QStringList>
+
+class WaylandConnection;
+struct zwp_virtual_keyboard_v1;
+
+// Key events through a virtual keyboard (wlroots compositors). The keyboard is made once and kept: a
+// keyboard that is new to the compositor loses its first key. Its keymap holds just the keys it sends.
+class WaylandKeyEventPoster final : public KeyEventPoster {
+public:
+    explicit WaylandKeyEventPoster(WaylandConnection* connection);
+    ~WaylandKeyEventPoster() override;
+
+    bool isAvailable() const override { return keyboard_ != nullptr; }
+    std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) override;
+    // The virtual keyboard is a keyboard of its own: keys the user holds on another one do not combine
+    // with it, so there is nothing to let go.
+    void releaseHeldModifiers() override {}
+
+    // The keymap's text for these key symbols, keycode 9 onwards (evdev code 1 onwards).
+    static QByteArray keymapText(const QStringList& keysyms);
+
+private:
+    void sendKey(int index, bool down);
+
+    WaylandConnection* connection_;
+    zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+};
