@@ -38,11 +38,13 @@ AppTextEditor::AppTextEditor(const QString& title, const QString& placeholder, i
     });
     layers->addWidget(editor_, 0, 0);
     placeholder_ = new QLabel(placeholder, box);
-    placeholder_->setFont(Theme::systemFont(fontSize, QFont::Light));
+    // Regular weight: the light strokes of a hint never reach its colour and read under 4.5:1.
+    placeholder_->setFont(Theme::systemFont(fontSize));
     placeholder_->setContentsMargins(13, 10, 10, 0);
     placeholder_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FormText::setTextColor(placeholder_, Palette::shared().placeholderText);
+    // The hint grey reads 3.5:1 at most; the secondary text colour reads in both schemes.
+    Theme::followTextColor(placeholder_, NamedColor::AppTextSecondary);
     layers->addWidget(placeholder_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(box, 1);
     if (!helpText.isEmpty()) {

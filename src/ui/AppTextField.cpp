@@ -33,7 +33,7 @@ AppTextField::AppTextField(const QString& title, const QString& placeholder, Opt
         QPalette palette = edit_->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, Theme::color(NamedColor::AppTextPrimary, edit_));
-        palette.setColor(QPalette::PlaceholderText, Palette::shared().placeholderText);
+        palette.setColor(QPalette::PlaceholderText, Theme::color(NamedColor::AppTextSecondary, edit_));
         edit_->setPalette(palette);
     });
     edit_->setReadOnly(options.isDisabled);

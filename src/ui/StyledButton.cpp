@@ -1,5 +1,6 @@
 #include "ui/StyledButton.h"
 
+#include "ui/Color.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -66,7 +67,10 @@ StyledButton::Look StyledButton::look(bool pressed) const {
         break;
     case Kind::dangerOutline:
         look.fill = pressed ? withAlpha(p.dangerRed, 0.15) : withAlpha(white, 0.01);
-        look.text = isDisabled_ ? p.disabledText : p.dangerRed;
+        // The red of the fill reads 3.3:1 on the light cards; its darker tone reads.
+        look.text = isDisabled_                                  ? p.disabledText
+                    : Theme::schemeOf(this) == ColorScheme::dark ? p.dangerRed
+                                                                 : Color::fromHex(u"D70015");
         look.border = withAlpha(p.dangerRed, 0.6);
         break;
     }

@@ -18,6 +18,8 @@
 #include "tools/ToolsView.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
 
 #include <functional>
@@ -85,32 +87,98 @@ struct ScreenReadability : ::testing::Test {
         QTest::qWait(350); // fades and first layouts
     }
 
-    // Every screen of the window as it stands: each sidebar tab, and each page of Settings and Tools.
-    void everyScreen(ContentView& content, const std::function<void(const QString&)>& look) {
+    // Every screen of the window as it stands: each sidebar tab, each page of Settings and Tools, and the
+    // sheets and editors the Notes and Tasks screens open, each looked at while it is open.
+    void everyScreen(ContentView& content,
+                     const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
         for (SidebarTab tab : SidebarTabs::allCases()) {
             if (!content.hasScreen(tab))
                 continue;
             content.selectTab(tab);
             settle();
             const QString name = SidebarTabs::title(tab);
-            if (auto* settings = content.currentScreen()->findChild<SettingsView*>();
-                settings || (settings = qobject_cast<SettingsView*>(content.currentScreen()))) {
+            QWidget* screen = content.currentScreen();
+            if (auto* settings = qobject_cast<SettingsView*>(screen) ? qobject_cast<SettingsView*>(screen)
+                                                                     : screen->findChild<SettingsView*>()) {
                 for (SettingsTab page : SettingsTabs::sidebarTabs()) {
                     settings->selectTab(page);
                     settle();
-                    look(name + " > " + SettingsTabs::title(page));
+                    look(name + " > " + SettingsTabs::title(page), &content, nullptr);
                 }
-            } else if (auto* tools = qobject_cast<ToolsView*>(content.currentScreen())) {
+                continue;
+            }
+            if (auto* tools = qobject_cast<ToolsView*>(screen)) {
                 for (ToolsTab page :
                      {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary, ToolsTab::styles}) {
                     tools->select(page);
                     settle();
-                    look(name + " > " + QString::number(int(page)));
+                    look(name + " > " + QString::number(int(page)), &content, nullptr);
                 }
-            } else {
-                look(name);
+                continue;
+            }
+            look(name, &content, nullptr);
+            for (const QString& opener : sheetsOf(tab))
+                lookAtSheet(content, name + " > " + opener, opener, look);
+        }
+    }
+
+    static QStringList sheetsOf(SidebarTab tab) {
+        if (tab == SidebarTab::notesV4)
+            return {"Note", "List", "Edit", "My Notes"};
+        if (tab == SidebarTab::tasks)
+            return {"Task", "Edit", sample};
+        return {};
+    }
+
+    static QWidget* topmostCover(QWidget* screen) {
+        const QObjectList children = screen->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            auto* child = qobject_cast<QWidget*>(*it);
+            if (child && child->isVisible() && child->width() * 2 >= screen->width() &&
+                child->height() * 2 >= screen->height())
+                return child;
+        }
+        return nullptr;
+    }
+
+    // Presses the control named opener on the screen, looks at the window and every window it opened, and
+    // closes what it opened.
+    static void lookAtSheet(ContentView& content, const QString& where, const QString& opener,
+                            const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* candidate : content.currentScreen()->findChildren<QAbstractButton*>()) {
+            if (candidate->isVisible() &&
+                (candidate->accessibleName().trimmed() == opener || candidate->text().trimmed() == opener)) {
+                button = candidate;
+                break;
             }
         }
+        ASSERT_NE(button, nullptr) << "no " << opener.toStdString();
+        const QWidgetList before = QApplication::topLevelWidgets();
+        QWidget* coverBefore = topmostCover(content.currentScreen());
+        button->click();
+        settle();
+        // An editor that slides in over the dimmed screen is read by itself: the screen's topmost child
+        // that covers it, new or shown anew.
+        QWidget* over = topmostCover(content.currentScreen());
+        look(where, &content, over != coverBefore ? over : nullptr);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (before.contains(window) || !window->isVisible())
+                continue;
+            look(where + " (sheet)", window, nullptr);
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+        // An editor that slides in over the screen goes with its Cancel.
+        for (QAbstractButton* cancel : content.currentScreen()->findChildren<QAbstractButton*>()) {
+            if (cancel->isVisible() && (cancel->text() == "Cancel" || cancel->accessibleName() == "Cancel")) {
+                cancel->click();
+                break;
+            }
+        }
+        settle();
     }
 };
 
@@ -161,7 +229,7 @@ struct ScreenLooks : ScreenReadability {
         }
     }
 
-    void run(const std::function<QStringList(QWidget*)>& check) {
+    void run(const std::function<QStringList(QWidget*, QWidget*)>& check) {
         for (ColorScheme start : {ColorScheme::dark, ColorScheme::light}) {
             UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
                                             start == ColorScheme::dark);
@@ -169,11 +237,12 @@ struct ScreenLooks : ScreenReadability {
             ContentView content(coordinator, MainScreens::factories(coordinator));
             content.resize(ContentView::contentSize);
             content.show();
-            everyScreen(content,
-                        [&](const QString& screen) { collect(runs[start].opened, screen, check(&content)); });
+            everyScreen(content, [&](const QString& screen, QWidget* window, QWidget* within) {
+                collect(runs[start].opened, screen, check(window, within));
+            });
             switchTo(content, otherThan(start));
-            everyScreen(content, [&](const QString& screen) {
-                collect(runs[otherThan(start)].switched, screen, check(&content));
+            everyScreen(content, [&](const QString& screen, QWidget* window, QWidget* within) {
+                collect(runs[otherThan(start)].switched, screen, check(window, within));
             });
         }
     }
@@ -183,14 +252,16 @@ struct ScreenLooks : ScreenReadability {
 // check boxes) and fits its place, on every screen, in both schemes and after a live switch each way: no text
 // keeps the colours of the scheme it was made in.
 TEST_F(ScreenLooks, EveryTextIsReadableAndFits) {
-    run(&Readability::problems);
+    run([](QWidget* window, QWidget* within) { return Readability::problems(window, within); });
     failOnEveryFinding();
 }
 
 // The user's text, holding markup, an entity and "&", shows exactly as typed on every screen and in both
 // schemes, and nothing carries a shortcut key.
 TEST_F(ScreenLooks, UserTextShowsExactlyAsTyped) {
-    run([](QWidget* window) { return Readability::plainTextProblems(window, sample); });
+    run([](QWidget* window, QWidget* within) {
+        return Readability::plainTextProblems(window, sample, within);
+    });
     failOnEveryFinding();
 }
 

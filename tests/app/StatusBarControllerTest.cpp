@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/TestServices.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +119,24 @@ TEST_F(TrayFixture, EachTranscriptBecomesTheLastTranscriptionWithACopyAction) {
     EXPECT_EQ(submenu->actions().at(0)->text(), "Copy");
     submenu->actions().at(0)->trigger();
     EXPECT_EQ(pasteboard.text(), "Last Transcription: nested");
+}
+
+// A transcript is menu text as the user said it: its "&" is no shortcut key, a tab no shortcut column, and a
+// long one is cut with "…" to a menu's width; Copy still copies the whole of it.
+TEST_F(TrayFixture, TheLastTranscriptionShowsTheTranscriptAsTypedOnOneShortLine) {
+    build();
+    const QString transcript =
+        QStringLiteral("<b>R&D</b>\t&lt; Co") + QString(" and more words").repeated(20);
+    post(Notifications::transcriptionReceived, {{"text", transcript}});
+    QString shown = controller->transcriptionMenuItem()->text();
+    EXPECT_FALSE(shown.contains('\t'));
+    shown.replace("&&", "&");
+    EXPECT_TRUE(shown.startsWith("Last Transcription: <b>R&D</b> &lt; Co and more")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(QFontMetrics(controller->statusBarMenu()->font()).horizontalAdvance(shown), 600);
+    EXPECT_EQ(controller->transcriptionMenuItem()->toolTip(), transcript);
+    controller->transcriptionMenuItem()->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(pasteboard.text(), transcript);
 }
 
 TEST_F(TrayFixture, RecordingPulsesTheIconRedUntilItStops) {

@@ -202,10 +202,11 @@ TextPlace placeOf(QWidget* widget, const QString& text) {
 
 namespace Readability {
 
-QStringList plainTextProblems(QWidget* window, const QString& userText) {
+QStringList plainTextProblems(QWidget* window, const QString& userText, QWidget* within) {
     QStringList found;
-    QList<QWidget*> widgets = window->findChildren<QWidget*>();
-    widgets.prepend(window);
+    QWidget* root = within ? within : window;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
     for (QWidget* widget : widgets) {
         if (widget->window() != window || !widget->isVisibleTo(window))
             continue;
@@ -261,7 +262,7 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QStringList problems(QWidget* window) {
+QStringList problems(QWidget* window, QWidget* within) {
     // What the window shows, flattened over its own background (a translucent window shows it through).
     QImage painted = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage image(painted.size(), QImage::Format_RGB32);
@@ -280,8 +281,9 @@ QStringList problems(QWidget* window) {
     };
 
     QStringList found;
-    QList<QWidget*> widgets = window->findChildren<QWidget*>();
-    widgets.prepend(window);
+    QWidget* root = within ? within : window;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
     for (QWidget* widget : widgets) {
         if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled())
             continue;

@@ -10,6 +10,7 @@
 #include "ui/AILoadingSpinner.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/FormText.h"
 #include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 #include "ui/ThemedBackground.h"
@@ -240,8 +241,9 @@ void NoteEditorSlideInView::rebuildTagMenu() {
     const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
     for (const Tag& tag : environment_.tags.tags()) {
         const int count = callbacks_.notesCount ? callbacks_.notesCount(tag.name) : 0;
-        QAction* item = menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, primary)),
-                                        QStringLiteral("%1\t(%2)").arg(tag.name).arg(count));
+        QAction* item =
+            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, primary)),
+                            QStringLiteral("%1\t(%2)").arg(FormText::literal(tag.name)).arg(count));
         connect(item, &QAction::triggered, this, [this, name = tag.name] {
             editedCategory_ = name;
             refreshState();
