@@ -14,6 +14,7 @@
 #include "session/AppCoordinator.h"
 #include "session/LiveDictation.h"
 #include "storage/DataFolder.h"
+#include "ui/AccessibleRadioButtons.h"
 #include "ui/AccessibleScrollAreas.h"
 #include "ui/FocusedWheel.h"
 #include "ui/Theme.h"
@@ -94,6 +95,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(Icons::applicationIcon());
     TransparentTextViews::install(app);
     AccessibleScrollAreas::install();
+    AccessibleRadioButtons::install();
     FocusedWheel::install(app);
     KeyNames::install(app);
 

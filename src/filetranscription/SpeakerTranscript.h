@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Timestamp.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +17,6 @@ struct DiarizedSegment {
 
     static QString label(int speakerIndex); // "Speaker " + (index + 1)
 };
-
-// "M:SS" below an hour, "H:MM:SS" from one hour on; fractions of a second are dropped.
-QString formatTimestamp(double seconds);
 
 // The recognised text shared out among the segments in proportion to their durations, as turns of the form
 // "[M:SS] Speaker N: words" separated by one empty line. The text comes back unchanged when there is nothing

@@ -268,6 +268,7 @@ void TranscribeFileModel::failTranscription(const Run& run, const Failure& failu
 void TranscribeFileModel::startProgressTimer() {
     stopProgressTimer();
     progress_ = 0;
+    shownSecond_ = 0;
     progressTimer_ = clock_.makeTimer([this] { advanceProgress(); }, true);
     progressTimer_->start(progressTickMs);
 }
@@ -280,10 +281,19 @@ void TranscribeFileModel::stopProgressTimer() {
 
 void TranscribeFileModel::advanceProgress() {
     const double remaining = 0.95 - progress_;
+    bool moved = false;
     if (remaining > 0.001) {
         progress_ += remaining * 0.02;
-        update();
+        moved = true;
     }
+    // The elapsed counter goes on once a second after the bar has all but stopped.
+    const int second = int(elapsedSeconds().value_or(0));
+    if (second != shownSecond_) {
+        shownSecond_ = second;
+        moved = true;
+    }
+    if (moved)
+        update();
 }
 
 void TranscribeFileModel::leaveTranscript() {

@@ -174,6 +174,7 @@ private:
     Clock& clock_;
     QThreadPool pool_;
     std::unique_ptr<ClockTimer> progressTimer_;
+    int shownSecond_ = 0; // the whole seconds last announced
     std::optional<Run> run_;
     quint64 runCounter_ = 0;
 

@@ -92,9 +92,12 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     column->addSpacing(6);
     auto* group = new QButtonGroup(tabColumn); // one page at a time; pressing the shown one keeps it
     for (ToolsTab tab : ToolsTabs::allCases()) {
-        auto* button = new QPushButton(ToolsTabs::title(tab), tabColumn);
-        Theme::followIcon(button, ToolsTabs::symbol(tab), NamedColor::AppAccentColor);
+        auto* button = new QPushButton(tabColumn);
+        // Announced as the radio buttons they are, not check boxes: set before the text.
         button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setText(ToolsTabs::title(tab));
+        Theme::followIcon(button, ToolsTabs::symbol(tab), NamedColor::AppAccentColor);
         button->setFlat(true);
         button->setStyleSheet("text-align: left; padding: 8px 12px;");
         button->setEnabled(tab != ToolsTab::styles || bool(environment_.makeStyles));

@@ -189,6 +189,11 @@ TEST(TranscribeFileModel, ProgressCreepsTowardsNinetyFiveAndOneRunAtATime) {
     EXPECT_GT(screen.progress(), 0.94);
     EXPECT_LT(screen.progress(), 0.95);
     EXPECT_TRUE(RecordingsCleanup::TempInUse::held()); // deleting every recording spares its working file
+    // The bar has all but stopped; the elapsed counter still moves, once a second.
+    int changes = 0;
+    QObject::connect(&screen, &TranscribeFileModel::changed, [&] { ++changes; });
+    f.clock.advance(1000);
+    EXPECT_EQ(changes, 1);
 
     // A drop or a chosen file while the run goes on starts nothing.
     screen.handleDrop({QUrl::fromLocalFile(f.input)});

@@ -7,6 +7,7 @@
 
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST_F(HistoryCards, CopyPutsTheDictatedTextNeverTheEnhancedOne) {
         FullWidthTranscriptionCard::sizeText(record("x", QUrl::fromLocalFile(folder.filePath("gone.wav")))));
 }
 
-TEST_F(HistoryCards, ThePlayerFollowsOnlyItsButtonsAndStopsWhenTheCardCollapses) {
+TEST_F(HistoryCards, ThePlayerShowsItsProgressReturnsToPlayAtTheEndAndStopsWhenTheCardCollapses) {
     FullWidthTranscriptionCard card(record("with audio", QUrl::fromLocalFile(folder.filePath("audio.wav"))),
                                     false, services);
     card.show();
@@ -102,20 +103,24 @@ TEST_F(HistoryCards, ThePlayerFollowsOnlyItsButtonsAndStopsWhenTheCardCollapses)
     EXPECT_TRUE(player->isRestartShown());
 
     playback->position = 1500;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->timeText() == "0:01 / 0:04"; }, 2000))
+        << player->timeText().toStdString();
     named<QAbstractButton>(player, "Pause audio")->click();
     EXPECT_TRUE(player->isRestartShown()) << "paused midway, restart stays";
     named<QAbstractButton>(player, "Play audio")->click();
     EXPECT_EQ(log, (QStringList{"play", "pause", "play"})) << "resumes where it paused";
 
-    // Played to the end without a press: still "playing"; pause, then play starts over.
+    // Played to the end without a press: back on Play, and play starts over.
     playback->position = 4000;
-    player->togglePlayback();
-    player->togglePlayback();
-    EXPECT_EQ(log.mid(3), (QStringList{"pause", "seek", "play"}));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return named<QAbstractButton>(player, "Play audio") != nullptr; }, 2000));
+    EXPECT_EQ(player->timeText(), "0:04 / 0:04");
+    named<QAbstractButton>(player, "Play audio")->click();
+    EXPECT_EQ(log.mid(3), (QStringList{"seek", "play"}));
 
     named<QAbstractButton>(&card, "Collapse")->click();
     EXPECT_FALSE(card.player());
-    EXPECT_EQ(log.mid(6), (QStringList{"pause", "gone"}));
+    EXPECT_EQ(log.mid(5), (QStringList{"pause", "gone"}));
 }
 
 TEST_F(HistoryCards, OnlyCardsNearTheVisibleAreaAreBuiltAndExpansionFollowsTheRecord) {

@@ -4,10 +4,12 @@
 #include "session/DictationFixture.h"
 
 #include "history/LocalTranscriptionManager.h"
+#include "history/views/SimpleAudioPlayer.h"
 #include "history/views/TranscriptionHistoryView.h"
 #include "platform/Clock.h"
 #include "storage/DataFolder.h"
 #include "support/AccessibleControls.h"
+#include "support/Screenshots.h"
 #include "support/SqlProbe.h"
 
 #include <QDate>
@@ -79,4 +81,14 @@ TEST_F(Dictation, ACloudDictationIsCountedAndItsCardCopiesAndPlaysIt) {
     });
     ASSERT_GT(heard.size(), 16000) << "the microphone was not recorded";
     EXPECT_GT(rms(heard), 300.0) << "the recording played silence or not at all";
+    // Played to its end, the player offers Play again and shows the whole clip elapsed.
+    EXPECT_TRUE(
+        runUntil([&] { return AccessibleControls::buttonNames(&screen).contains("Play audio"); }, 15000))
+        << AccessibleControls::buttonNames(&screen).join(", ").toStdString();
+    const auto* player = screen.findChild<SimpleAudioPlayer*>();
+    ASSERT_NE(player, nullptr);
+    const QStringList times = player->timeText().split(" / ");
+    ASSERT_EQ(times.size(), 2) << player->timeText().toStdString();
+    EXPECT_EQ(times[0], times[1]);
+    Screenshots::save(screen.grab(), "history-player-ended");
 }

@@ -8,6 +8,7 @@
 #include "models/WhisperModelCatalog.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestServices.h"
+#include "ui/AILoadingSpinner.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -81,9 +82,13 @@ TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
     EXPECT_FALSE(showsLabel(*view, "Downloading: 0%"));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Downloading Transcription Model...");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
+    const auto* spinner = view->primaryButton()->findChild<AILoadingSpinner*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible()) << "the busy main button shows no spinner";
     hub.releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsLabel(*view, "Model Ready"); }, 20000));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Grant Microphone Access");
+    EXPECT_FALSE(spinner->isVisible());
 }
 
 TEST_F(WelcomeDownload, AFailingHubOffersARetryThatWorks) {

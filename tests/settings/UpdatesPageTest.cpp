@@ -16,7 +16,8 @@ namespace {
 // A feed whose answers the test gives, one per check, in the order the checks were made.
 class ScriptedUpdater final : public Updater {
 public:
-    bool isConfigured() const override { return true; }
+    bool configured = true;
+    bool isConfigured() const override { return configured; }
     void check(std::function<void(const Result&)> done) override { pending << std::move(done); }
     void answer(const Result& result) { pending.takeFirst()(result); }
     QList<std::function<void(const Result&)>> pending;
@@ -93,6 +94,18 @@ TEST_F(UpdatesPage, TheSwitchIsTheManagersFlagAndTheBuildNumberFallsBackToUnknow
     EXPECT_TRUE(manager.automaticallyChecksForUpdates());
     EXPECT_EQ(UpdatesSettingsView::version(), CORVELLAN_VERSION);
     EXPECT_EQ(UpdatesSettingsView::buildNumber(), "Unknown"); // the test build names none
+    EXPECT_EQ(UpdatesSettingsView::versionText(), QStringLiteral("Version ") + CORVELLAN_VERSION);
+}
+
+TEST_F(UpdatesPage, ABuildWithoutAFeedSaysUpdatesComeThroughThePackageManagerAndAsksNothing) {
+    updater.configured = false;
+    UpdatesSettingsView page(UpdatesSettingsView::Services{manager, workspace});
+    page.show();
+    EXPECT_EQ(page.status(), UpdatesSettingsView::Status::packageManaged);
+    EXPECT_EQ(page.statusTitle(), "Updates come through your package manager");
+    EXPECT_TRUE(updater.pending.isEmpty());
+    EXPECT_FALSE(page.checkButton()->isVisible());
+    EXPECT_FALSE(page.automaticToggle()->isVisible()); // it would switch nothing
 }
 
 } // namespace

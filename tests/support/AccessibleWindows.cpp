@@ -34,7 +34,8 @@ bool walk(AtspiAccessible* object, const std::function<bool(AtspiAccessible*)>& 
 
 bool isButton(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
-    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON || role == ATSPI_ROLE_CHECK_BOX;
+    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON || role == ATSPI_ROLE_CHECK_BOX ||
+           role == ATSPI_ROLE_RADIO_BUTTON;
 }
 
 bool isTextField(AtspiAccessible* object) {

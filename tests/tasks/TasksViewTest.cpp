@@ -18,16 +18,19 @@
 #include "tasks/views/TaskEditorSlideInView.h"
 #include "tasks/views/TaskItemView.h"
 #include "tasks/views/TaskListDialogs.h"
+#include "ui/AccessibleRadioButtons.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
 #include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +293,51 @@ TEST_F(TasksScreen, TheLastListCannotBeDeletedAndAnEmptiedSpecificationIsStoredA
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->specification, std::nullopt);
     EXPECT_EQ(saved->originalPrompt, "p");
+}
+
+} // namespace
+
+namespace {
+
+// The status tabs as a screen reader finds and works them: radio buttons, toggled without a click.
+TEST_F(TasksScreen, StatusTabsAreRadioButtonsThatFilterWhenToggledAndClearTheBookmarkFilter) {
+    AccessibleRadioButtons::install(); // as the program does at start, before any window
+    view = std::make_unique<TasksView>(environment());
+    view->show();
+    QList<QToolButton*> tabs;
+    for (const QString name : {"All", "To Do", "Complete"}) {
+        for (QToolButton* button : view->findChildren<QToolButton*>()) {
+            if (button->accessibleName() == name)
+                tabs << button;
+        }
+    }
+    ASSERT_EQ(tabs.size(), 3);
+    const auto checked = [&] {
+        QList<bool> states;
+        for (QToolButton* tab : tabs)
+            states << tab->isChecked();
+        return states;
+    };
+    for (QToolButton* tab : tabs)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(tab)->role(), QAccessible::RadioButton);
+
+    view->model().setShowBookmarked(true);
+    QAccessibleInterface* todo = QAccessible::queryAccessibleInterface(tabs[1]);
+    ASSERT_TRUE(todo->actionInterface());
+    todo->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view->model().selectedStatusTab(), 1);
+    EXPECT_FALSE(view->model().showBookmarked());
+    EXPECT_EQ(checked(), (QList<bool>{false, true, false}));
+
+    // A click on the tab already chosen clears the bookmark filter too.
+    QCoreApplication::processEvents();
+    view->model().setShowBookmarked(true);
+    tabs[1]->click();
+    EXPECT_FALSE(view->model().showBookmarked());
+    EXPECT_EQ(checked(), (QList<bool>{false, true, false}));
+    tabs[2]->click();
+    EXPECT_EQ(view->model().selectedStatusTab(), 2);
+    EXPECT_EQ(checked(), (QList<bool>{false, false, true}));
 }
 
 } // namespace

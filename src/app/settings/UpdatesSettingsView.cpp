@@ -40,6 +40,12 @@ QString UpdatesSettingsView::buildNumber() {
     return value.isEmpty() ? QStringLiteral("Unknown") : value;
 }
 
+QString UpdatesSettingsView::versionText() {
+    if (QStringLiteral(CORVELLAN_BUILD_NUMBER).isEmpty())
+        return tr("Version %1").arg(version());
+    return tr("Version %1 (%2)").arg(version(), buildNumber());
+}
+
 UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(services) {
     QVBoxLayout* page = SettingsWidgets::scrollPage(
@@ -60,8 +66,8 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
         texts->addWidget(SettingsWidgets::label(QStringLiteral("Corvellan"),
                                                 Theme::systemFont(18, QFont::DemiBold),
                                                 NamedColor::AppTextPrimary, app));
-        texts->addWidget(SettingsWidgets::label(tr("Version %1 (%2)").arg(version(), buildNumber()),
-                                                Theme::systemFont(14), NamedColor::AppTextSecondary, app));
+        texts->addWidget(
+            SettingsWidgets::label(versionText(), Theme::systemFont(14), NamedColor::AppTextSecondary, app));
         texts->addWidget(SettingsWidgets::label(tr("© The Corvellan developers. All rights reserved."),
                                                 Theme::systemFont(12), NamedColor::AppTextSecondary, app));
         row->addLayout(texts, 1);
@@ -112,15 +118,18 @@ UpdatesSettingsView::UpdatesSettingsView(Services services, QWidget* parent)
                                                                  Theme::systemFont(16, QFont::DemiBold),
                                                                  NamedColor::AppTextPrimary, preferences));
         preferences->content()->addWidget(Theme::divider(preferences));
-        automatic_ = new SettingsToggle(
-            tr("Automatically check for updates"),
-            tr("Corvellan will periodically check for new versions in the background"), preferences);
+        automatic_ =
+            new SettingsToggle(tr("Automatically check for updates"),
+                               tr("Corvellan checks for a new version once at each start"), preferences);
         preferences->content()->addWidget(automatic_);
         connect(automatic_, &SettingsToggle::toggled, this,
                 [this](bool on) { services_.updates.setAutomaticallyChecksForUpdates(on); });
         page->addWidget(preferences);
+        preferences_ = preferences;
     }
     page->addStretch();
+    if (!services_.updates.updater().isConfigured())
+        status_ = Status::packageManaged;
 
     connect(&services_.updates, &UpdateManager::pageCheckFinished, this, &UpdatesSettingsView::finishCheck);
     Theme::follow(this, [this] { showStatus(); });
@@ -133,7 +142,8 @@ void UpdatesSettingsView::showEvent(QShowEvent* event) {
 }
 
 void UpdatesSettingsView::startUpdateCheck() {
-    if (status_ == Status::checking)
+    // Without a feed there is nothing to ask.
+    if (status_ == Status::checking || status_ == Status::packageManaged)
         return;
     status_ = Status::checking;
     error_.reset();
@@ -172,6 +182,8 @@ QString UpdatesSettingsView::statusTitle() const {
         return tr("Unable to check for updates");
     case Status::available:
         return tr("Update Available!");
+    case Status::packageManaged:
+        return tr("Updates come through your package manager");
     case Status::upToDate:
         break;
     }
@@ -186,6 +198,8 @@ QString UpdatesSettingsView::statusDetail() const {
         return error_.value_or(QString());
     case Status::available:
         return tr("Version %1 is ready to install").arg(update_ ? update_->version : QString());
+    case Status::packageManaged:
+        return tr("Install new versions of Corvellan with your system's package manager.");
     case Status::upToDate:
         break;
     }
@@ -204,6 +218,7 @@ void UpdatesSettingsView::showStatus() {
     QColor color = green;
     switch (status_) {
     case Status::checking:
+    case Status::packageManaged:
         break;
     case Status::failed:
         symbol = QStringLiteral("exclamationmark.triangle.fill");
@@ -229,6 +244,8 @@ void UpdatesSettingsView::showStatus() {
     statusDetail_->setAccessibleName(statusDetail());
     statusDetail_->setVisible(!statusDetail().isEmpty());
     install_->setVisible(status_ == Status::available);
+    check_->setVisible(status_ != Status::packageManaged);
+    preferences_->setVisible(status_ != Status::packageManaged);
     check_->setEnabled(!checking);
     check_->setText(checking ? tr("Checking...") : tr("Check for Updates"));
     // An accent outline drawn by the page itself: the style's own bevel leaves dark and light marks at the

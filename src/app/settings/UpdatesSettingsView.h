@@ -19,7 +19,8 @@ class Workspace;
 class UpdatesSettingsView : public QWidget {
     Q_OBJECT
 public:
-    enum class Status { upToDate, checking, failed, available };
+    // packageManaged: a build without an update feed, whose new versions come through the package manager.
+    enum class Status { upToDate, checking, failed, available, packageManaged };
 
     struct Services {
         UpdateManager& updates;
@@ -30,6 +31,8 @@ public:
 
     static QString version();
     static QString buildNumber(); // "Unknown" when the build names none
+    // "Version 1.2 (345)", or without the build when the build names none.
+    static QString versionText();
 
     Status status() const { return status_; }
     QString statusTitle() const;
@@ -61,4 +64,5 @@ private:
     QPushButton* install_;
     QPushButton* check_;
     SettingsToggle* automatic_;
+    QWidget* preferences_;
 };

@@ -260,7 +260,7 @@ protected:
                 painter.setFont(mono);
                 painter.setPen(accent);
                 painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
-                                 QStringLiteral("%1s").arg(*elapsed, 0, 'f', 1));
+                                 QStringLiteral("%1s").arg(int(*elapsed)));
             }
             painter.setPen(Qt::NoPen);
             painter.setBrush(withAlpha(secondary, 0.15));

@@ -23,6 +23,7 @@ public:
         return player_.position();
     }
     qint64 durationMs() const override { return player_.duration(); }
+    bool hasEnded() const override { return player_.mediaStatus() == QMediaPlayer::EndOfMedia; }
 
 private:
     QAudioOutput output_;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-// Plays one recording file. The player view only presses its buttons; it observes no progress.
+// Plays one recording file; the player view reads where it stands while it plays.
 class RecordingPlayback {
 public:
     virtual ~RecordingPlayback() = default;
@@ -14,6 +14,11 @@ public:
     virtual void seekToStart() = 0;
     virtual qint64 positionMs() const = 0;
     virtual qint64 durationMs() const = 0; // 0 while unknown
+    // Played to the end.
+    virtual bool hasEnded() const {
+        const qint64 duration = durationMs();
+        return duration > 0 && positionMs() >= duration;
+    }
 };
 
 using RecordingPlaybackFactory = std::function<std::unique_ptr<RecordingPlayback>(const QUrl& file)>;

@@ -1,5 +1,6 @@
 #include "history/views/SimpleAudioPlayer.h"
 
+#include "core/Timestamp.h"
 #include "history/views/HistoryWidgets.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
@@ -9,6 +10,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 SimpleAudioPlayer::SimpleAudioPlayer(const QUrl& audioURL, RecordingPlaybackFactory makePlayback,
                                      FilePanels& panels, QWidget* parent)
@@ -22,8 +28,24 @@ SimpleAudioPlayer::SimpleAudioPlayer(const QUrl& audioURL, RecordingPlaybackFact
     auto* title = new QLabel(tr("Audio Recording"), this);
     title->setFont(Theme::systemFont(14, QFont::Medium));
     Theme::followTextColor(title, NamedColor::AppTextPrimary);
-    row->addWidget(title);
-    row->addStretch(1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(title);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setSpacing(8);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    progress_->setAccessibleName(tr("Playback progress"));
+    time_ = new QLabel(this);
+    time_->setFont(Theme::systemFont(11));
+    Theme::followTextColor(time_, NamedColor::AppTextSecondary);
+    progressRow->addWidget(progress_, 1);
+    progressRow->addWidget(time_);
+    column->addLayout(progressRow);
+    row->addLayout(column, 1);
     auto* save =
         new SymbolButton("arrow.down.circle", 14, NamedColor::AppTextSecondary, tr("Save audio file"), this);
     row->addWidget(save);
@@ -33,6 +55,24 @@ SimpleAudioPlayer::SimpleAudioPlayer(const QUrl& audioURL, RecordingPlaybackFact
     connect(playButton_, &QAbstractButton::clicked, this, &SimpleAudioPlayer::togglePlayback);
     connect(restartButton_, &QAbstractButton::clicked, this, &SimpleAudioPlayer::restart);
     connect(save, &QAbstractButton::clicked, this, &SimpleAudioPlayer::saveCopy);
+    // Polled only while playing: the progress moves, and the end turns the button back to Play.
+    ticks_ = new QTimer(this);
+    ticks_->setInterval(200);
+    connect(ticks_, &QTimer::timeout, this, &SimpleAudioPlayer::follow);
+    refresh();
+}
+
+QString SimpleAudioPlayer::timeText() const {
+    const qint64 position = player_ ? player_->positionMs() : 0;
+    const qint64 duration = player_ ? player_->durationMs() : 0;
+    const QString elapsed = formatTimestamp(double(position) / 1000.0);
+    return duration > 0 ? elapsed + QStringLiteral(" / ") + formatTimestamp(double(duration) / 1000.0)
+                        : elapsed;
+}
+
+void SimpleAudioPlayer::follow() {
+    if (isPlaying_ && player_ && player_->hasEnded())
+        isPlaying_ = false;
     refresh();
 }
 
@@ -94,6 +134,16 @@ void SimpleAudioPlayer::refresh() {
     playButton_->setSymbol(isPlaying_ ? "pause.circle.fill" : "play.circle.fill");
     playButton_->setAccessibleName(isPlaying_ ? tr("Pause audio") : tr("Play audio"));
     restartButton_->setVisible(isRestartShown());
+    const qint64 duration = player_ ? player_->durationMs() : 0;
+    const qint64 position = player_ ? player_->positionMs() : 0;
+    progress_->setValue(duration > 0 ? int(std::clamp(position * 1000 / duration, qint64(0), qint64(1000)))
+                                     : 0);
+    time_->setText(timeText());
+    time_->setAccessibleName(time_->text());
+    if (isPlaying_)
+        ticks_->start();
+    else
+        ticks_->stop();
 }
 
 void SimpleAudioPlayer::paintEvent(QPaintEvent*) {

@@ -8,11 +8,13 @@
 
 #include <memory>
 
+class QLabel;
+class QProgressBar;
+class QTimer;
 class SymbolButton;
 
-// The inline player of an expanded history card: play and pause, restart, and save a copy. It follows no
-// progress: its state changes only when a button is pressed, so the end of a recording shows at the next
-// press of play.
+// The inline player of an expanded history card: play and pause, restart, and save a copy, with the
+// progress and the elapsed and total time while it plays; at the end it offers Play again.
 class SimpleAudioPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ public:
     bool isPlaying() const { return isPlaying_; }
     bool hasPlayer() const { return player_ != nullptr; }
     bool isRestartShown() const;
+    QString timeText() const; // "0:03 / 0:10"; the total left out while unknown
 
     void togglePlayback();
     void restart();
@@ -34,6 +37,7 @@ protected:
 
 private:
     void refresh();
+    void follow();
 
     QUrl audioURL_;
     RecordingPlaybackFactory makePlayback_;
@@ -42,4 +46,7 @@ private:
     bool isPlaying_ = false;
     SymbolButton* playButton_;
     SymbolButton* restartButton_;
+    QProgressBar* progress_;
+    QLabel* time_;
+    QTimer* ticks_;
 };

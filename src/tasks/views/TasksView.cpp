@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -196,19 +197,40 @@ void TasksView::buildHeader(QVBoxLayout* layout) {
     });
 }
 
+void TasksView::chooseStatusTab(int tab) {
+    // A tab shows that status of the whole list: the bookmark filter goes.
+    model_->setSelectedStatusTab(tab);
+    model_->setShowBookmarked(false);
+    model_->loadTasks();
+}
+
 void TasksView::buildFilterBar(QVBoxLayout* layout) {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 8, 16, 14);
     const QString names[3] = {tr("All"), tr("To Do"), tr("Complete")};
     for (int tab = 0; tab < 3; ++tab) {
         statusTabs_[tab] = new QToolButton(this);
+        // One of the three at a time, announced as radio buttons (set before the text, which the bus may
+        // read at once); assistive technologies toggle them without a click, so the choice follows the
+        // toggle and a click on the chosen one repeats it.
+        statusTabs_[tab]->setCheckable(true);
+        statusTabs_[tab]->setAutoExclusive(true);
         statusTabs_[tab]->setText(names[tab]);
         statusTabs_[tab]->setAccessibleName(names[tab]);
-        statusTabs_[tab]->setCheckable(true);
         statusTabs_[tab]->setAutoRaise(true);
         bar->addWidget(statusTabs_[tab]);
-        connect(statusTabs_[tab], &QToolButton::clicked, this,
-                [this, tab] { model_->setSelectedStatusTab(tab); });
+        connect(statusTabs_[tab], &QToolButton::toggled, this, [this, tab](bool on) {
+            if (!on)
+                return;
+            chooseStatusTab(tab);
+            // The click that toggled, if any, follows at once; a toggle of its own has none.
+            tabJustChosen_ = true;
+            QTimer::singleShot(0, this, [this] { tabJustChosen_ = false; });
+        });
+        connect(statusTabs_[tab], &QToolButton::clicked, this, [this, tab] {
+            if (!std::exchange(tabJustChosen_, false))
+                chooseStatusTab(tab);
+        });
     }
     tagMenu_ = new QToolButton(this);
     tagMenu_->setPopupMode(QToolButton::InstantPopup);
@@ -266,8 +288,10 @@ void TasksView::refresh() {
     spec_->setEnabled(active && active->originalPrompt.has_value());
     // A task needs a list to go to.
     addTask_->setEnabled(active.has_value());
-    for (int tab = 0; tab < 3; ++tab)
+    for (int tab = 0; tab < 3; ++tab) {
+        const QSignalBlocker quiet(statusTabs_[tab]);
         statusTabs_[tab]->setChecked(model_->selectedStatusTab() == tab);
+    }
     const bool bookmarked = model_->showBookmarked();
     bookmarks_->setIcon(QIcon(TagSheetParts::symbol(
         bookmarked ? "bookmark.fill" : "bookmark", 17,

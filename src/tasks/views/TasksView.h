@@ -56,6 +56,7 @@ protected:
 private:
     void buildHeader(class QVBoxLayout* layout);
     void buildFilterBar(class QVBoxLayout* layout);
+    void chooseStatusTab(int tab);
     void refresh();
     void rebuildList();
     QWidget* makeRow(int place, QWidget* parent);
@@ -74,6 +75,7 @@ private:
     QToolButton* spec_;
     QToolButton* addTask_;
     QToolButton* statusTabs_[3];
+    bool tabJustChosen_ = false; // a click's toggle already chose its tab
     QToolButton* tagMenu_;
     QToolButton* bookmarks_;
     QToolButton* copyAll_;
