@@ -72,6 +72,12 @@ protected:
             20000);
     }
 
+    // The note editor has slid out and gone.
+    bool editorGone() {
+        return QTest::qWaitFor(
+            [&] { return !AccessibleWindows::descriptionOf(program.processId(), "Note editor"); }, 20000);
+    }
+
     static SqlProbe database() { return SqlProbe(QDir(DataFolder::path()).filePath("app.sqlite3")); }
 
     void screenshot(const QString& name) {
@@ -104,7 +110,10 @@ TEST_F(NotesInTheSession, TheFirstNoteLandsTrimmedInMyNotes) {
     ASSERT_TRUE(type("Title", "  Shopping list  "));
     ASSERT_TRUE(type("Note", "milk, eggs and bread"));
     ASSERT_TRUE(pressWhenThere("Create"));
-    QTest::qWait(1000); // the editor slides out and the card shows
+    const QString stored = "SELECT count(*) FROM notes WHERE note_text = 'milk, eggs and bread'";
+    ASSERT_EQ(database().rowsOnceThere(stored, {"1"}), QStringList{"1"});
+    // The editor has slid out and the card shows.
+    ASSERT_TRUE(editorGone());
     screenshot("notes-first-note");
     quit();
 
@@ -164,7 +173,9 @@ TEST_F(NotesInTheSession, ARewriteReplacesTheTextAndOnlySaveStoresIt) {
         << messages[1]["content"].toString().toStdString();
     // The reply is in the editor, the command cleared; nothing is stored until Create.
     ASSERT_TRUE(pressWhenThere("Create"));
-    QTest::qWait(1000);
+    EXPECT_EQ(
+        database().rowsOnceThere("SELECT note_text FROM notes WHERE note_text = 'Buy milk.'", {"Buy milk."}),
+        QStringList{"Buy milk."});
     quit();
     EXPECT_EQ(database().rows("SELECT note_text FROM notes WHERE note_text LIKE '%milk today%'"),
               QStringList{});
@@ -180,22 +191,29 @@ TEST_F(NotesInTheSession, ANewListBecomesActiveAndDeletingItTakesItsNotes) {
     ASSERT_TRUE(pressWhenThere("Note"));
     ASSERT_TRUE(type("Note", "a note at work"));
     ASSERT_TRUE(pressWhenThere("Create"));
-    QTest::qWait(800);
-    EXPECT_EQ(database().rows("SELECT l.name FROM notes n JOIN note_lists l ON l.id = n.list_id "
-                              "WHERE n.note_text = 'a note at work'"),
+    EXPECT_EQ(database().rowsOnceThere("SELECT l.name FROM notes n JOIN note_lists l ON l.id = n.list_id "
+                                       "WHERE n.note_text = 'a note at work'",
+                                       {"Work"}),
               QStringList{"Work"});
 
     ASSERT_TRUE(pressWhenThere("Edit"));
     ASSERT_TRUE(pressWhenThere("Delete"));
     ASSERT_TRUE(pressWhenThere("Delete List"));
-    QTest::qWait(800);
+    ASSERT_EQ(database().rowsOnceThere("SELECT count(*) FROM note_lists WHERE name = 'Work'", {"0"}),
+              QStringList{"0"});
+    const QStringList newest = database().rows("SELECT id FROM note_lists ORDER BY created_at DESC LIMIT 1");
+    ASSERT_EQ(newest.size(), 1);
+    // The preferences file is written a moment after the change.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return UserDefaults(UserDefaults::defaultFilePath()).stringValue("activeNotesList") == newest[0];
+        },
+        20000));
     quit();
     EXPECT_EQ(database().rows("SELECT count(*) FROM note_lists WHERE name = 'Work'"), QStringList{"0"});
     EXPECT_EQ(database().rows("SELECT count(*) FROM notes WHERE note_text = 'a note at work'"),
               QStringList{"0"});
-    UserDefaults defaults(UserDefaults::defaultFilePath());
-    EXPECT_EQ(database().rows("SELECT id FROM note_lists ORDER BY created_at DESC LIMIT 1"),
-              QStringList{defaults.stringValue("activeNotesList")});
+    EXPECT_EQ(UserDefaults(UserDefaults::defaultFilePath()).stringValue("activeNotesList"), newest[0]);
 }
 
 TEST_F(NotesInTheSession, ARowOfTheListIsBookmarkedAndOpenedOverTheAccessibilityBus) {
@@ -215,10 +233,13 @@ TEST_F(NotesInTheSession, ARowOfTheListIsBookmarkedAndOpenedOverTheAccessibility
     // The row's title and text open it in the editor.
     ASSERT_TRUE(pressWhenThere("Packing list"));
     ASSERT_TRUE(type("Note", "tent, stove and map"));
+    // A press over the bus clicks a moment later: the save has happened once the new text is stored,
+    // and it is still there after the program has quit.
     ASSERT_TRUE(pressWhenThere("Save"));
-    QTest::qWait(800);
-    quit();
-    EXPECT_EQ(database().rows("SELECT is_bookmarked || '|' || note_text FROM notes "
-                              "WHERE description = 'Packing list'"),
+    const QString stored =
+        "SELECT is_bookmarked || '|' || note_text FROM notes WHERE description = 'Packing list'";
+    EXPECT_EQ(database().rowsOnceThere(stored, {"1|tent, stove and map"}),
               QStringList{"1|tent, stove and map"});
+    quit();
+    EXPECT_EQ(database().rows(stored), QStringList{"1|tent, stove and map"});
 }

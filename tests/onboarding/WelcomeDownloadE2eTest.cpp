@@ -66,7 +66,7 @@ TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
     FakeHttpReply reply;
     reply.withoutLength = true;
     reply.body = QByteArray(8 * 1024 * 1024, 'm');
-    reply.midBodyPauseMs = 1500; // half the model, then a pause long enough to see the bar
+    reply.holdMidBody = true; // half the model, then nothing until the bar has been seen
     hub.setDefaultReply(reply);
     auto view = show();
     ASSERT_TRUE(
@@ -78,6 +78,7 @@ TEST_F(WelcomeDownload, AReplyWithoutALengthShowsABusyBarThenTheModelIsReady) {
     EXPECT_FALSE(showsLabel(*view, "Downloading: 0%"));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Downloading Transcription Model...");
     EXPECT_FALSE(view->primaryButton()->isEnabled());
+    hub.releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsLabel(*view, "Model Ready"); }, 20000));
     EXPECT_EQ(view->primaryButton()->accessibleName(), "Grant Microphone Access");
 }

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const char* reasonPhrase(int status) {
@@ -173,6 +175,13 @@ void FakeHttpServer::setDefaultReply(const FakeHttpReply& reply) {
     defaultReply_ = reply;
 }
 
+void FakeHttpServer::releaseHeld() {
+    released_ = true;
+    const auto held = std::exchange(held_, {});
+    for (const auto& finish : held)
+        finish();
+}
+
 bool FakeHttpServer::waitForRequests(int count, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (requests_.size() < count && !deadline.hasExpired()) {
@@ -199,7 +208,7 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
                           : handler_        ? handler_(request)
                                             : defaultReply_;
     QPointer<QTcpSocket> guard(socket);
-    auto send = [guard, reply] {
+    auto send = [this, guard, reply] {
         if (!guard)
             return;
         if (reply.dropConnection) {
@@ -217,7 +226,8 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
             out += "Connection: close\r\n";
         else if (!hasLength)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        const qsizetype firstPart = reply.midBodyPauseMs > 0 ? reply.body.size() / 2 : reply.body.size();
+        const bool hold = reply.holdMidBody && !released_;
+        const qsizetype firstPart = hold ? reply.body.size() / 2 : reply.body.size();
         out += "\r\n" + reply.body.first(firstPart);
         guard->write(out);
         guard->flush();
@@ -229,8 +239,8 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
             if (reply.withoutLength)
                 guard->disconnectFromHost();
         };
-        if (reply.midBodyPauseMs > 0)
-            QTimer::singleShot(reply.midBodyPauseMs, guard, finish);
+        if (hold)
+            held_.append(finish);
         else
             finish();
     };

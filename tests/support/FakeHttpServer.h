@@ -31,7 +31,7 @@ struct FakeHttpReply {
     int delayMs = 0;             // wait before answering
     bool dropConnection = false; // close the connection without an answer
     bool withoutLength = false;  // no Content-Length: the body ends when the connection closes
-    int midBodyPauseMs = 0;      // after the head and half the body, wait this long before the rest
+    bool holdMidBody = false;    // after the head and half the body, wait for releaseHeld() before the rest
 
     static FakeHttpReply json(int status, const QByteArray& body);
     static FakeHttpReply text(int status, const QByteArray& body);
@@ -52,6 +52,9 @@ public:
     void enqueue(const FakeHttpReply& reply);
     void setHandler(std::function<FakeHttpReply(const FakeHttpRequest&)> handler);
     void setDefaultReply(const FakeHttpReply& reply);
+    // Sends the rest of every held reply, and of those still to come: the test decides when a download
+    // may go on, so a state in the middle of it stays until the test has seen it.
+    void releaseHeld();
 
     const QList<FakeHttpRequest>& requests() const { return requests_; }
     // Runs the event loop until count requests have arrived or the time is up.
@@ -70,4 +73,6 @@ private:
     std::function<FakeHttpReply(const FakeHttpRequest&)> handler_;
     FakeHttpReply defaultReply_ = FakeHttpReply::text(404, "no reply scripted");
     QList<FakeHttpRequest> requests_;
+    QList<std::function<void()>> held_;
+    bool released_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -49,6 +50,14 @@ public:
         }
         sqlite3_finalize(statement);
         return result;
+    }
+
+    // Waits, with the event loop running, until the query gives these rows (another process is still
+    // writing them); the last rows read.
+    QStringList rowsOnceThere(const QString& sql, const QStringList& expected, int timeoutMs = 20000) {
+        QStringList found;
+        static_cast<void>(QTest::qWaitFor([&] { return (found = rows(sql)) == expected; }, timeoutMs));
+        return found;
     }
 
     QString value(const QString& sql) {
