@@ -3,6 +3,7 @@
 // PressToFirstAudio: from the hold-to-record key going down (xdotool started) to the first audio block
 // written to the recording; median_hotkey_ms is the part until the hotkey's action runs. PasteToText: from
 // the paste request to the text arriving in another process.
+#include "app/AppServices.h"
 #include "capture/AudioRecorderService.h"
 #include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
@@ -57,6 +58,7 @@ void reportMedian(benchmark::State& state, std::vector<double> samples) {
 }
 
 void PressToFirstAudio(benchmark::State& state) {
+    AppServices services{AppServices::Layer::capture};
     SettingsManager settings;
     AudioRecorderService recorder(settings);
     KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
@@ -126,6 +128,7 @@ void PasteToText(benchmark::State& state) {
         QFile file(textFile);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
+    AppServices services{AppServices::Layer::capture};
     SettingsManager settings;
     ClipboardService service(settings);
     std::vector<double> samples;

@@ -110,8 +110,14 @@ void ProviderRow::showFields() {
     state_->setText(state);
     state_->setAccessibleName(state);
     setRowTextColor(title_, titleText(this));
-    setRowTextColor(state_,
-                    fields_.isConfigured ? Theme::color(NamedColor::AppAccentText, this) : mutedText(this));
+    setRowTextColor(state_, stateColor(fields_.isConfigured, Theme::schemeOf(this)));
+}
+
+QColor ProviderRow::stateColor(bool isConfigured, ColorScheme scheme) {
+    if (isConfigured)
+        return Theme::color(NamedColor::AppAccentText, scheme);
+    // The grey of "Not Configured" reads on dark only (2.5:1 on the light card); on light a darker one.
+    return scheme == ColorScheme::dark ? QColor(Qt::gray) : QColor(0x6B, 0x6B, 0x6B);
 }
 
 QString ProviderRow::selectorHelp(bool isConfigured, bool isActive) {

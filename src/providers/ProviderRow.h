@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/ProviderType.h"
+#include "ui/Theme.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -35,6 +36,8 @@ public:
     QPushButton* mainButton() const { return main_; }
 
     static QString selectorHelp(bool isConfigured, bool isActive);
+    // The colour "Configured" and "Not Configured" are drawn in.
+    static QColor stateColor(bool isConfigured, ColorScheme scheme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

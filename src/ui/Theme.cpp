@@ -196,6 +196,10 @@ QPalette widgetPalette(ColorScheme scheme) {
 void applyToApplication(ColorScheme scheme) {
     if (!dynamic_cast<MarkStyle*>(QApplication::style()))
         QApplication::setStyle(new MarkStyle);
+    // The same scheme again changes nothing: polishing the sheets anew would drop the colours widgets set
+    // on their own palettes for it, and no palette change would tell them to set those again.
+    if (QApplication::palette() == widgetPalette(scheme))
+        return;
     QApplication::setPalette(widgetPalette(scheme));
     // A widget with a style sheet keeps the palette it was polished with: setting the sheet again polishes
     // it with the new one, or its text stays in the colours of the scheme it was made in.

@@ -1,11 +1,14 @@
 #include "ShellDoubles.h"
 #include "app/ContentView.h"
 #include "app/MainScreens.h"
+#include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/settings/SettingsView.h"
 #include "history/HistoryStore.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
+#include "modes/ModeOverrideStore.h"
+#include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
 #include "platform/SharedInstance.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -263,6 +267,39 @@ TEST_F(ScreenLooks, UserTextShowsExactlyAsTyped) {
         return Readability::plainTextProblems(window, sample, within);
     });
     failOnEveryFinding();
+}
+
+// The popover, with the user's styles in its mode picker, in each scheme and after a live switch each way:
+// readable, and the style names as typed.
+TEST_F(ScreenReadability, ThePopoverIsReadableAndShowsStyleNamesAsTyped) {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("defaults.conf")};
+    InertHotkeyRegistrar hotkeys{defaults};
+    MemoryPasteboard pasteboard;
+    FixedModeCatalog catalog;
+    Mode mode;
+    mode.name = sample;
+    catalog.list = {mode};
+    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
+    MainView view{MainView::Services{hotkeys, pasteboard, &modes, [] {}}};
+    view.setCoordinator(&coordinator);
+    for (ColorScheme start : {ColorScheme::dark, ColorScheme::light}) {
+        for (ColorScheme scheme : {start, otherThan(start)}) {
+            UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
+                                            scheme == ColorScheme::dark);
+            Theme::applyToApplication(scheme);
+            // As the tray shows it: at its size, or larger when its content needs more.
+            view.show();
+            QCoreApplication::processEvents();
+            view.resize(view.sizeHint().expandedTo(MainView::panelSize));
+            settle();
+            const QString state = schemeName(start) + (scheme == start ? "" : " to " + schemeName(scheme));
+            for (const QString& problem :
+                 Readability::problems(&view) + Readability::plainTextProblems(&view, sample))
+                ADD_FAILURE() << state.toStdString() << " | " << problem.toStdString();
+        }
+        view.hide();
+    }
 }
 
 } // namespace

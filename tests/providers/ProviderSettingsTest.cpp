@@ -612,8 +612,7 @@ TEST(ProviderRowLook, TheStateIsDrawnInItsOwnColourInEitherScheme) {
                 if (label->text() == text)
                     state = label;
             ASSERT_NE(state, nullptr) << text.toStdString();
-            const QColor expected =
-                configured ? Theme::color(NamedColor::AppAccentColor, scheme) : QColor(Qt::gray);
+            const QColor expected = ProviderRow::stateColor(configured, scheme);
             const QColor drawn = inkOf(row, state);
             const int off = std::abs(drawn.red() - expected.red()) +
                             std::abs(drawn.green() - expected.green()) +

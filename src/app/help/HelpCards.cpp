@@ -44,9 +44,9 @@ QSize HelpPillButton::sizeHint() const {
 void HelpPillButton::paintEvent(QPaintEvent*) {
     fillPill(this, isDown() ? 0.25 : 0.15);
     QPainter painter(this);
-    QColor text = Theme::color(NamedColor::AppAccentColor, this);
-    if (!isEnabled())
-        text = withOpacity(text, 0.4);
+    // A pill without a link to open is greyed, in a grey that still reads (the faded accent read 1.4:1).
+    const QColor text =
+        Theme::color(isEnabled() ? NamedColor::AppAccentText : NamedColor::AppTextSecondary, this);
     painter.setPen(text);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, this->text());
