@@ -29,6 +29,8 @@ int indexFor(KeyEventPoster::Key key) {
         return cKey;
     case KeyEventPoster::Key::Return:
         return returnKey;
+    case KeyEventPoster::Key::Insert:
+        return insertKey;
     }
     return -1;
 }

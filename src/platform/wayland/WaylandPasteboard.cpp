@@ -291,6 +291,18 @@ void WaylandPasteboard::setContents(const Contents& contents) {
     if (!device_)
         return;
     dropSource();
+    QStringList types;
+    for (const auto& [type, data] : contents)
+        types.append(type);
+    wl_proxy* source = makeSource(types);
+    wl_proxy_marshal_flags(device_, setSelection, nullptr, wl_proxy_get_version(device_), 0, source);
+    source_ = Source{source, contents};
+    ownsSelection_ = true;
+    fetched_ = false;
+    connection_->flush();
+}
+
+wl_proxy* WaylandPasteboard::makeSource(const QStringList& types) {
     auto* manager = static_cast<wl_proxy*>(connection_->dataControlManager());
     wl_proxy* source =
         wl_proxy_marshal_flags(manager, createDataSource, interfacesOf(connection_->dataControl()).source,
@@ -298,13 +310,28 @@ void WaylandPasteboard::setContents(const Contents& contents) {
     static const SourceListener listener = {&WaylandPasteboard::send, &WaylandPasteboard::cancelled};
     wl_proxy_add_listener(source, reinterpret_cast<void (**)(void)>(const_cast<SourceListener*>(&listener)),
                           this);
-    for (const auto& [type, data] : contents)
+    for (const QString& type : types)
         wl_proxy_marshal_flags(source, offerRequest, nullptr, wl_proxy_get_version(source), 0,
                                type.toUtf8().constData());
-    wl_proxy_marshal_flags(device_, setSelection, nullptr, wl_proxy_get_version(device_), 0, source);
-    source_ = Source{source, contents};
-    ownsSelection_ = true;
-    fetched_ = false;
+    return source;
+}
+
+void WaylandPasteboard::setPrimarySelectionText(const std::optional<QString>& text) {
+    // The primary selection came with the protocol's second version.
+    if (!device_ || wl_proxy_get_version(device_) < 2)
+        return;
+    if (primarySource_) {
+        destroy(primarySource_);
+        primarySource_ = nullptr;
+    }
+    primaryText_.clear();
+    if (text) {
+        primaryText_ = text->toUtf8();
+        primarySource_ = makeSource(textTypes());
+        fetched_ = false;
+    }
+    wl_proxy_marshal_flags(device_, setPrimarySelection, nullptr, wl_proxy_get_version(device_), 0,
+                           primarySource_);
     connection_->flush();
 }
 

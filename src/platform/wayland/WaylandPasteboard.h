@@ -33,9 +33,9 @@ public:
     bool textWasFetched() const override;
     std::optional<QString> primarySelectionText() const override { return std::nullopt; }
     // For pastes that read the primary selection (Shift+Insert); a read counts for textWasFetched.
-    void setPrimarySelectionText(const std::optional<QString>& text);
+    void setPrimarySelectionText(const std::optional<QString>& text) override;
     // A Wayland client's selection cannot be traced to its window.
-    bool focusedWindowHoldsPrimarySelection() const { return false; }
+    bool focusedWindowHoldsPrimarySelection() const override { return false; }
 
     // Everything the clipboard holds now, read type by type; nothing when it is empty.
     std::optional<Contents> contents() const;
