@@ -9,8 +9,9 @@ QJsonObject DictionaryWord::toJson() const {
 
 std::optional<DictionaryWord> DictionaryWord::fromJson(const QJsonObject& json) {
     JsonReader read(json);
-    DictionaryWord entry{.id = StoredJsonList::idOrNew(json), .word = read.string("word")};
-    if (!read.ok())
+    const std::optional<QUuid> id = StoredJsonList::idOrNew(json);
+    DictionaryWord entry{.id = id.value_or(QUuid()), .word = read.string("word")};
+    if (!id || !read.ok())
         return std::nullopt;
     return entry;
 }
