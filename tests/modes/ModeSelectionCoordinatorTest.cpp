@@ -4,11 +4,12 @@
 #include "modes/ModeOverrideStore.h"
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
+#include "support/SqlProbe.h"
 #include "support/TestServices.h"
 
-#include "support/SqlProbe.h"
-
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,12 @@ TEST_F(ModeChoice, AFailedWriteKeepsThePreviousOverrideAndPostsNothing) {
     ModeSelectionCoordinator coordinator(database, &catalog);
     coordinator.setModeOverride(a);
     drainPosted();
-    SqlProbe(DatabaseManager::shared().db()).exec("DROP TABLE selected_mode_override");
+    // A statement another service runs on the shared connection at that moment locks the schema: try again.
+    SqlProbe probe(DatabaseManager::shared().db());
+    QDeadlineTimer deadline(5000);
+    while (!probe.exec("DROP TABLE selected_mode_override") && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_FALSE(deadline.hasExpired()) << sqlite3_errmsg(DatabaseManager::shared().db());
 
     coordinator.setModeOverride(b);
     coordinator.clearModeOverride();
