@@ -608,7 +608,7 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
         // Every reply the commands wait for is given up when the watchdog would end the dictation, and
         // aborted when it does; the generation keeps a late result from being pasted.
         abandonCommands();
-        commandWaits_ = std::make_shared<ReplyWaits>(QDeadlineTimer(left));
+        commandWaits_ = std::make_shared<ReplyWaits>(QDeadlineTimer(left + commandWaitGraceMs));
         const SelectionCapture capture = services_.delivery.selectionCapture();
         whenReady(this,
                   services_.commands->run({.text = result,

@@ -59,6 +59,9 @@ public:
     static constexpr int languageRestoreDelayMs = 500;
     // The rewrite gives up this long before the processing watchdog would drop the dictation.
     static constexpr int rewriteMarginMs = 1000;
+    // The commands' waits outlast the watchdog by this much, so the watchdog, not a cut-off reply, ends the
+    // dictation: a reply cut at the deadline would otherwise be pasted as the command's error text.
+    static constexpr int commandWaitGraceMs = 1000;
 
     // Observes the dictation's notifications, subscribes to the recorder and registers the hotkeys.
     AppCoordinator(Services services, Clock& clock, UserDefaults& defaults, QObject* parent = nullptr);
