@@ -1,5 +1,6 @@
 #include "capture/TranscriptionService.h"
 
+#include "capture/ClipboardService.h"
 #include "capture/TerminalApplications.h"
 #include "platform/Accessibility.h"
 #include "platform/FrontmostApplication.h"
@@ -78,6 +79,10 @@ void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>&
     }
     // Ctrl+C into a terminal would interrupt the program running in it.
     if (TerminalApplications::isTerminal(env_.frontmost.current()))
+        return done();
+    // The previous dictation's text is still on the clipboard, about to give way to the user's own: a copy
+    // read now could not be told from that restore, and putting its "original" back would undo it.
+    if (ClipboardService::isBackupShared)
         return done();
     copyWithKeys(done);
 }

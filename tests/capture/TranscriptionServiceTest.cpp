@@ -1,5 +1,6 @@
 #include "CaptureFixture.h"
 
+#include "capture/ClipboardService.h"
 #include "capture/TranscriptionError.h"
 #include "capture/TranscriptionService.h"
 #include "support/FakeFrontmostApplication.h"
@@ -111,6 +112,17 @@ TEST_F(TranscriptionServiceTest, ACopyThatChangedNothingPutsTheTextBackAndFindsN
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
     EXPECT_TRUE(pasteboard.writes.isEmpty());
     EXPECT_FALSE(service.originalClipboardBeforeAIEdit());
+}
+
+TEST_F(TranscriptionServiceTest, NoCopyKeyWhileThePreviousDictationsRestoreIsPending) {
+    pasteboard.clipboard = "the previous dictation";
+    ClipboardService::isBackupShared = true;
+    capture();
+    ClipboardService::isBackupShared = false;
+    EXPECT_TRUE(keys.events.isEmpty());
+    EXPECT_FALSE(service.successfullyCapturedSelectedText());
+    EXPECT_TRUE(pasteboard.writes.isEmpty())
+        << "the restore that follows is left to bring the user's text back";
 }
 
 TEST_F(TranscriptionServiceTest, WithoutTrustNothingIsTouched) {
