@@ -21,7 +21,9 @@
 #include "tools/ToolsView.h"
 #include "ui/Theme.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,8 +89,23 @@ struct ScreenReadability : ::testing::Test {
                                                .updatedAt = now}));
     }
 
+    // Fades and first layouts: waits, with a bound, until no animation that ends is still running in any
+    // window, however slow the machine (spinners and pulses that loop for ever are not waited for).
     static void settle() {
-        QTest::qWait(350); // fades and first layouts
+        const auto fading = [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>()) {
+                    if (animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0)
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTest::qWait(50);
+        const QDeadlineTimer deadline(10000);
+        while (fading() && !deadline.hasExpired())
+            QTest::qWait(20);
+        QTest::qWait(50);
     }
 
     // Every screen of the window as it stands: each sidebar tab, each page of Settings and Tools, and the
