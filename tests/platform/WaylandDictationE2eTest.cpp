@@ -109,21 +109,24 @@ protected:
         return RunningProgram::until([&] { return sway.focusedApplication() == "foot"; }, 15000);
     }
 
-    // Holds the key while the speech plays. One keyboard presses and releases it: a keyboard that goes
-    // away lets go of its keys, which would fire the release binding at once.
+    // Holds the key while the speech plays, once the program has taken the start. One keyboard presses
+    // and releases it: a keyboard that goes away lets go of its keys, which would fire the release binding
+    // at once. The hold leaves room for a start command slow to launch on a busy machine.
     void dictateWithTheKey() {
+        const qsizetype before = commandResults.size();
         QProcess hold;
-        hold.start("wtype", {"-P", "F9", "-s", "4000", "-p", "F9"});
+        hold.start("wtype", {"-P", "F9", "-s", "9000", "-p", "F9"});
         ASSERT_TRUE(hold.waitForStarted(5000));
+        ASSERT_TRUE(RunningProgram::until([&] { return commandResults.size() > before; }, 6000))
+            << "the start command did not run";
+        EXPECT_EQ(commandResults.value(before), 0);
         ASSERT_NO_FATAL_FAILURE(playSpeech());
-        ASSERT_TRUE(RunningProgram::until([&] { return hold.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_TRUE(RunningProgram::until([&] { return hold.state() == QProcess::NotRunning; }, 15000));
         EXPECT_EQ(hold.exitCode(), 0);
     }
 
     // The event loop runs meanwhile: the bindings' commands are run as they come.
     void playSpeech() {
-        QTest::qWait(
-            500); // the program's state cannot be seen from here: the recording gets a moment to start
         QProcess play;
         play.start("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech});
         ASSERT_TRUE(RunningProgram::until([&] { return play.state() == QProcess::NotRunning; }, 30000));

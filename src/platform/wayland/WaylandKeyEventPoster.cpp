@@ -70,7 +70,9 @@ QByteArray WaylandKeyEventPoster::keymapText(const QStringList& keysyms) {
     for (qsizetype i = 0; i < keysyms.size(); ++i) {
         const QByteArray name = "K" + QByteArray::number(i + 1);
         codes += "<" + name + "> = " + QByteArray::number(i + 9) + ";\n";
-        symbols += "key <" + name + "> {[ " + keysyms.at(i).toLatin1() + " ]};\n";
+        // Windows repeat a held key themselves: on a busy machine the release may come late enough for a
+        // second paste.
+        symbols += "key <" + name + "> { repeat = false, [ " + keysyms.at(i).toLatin1() + " ] };\n";
         if (keysyms.at(i) == QLatin1String("Control_L"))
             symbols += "modifier_map Control { <" + name + "> };\n";
         else if (keysyms.at(i) == QLatin1String("Shift_L"))
