@@ -94,8 +94,12 @@ WaylandKeyEventPoster::WaylandKeyEventPoster(WaylandConnection* connection) : co
     keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
         static_cast<zwp_virtual_keyboard_manager_v1*>(connection_->virtualKeyboardManager()),
         connection_->seat());
-    // A protocol error (a compositor that refuses the keyboard) shows now rather than at the first paste.
-    if (!sendKeymap(keymapSymbols) || !connection_->roundtrip() || connection_->hasFailed()) {
+    // A protocol error (a compositor that refuses the keyboard) shows now rather than at the first paste;
+    // a compositor slow to answer on a busy machine has refused nothing.
+    const bool sent = sendKeymap(keymapSymbols);
+    if (sent)
+        connection_->roundtrip(WaylandConnection::startWaitMs);
+    if (!sent || connection_->hasFailed()) {
         zwp_virtual_keyboard_v1_destroy(keyboard_);
         keyboard_ = nullptr;
     }
