@@ -87,31 +87,40 @@ void ClipboardService::copyToClipboard(const QString& text, bool skipPreservatio
     // Pasted words stay apart from whatever is typed next.
     const QString content =
         (!text.isEmpty() && !text.endsWith(QLatin1Char(' '))) ? text + QLatin1Char(' ') : text;
-    env_.pasteboard.setText(content);
+    if (env_.pasteboard.canHoldText())
+        env_.pasteboard.setText(content);
+    copiedText_ = content;
     deliveredText = content;
     lastPasteFailed_ = false;
 }
 
 void ClipboardService::failPaste(const QString& reason,
-                                 const std::function<void(std::expected<void, QString>)>& done) {
+                                 const std::function<void(std::expected<void, QString>)>& done,
+                                 bool onClipboard) {
     lastPasteFailed_ = true;
+    env_.notifications.post(
+        Notifications::showNotification, nullptr,
+        {{NotificationKeys::title, QStringLiteral("Paste Failed")},
+         {NotificationKeys::message,
+          reason + (onClipboard ? QStringLiteral(" The text is on the clipboard: paste it with ") +
+                                      handPasteKeys() + QStringLiteral(".")
+                                : QStringLiteral(" The text is kept in the history."))}});
+    if (done)
+        done(std::unexpected(reason));
+}
+
+// The keys the user pastes with by hand in the focused window; Shift+Insert reads the primary selection,
+// which then keeps the text as the clipboard does.
+QString ClipboardService::handPasteKeys() {
     using enum TerminalApplications::PasteKeys;
     const TerminalApplications::PasteKeys keys = TerminalApplications::pasteKeys(env_.frontmost.current());
     if (keys == shiftInsert) {
-        // Shift+Insert there pastes the primary selection: it keeps the text too, as the clipboard does.
         offerAsPrimarySelection();
         primaryBeforePaste_.reset();
     }
-    const QString keyName = keys == controlV        ? QStringLiteral("Ctrl+V")
-                            : keys == controlShiftV ? QStringLiteral("Ctrl+Shift+V")
-                                                    : QStringLiteral("Shift+Insert");
-    env_.notifications.post(Notifications::showNotification, nullptr,
-                            {{NotificationKeys::title, QStringLiteral("Paste Failed")},
-                             {NotificationKeys::message,
-                              reason + QStringLiteral(" The text is on the clipboard: paste it with ") +
-                                  keyName + QStringLiteral(".")}});
-    if (done)
-        done(std::unexpected(reason));
+    return keys == controlV        ? QStringLiteral("Ctrl+V")
+           : keys == controlShiftV ? QStringLiteral("Ctrl+Shift+V")
+                                   : QStringLiteral("Shift+Insert");
 }
 
 // Terminals that paste with Shift+Insert read the primary selection: it gets the text too, and its text from
@@ -150,6 +159,10 @@ void ClipboardService::pasteAtCursor(bool shouldRestoreClipboard,
         failPaste(QStringLiteral("No window has the keyboard focus."), done);
         return;
     }
+    if (!env_.pasteboard.canHoldText()) {
+        typeAtCursor(std::move(done));
+        return;
+    }
     const TerminalApplications::PasteKeys keys = TerminalApplications::pasteKeys(env_.frontmost.current());
     if (keys == TerminalApplications::PasteKeys::shiftInsert)
         offerAsPrimarySelection();
@@ -177,7 +190,7 @@ void ClipboardService::postKeys(TerminalApplications::PasteKeys keys, bool shoul
     }
     delays_.after(timing.pasteHold, [this, timing, key, modifiers, shouldRestore, done] {
         env_.keys.postKey(key, modifiers, false);
-        const auto finish = [this, shouldRestore, done] {
+        pressReturnThen(timing.beforeReturn, timing.returnHold, [this, shouldRestore, done] {
             if (shouldRestore && !env_.defaults.boolValue(alsoKeepOnClipboardKey))
                 delays_.after(restoreAfterPasteMs, [this] {
                     afterTextFetched([this] {
@@ -187,17 +200,36 @@ void ClipboardService::postKeys(TerminalApplications::PasteKeys keys, bool shoul
                 });
             if (done)
                 done({});
-        };
-        if (!pressesReturnAfterPaste()) {
-            finish();
+        });
+    });
+}
+
+// Without a clipboard of its own to paste from, the keyboard types the text: the user's clipboard is never
+// touched, so there is nothing to put back.
+void ClipboardService::typeAtCursor(std::function<void(std::expected<void, QString>)> done) {
+    delays_.after(ordinaryTimings.beforePaste, [this, text = copiedText_, done = std::move(done)] {
+        env_.keys.releaseHeldModifiers();
+        if (auto typed = env_.keys.typeText(text); !typed) {
+            failPaste(typed.error().description(), done, false);
             return;
         }
-        delays_.after(timing.beforeReturn, [this, timing, finish] {
-            env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, true);
-            delays_.after(timing.returnHold, [this, finish] {
-                env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, false);
-                finish();
-            });
+        pressReturnThen(ordinaryTimings.beforeReturn, ordinaryTimings.returnHold, [done] {
+            if (done)
+                done({});
+        });
+    });
+}
+
+void ClipboardService::pressReturnThen(int waitMs, int holdMs, std::function<void()> then) {
+    if (!pressesReturnAfterPaste()) {
+        then();
+        return;
+    }
+    delays_.after(waitMs, [this, holdMs, then = std::move(then)] {
+        env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, true);
+        delays_.after(holdMs, [this, then] {
+            env_.keys.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, false);
+            then();
         });
     });
 }

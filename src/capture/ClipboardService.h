@@ -21,7 +21,8 @@ class UserDefaults;
 // Puts dictated text into the focused application: the text goes on the clipboard, then a synthetic
 // Ctrl+V (Ctrl+Shift+V into most terminals, Shift+Insert with the text also as the primary selection into
 // xterm and its kin) and optionally Return; afterwards the user's own clipboard text (and primary selection)
-// comes back, once the target has fetched the pasted text. Every wait is a timer; the thread never sleeps.
+// comes back, once the target has fetched the pasted text. Where the session lets it set no clipboard, the
+// text is typed instead. Every wait is a timer; the thread never sleeps.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
@@ -80,9 +81,14 @@ protected:
 private:
     bool isTerminalApp() const;
     bool isTrusted() const;
-    void failPaste(const QString& reason, const std::function<void(std::expected<void, QString>)>& done);
+    void failPaste(const QString& reason, const std::function<void(std::expected<void, QString>)>& done,
+                   bool onClipboard = true);
     void postKeys(TerminalApplications::PasteKeys keys, bool shouldRestore,
                   std::function<void(std::expected<void, QString>)> done);
+    void typeAtCursor(std::function<void(std::expected<void, QString>)> done);
+    // Presses Return after waitMs when the user asked for it after every paste, then runs then.
+    void pressReturnThen(int waitMs, int holdMs, std::function<void()> then);
+    QString handPasteKeys();
     void offerAsPrimarySelection();
     // Runs action once the target has read the pasted text, or after the wait limit.
     void afterTextFetched(std::function<void()> action, int waitedMs = 0);
@@ -92,6 +98,7 @@ private:
     Environment env_;
     DelayedCalls delays_;
     std::optional<QString> previousClipboardContent_;
+    QString copiedText_; // what the next paste delivers
     bool isRestoringClipboard_ = false;
     bool isCheckingPermission_ = false;
     bool lastPasteFailed_ = false;

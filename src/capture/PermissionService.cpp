@@ -120,21 +120,24 @@ QString PermissionService::guidance(Kind kind) {
                     "example in the sound settings of your desktop or in pavucontrol).")
                : DisplaySession::deliveryUnavailableReason().value_or(
                      DisplaySession::isWayland()
-                         ? tr("Pasting text needs a desktop whose compositor offers a virtual keyboard and "
-                              "clipboard control to programs, as sway and Hyprland do.")
+                         ? tr("Pasting text needs a desktop whose compositor offers a virtual keyboard to "
+                              "programs, as sway and Hyprland do.")
                          : tr("Pasting text needs an X11 session whose display server offers the XTEST "
                               "extension. Log out and choose an X11 (Xorg) session at the login screen."));
 }
 
 QString PermissionService::pastingRequirement() {
     return DisplaySession::isWayland()
-               ? tr("Corvellan needs a virtual keyboard and clipboard control from the Wayland compositor to "
-                    "paste text at the cursor position.")
+               ? tr("Corvellan needs a virtual keyboard from the Wayland compositor to paste or type text at "
+                    "the cursor position.")
                : tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
                     "position.");
 }
 
 QString PermissionService::pastingAvailable() {
+    if (DisplaySession::typesInsteadOfPasting())
+        return tr("this Wayland desktop offers a virtual keyboard but no clipboard control: dictated text is "
+                  "typed key by key, and nothing is copied to the clipboard.");
     return DisplaySession::isWayland()
                ? tr("this Wayland desktop offers a virtual keyboard and clipboard control.")
                : tr("this X11 session offers the XTEST extension.");

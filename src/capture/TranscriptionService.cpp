@@ -77,8 +77,9 @@ void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>&
             return done();
         }
     }
-    // Ctrl+C into a terminal would interrupt the program running in it.
-    if (TerminalApplications::isTerminal(env_.frontmost.current()))
+    // Ctrl+C into a terminal would interrupt the program running in it; and where the clipboard is out of
+    // reach, a copy could be neither read nor undone.
+    if (TerminalApplications::isTerminal(env_.frontmost.current()) || !env_.pasteboard.canHoldText())
         return done();
     // The previous dictation's text is still on the clipboard, about to give way to the user's own: a copy
     // read now could not be told from that restore, and putting its "original" back would undo it.

@@ -31,11 +31,15 @@ std::optional<QString> deliveryUnavailableReason() {
         return QStringLiteral("This desktop does not let programs type into other windows (it offers no "
                               "virtual keyboard).") +
                works;
-    if (connection->dataControl() == WaylandConnection::DataControl::none)
-        return QStringLiteral("This desktop does not let programs use the clipboard from the background (it "
-                              "offers no data-control).") +
-               works;
     return std::nullopt;
+}
+
+bool typesInsteadOfPasting() {
+    if (!isWayland())
+        return false;
+    const WaylandConnection* connection = WaylandConnection::instance();
+    return connection && connection->virtualKeyboardManager() &&
+           connection->dataControl() == WaylandConnection::DataControl::none;
 }
 
 } // namespace DisplaySession

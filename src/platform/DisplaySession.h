@@ -21,4 +21,8 @@ bool chooseXWaylandForOwnWindows();
 // compositor, on the main thread.
 std::optional<QString> deliveryUnavailableReason();
 
+// Whether dictated text is typed key by key rather than pasted: a Wayland compositor with a virtual
+// keyboard but no clipboard control. Asks the compositor, on the main thread.
+bool typesInsteadOfPasting();
+
 } // namespace DisplaySession

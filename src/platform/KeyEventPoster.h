@@ -32,4 +32,10 @@ public:
     virtual std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) = 0;
     // Lets go of modifier keys the user still holds, so they do not combine with the posted keys.
     virtual void releaseHeldModifiers() = 0;
+    // Types the text key by key, for sessions whose clipboard no background program may set. Only a
+    // keyboard whose keymap it may change can type any character; the others refuse.
+    virtual std::expected<void, KeyEventError> typeText(const QString& text) {
+        (void)text;
+        return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
+    }
 };

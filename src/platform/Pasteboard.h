@@ -16,6 +16,8 @@ public:
     // Makes the text the clipboard's only content.
     virtual void setText(const QString& text) = 0;
     virtual void clear() = 0;
+    // False where the session lets no program in the background set the clipboard; text is typed then.
+    virtual bool canHoldText() const { return true; }
     // Whether some application has read the text set last: pasting fetches it asynchronously, so the
     // clipboard must not change before then.
     virtual bool textWasFetched() const = 0;

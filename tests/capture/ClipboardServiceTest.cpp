@@ -262,6 +262,40 @@ TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnT
     }
 }
 
+// A session whose clipboard no background program may set: the text is typed, nothing is pasted, and the
+// user's clipboard is neither read for a restore nor written.
+TEST_F(ClipboardServiceTest, WithoutAClipboardTheTextIsTypedOnceAndReturnFollows) {
+    pasteboard.holdsText = false;
+    pasteboard.clipboard = "user";
+    defaults.setValue(ClipboardService::returnModeKey, true);
+    auto service = makeService();
+    const qint64 start = clock.monotonicMs();
+    deliver(*service, "Café 🎉");
+    clock.advance(3000);
+
+    ASSERT_TRUE(pasteResult);
+    EXPECT_TRUE(pasteResult->has_value());
+    ASSERT_EQ(keys.typed.size(), 1);
+    EXPECT_EQ(keys.typed.first().first, "Café 🎉 ");
+    EXPECT_EQ(keys.events, (QList<Event>{{Key::Return, 0, true, keys.typed.first().second + 200},
+                                         {Key::Return, 0, false, keys.typed.first().second + 250}}));
+    ASSERT_EQ(keys.modifierReleases.size(), 1);
+    EXPECT_EQ(keys.modifierReleases.first(), keys.typed.first().second) << "held keys are let go first";
+    EXPECT_GT(keys.typed.first().second, start);
+    EXPECT_TRUE(pasteboard.writes.isEmpty()) << pasteboard.writes.join('|').toStdString();
+
+    keys.types = false;
+    pasteResult.reset();
+    deliver(*service, "second");
+    clock.advance(3000);
+    drainEvents();
+    ASSERT_TRUE(pasteResult);
+    EXPECT_FALSE(pasteResult->has_value());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().value("title"), QVariant("Paste Failed"));
+    EXPECT_TRUE(shown.first().value("message").toString().endsWith("The text is kept in the history."));
+}
+
 TEST_F(ClipboardServiceTest, CopyingAddsOneSpaceUnlessTheTextEndsWithOneOrIsEmpty) {
     auto service = makeService();
     for (const auto& [text, expected] : {std::pair{"word", "word "}, {"word ", "word "}, {"", ""}}) {

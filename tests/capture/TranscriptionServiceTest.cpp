@@ -93,13 +93,19 @@ TEST_F(TranscriptionServiceTest, ACopiedSelectionIsReadWithTheHotkeyLetGoAndTheC
     EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("the user's"));
 }
 
-TEST_F(TranscriptionServiceTest, ATerminalNeverGetsACopyKey) {
-    frontmost.application = FakeFrontmostApplication::named("XTerm", "xterm");
-    pasteboard.clipboard = "abc";
-    capture();
-    EXPECT_TRUE(keys.events.isEmpty());
-    EXPECT_FALSE(service.successfullyCapturedSelectedText());
-    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
+// A copy into a terminal would interrupt its program; without a clipboard to read, a copy is lost text.
+TEST_F(TranscriptionServiceTest, ATerminalOrASessionWithoutClipboardNeverGetsACopyKey) {
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no clipboard");
+        frontmost.application = terminal ? FakeFrontmostApplication::named("XTerm", "xterm")
+                                         : FakeFrontmostApplication::named("Gedit", "gedit");
+        pasteboard.holdsText = terminal;
+        pasteboard.clipboard = "abc";
+        capture();
+        EXPECT_TRUE(keys.events.isEmpty());
+        EXPECT_FALSE(service.successfullyCapturedSelectedText());
+        EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("abc"));
+    }
 }
 
 TEST_F(TranscriptionServiceTest, ACopyThatChangedNothingPutsTheTextBackAndFindsNoSelection) {

@@ -3,14 +3,23 @@
 // read back raw from a foot terminal and from a native Wayland Qt window.
 #include "session/DictationFixture.h"
 
+#include "capture/KeyboardShortcutService.h"
+#include "cloud/LanguageModelSettings.h"
+#include "modes/ModeDatabase.h"
+#include "modes/ModeProcessingService.h"
+#include "platform/HotkeyRegistrar.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "support/HiddenGlobals.h"
 #include "support/RunningProgram.h"
 #include "support/SwaySession.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <iostream>
 
 namespace {
 
@@ -29,6 +38,7 @@ protected:
         server.setDefaultReply(
             FakeHttpReply::json(200, QJsonDocument(QJsonObject{{"text", spokenText}}).toJson()));
         UserDefaults::shared().setValue("recording.soundEnabled", false);
+        ASSERT_NO_FATAL_FAILURE(prepare());
         leaveToTheProgram();
         ASSERT_TRUE(sway.start(swayConfig));
         ASSERT_TRUE(sway.followBindings([this](const QString& command) { runBinding(command); }));
@@ -40,6 +50,42 @@ protected:
     void TearDown() override {
         keyboard.stop();
         Dictation::TearDown();
+    }
+
+    // What a test stores for the program before it starts.
+    virtual void prepare() {}
+
+    // The program, started with the compositor's socket (or another one standing for it).
+    static bool startProgram(RunningProgram& program, const QString& waylandSocket = {}) {
+        const QByteArray own = qgetenv("WAYLAND_DISPLAY");
+        if (!waylandSocket.isEmpty())
+            qputenv("WAYLAND_DISPLAY", waylandSocket.toLocal8Bit());
+        const bool started = program.start();
+        qputenv("WAYLAND_DISPLAY", own);
+        return started && waitUntilTheProgramListens();
+    }
+
+    // The user's clipboard: a text and a second type, served by the test until the program takes over.
+    void offerTheUsersClipboard() {
+        user = std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
+        user->setContents({{"text/plain;charset=utf-8", "user clipboard"}, {"text/html", userHtml}});
+        ASSERT_EQ(pasted({"-n"}), "user clipboard");
+    }
+
+    // foot focused, the program's front application agreeing.
+    void focusFoot(const QString& output) {
+        ASSERT_TRUE(startFoot(output));
+        ASSERT_TRUE(sway.runCommand("[app_id=foot] focus"));
+        ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() == "foot"; }, 15000));
+    }
+
+    // The text arrives once, with no stray byte after it.
+    void expectOnceInFoot(const QString& output, const QByteArray& expected) {
+        EXPECT_TRUE(RunningProgram::until([&] { return contents(output) == expected; }, 30000))
+            << contents(output).toHex(' ').toStdString();
+        QTest::qWait(1000); // nothing more arrives: no second paste, no stray key
+        EXPECT_EQ(contents(output), expected) << contents(output).toHex(' ').toStdString();
+        EXPECT_FALSE(contents(output).contains('\x16'));
     }
 
     // A binding's "corvellan --option" run as the test's user.
@@ -63,21 +109,24 @@ protected:
         return RunningProgram::until([&] { return sway.focusedApplication() == "foot"; }, 15000);
     }
 
-    // Holds the key while the speech plays. One keyboard presses and releases it: a keyboard that goes
-    // away lets go of its keys, which would fire the release binding at once.
+    // Holds the key while the speech plays, once the program has taken the start. One keyboard presses
+    // and releases it: a keyboard that goes away lets go of its keys, which would fire the release binding
+    // at once. The hold leaves room for a start command slow to launch on a busy machine.
     void dictateWithTheKey() {
+        const qsizetype before = commandResults.size();
         QProcess hold;
-        hold.start("wtype", {"-P", "F9", "-s", "4000", "-p", "F9"});
+        hold.start("wtype", {"-P", "F9", "-s", "9000", "-p", "F9"});
         ASSERT_TRUE(hold.waitForStarted(5000));
+        ASSERT_TRUE(RunningProgram::until([&] { return commandResults.size() > before; }, 6000))
+            << "the start command did not run";
+        EXPECT_EQ(commandResults.value(before), 0);
         ASSERT_NO_FATAL_FAILURE(playSpeech());
-        ASSERT_TRUE(RunningProgram::until([&] { return hold.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_TRUE(RunningProgram::until([&] { return hold.state() == QProcess::NotRunning; }, 15000));
         EXPECT_EQ(hold.exitCode(), 0);
     }
 
     // The event loop runs meanwhile: the bindings' commands are run as they come.
     void playSpeech() {
-        QTest::qWait(
-            500); // the program's state cannot be seen from here: the recording gets a moment to start
         QProcess play;
         play.start("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech});
         ASSERT_TRUE(RunningProgram::until([&] { return play.state() == QProcess::NotRunning; }, 30000));
@@ -103,6 +152,25 @@ protected:
     ChildProcess foot;
     QList<int> commandResults;
     QTemporaryDir files;
+    std::unique_ptr<WaylandPasteboard> user;
+    const QByteArray userHtml = "<i>user</i> clipboard";
+};
+
+// A style bound to foot's application id; the fake provider rewrites with it.
+class WaylandStyles : public WaylandDictation {
+protected:
+    void prepare() override {
+        server.setHandler([](const FakeHttpRequest& request) {
+            if (request.path().endsWith("/chat/completions"))
+                return FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"ls -l"}}]})");
+            return FakeHttpReply::json(200, QJsonDocument(QJsonObject{{"text", spokenText}}).toJson());
+        });
+        UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
+        UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
+        // "Foot" is the name of foot's desktop entry, found by its application id.
+        ModeDatabase::shared().saveMode(
+            Mode{.name = "Shell", .prompt = "Make it a shell command", .apps = {"Foot"}, .websites = {}}, 0);
+    }
 };
 
 } // namespace
@@ -112,18 +180,11 @@ TEST_F(WaylandDictation, TheTranscriptLandsOnceInFootByteForByteAndTheClipboardC
     EXPECT_EQ(none.exitCode, 1) << "no instance runs yet";
     EXPECT_TRUE(none.errorOutput.contains("not running")) << none.errorOutput.toStdString();
 
-    // The user's clipboard: a text and a second type, served by the test until the program takes over.
-    WaylandPasteboard user(WaylandConnection::instance());
-    const QByteArray html = "<i>user</i> clipboard";
-    user.setContents({{"text/plain;charset=utf-8", "user clipboard"}, {"text/html", html}});
-    ASSERT_EQ(pasted({"-n"}), "user clipboard");
-
+    ASSERT_NO_FATAL_FAILURE(offerTheUsersClipboard());
     const QString output = files.filePath("foot.out");
-    ASSERT_TRUE(startFoot(output));
     RunningProgram program;
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(waitUntilTheProgramListens());
-    ASSERT_TRUE(sway.runCommand("[app_id=foot] focus"));
+    ASSERT_TRUE(startProgram(program));
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
     const auto front = WaylandFrontmostApplication().current();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->applicationId, "foot");
@@ -131,17 +192,47 @@ TEST_F(WaylandDictation, TheTranscriptLandsOnceInFootByteForByteAndTheClipboardC
 
     dictateWithTheKey();
     // Pasted words stay apart from what is typed next.
-    const QByteArray expected = spokenText.toUtf8() + ' ';
-    EXPECT_TRUE(RunningProgram::until([&] { return contents(output) == expected; }, 30000))
-        << contents(output).toHex(' ').toStdString();
+    expectOnceInFoot(output, spokenText.toUtf8() + ' ');
     EXPECT_TRUE(RunningProgram::until([&] { return pasted({"-n"}) == "user clipboard"; }, 10000))
         << pasted({"-n"}).toStdString();
-    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), html);
-    // Nothing more arrives: no second paste, no stray key.
-    QTest::qWait(1000);
-    EXPECT_EQ(contents(output), expected) << contents(output).toHex(' ').toStdString();
-    EXPECT_FALSE(contents(output).contains('\x16'));
+    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), userHtml);
     EXPECT_TRUE(commandResults.size() >= 2 && !commandResults.contains(1)) << commandResults.size();
+}
+
+// A compositor without data-control: the program's own socket tells it of none, so it types the text
+// through its virtual keyboard, and the user's clipboard is never touched.
+TEST_F(WaylandDictation, WithoutDataControlTheTranscriptIsTypedOnceIntoFootAndTheClipboardIsLeftAlone) {
+    HiddenGlobals withoutDataControl({"zwlr_data_control_manager_v1", "ext_data_control_manager_v1"});
+    ASSERT_TRUE(withoutDataControl.start(qEnvironmentVariable("WAYLAND_DISPLAY")));
+    ASSERT_NO_FATAL_FAILURE(offerTheUsersClipboard());
+    // A line for the clipboard of the moment, and one more for each change.
+    const QString changes = files.filePath("changes");
+    ChildProcess watch;
+    ASSERT_TRUE(watch.start("wl-paste", {"--watch", "sh", "-c", "cat >/dev/null; echo >> \"$0\"", changes}));
+    ASSERT_TRUE(RunningProgram::until([&] { return contents(changes) == "\n"; }, 10000));
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program, withoutDataControl.socket()));
+    EXPECT_GE(withoutDataControl.hiddenSoFar(), 1) << "the program was told of no data-control";
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey();
+    expectOnceInFoot(output, spokenText.toUtf8() + ' ');
+    EXPECT_EQ(contents(changes), "\n") << "the clipboard never changed";
+    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), userHtml);
+}
+
+TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program));
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey();
+    expectOnceInFoot(output, "ls -l ");
+    EXPECT_TRUE(chatUserMessage().endsWith(
+        spokenText + "\n\nInstruction: " + ModeProcessingService::instruction("Make it a shell command")))
+        << chatUserMessage().toStdString();
 }
 
 TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
@@ -163,4 +254,61 @@ TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
         << wayland.text().toStdString();
     QTest::qWait(1000);
     EXPECT_EQ(wayland.text(), spokenText + ' ') << "one dictation, pasted once";
+}
+
+namespace {
+
+// The program's share of a cloud dictation on sway, measured as the X11 cloud road measures it: from the
+// release reaching the program (here its command's request, there the X server's key event) to the text in
+// a native Wayland window. bench/dictation-overhead.sh runs both.
+class WaylandRoad : public Dictation {
+protected:
+    void SetUp() override {
+        Dictation::SetUp();
+        ASSERT_NO_FATAL_FAILURE(useCloudProvider());
+        UserDefaults::shared().setValue("recording.soundEnabled", false);
+        UserDefaults::shared().sync();
+        services_.reset();
+        ASSERT_TRUE(sway.start({}));
+        startServices(); // the Wayland ones now
+    }
+
+    void TearDown() override {
+        coordinator.reset();
+        services_.reset();
+        Dictation::TearDown();
+    }
+
+    SwaySession sway;
+};
+
+} // namespace
+
+TEST_F(WaylandRoad, CloudRoadPastesTheProvidersTextIntoANativeWindow) {
+    TextTarget wayland;
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    const bool started = wayland.start();
+    qunsetenv("QT_QPA_PLATFORM");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() == "text-target"; }, 15000));
+    makeCoordinator();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 releaseSeen = 0;
+    QObject::connect(coordinator.get(), &AppCoordinator::holdToRecordReleased, coordinator.get(),
+                     [&] { releaseSeen = clock.elapsed(); });
+    HotkeyRegistrar& hotkeys = HotkeyRegistrar::shared();
+    hotkeys.press(KeyboardShortcutService::holdToRecord);
+    ASSERT_TRUE(waitForState(AppState::Kind::recording));
+    const ProgramResult played =
+        runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
+    EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
+    hotkeys.release(KeyboardShortcutService::holdToRecord);
+    ASSERT_TRUE(runUntil([&] { return wayland.text().trimmed() == "Hello from the cloud"; }, 15000))
+        << wayland.text().toStdString();
+    const qint64 landed = clock.elapsed();
+    ASSERT_GT(releaseSeen, 0);
+    std::cout << "[ MEASURE  ] release to text " << landed - releaseSeen << " ms, program overhead "
+              << landed - releaseSeen - recordingTailMs << " ms" << std::endl;
 }

@@ -41,7 +41,7 @@ TEST_F(WaylandClipboard, EveryTypeIsServedAndOnlyAReadCountsAsFetched) {
     WaylandConnection* connection = WaylandConnection::instance();
     ASSERT_NE(connection, nullptr);
     WaylandPasteboard pasteboard(connection);
-    ASSERT_TRUE(pasteboard.isAvailable());
+    ASSERT_TRUE(pasteboard.canHoldText());
 
     const QByteArray text = "Café — 🎉";
     const QByteArray html = "<b>Café</b>";
@@ -59,7 +59,7 @@ TEST_F(WaylandClipboard, EveryTypeIsServedAndOnlyAReadCountsAsFetched) {
 
 TEST_F(WaylandClipboard, AnotherClientsClipboardIsReadWholeAndPutBackAsItWas) {
     WaylandPasteboard pasteboard(WaylandConnection::instance());
-    ASSERT_TRUE(pasteboard.isAvailable());
+    ASSERT_TRUE(pasteboard.canHoldText());
     ASSERT_TRUE(copy("application/x-corvellan-test", QByteArray("\x01\x02 binary\n", 10)));
     ASSERT_TRUE(RunningProgram::until([&] { return pasteboard.contents().has_value(); }, 5000));
     const auto saved = pasteboard.contents();

@@ -28,6 +28,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +182,22 @@ protected:
         poll.start(1);
         loop.exec();
         return done();
+    }
+
+    // What the first rewrite request to the fake server asked of the language model.
+    QString chatUserMessage() const {
+        for (const FakeHttpRequest& request : server.requests()) {
+            if (request.path().endsWith("/chat/completions"))
+                return QJsonDocument::fromJson(request.body)
+                    .object()
+                    .value("messages")
+                    .toArray()
+                    .at(1)
+                    .toObject()
+                    .value("content")
+                    .toString();
+        }
+        return {};
     }
 
     TextTarget target;

@@ -26,9 +26,17 @@ public:
         return {};
     }
     void releaseHeldModifiers() override { modifierReleases.append(clock_.monotonicMs()); }
+    std::expected<void, KeyEventError> typeText(const QString& text) override {
+        if (!available || !types)
+            return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
+        typed.append({text, clock_.monotonicMs()});
+        return {};
+    }
 
     bool available = true;
+    bool types = true;
     QList<Event> events;
+    QList<std::pair<QString, qint64>> typed; // each text, with the time it was typed
     QList<qint64> modifierReleases;
 
 private:

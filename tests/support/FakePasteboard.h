@@ -5,13 +5,16 @@
 // An in-memory clipboard and PRIMARY selection; the test says when a reader fetched the text.
 class FakePasteboard final : public Pasteboard {
 public:
-    std::optional<QString> text() const override { return clipboard; }
+    std::optional<QString> text() const override { return holdsText ? clipboard : std::nullopt; }
     void setText(const QString& text) override {
+        writes.append(text);
+        if (!holdsText)
+            return;
         clipboard = text;
         fetched = fetchesAtOnce;
-        writes.append(text);
     }
     void clear() override { clipboard.reset(); }
+    bool canHoldText() const override { return holdsText; }
     bool textWasFetched() const override { return fetched; }
     std::optional<QString> primarySelectionText() const override { return primary; }
     void setPrimarySelectionText(const std::optional<QString>& text) override {
@@ -27,5 +30,6 @@ public:
     QStringList primaryWrites;
     bool fetched = false;
     bool fetchesAtOnce = true; // a reader fetches every text as soon as it is set
+    bool holdsText = true;     // false: the session lets no background program set the clipboard
     QStringList writes;
 };

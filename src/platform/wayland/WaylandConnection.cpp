@@ -33,7 +33,7 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
                                                           &WaylandConnection::globalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &registryListener, this);
-    roundtrip();
+    roundtrip(startWaitMs);
     notifier_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         if (wl_display_dispatch(display_) < 0)

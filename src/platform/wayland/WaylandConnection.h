@@ -16,6 +16,8 @@ class WaylandConnection : public QObject {
 public:
     // The data-control protocol the compositor offers: the standard one is preferred to the wlroots one.
     enum class DataControl { none, wlroots, standard };
+    // How long set-up waits for the compositor's answers: a busy machine may take a while.
+    static constexpr int startWaitMs = 5000;
 
     // Nothing when no compositor answers. Made on first use, on the main thread; lives as long as the
     // program.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -20,6 +21,13 @@ const QStringList keymapSymbols = {"Control_L", "Shift_L", "v", "c", "Return", "
 constexpr uint32_t shiftMask = 1u << 0;
 constexpr uint32_t controlMask = 1u << 2;
 constexpr uint32_t xkbKeymapFormat = 1; // wl_keyboard.keymap_format.xkb_v1
+
+// X11 keycodes end at 255, and XWayland windows get the keymap too; a text with more distinct characters
+// is typed in parts, a keymap for each.
+constexpr qsizetype largestKeymap = 240;
+// The compositor passes each key on to the window: waiting for it now and then keeps a long text from
+// filling the connections' buffers.
+constexpr qsizetype keysBetweenWaits = 64;
 
 int indexFor(KeyEventPoster::Key key) {
     switch (key) {
@@ -33,6 +41,19 @@ int indexFor(KeyEventPoster::Key key) {
         return insertKey;
     }
     return -1;
+}
+
+// The key symbol that types a character: the Unicode form covers every printable one; line breaks and
+// tabs are keys of their own; other control characters are not typed.
+std::optional<QString> keysymFor(char32_t character) {
+    if (character == U'\n')
+        return QStringLiteral("Return");
+    if (character == U'\t')
+        return QStringLiteral("Tab");
+    if (character < 0x20 || (character >= 0x7f && character < 0xa0) ||
+        (character >= 0xd800 && character < 0xe000) || character > 0x10ffff)
+        return std::nullopt;
+    return QStringLiteral("U%1").arg(uint(character), 4, 16, QLatin1Char('0'));
 }
 
 uint32_t milliseconds() {
@@ -49,7 +70,9 @@ QByteArray WaylandKeyEventPoster::keymapText(const QStringList& keysyms) {
     for (qsizetype i = 0; i < keysyms.size(); ++i) {
         const QByteArray name = "K" + QByteArray::number(i + 1);
         codes += "<" + name + "> = " + QByteArray::number(i + 9) + ";\n";
-        symbols += "key <" + name + "> {[ " + keysyms.at(i).toLatin1() + " ]};\n";
+        // Windows repeat a held key themselves: on a busy machine the release may come late enough for a
+        // second paste.
+        symbols += "key <" + name + "> { repeat = false, [ " + keysyms.at(i).toLatin1() + " ] };\n";
         if (keysyms.at(i) == QLatin1String("Control_L"))
             symbols += "modifier_map Control { <" + name + "> };\n";
         else if (keysyms.at(i) == QLatin1String("Shift_L"))
@@ -71,23 +94,28 @@ WaylandKeyEventPoster::WaylandKeyEventPoster(WaylandConnection* connection) : co
     keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
         static_cast<zwp_virtual_keyboard_manager_v1*>(connection_->virtualKeyboardManager()),
         connection_->seat());
-    const QByteArray keymap = keymapText(keymapSymbols);
+    // A protocol error (a compositor that refuses the keyboard) shows now rather than at the first paste;
+    // a compositor slow to answer on a busy machine has refused nothing.
+    const bool sent = sendKeymap(keymapSymbols);
+    if (sent)
+        connection_->roundtrip(WaylandConnection::startWaitMs);
+    if (!sent || connection_->hasFailed()) {
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
+        keyboard_ = nullptr;
+    }
+}
+
+bool WaylandKeyEventPoster::sendKeymap(const QStringList& keysyms) {
+    const QByteArray keymap = keymapText(keysyms);
     const int fd = ::memfd_create("corvellan-keymap", MFD_CLOEXEC);
     // The compositor reads the keymap up to and including its closing zero.
-    if (fd < 0 || ::write(fd, keymap.constData(), size_t(keymap.size()) + 1) != keymap.size() + 1) {
-        if (fd >= 0)
-            ::close(fd);
-        zwp_virtual_keyboard_v1_destroy(keyboard_);
-        keyboard_ = nullptr;
-        return;
-    }
-    zwp_virtual_keyboard_v1_keymap(keyboard_, xkbKeymapFormat, fd, uint32_t(keymap.size() + 1));
-    ::close(fd);
-    // A protocol error (a compositor that refuses the keyboard) shows now rather than at the first paste.
-    if (!connection_->roundtrip() || connection_->hasFailed()) {
-        zwp_virtual_keyboard_v1_destroy(keyboard_);
-        keyboard_ = nullptr;
-    }
+    const bool written =
+        fd >= 0 && ::write(fd, keymap.constData(), size_t(keymap.size()) + 1) == keymap.size() + 1;
+    if (written)
+        zwp_virtual_keyboard_v1_keymap(keyboard_, xkbKeymapFormat, fd, uint32_t(keymap.size() + 1));
+    if (fd >= 0)
+        ::close(fd);
+    return written;
 }
 
 WaylandKeyEventPoster::~WaylandKeyEventPoster() {
@@ -135,5 +163,42 @@ std::expected<void, KeyEventError> WaylandKeyEventPoster::postKey(Key key, int m
         }
     }
     connection_->flush();
+    return {};
+}
+
+std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString& text) {
+    if (!keyboard_ || connection_->hasFailed())
+        return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
+    // The keys of the paste stay where they are, so keys posted later need no keymap of their own.
+    QStringList keysyms = keymapSymbols;
+    QList<int> keys;
+    const auto typeKeys = [&] {
+        if (!sendKeymap(keysyms))
+            return false;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            sendKey(keys.at(i), true);
+            sendKey(keys.at(i), false);
+            if ((i + 1) % keysBetweenWaits == 0 && !connection_->roundtrip())
+                return false;
+        }
+        keys.clear();
+        keysyms = keymapSymbols;
+        return connection_->roundtrip() && !connection_->hasFailed();
+    };
+    for (const char32_t character : text.toUcs4()) {
+        const std::optional<QString> keysym = keysymFor(character);
+        if (!keysym)
+            continue;
+        qsizetype index = keysyms.indexOf(*keysym);
+        if (index < 0) {
+            if (keysyms.size() == largestKeymap && !typeKeys())
+                return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
+            keysyms.append(*keysym);
+            index = keysyms.size() - 1;
+        }
+        keys.append(int(index));
+    }
+    if (!keys.isEmpty() && !typeKeys())
+        return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
     return {};
 }

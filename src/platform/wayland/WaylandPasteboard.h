@@ -23,7 +23,7 @@ public:
     explicit WaylandPasteboard(WaylandConnection* connection);
     ~WaylandPasteboard() override;
 
-    bool isAvailable() const { return device_ != nullptr; }
+    bool canHoldText() const override { return device_ != nullptr; }
 
     // Reads every type of the clipboard and keeps them: setting that same text again (putting the user's
     // clipboard back after a paste) puts back every type it came with.
