@@ -21,6 +21,9 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtSoundPlayer.h"
+#include "platform/wayland/DesktopPortal.h"
+#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/wayland/PortalKeyEventPoster.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandHotkeyRegistrar.h"
@@ -30,6 +33,9 @@
 #include "platform/x11/X11FrontmostApplication.h"
 #include "platform/x11/X11HotkeyRegistrar.h"
 #include "platform/x11/X11KeyEventPoster.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
 
 Accessibility& Accessibility::shared() {
     return SharedInstance<Accessibility>::get("Accessibility");
@@ -71,6 +77,17 @@ Workspace& Workspace::shared() {
     return SharedInstance<Workspace>::get("Workspace");
 }
 
+namespace {
+
+// The session bus's desktop portal, for the hotkeys and keys of desktops that give them only through it.
+DesktopPortal& sessionPortal() {
+    static DesktopPortal* portal =
+        new DesktopPortal(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return *portal;
+}
+
+} // namespace
+
 std::unique_ptr<SecretStore> DesktopPlatform::makeSecretStore() {
     return std::make_unique<QtKeychainSecretStore>();
 }
@@ -80,10 +97,17 @@ std::unique_ptr<SoundPlayer> DesktopPlatform::makeSoundPlayer() {
 }
 
 // In a Wayland session other applications are reached through the compositor even when the program's own
-// windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window.
+// windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window. GNOME offers neither
+// data-control nor a virtual keyboard, but mutter hands the CLIPBOARD of an X11 client (the program's own
+// windows) to Wayland clients.
 std::unique_ptr<Pasteboard> DesktopPlatform::makePasteboard() {
-    if (DisplaySession::isWayland())
+    if (DisplaySession::isWayland()) {
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if (connection && connection->dataControl() == WaylandConnection::DataControl::none &&
+            !connection->virtualKeyboardManager())
+            return std::make_unique<QtPasteboard>();
         return std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
+    }
     return std::make_unique<QtPasteboard>();
 }
 
@@ -104,15 +128,28 @@ std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication(
     return std::make_unique<X11FrontmostApplication>();
 }
 
+// A desktop with the portal's global shortcuts tells the program when the key goes down and up; elsewhere
+// the compositor runs the program's commands.
 std::unique_ptr<HotkeyRegistrar> DesktopPlatform::makeHotkeyRegistrar(UserDefaults& defaults) {
-    if (DisplaySession::isWayland())
+    if (DisplaySession::isWayland()) {
+        if (sessionPortal().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
+            return std::make_unique<PortalHotkeyRegistrar>(defaults, sessionPortal());
         return std::make_unique<WaylandHotkeyRegistrar>(defaults);
+    }
     return std::make_unique<X11HotkeyRegistrar>(defaults);
 }
 
-std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster() {
-    if (DisplaySession::isWayland())
+// GNOME and KWin offer no virtual keyboard; their portal sends keys once the user allows it.
+std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster(UserDefaults& defaults) {
+    if (DisplaySession::isWayland()) {
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if (!connection || !connection->virtualKeyboardManager()) {
+            if (const uint version =
+                    sessionPortal().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+                return std::make_unique<PortalKeyEventPoster>(defaults, sessionPortal(), version);
+        }
         return std::make_unique<WaylandKeyEventPoster>(WaylandConnection::instance());
+    }
     return std::make_unique<X11KeyEventPoster>();
 }
 

@@ -7,7 +7,7 @@
 // Why a synthetic key event could not be posted.
 class KeyEventError {
 public:
-    enum class Kind { unavailable, unmappedKey };
+    enum class Kind { unavailable, unmappedKey, awaitingConsent, refused, sessionClosed };
 
     explicit KeyEventError(Kind kind) : kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -32,4 +32,7 @@ public:
     virtual std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) = 0;
     // Lets go of modifier keys the user still holds, so they do not combine with the posted keys.
     virtual void releaseHeldModifiers() = 0;
+    // A dictation has started and keys will follow: where the desktop asks the user first, it asks now,
+    // while the user speaks.
+    virtual void prepare() {}
 };
