@@ -34,9 +34,6 @@
 #include "platform/x11/X11HotkeyRegistrar.h"
 #include "platform/x11/X11KeyEventPoster.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-
 Accessibility& Accessibility::shared() {
     return SharedInstance<Accessibility>::get("Accessibility");
 }
@@ -76,17 +73,6 @@ Updater& Updater::shared() {
 Workspace& Workspace::shared() {
     return SharedInstance<Workspace>::get("Workspace");
 }
-
-namespace {
-
-// The session bus's desktop portal, for the hotkeys and keys of desktops that give them only through it.
-DesktopPortal& sessionPortal() {
-    static DesktopPortal* portal =
-        new DesktopPortal(QDBusConnection::sessionBus(), QCoreApplication::instance());
-    return *portal;
-}
-
-} // namespace
 
 std::unique_ptr<SecretStore> DesktopPlatform::makeSecretStore() {
     return std::make_unique<QtKeychainSecretStore>();
@@ -132,8 +118,8 @@ std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication(
 // the compositor runs the program's commands.
 std::unique_ptr<HotkeyRegistrar> DesktopPlatform::makeHotkeyRegistrar(UserDefaults& defaults) {
     if (DisplaySession::isWayland()) {
-        if (sessionPortal().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
-            return std::make_unique<PortalHotkeyRegistrar>(defaults, sessionPortal());
+        if (DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
+            return std::make_unique<PortalHotkeyRegistrar>(defaults, DesktopPortal::session());
         return std::make_unique<WaylandHotkeyRegistrar>(defaults);
     }
     return std::make_unique<X11HotkeyRegistrar>(defaults);
@@ -145,8 +131,8 @@ std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster(UserDefaults
         const WaylandConnection* connection = WaylandConnection::instance();
         if (!connection || !connection->virtualKeyboardManager()) {
             if (const uint version =
-                    sessionPortal().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
-                return std::make_unique<PortalKeyEventPoster>(defaults, sessionPortal(), version);
+                    DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+                return std::make_unique<PortalKeyEventPoster>(defaults, DesktopPortal::session(), version);
         }
         return std::make_unique<WaylandKeyEventPoster>(WaylandConnection::instance());
     }

@@ -2,6 +2,7 @@
 
 #include "PortalRequestProxy.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -14,14 +15,23 @@ constexpr int versionTimeoutMs = 1500;
 
 DesktopPortal::DesktopPortal(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
 
-uint DesktopPortal::version(const QString& interface) const {
+DesktopPortal& DesktopPortal::session() {
+    static DesktopPortal* portal =
+        new DesktopPortal(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return *portal;
+}
+
+uint DesktopPortal::version(const QString& interface) {
+    if (const auto known = versions_.constFind(interface); known != versions_.cend())
+        return known.value();
+    uint& version = versions_[interface];
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
     const QDBusMessage reply = bus_.call(get, QDBus::Block, versionTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toUInt();
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        version = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toUInt();
+    return version;
 }
 
 QString DesktopPortal::newToken() {

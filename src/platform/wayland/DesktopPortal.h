@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 
@@ -23,11 +24,13 @@ public:
     using Send = std::function<QDBusPendingReply<QDBusObjectPath>(const QVariantMap& options)>;
 
     explicit DesktopPortal(QDBusConnection bus, QObject* parent = nullptr);
+    // The session bus's portal, made on first use; lives as long as the application object.
+    static DesktopPortal& session();
 
     QDBusConnection bus() const { return bus_; }
     // The version of a portal interface ("org.freedesktop.portal.GlobalShortcuts"); 0 when no portal
-    // offers it. Asked once, at start, with a short bound: a portal that does not answer counts as none.
-    uint version(const QString& interface) const;
+    // offers it. Asked once per interface, with a short bound: a portal that does not answer counts as none.
+    uint version(const QString& interface);
 
     // Calls send with the options plus a fresh handle token and hands the Response to answer, once.
     void request(QVariantMap options, const Send& send, Answer answer);
@@ -40,4 +43,5 @@ public:
 private:
     QDBusConnection bus_;
     quint64 tokens_ = 0;
+    QHash<QString, uint> versions_;
 };
