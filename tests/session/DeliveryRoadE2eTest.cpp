@@ -159,6 +159,10 @@ TEST_F(Dictation, AFirstWordCreateIsPastedAndACreatedNoteIsNoFailure) {
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
     EXPECT_TRUE(RunningProgram::until([&] { return target.text() == "Create a reminder for Monday "; }))
         << target.text().toStdString();
+    // The paste's Ctrl is let go a moment after the text lands; a hotkey pressed before then would be
+    // Ctrl+Super+period, which no grab takes, and its period would land in the target.
+    EXPECT_TRUE(RunningProgram::until([] { return clipboardText() == "old clipboard"; }, 10000))
+        << clipboardText().toStdString();
 
     spoken = "Tolva create note buy oat milk";
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
@@ -196,8 +200,10 @@ TEST_F(Dictation, AChatServerTooSlowForTheWatchdogDoesNotHoldUpTheNextDictation)
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
+    // Held up by the first, it could not paste before the late reply, 35 s from now; the bound leaves a
+    // slow machine room below that.
     EXPECT_TRUE(
-        RunningProgram::until([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
+        RunningProgram::until([&] { return target.text().trimmed() == "Hello from the cloud"; }, 30000))
         << target.text().toStdString();
     std::cout << "[ MEASURE  ] second dictation pasted " << sinceSecond.elapsed() << " ms after its start"
               << std::endl;
