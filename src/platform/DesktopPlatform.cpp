@@ -114,11 +114,13 @@ std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication(
     return std::make_unique<X11FrontmostApplication>();
 }
 
-// A desktop with the portal's global shortcuts tells the program when the key goes down and up; elsewhere
-// the compositor runs the program's commands.
+// GNOME and KWin tell the program through the portal's global shortcuts when the key goes down and up; a
+// wlroots compositor (it has the virtual keyboard) runs the program's commands from its own bindings.
 std::unique_ptr<HotkeyRegistrar> DesktopPlatform::makeHotkeyRegistrar(UserDefaults& defaults) {
     if (DisplaySession::isWayland()) {
-        if (DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if ((!connection || !connection->virtualKeyboardManager()) &&
+            DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
             return std::make_unique<PortalHotkeyRegistrar>(defaults, DesktopPortal::session());
         return std::make_unique<WaylandHotkeyRegistrar>(defaults);
     }
