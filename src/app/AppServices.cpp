@@ -134,7 +134,7 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
     accessibility_.reset(platform.makeAccessibility());
     frontmost_.reset(platform.makeFrontmostApplication());
     hotkeys_.reset(platform.makeHotkeyRegistrar(*defaults_));
-    keys_.reset(platform.makeKeyEventPoster());
+    keys_.reset(platform.makeKeyEventPoster(*defaults_));
     audioDevices_.reset(platform.makeAudioDeviceList());
     updater_.reset(platform.makeUpdater());
     wake_.reset(platform.makeSystemWakeNotifier());

@@ -17,6 +17,17 @@ KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clo
                                                  OldLoggingService& log, NotificationCenter& notifications,
                                                  QObject* parent)
     : QObject(parent), registrar_(registrar), clock_(clock), log_(log), notifications_(notifications) {
+    // How the desktop lists the shortcuts where it assigns their keys itself.
+    const std::pair<const char*, const char*> descriptions[] = {
+        {holdToRecord, "Dictate"},
+        {holdToRecordSecondaryLanguage, "Dictate in the second language"},
+        {triggerTolvaEdit, "Tolva Edit"},
+        {triggerTolvaAssistant, "Tolva Assistant"},
+        {triggerTolvaPerplexity, "Tolva Perplexity"},
+        {cancelRecording, "Cancel the dictation"},
+    };
+    for (const auto& [name, description] : descriptions)
+        registrar_.setDescription(QString::fromLatin1(name), QString::fromLatin1(description));
     if (!registrar_.shortcut(holdToRecord))
         registrar_.setShortcut(holdToRecord, KeyCombination::holdToRecordDefault());
     // A shortcut the user records later is bound again by the registrar; a refusal then is reported too.

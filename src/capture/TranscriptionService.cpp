@@ -35,6 +35,8 @@ std::optional<QString> TranscriptionService::selectionOf(const FocusedElementTex
 }
 
 void TranscriptionService::getSelectedText(std::function<void()> done) {
+    // A dictation starts here: a desktop that asks before keys are sent asks now, while the user speaks.
+    env_.keys.prepare();
     const int generation = ++generation_;
     delays_.cancelAll();
     successfullyCapturedSelectedText_ = false;

@@ -21,6 +21,9 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtSoundPlayer.h"
+#include "platform/wayland/DesktopPortal.h"
+#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/wayland/PortalKeyEventPoster.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandHotkeyRegistrar.h"
@@ -80,10 +83,17 @@ std::unique_ptr<SoundPlayer> DesktopPlatform::makeSoundPlayer() {
 }
 
 // In a Wayland session other applications are reached through the compositor even when the program's own
-// windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window.
+// windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window. GNOME offers neither
+// data-control nor a virtual keyboard, but mutter hands the CLIPBOARD of an X11 client (the program's own
+// windows) to Wayland clients.
 std::unique_ptr<Pasteboard> DesktopPlatform::makePasteboard() {
-    if (DisplaySession::isWayland())
+    if (DisplaySession::isWayland()) {
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if (connection && connection->dataControl() == WaylandConnection::DataControl::none &&
+            !connection->virtualKeyboardManager())
+            return std::make_unique<QtPasteboard>();
         return std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
+    }
     return std::make_unique<QtPasteboard>();
 }
 
@@ -104,15 +114,30 @@ std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication(
     return std::make_unique<X11FrontmostApplication>();
 }
 
+// GNOME and KWin tell the program through the portal's global shortcuts when the key goes down and up; a
+// wlroots compositor (it has the virtual keyboard) runs the program's commands from its own bindings.
 std::unique_ptr<HotkeyRegistrar> DesktopPlatform::makeHotkeyRegistrar(UserDefaults& defaults) {
-    if (DisplaySession::isWayland())
+    if (DisplaySession::isWayland()) {
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if ((!connection || !connection->virtualKeyboardManager()) &&
+            DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) > 0)
+            return std::make_unique<PortalHotkeyRegistrar>(defaults, DesktopPortal::session());
         return std::make_unique<WaylandHotkeyRegistrar>(defaults);
+    }
     return std::make_unique<X11HotkeyRegistrar>(defaults);
 }
 
-std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster() {
-    if (DisplaySession::isWayland())
+// GNOME and KWin offer no virtual keyboard; their portal sends keys once the user allows it.
+std::unique_ptr<KeyEventPoster> DesktopPlatform::makeKeyEventPoster(UserDefaults& defaults) {
+    if (DisplaySession::isWayland()) {
+        const WaylandConnection* connection = WaylandConnection::instance();
+        if (!connection || !connection->virtualKeyboardManager()) {
+            if (const uint version =
+                    DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")))
+                return std::make_unique<PortalKeyEventPoster>(defaults, DesktopPortal::session(), version);
+        }
         return std::make_unique<WaylandKeyEventPoster>(WaylandConnection::instance());
+    }
     return std::make_unique<X11KeyEventPoster>();
 }
 

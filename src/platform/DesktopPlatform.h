@@ -29,7 +29,7 @@ public:
     virtual std::unique_ptr<Accessibility> makeAccessibility();
     virtual std::unique_ptr<FrontmostApplication> makeFrontmostApplication();
     virtual std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults);
-    virtual std::unique_ptr<KeyEventPoster> makeKeyEventPoster();
+    virtual std::unique_ptr<KeyEventPoster> makeKeyEventPoster(UserDefaults& defaults);
     virtual std::unique_ptr<AudioDeviceList> makeAudioDeviceList();
     virtual std::unique_ptr<Updater> makeUpdater();
     virtual std::unique_ptr<SystemWakeNotifier> makeSystemWakeNotifier();

@@ -1,5 +1,6 @@
 #include "platform/DisplaySession.h"
 
+#include "platform/wayland/DesktopPortal.h"
 #include "platform/wayland/WaylandConnection.h"
 
 #include <QtGlobal>
@@ -22,15 +23,20 @@ std::optional<QString> deliveryUnavailableReason() {
     if (!isWayland())
         return std::nullopt;
     const QString works = QStringLiteral(
-        " Dictation works on sway, Hyprland and other wlroots desktops; on GNOME and KDE Plasma it does not "
-        "work yet. Corvellan still transcribes: the text stays in the history to copy.");
+        " Dictation works on sway, Hyprland and other wlroots desktops, and on GNOME and KDE Plasma through "
+        "their desktop portal. Corvellan still transcribes: the text stays in the history to copy.");
     const WaylandConnection* connection = WaylandConnection::instance();
     if (!connection)
         return QStringLiteral("Corvellan cannot reach the Wayland compositor of this session.") + works;
-    if (!connection->virtualKeyboardManager())
+    // GNOME and KWin send keys through the portal, once the user allows it; GNOME's clipboard is then the
+    // X11 one of the program's own windows.
+    if (!connection->virtualKeyboardManager()) {
+        if (DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")) > 0)
+            return std::nullopt;
         return QStringLiteral("This desktop does not let programs type into other windows (it offers no "
-                              "virtual keyboard).") +
+                              "virtual keyboard and no remote desktop portal).") +
                works;
+    }
     return std::nullopt;
 }
 

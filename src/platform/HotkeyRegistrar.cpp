@@ -80,6 +80,10 @@ void HotkeyRegistrar::disable(const QStringList& names) {
     }
 }
 
+void HotkeyRegistrar::setDescription(const QString& name, const QString& description) {
+    descriptions_.insert(name, description);
+}
+
 void HotkeyRegistrar::setKeyDownAction(const QString& name, Action action) {
     keyDown_.insert(name, std::move(action));
 }

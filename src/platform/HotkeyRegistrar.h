@@ -53,6 +53,10 @@ public:
     void disable(const QStringList& names);
     bool isEnabled(const QString& name) const { return enabled_.contains(name); }
 
+    // How the shortcut is named to the user where the desktop lists it; the name itself when unset.
+    void setDescription(const QString& name, const QString& description);
+    QString description(const QString& name) const { return descriptions_.value(name, name); }
+
     void setKeyDownAction(const QString& name, Action action);
     void setKeyUpAction(const QString& name, Action action);
 
@@ -66,6 +70,12 @@ public:
     // Whether the desktop's compositor binds the keys itself and runs the program's commands for them
     // (Wayland lets no program grab a key); the user is then shown the lines to add.
     virtual bool isBoundByCompositor() const { return false; }
+    // What the desktop assigned to the named shortcut where it, not the program, chooses the key (the
+    // desktop portal), as the desktop describes it; empty when it tells nothing.
+    virtual QString desktopTrigger(const QString& name) const {
+        Q_UNUSED(name);
+        return {};
+    }
 
     // While suspended (for example while the user types a new shortcut) nothing is bound.
     void setSuspended(bool suspended);
@@ -74,6 +84,7 @@ public:
 Q_SIGNALS:
     void shortcutChanged(const QString& name);
     void registrationFailed(const QString& name, const QString& description);
+    void desktopTriggerChanged(const QString& name);
 
 protected:
     virtual std::expected<void, HotkeyError> grab(const KeyCombination& combination) = 0;
@@ -82,6 +93,9 @@ protected:
     // Called by the window-system side with the combination that was pressed or released.
     void handleKeyDown(const KeyCombination& combination);
     void handleKeyUp(const KeyCombination& combination);
+
+    // The enabled names bound now, with their combinations.
+    const QHash<QString, KeyCombination>& boundShortcuts() const { return bound_; }
 
     // Subclasses call this from their destructor, while their ungrab still works.
     void releaseAllGrabs();
@@ -96,6 +110,7 @@ private:
     UserDefaults& defaults_;
     QSet<QString> enabled_;
     QHash<QString, KeyCombination> bound_; // name -> combination grabbed for it
+    QHash<QString, QString> descriptions_;
     QHash<QString, Action> keyDown_;
     QHash<QString, Action> keyUp_;
     QSet<QString> held_;

@@ -7,7 +7,7 @@
 // Why a synthetic key event could not be posted.
 class KeyEventError {
 public:
-    enum class Kind { unavailable, unmappedKey };
+    enum class Kind { unavailable, unmappedKey, awaitingConsent, refused, sessionClosed };
 
     explicit KeyEventError(Kind kind) : kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -38,4 +38,7 @@ public:
         (void)text;
         return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
     }
+    // A dictation has started and keys will follow: where the desktop asks the user first, it asks now,
+    // while the user speaks.
+    virtual void prepare() {}
 };

@@ -64,7 +64,7 @@ std::unique_ptr<HotkeyRegistrar> TestPlatform::makeHotkeyRegistrar(UserDefaults&
                                                       hotkeys);
 }
 
-std::unique_ptr<KeyEventPoster> TestPlatform::makeKeyEventPoster() {
+std::unique_ptr<KeyEventPoster> TestPlatform::makeKeyEventPoster(UserDefaults&) {
     return keep<FakeKeyEventPoster, KeyEventPoster>(std::make_unique<FakeKeyEventPoster>(Clock::system()),
                                                     keys);
 }

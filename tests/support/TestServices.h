@@ -29,7 +29,7 @@ public:
     std::unique_ptr<Accessibility> makeAccessibility() override;
     std::unique_ptr<FrontmostApplication> makeFrontmostApplication() override;
     std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults) override;
-    std::unique_ptr<KeyEventPoster> makeKeyEventPoster() override;
+    std::unique_ptr<KeyEventPoster> makeKeyEventPoster(UserDefaults& defaults) override;
     std::unique_ptr<AudioDeviceList> makeAudioDeviceList() override;
     std::unique_ptr<DesktopNotifications> makeDesktopNotifications() override;
 

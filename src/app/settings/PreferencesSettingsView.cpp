@@ -118,6 +118,20 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
             SettingsWidgets::label(title, Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, row));
         texts->addWidget(SettingsWidgets::label(description, Fonts::shared().captionFont,
                                                 NamedColor::AppTextSecondary, row));
+        // Where the desktop assigns the key itself (its global shortcuts portal), what it chose.
+        auto* assigned =
+            SettingsWidgets::label(QString(), Fonts::shared().captionFont, NamedColor::AppTextSecondary, row);
+        assigned->setTextFormat(Qt::PlainText);
+        assigned->setWordWrap(true);
+        const auto showAssigned = [this, assigned, name] {
+            const QString trigger = services_.hotkeys.desktopTrigger(name);
+            assigned->setText(
+                tr("Your desktop assigned %1. Change it in the desktop's keyboard settings.").arg(trigger));
+            assigned->setVisible(!trigger.isEmpty());
+        };
+        showAssigned();
+        connect(&services_.hotkeys, &HotkeyRegistrar::desktopTriggerChanged, assigned, showAssigned);
+        texts->addWidget(assigned);
         line->addLayout(texts, 1);
         auto* recorder = new ShortcutRecorderView(services_.hotkeys, name, row);
         recorder->setAccessibleName(title);

@@ -67,4 +67,15 @@ std::optional<QString> hyprlandLines(const KeyCombination& combination) {
         .arg(mods, *key, cancel);
 }
 
+std::optional<QString> portalTrigger(const KeyCombination& combination) {
+    const auto key = keyName(combination.key);
+    if (!key)
+        return std::nullopt;
+    const std::array<QString, 4> names = {"LOGO", "CTRL", "ALT", "SHIFT"};
+    // The desktop keeps the binding for the session's life, even while the shortcut is off.
+    const Qt::KeyboardModifiers modifiers =
+        combination.key == Qt::Key_Escape ? cancelModifiers(combination) : combination.modifiers;
+    return (modifierNames(modifiers, names) << *key).join('+');
+}
+
 } // namespace CompositorBindings

@@ -13,5 +13,8 @@ namespace CompositorBindings {
 
 std::optional<QString> swayLines(const KeyCombination& combination);
 std::optional<QString> hyprlandLines(const KeyCombination& combination);
+// The combination as the desktop portal's shortcuts take a preferred trigger ("CTRL+ALT+d"); a bare
+// Escape gets Super, as the cancel binding above.
+std::optional<QString> portalTrigger(const KeyCombination& combination);
 
 } // namespace CompositorBindings

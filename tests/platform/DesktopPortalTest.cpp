@@ -1,0 +1,192 @@
+#include "platform/wayland/DesktopPortal.h"
+#include "platform/UserDefaults.h"
+#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/wayland/PortalKeyEventPoster.h"
+#include "support/PortalDouble.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int answerTimeoutMs = 5000;
+
+// The program and the portal on a bus of their own, each with its own connection, as on a desktop.
+class DesktopPortalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(bus.start());
+        double_ = PortalDouble::serve(bus.connect(QStringLiteral("portal")));
+        ASSERT_TRUE(double_);
+        portal = std::make_unique<DesktopPortal>(bus.connect(QStringLiteral("program")));
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
+    }
+
+    std::unique_ptr<PortalKeyEventPoster> makePoster() {
+        return std::make_unique<PortalKeyEventPoster>(
+            *defaults, *portal, portal->version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")));
+    }
+
+    // Waits for the poster's session to answer: ready, or the refusal it reports. The probe is a key
+    // release, which the portal is seen to receive before the test goes on.
+    std::expected<void, KeyEventError> settled(KeyEventPoster& poster) {
+        std::expected<void, KeyEventError> outcome;
+        (void)QTest::qWaitFor(
+            [&] {
+                outcome = poster.postKey(KeyEventPoster::Key::Return, KeyEventPoster::noModifier, false);
+                return outcome || outcome.error().kind() != KeyEventError::Kind::awaitingConsent;
+            },
+            answerTimeoutMs);
+        if (outcome) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !double_->keycodes().isEmpty(); }, answerTimeoutMs));
+            double_->clearKeycodes();
+        }
+        return outcome;
+    }
+
+    QTemporaryDir folder;
+    PrivateSessionBus bus;
+    std::unique_ptr<PortalDouble, PortalDoubleStop> double_;
+    std::unique_ptr<DesktopPortal> portal;
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+TEST_F(DesktopPortalTest, TheVersionOfAnInterfaceNoPortalOffersIsNone) {
+    EXPECT_EQ(portal->version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")), 2u);
+    EXPECT_EQ(portal->version(QStringLiteral("org.freedesktop.portal.Screenshot")), 0u);
+}
+
+TEST_F(DesktopPortalTest, AHeldKeyPressesOnActivatedAndReleasesOnDeactivated) {
+    PortalHotkeyRegistrar registrar(*defaults, *portal);
+    registrar.setShortcut(QStringLiteral("holdToRecord"),
+                          KeyCombination{Qt::Key_D, Qt::ControlModifier | Qt::AltModifier});
+    registrar.setShortcut(QStringLiteral("cancelRecording"), KeyCombination{Qt::Key_Escape, Qt::NoModifier});
+    registrar.setDescription(QStringLiteral("holdToRecord"), QStringLiteral("Dictate while held"));
+    QStringList actions;
+    registrar.setKeyDownAction(QStringLiteral("holdToRecord"), [&] { actions << QStringLiteral("down"); });
+    registrar.setKeyUpAction(QStringLiteral("holdToRecord"), [&] { actions << QStringLiteral("up"); });
+    QSignalSpy assigned(&registrar, &HotkeyRegistrar::desktopTriggerChanged);
+    ASSERT_TRUE(registrar.enable({QStringLiteral("holdToRecord"), QStringLiteral("cancelRecording")}));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !registrar.desktopTrigger(QStringLiteral("holdToRecord")).isEmpty(); },
+                        answerTimeoutMs));
+    // Both shortcuts are offered in one request, each with its key as the preferred trigger; a bare
+    // Escape would take the key from every application, so it is offered with Super.
+    ASSERT_EQ(double_->callsOf(QStringLiteral("BindShortcuts")).size(), 1);
+    const PortalDouble::Shortcuts bound = double_->boundShortcuts();
+    ASSERT_EQ(bound.size(), 2);
+    EXPECT_EQ(bound[0].first, QStringLiteral("cancelRecording"));
+    EXPECT_EQ(bound[0].second.value(QStringLiteral("preferred_trigger")), QStringLiteral("LOGO+Escape"));
+    EXPECT_EQ(bound[1].first, QStringLiteral("holdToRecord"));
+    EXPECT_EQ(bound[1].second.value(QStringLiteral("preferred_trigger")), QStringLiteral("CTRL+ALT+d"));
+    EXPECT_EQ(bound[1].second.value(QStringLiteral("description")), QStringLiteral("Dictate while held"));
+    EXPECT_EQ(registrar.desktopTrigger(QStringLiteral("holdToRecord")), QStringLiteral("Ctrl+Alt+D"));
+    EXPECT_GE(assigned.size(), 1);
+
+    // The desktop repeats Activated while the key is held; only the first press counts.
+    double_->activate(QStringLiteral("holdToRecord"), 1000);
+    double_->activate(QStringLiteral("holdToRecord"), 1030);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return registrar.isHeld(QStringLiteral("holdToRecord")); }, answerTimeoutMs));
+    double_->deactivate(QStringLiteral("holdToRecord"), 4000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !registrar.isHeld(QStringLiteral("holdToRecord")); }, answerTimeoutMs));
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("down"), QStringLiteral("up")}));
+}
+
+TEST_F(DesktopPortalTest, ARefusedBindingIsReportedInWords) {
+    double_->setResponse(QStringLiteral("BindShortcuts"), DesktopPortal::cancelled);
+    PortalHotkeyRegistrar registrar(*defaults, *portal);
+    registrar.setShortcut(QStringLiteral("holdToRecord"), KeyCombination{Qt::Key_D, Qt::ControlModifier});
+    QSignalSpy failed(&registrar, &HotkeyRegistrar::registrationFailed);
+    registrar.enable({QStringLiteral("holdToRecord")});
+    ASSERT_TRUE(failed.wait(answerTimeoutMs));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("holdToRecord"));
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains(QStringLiteral("did not bind")));
+}
+
+TEST_F(DesktopPortalTest, TheRestoreTokenIsKeptAndSentAtTheNextStart) {
+    {
+        auto poster = makePoster();
+        poster->prepare();
+        ASSERT_TRUE(settled(*poster));
+        const auto select = double_->callsOf(QStringLiteral("SelectDevices"));
+        ASSERT_EQ(select.size(), 1);
+        EXPECT_EQ(select[0].options.value(QStringLiteral("types")).toUInt(), 1u); // the keyboard only
+        EXPECT_EQ(select[0].options.value(QStringLiteral("persist_mode")).toUInt(), 2u);
+        EXPECT_FALSE(select[0].options.contains(QStringLiteral("restore_token")));
+        EXPECT_EQ(defaults->stringValue(PortalKeyEventPoster::restoreTokenKey), QStringLiteral("restore-1"));
+    }
+    // The next start restores the session at once, before any dictation, with the token kept; the
+    // portal's new token replaces the spent one.
+    double_->setRestoreToken(QStringLiteral("restore-2"));
+    auto poster = makePoster();
+    ASSERT_TRUE(settled(*poster));
+    const auto select = double_->callsOf(QStringLiteral("SelectDevices"));
+    ASSERT_EQ(select.size(), 2);
+    EXPECT_EQ(select[1].options.value(QStringLiteral("restore_token")).toString(),
+              QStringLiteral("restore-1"));
+    EXPECT_EQ(defaults->stringValue(PortalKeyEventPoster::restoreTokenKey), QStringLiteral("restore-2"));
+}
+
+TEST_F(DesktopPortalTest, APastePressesAndReleasesExactlyItsKeys) {
+    using K = PortalDouble::Keycode;
+    struct Case {
+        int modifiers;
+        QList<K> codes;
+    };
+    // Evdev codes: Ctrl 29, Shift 42, V 47; the modifiers go down first and up last.
+    const Case cases[] = {
+        {KeyEventPoster::control, {{29, 1}, {47, 1}, {47, 0}, {29, 0}}},
+        {KeyEventPoster::control | KeyEventPoster::shift,
+         {{29, 1}, {42, 1}, {47, 1}, {47, 0}, {42, 0}, {29, 0}}},
+    };
+    auto poster = makePoster();
+    poster->prepare();
+    ASSERT_TRUE(settled(*poster));
+    for (const Case& each : cases) {
+        double_->clearKeycodes();
+        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, true));
+        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return double_->keycodes().size() >= each.codes.size(); },
+                                    answerTimeoutMs));
+        QTest::qWait(50); // nothing more arrives
+        EXPECT_EQ(double_->keycodes(), each.codes) << "modifiers " << each.modifiers;
+    }
+}
+
+TEST_F(DesktopPortalTest, ARefusalOrAClosedSessionFailsThePasteInWordsAndAsksAgainNextTime) {
+    double_->setResponse(QStringLiteral("Start"), DesktopPortal::cancelled);
+    auto poster = makePoster();
+    poster->prepare();
+    auto refused = settled(*poster);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), KeyEventError::Kind::refused);
+    EXPECT_TRUE(refused.error().description().contains(QStringLiteral("did not allow")));
+    EXPECT_TRUE(double_->keycodes().isEmpty());
+    EXPECT_TRUE(defaults->stringValue(PortalKeyEventPoster::restoreTokenKey).isEmpty());
+
+    // The next dictation asks again; this time the user agrees, then the desktop ends the session.
+    double_->setResponse({}, 0);
+    poster->prepare();
+    ASSERT_TRUE(settled(*poster));
+    EXPECT_EQ(double_->callsOf(QStringLiteral("Start")).size(), 2);
+    double_->closeSessions();
+    std::expected<void, KeyEventError> closed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            closed = poster->postKey(KeyEventPoster::Key::V, KeyEventPoster::control, true);
+            return !closed;
+        },
+        answerTimeoutMs));
+    EXPECT_EQ(closed.error().kind(), KeyEventError::Kind::sessionClosed);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "support/PortalDouble.h"
+
+#include "PortalDoubleGlobalShortcutsAdaptor.h"
+#include "PortalDoubleRemoteDesktopAdaptor.h"
+#include "PortalDoubleRequestAdaptor.h"
+#include "PortalDoubleSessionAdaptor.h"
+
+#include <QDBusMetaType>
+#include <QTimer>
+
+PrivateSessionBus::~PrivateSessionBus() {
+    for (const QString& name : names_)
+        QDBusConnection::disconnectFromBus(name);
+    daemon_.stop();
+}
+
+bool PrivateSessionBus::start() {
+    if (!daemon_.start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}))
+        return false;
+    const auto line = daemon_.waitForLine(QStringLiteral("unix:"));
+    if (!line)
+        return false;
+    address_ = line->trimmed();
+    return true;
+}
+
+QDBusConnection PrivateSessionBus::connect(const QString& name) {
+    names_.append(name);
+    return QDBusConnection::connectToBus(address_, name);
+}
+
+PortalDouble::PortalDouble(QDBusConnection bus) : bus_(std::move(bus)) {
+    qDBusRegisterMetaType<QPair<QString, QVariantMap>>();
+    qDBusRegisterMetaType<Shortcuts>();
+    new GlobalShortcutsAdaptor(this);
+    new RemoteDesktopAdaptor(this);
+}
+
+std::unique_ptr<PortalDouble, PortalDoubleStop> PortalDouble::serve(QDBusConnection bus) {
+    std::unique_ptr<PortalDouble, PortalDoubleStop> portal(new PortalDouble(std::move(bus)));
+    portal->thread_ = new QThread;
+    portal->moveToThread(portal->thread_);
+    portal->thread_->start();
+    if (!portal->bus_.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get()) ||
+        !portal->bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
+        return nullptr;
+    return portal;
+}
+
+// The portal's objects are deleted on its thread, which then ends.
+void PortalDoubleStop::operator()(PortalDouble* portal) const {
+    QThread* thread = portal->thread_;
+    portal->bus_.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    portal->bus_.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    QMetaObject::invokeMethod(
+        portal, [portal] { delete portal; }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+PortalDouble::~PortalDouble() = default;
+
+void PortalDouble::setResponse(const QString& method, uint response) {
+    const QMutexLocker lock(&mutex_);
+    if (method.isEmpty())
+        responses_.clear();
+    else
+        responses_.insert(method, response);
+}
+
+void PortalDouble::setRestoreToken(const QString& token) {
+    const QMutexLocker lock(&mutex_);
+    restoreToken_ = token;
+}
+
+QList<PortalDouble::Call> PortalDouble::callsOf(const QString& method) const {
+    const QMutexLocker lock(&mutex_);
+    QList<Call> found;
+    for (const Call& call : calls_) {
+        if (call.method == method)
+            found.append(call);
+    }
+    return found;
+}
+
+QList<PortalDouble::Keycode> PortalDouble::keycodes() const {
+    const QMutexLocker lock(&mutex_);
+    return keycodes_;
+}
+
+void PortalDouble::clearKeycodes() {
+    const QMutexLocker lock(&mutex_);
+    keycodes_.clear();
+}
+
+PortalDouble::Shortcuts PortalDouble::boundShortcuts() const {
+    const QMutexLocker lock(&mutex_);
+    return boundShortcuts_;
+}
+
+// /org/freedesktop/portal/desktop/<kind>/<sender>/<token>, as the portal makes its objects' paths.
+QString PortalDouble::objectPath(const QString& kind, const QVariantMap& options, const QString& tokenKey) {
+    static int untokened = 0;
+    QString sender = message().service().mid(1);
+    sender.replace('.', '_');
+    const QString token = options.value(tokenKey, QStringLiteral("t%1").arg(++untokened)).toString();
+    return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
+}
+
+QDBusObjectPath PortalDouble::answer(const QString& method, const QVariantMap& options, QVariantMap results) {
+    uint response = 0;
+    {
+        const QMutexLocker lock(&mutex_);
+        calls_.append({method, options});
+        response = responses_.value(method, 0);
+    }
+    const QString path = objectPath(QStringLiteral("request"), options, QStringLiteral("handle_token"));
+    auto* request = new PortalRequestObject(this);
+    auto* adaptor = new RequestAdaptor(request);
+    bus_.registerObject(path, request);
+    if (response != 0)
+        results.clear();
+    // The object stays registered: its signal leaves through the bus's own thread a moment later.
+    QTimer::singleShot(0, request,
+                       [adaptor, response, results] { Q_EMIT adaptor->Response(response, results); });
+    return QDBusObjectPath(path);
+}
+
+QDBusObjectPath PortalDouble::CreateSession(const QVariantMap& options) {
+    const QString path =
+        objectPath(QStringLiteral("session"), options, QStringLiteral("session_handle_token"));
+    bool granted = false;
+    {
+        const QMutexLocker lock(&mutex_);
+        granted = responses_.value(QStringLiteral("CreateSession"), 0) == 0;
+    }
+    if (granted) {
+        auto* session = new PortalSessionObject(this);
+        new SessionAdaptor(session);
+        bus_.registerObject(path, session);
+        sessions_.insert(path, session);
+    }
+    return answer(QStringLiteral("CreateSession"), options, {{QStringLiteral("session_handle"), path}});
+}
+
+QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath&, const Shortcuts& shortcuts,
+                                            const QString&, const QVariantMap& options) {
+    {
+        const QMutexLocker lock(&mutex_);
+        boundShortcuts_ = shortcuts;
+    }
+    Shortcuts assigned;
+    for (const auto& [id, properties] : shortcuts) {
+        QVariantMap withTrigger = properties;
+        withTrigger.insert(QStringLiteral("trigger_description"), QString::fromLatin1(triggerDescription));
+        assigned.append({id, withTrigger});
+    }
+    return answer(QStringLiteral("BindShortcuts"), options,
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assigned)}});
+}
+
+QDBusObjectPath PortalDouble::ListShortcuts(const QDBusObjectPath&, const QVariantMap& options) {
+    return answer(QStringLiteral("ListShortcuts"), options,
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(boundShortcuts())}});
+}
+
+QDBusObjectPath PortalDouble::SelectDevices(const QDBusObjectPath&, const QVariantMap& options) {
+    return answer(QStringLiteral("SelectDevices"), options, {});
+}
+
+QDBusObjectPath PortalDouble::Start(const QDBusObjectPath&, const QString&, const QVariantMap& options) {
+    QVariantMap results{{QStringLiteral("devices"), 1u}};
+    if (const QMutexLocker lock(&mutex_); !restoreToken_.isEmpty())
+        results.insert(QStringLiteral("restore_token"), restoreToken_);
+    return answer(QStringLiteral("Start"), options, results);
+}
+
+void PortalDouble::NotifyKeyboardKeycode(const QDBusObjectPath& session, const QVariantMap&, int keycode,
+                                         uint state) {
+    const QMutexLocker lock(&mutex_);
+    if (sessions_.contains(session.path()))
+        keycodes_.append({keycode, state});
+}
+
+void PortalDouble::NotifyKeyboardKeysym(const QDBusObjectPath&, const QVariantMap&, int, uint) {}
+
+void PortalDouble::activate(const QString& id, quint64 timestamp) {
+    QMetaObject::invokeMethod(this, [this, id, timestamp] { signalAll(true, id, timestamp); });
+}
+
+void PortalDouble::deactivate(const QString& id, quint64 timestamp) {
+    QMetaObject::invokeMethod(this, [this, id, timestamp] { signalAll(false, id, timestamp); });
+}
+
+void PortalDouble::signalAll(bool activated, const QString& id, quint64 timestamp) {
+    for (const QString& session : sessions_.keys()) {
+        if (activated)
+            Q_EMIT Activated(QDBusObjectPath(session), id, timestamp, {});
+        else
+            Q_EMIT Deactivated(QDBusObjectPath(session), id, timestamp, {});
+    }
+}
+
+void PortalDouble::closeSessions() {
+    QMetaObject::invokeMethod(this, [this] {
+        const QMutexLocker lock(&mutex_);
+        for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it) {
+            auto* session = static_cast<PortalSessionObject*>(it.value());
+            Q_EMIT session->Closed({});
+        }
+        sessions_.clear();
+    });
+}

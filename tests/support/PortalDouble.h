@@ -1,0 +1,149 @@
+#pragma once
+// A desktop portal on a private session bus, for tests of the program's portal clients. It serves the
+// published GlobalShortcuts and RemoteDesktop interfaces (adaptors generated from their descriptions),
+// answers each request through a Request object as the portal does (after the call has returned),
+// records what it was asked, and sends the key's signals on demand. It runs on a thread of its own, as
+// the portal runs in a process of its own: the program's blocking calls would otherwise wait for the
+// test's own thread.
+
+#include "support/ChildProcess.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QThread>
+#include <QVariantMap>
+
+#include <memory>
+
+// A dbus-daemon of the test's own, gone with the object.
+class PrivateSessionBus {
+public:
+    ~PrivateSessionBus();
+    bool start();
+    // A new connection to the bus, under a name of its own.
+    QDBusConnection connect(const QString& name);
+
+private:
+    ChildProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+class PortalDouble;
+struct PortalDoubleStop {
+    void operator()(PortalDouble* portal) const;
+};
+
+class PortalDouble : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_PROPERTY(uint version MEMBER version_)
+    Q_PROPERTY(uint AvailableDeviceTypes MEMBER availableDeviceTypes_)
+public:
+    using Shortcuts = QList<QPair<QString, QVariantMap>>;
+    struct Call {
+        QString method;
+        QVariantMap options;
+    };
+    struct Keycode {
+        int code;
+        uint state;
+        bool operator==(const Keycode&) const = default;
+    };
+
+    // Nothing when the bus refused the portal's name.
+    static std::unique_ptr<PortalDouble, PortalDoubleStop> serve(QDBusConnection bus);
+    ~PortalDouble() override;
+
+    // The Response code for the named method's requests ("Start" → 1 refuses the remote desktop); an
+    // empty method clears them all.
+    void setResponse(const QString& method, uint response);
+    void setRestoreToken(const QString& token);
+    // What BindShortcuts answers as each shortcut's trigger_description.
+    static constexpr auto triggerDescription = "Ctrl+Alt+D";
+
+    // Calls of the given method, in order.
+    QList<Call> callsOf(const QString& method) const;
+    QList<Keycode> keycodes() const;
+    void clearKeycodes();
+    Shortcuts boundShortcuts() const;
+
+    // Sent from the portal's thread, as the desktop sends them.
+    void activate(const QString& id, quint64 timestamp);
+    void deactivate(const QString& id, quint64 timestamp);
+    // The desktop ends every session (as when the user revokes the permission).
+    void closeSessions();
+
+public Q_SLOTS:
+    QDBusObjectPath CreateSession(const QVariantMap& options);
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath& session, const Shortcuts& shortcuts,
+                                  const QString& parentWindow, const QVariantMap& options);
+    QDBusObjectPath ListShortcuts(const QDBusObjectPath& session, const QVariantMap& options);
+    QDBusObjectPath SelectDevices(const QDBusObjectPath& session, const QVariantMap& options);
+    QDBusObjectPath Start(const QDBusObjectPath& session, const QString& parentWindow,
+                          const QVariantMap& options);
+    void NotifyKeyboardKeycode(const QDBusObjectPath& session, const QVariantMap& options, int keycode,
+                               uint state);
+    void NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap& options, int keysym,
+                              uint state);
+
+Q_SIGNALS:
+    void Activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                   const QVariantMap& options);
+    void Deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                     const QVariantMap& options);
+    void ShortcutsChanged(const QDBusObjectPath& session, const Shortcuts& shortcuts);
+
+private:
+    explicit PortalDouble(QDBusConnection bus);
+    friend struct PortalDoubleStop;
+
+    QString objectPath(const QString& kind, const QVariantMap& options, const QString& tokenKey);
+    // Registers a Request object and answers on it once the call has returned.
+    QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results);
+    void signalAll(bool activated, const QString& id, quint64 timestamp);
+
+    QDBusConnection bus_;
+    QThread* thread_ = nullptr;
+    uint version_ = 2;
+    uint availableDeviceTypes_ = 7;
+    // What the test reads and sets from its own thread.
+    mutable QMutex mutex_;
+    QHash<QString, uint> responses_;
+    QString restoreToken_ = QStringLiteral("restore-1");
+    QList<Call> calls_;
+    QList<Keycode> keycodes_;
+    Shortcuts boundShortcuts_;
+    // The portal thread's own.
+    QHash<QString, QObject*> sessions_;
+};
+
+// A Request object; Response is relayed by its adaptor.
+class PortalRequestObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public Q_SLOTS:
+    void Close() {}
+Q_SIGNALS:
+    void Response(uint response, const QVariantMap& results);
+};
+
+// A Session object; Closed is relayed by its adaptor.
+class PortalSessionObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(uint version MEMBER version)
+public:
+    using QObject::QObject;
+    uint version = 1;
+    bool closedByClient = false;
+public Q_SLOTS:
+    void Close() { closedByClient = true; }
+Q_SIGNALS:
+    void Closed(const QVariantMap& details);
+};
