@@ -94,7 +94,8 @@ struct ScreenReadability : ::testing::Test {
             {.id = QUuid::createUuid(), .title = sample, .description = sample, .listId = tasks.id},
             {.id = QUuid::createUuid(),
              .title = "Call <Ann> & Bob",
-             .description = "about the plan for the second quarter",
+             // Longer than its line: it ends in "…", never cut through a word.
+             .description = QString("about the plan for the second quarter and who does what ").repeated(4),
              .listId = tasks.id,
              .sortOrder = 1}};
         ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(tasks, items));
@@ -117,6 +118,15 @@ struct ScreenReadability : ::testing::Test {
                                                .modelUsed = "Remote API",
                                                .createdAt = now,
                                                .updatedAt = now}));
+        // Longer than a collapsed card shows.
+        ASSERT_TRUE(
+            history.saveTranscription({.id = QUuid::createUuid(),
+                                       .text = QString("A long dictation that goes on and on. ").repeated(30),
+                                       .duration = 30.0,
+                                       .language = "en",
+                                       .modelUsed = "Remote API",
+                                       .createdAt = now.addSecs(-60),
+                                       .updatedAt = now.addSecs(-60)}));
     }
 
     // Fades and first layouts: waits, with a bound, until no animation that ends is still running in any
