@@ -17,6 +17,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
+#include "onboarding/AccessibilityHelperView.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/WelcomeView.h"
 #include "platform/NotificationCenter.h"
@@ -485,6 +486,21 @@ TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
         flow.refreshPermissions();
         ASSERT_EQ(flow.accessibilityStatus(), WelcomeFlow::PermissionStatus::granted);
         look("everything granted", [&] { return everything(&view); });
+    }
+}
+
+// The sheet that explains how to allow pasting, over the welcome window.
+TEST_F(StepLooks, TheAccessibilityHelpIsReadable) {
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        start = scheme;
+        chooseScheme(start);
+        QWidget host;
+        host.resize(WelcomeView::contentSize);
+        host.show();
+        AccessibilityHelperView sheet([] {}, [] {}, &host);
+        sheet.show();
+        settle();
+        look("accessibility help", [&] { return everything(&sheet); });
     }
 }
 
