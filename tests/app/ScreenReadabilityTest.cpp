@@ -396,6 +396,23 @@ struct StepLooks : ScreenReadability {
         chooseScheme(start);
     }
 
+    // Runs body once with the windows made in each scheme.
+    void fromEachScheme(const std::function<void()>& body) {
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            start = scheme;
+            chooseScheme(start);
+            body();
+        }
+    }
+
+    // A window for a sheet to open over.
+    static std::unique_ptr<QWidget> shownHost(QSize size) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(size);
+        host->show();
+        return host;
+    }
+
     static QStringList everything(QWidget* window) {
         return Readability::problems(window) + Readability::plainTextProblems(window, sample);
     }
@@ -491,24 +508,18 @@ TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
 
 // The sheet that explains how to allow pasting, over the welcome window.
 TEST_F(StepLooks, TheAccessibilityHelpIsReadable) {
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        start = scheme;
-        chooseScheme(start);
-        QWidget host;
-        host.resize(WelcomeView::contentSize);
-        host.show();
-        AccessibilityHelperView sheet([] {}, [] {}, &host);
+    fromEachScheme([&] {
+        const auto host = shownHost(WelcomeView::contentSize);
+        AccessibilityHelperView sheet([] {}, [] {}, host.get());
         sheet.show();
         settle();
         look("accessibility help", [&] { return everything(&sheet); });
-    }
+    });
 }
 
 // The tutorial a new user sees while the program gets ready, with its Continue button.
 TEST_F(StepLooks, TheTutorialIsReadable) {
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        start = scheme;
-        chooseScheme(start);
+    fromEachScheme([&] {
         LoadingView loading(
             UserDefaults::shared(),
             [] {
@@ -520,18 +531,14 @@ TEST_F(StepLooks, TheTutorialIsReadable) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return loading.isTutorialShown(); }, 10000));
         ASSERT_TRUE(fadesEnded(&loading));
         look("tutorial", [&] { return everything(&loading); });
-    }
+    });
 }
 
 // Manage Tags and its editor over a window, with a tag named like the rest.
 TEST_F(StepLooks, TheTagSheetIsReadable) {
-    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-        start = scheme;
-        chooseScheme(start);
-        QWidget host;
-        host.resize(ContentView::contentSize);
-        host.show();
-        TagManagementView* sheet = TagManagementView::present(&host);
+    fromEachScheme([&] {
+        const auto host = shownHost(ContentView::contentSize);
+        TagManagementView* sheet = TagManagementView::present(host.get());
         settle();
         look("Manage Tags", [&] { return everything(sheet); });
         ASSERT_TRUE(AccessibleControls::press(sheet, "Add"));
@@ -541,7 +548,7 @@ TEST_F(StepLooks, TheTagSheetIsReadable) {
         sheet->openEditor()->reject();
         sheet->reject();
         settle();
-    }
+    });
 }
 
 // The recording indicator while it records and while it processes.
