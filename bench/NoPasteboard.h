@@ -12,4 +12,6 @@ public:
     void clear() override {}
     bool textWasFetched() const override { return true; }
     std::optional<QString> primarySelectionText() const override { return std::nullopt; }
+    void setPrimarySelectionText(const std::optional<QString>&) override {}
+    bool focusedWindowHoldsPrimarySelection() const override { return false; }
 };

@@ -67,7 +67,10 @@ protected:
 } // namespace
 
 MainView::MainView(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
-    setFixedSize(panelSize);
+    // The panel's width is fixed; a transcript above the settings makes it taller instead of squeezing the
+    // rows under it until their text is cut.
+    setFixedWidth(panelSize.width());
+    setMinimumHeight(panelSize.height());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(20);

@@ -1,8 +1,8 @@
 #include "onboarding/AccessibilityHelperView.h"
 
 #include "platform/Icons.h"
+#include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
-#include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
 
 #include <QHBoxLayout>
@@ -14,14 +14,12 @@
 
 namespace {
 
-QLabel* text(const QString& shown, const QFont& font, const QColor& color, QWidget* parent) {
+QLabel* text(const QString& shown, const QFont& font, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(shown, parent);
     label->setFont(font);
     label->setAccessibleName(shown);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::followTextColor(label, color);
     return label;
 }
 
@@ -47,18 +45,20 @@ QWidget* step(int number, const QString& shown, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, parent);
     auto* badge = new QLabel(QString::number(number), row);
     badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(Theme::systemFont(14, QFont::DemiBold));
-    QColor fill = accent;
-    fill.setAlphaF(0.2f);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; }")
-                             .arg(accent.name(), fill.name(QColor::HexArgb)));
+    // The number in the primary text colour: the accent reads 2.6:1 (dark) and 3.8:1 (light) on its own tint.
+    Theme::followStyleSheet(badge, [badge] {
+        QColor fill = Theme::color(NamedColor::AppAccentColor, badge);
+        fill.setAlphaF(0.2f);
+        return QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; }")
+            .arg(Theme::color(NamedColor::AppTextPrimary, badge).name(QColor::HexArgb),
+                 fill.name(QColor::HexArgb));
+    });
     layout->addWidget(badge);
-    layout->addWidget(
-        text(shown, Theme::systemFont(13), Theme::color(NamedColor::AppTextPrimary, parent), row), 1);
+    layout->addWidget(text(shown, Theme::systemFont(13), NamedColor::AppTextPrimary, row), 1);
     return row;
 }
 
@@ -68,7 +68,9 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
                                                  std::function<void()> onDismiss, QWidget* parent)
     : QDialog(parent), onDismiss_(std::move(onDismiss)) {
     setWindowTitle(tr("Accessibility Permission Needed"));
-    setFixedSize(sheetSize);
+    // As wide as given; as tall as its steps need at the desktop's font, never squeezed until they are cut.
+    setFixedWidth(sheetSize.width());
+    setMinimumHeight(sheetSize.height());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 32, 0, 32);
     column->setSpacing(24);
@@ -81,12 +83,12 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol);
     QLabel* title = text(tr("Accessibility Permission Needed"), Theme::systemFont(20, QFont::DemiBold),
-                         Theme::color(NamedColor::AppTextPrimary, this), this);
+                         NamedColor::AppTextPrimary, this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title);
     QLabel* description = text(tr("Corvellan needs accessibility access to paste transcriptions "
                                   "automatically at your cursor position."),
-                               Theme::systemFont(14), Theme::color(NamedColor::AppTextSecondary, this), this);
+                               Theme::systemFont(14), NamedColor::AppTextSecondary, this);
     description->setAlignment(Qt::AlignCenter);
     description->setContentsMargins(20, 0, 20, 0);
     header->addWidget(description);
@@ -97,7 +99,7 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
     cardColumn->setContentsMargins(24, 20, 24, 20);
     cardColumn->setSpacing(16);
     cardColumn->addWidget(text(tr("To enable accessibility:"), Theme::systemFont(14, QFont::DemiBold),
-                               Theme::color(NamedColor::AppTextPrimary, this), card));
+                               NamedColor::AppTextPrimary, card));
     int number = 0;
     for (const QString& shown : steps())
         cardColumn->addWidget(step(++number, shown, card));

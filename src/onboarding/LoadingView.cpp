@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "platform/UserDefaults.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
 
@@ -83,9 +84,6 @@ LoadingView::LoadingView(UserDefaults& defaults, std::function<QStringList()> ke
 }
 
 void LoadingView::buildTutorial() {
-    const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
-    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
-
     tutorial_ = new QWidget(this);
     auto* block = new QVBoxLayout(tutorial_);
     block->setContentsMargins(0, 20, 0, 0);
@@ -113,8 +111,15 @@ void LoadingView::buildTutorial() {
         line->setAccessibleName(line->text());
         lines->addWidget(line, 0, Qt::AlignHCenter);
     }
-    press->setStyleSheet(QStringLiteral("color: %1").arg(text.name(QColor::HexArgb)));
-    click->setStyleSheet(QStringLiteral("color: %1").arg(at(text, dark ? 0.7 : 0.6).name(QColor::HexArgb)));
+    Theme::followStyleSheet(press, [press] {
+        const bool dark = Theme::schemeOf(press) == ColorScheme::dark;
+        return QStringLiteral("color: %1").arg(dark ? QStringLiteral("white") : QStringLiteral("black"));
+    });
+    Theme::followStyleSheet(click, [click] {
+        const bool dark = Theme::schemeOf(click) == ColorScheme::dark;
+        return QStringLiteral("color: %1")
+            .arg(at(dark ? Qt::white : Qt::black, dark ? 0.7 : 0.6).name(QColor::HexArgb));
+    });
     block->addWidget(instruction_, 0, Qt::AlignHCenter);
 
     buttons_ = new QWidget(tutorial_);
@@ -127,17 +132,24 @@ void LoadingView::buildTutorial() {
     proceed->setFont(Theme::systemFont(16, QFont::DemiBold));
     proceed->setIcon(Icons::icon(QStringLiteral("arrow.right"), Qt::white));
     proceed->setLayoutDirection(Qt::RightToLeft);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
-    proceed->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: "
-                       "10px; padding: 14px 32px; }")
-            .arg(accent.name()));
+    Theme::followStyleSheet(proceed, [proceed] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: "
+                              "10px; padding: 14px 32px; }")
+            .arg(Theme::color(NamedColor::AppAccentColor, proceed).name());
+    });
+    // Laid out from its label: the style's own button height would leave a sliver of it under the padding.
+    const QFontMetrics metrics(proceed->font());
+    proceed->setMinimumSize(metrics.horizontalAdvance(proceed->text()) + 8 + 16 + 2 * 32 + 4,
+                            std::max(metrics.height(), 16) + 2 * 14);
     connect(proceed, &QPushButton::clicked, this, &LoadingView::pressContinue);
     dontShowAgain_ = new QCheckBox(tr("Don't show this again"), buttons_);
     dontShowAgain_->setAccessibleName(dontShowAgain_->text());
     dontShowAgain_->setFont(Theme::systemFont(13));
-    dontShowAgain_->setStyleSheet(
-        QStringLiteral("QCheckBox { color: %1; }").arg(at(text, dark ? 0.6 : 0.5).name(QColor::HexArgb)));
+    // The Parts' black at 0.5 reads 3.9:1 on the light page; the secondary text colour reads.
+    Theme::followStyleSheet(dontShowAgain_, [box = dontShowAgain_] {
+        return QStringLiteral("QCheckBox { color: %1; }")
+            .arg(Theme::color(NamedColor::AppTextSecondary, box).name(QColor::HexArgb));
+    });
     buttonColumn->addWidget(proceed, 0, Qt::AlignHCenter);
     buttonColumn->addWidget(dontShowAgain_, 0, Qt::AlignHCenter);
     block->addWidget(buttons_, 0, Qt::AlignHCenter);
@@ -210,22 +222,23 @@ void LoadingView::showEvent(QShowEvent* event) {
 void LoadingView::buildKeycaps() {
     qDeleteAll(keycapLabels_);
     keycapLabels_.clear();
-    const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
-    const QString style =
-        QStringLiteral(
-            "QLabel { color: %1; background: %2; border-radius: 10px; padding: 12px 16px; border: 2px "
-            "solid %3; } QLabel[glow=\"true\"] { border-color: %4; }")
+    const auto style = [](const QWidget* cap) {
+        const bool dark = Theme::schemeOf(cap) == ColorScheme::dark;
+        const QColor accent = Theme::color(NamedColor::AppAccentColor, cap);
+        return QStringLiteral(
+                   "QLabel { color: %1; background: %2; border-radius: 10px; padding: 12px 16px; border: 2px "
+                   "solid %3; } QLabel[glow=\"true\"] { border-color: %4; }")
             .arg(dark ? QStringLiteral("white") : QStringLiteral("black"),
                  (dark ? at(Qt::white, 0.1) : at(Qt::gray, 0.15)).name(QColor::HexArgb),
                  at(accent, 0.3).name(QColor::HexArgb), at(accent, 0.8).name(QColor::HexArgb));
+    };
     const QStringList caps = keycaps_ ? keycaps_() : QStringList();
     for (const QString& part : caps) {
         auto* cap = new QLabel(part, keycapRow_);
         cap->setAccessibleName(part);
         QFont font = Theme::systemFont(28, QFont::Bold);
         cap->setFont(font);
-        cap->setStyleSheet(style);
+        Theme::followStyleSheet(cap, [cap, style] { return style(cap); });
         cap->setProperty("glow", glow_);
         keycapRow_->layout()->addWidget(cap);
         keycapLabels_ << cap;

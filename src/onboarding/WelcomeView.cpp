@@ -31,11 +31,40 @@ const QColor systemGreen(52, 199, 89);
 const QColor systemRed(255, 59, 48);
 const QColor systemOrange(255, 149, 0);
 const QColor modelBlue = QColor::fromRgbF(0.16f, 0.43f, 0.98f);
-const QColor buttonBottom = QColor::fromRgbF(0.11f, 0.32f, 0.96f);
+// Fills under white text: the system green, orange and blue read about 2:1 under it, these tones 5:1.
+const QColor readyFill(0x1E, 0x7B, 0x34);
+const QColor retryFill(0xA3, 0x52, 0x00);
+const QColor buttonFill(0x1C, 0x52, 0xF5);
+const QColor buttonFillEnd(0x17, 0x40, 0xCC);
 
 QColor at(QColor color, qreal opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+bool isLight(const QWidget* widget) {
+    return Theme::schemeOf(widget) == ColorScheme::light;
+}
+
+// A status colour as the colour of text and symbols: the system tones read on the dark cards only (the
+// green 1.8:1 on the light ones), so the light scheme takes darker tones of the same hues, and the dark one
+// lighter red and blue.
+QColor statusText(const QColor& tint, const QWidget* widget) {
+    const bool light = isLight(widget);
+    if (tint == systemGreen)
+        return light ? QColor(0x1A, 0x6B, 0x2E) : systemGreen;
+    if (tint == systemRed)
+        return light ? QColor(0xC4, 0x00, 0x1A) : QColor(0xFF, 0x69, 0x61);
+    if (tint == systemOrange)
+        return light ? QColor(0xA3, 0x52, 0x00) : systemOrange;
+    if (tint == modelBlue)
+        return Theme::accentText(light ? ColorScheme::light : ColorScheme::dark);
+    return Theme::color(NamedColor::AppAccentText, widget);
+}
+
+// The symbol on a row's tile: white over the dark tiles, the row's own tone over the pale light ones.
+QColor glyphOn(const QColor& tint, const QWidget* widget) {
+    return isLight(widget) ? statusText(tint, widget) : QColor(Qt::white);
 }
 
 QLabel* label(const QString& text, int size, QFont::Weight weight, QWidget* parent) {
@@ -102,33 +131,33 @@ CardLook permissionLook(PermissionStatus status, const QWidget* widget) {
     case PermissionStatus::pending:
         look.tint = accent;
         look.tileStroke = at(accent, 0.35);
-        look.glyph = at(Qt::white, 0.92);
-        look.description = at(Theme::color(NamedColor::AppTextSecondary, widget), 0.92);
+        look.glyph = glyphOn(accent, widget);
+        look.description = Theme::color(NamedColor::AppTextSecondary, widget);
         look.backgroundTop = at(card, 0.75);
         look.backgroundBottom = at(card, 0.6);
         look.border = at(Theme::color(NamedColor::AppCardBorder, widget), 0.45);
         return look;
     case PermissionStatus::requesting:
         look.tint = accent;
-        look.description = at(accent, 0.9);
+        look.description = statusText(accent, widget);
         break;
     case PermissionStatus::granted:
         look.tint = systemGreen;
-        look.description = at(systemGreen, 0.82);
+        look.description = statusText(systemGreen, widget);
         break;
     case PermissionStatus::denied:
         look.tint = systemRed;
-        look.description = at(systemRed, 0.85);
+        look.description = statusText(systemRed, widget);
         break;
     case PermissionStatus::requiresManualSetup:
     case PermissionStatus::unavailable:
         look.tint = systemOrange;
-        look.description = at(systemOrange, 0.85);
+        look.description = statusText(systemOrange, widget);
         break;
     }
     look.tileOpacity = 0.36;
     look.tileStroke = at(look.tint, 0.55);
-    look.glyph = Qt::white;
+    look.glyph = glyphOn(look.tint, widget);
     look.backgroundTop = at(look.tint, 0.18);
     look.backgroundBottom = at(card, 0.68);
     look.border = status == PermissionStatus::requesting ? at(accent, 0.45) : at(look.tint, 0.5);
@@ -142,9 +171,9 @@ CardLook switchLook(bool on, const QWidget* widget) {
     look.tint = on ? accent : systemOrange;
     look.tileOpacity = on ? 0.24 : 0.36;
     look.tileStroke = on ? at(accent, 0.35) : at(systemOrange, 0.55);
-    look.glyph = on ? at(Qt::white, 0.92) : at(systemOrange, 0.92);
+    look.glyph = on ? glyphOn(accent, widget) : statusText(systemOrange, widget);
     look.description =
-        on ? at(Theme::color(NamedColor::AppTextSecondary, widget), 0.92) : at(systemOrange, 0.85);
+        on ? Theme::color(NamedColor::AppTextSecondary, widget) : statusText(systemOrange, widget);
     look.backgroundTop = at(card, 0.75);
     look.backgroundBottom = at(card, 0.6);
     look.border = on ? at(Theme::color(NamedColor::AppCardBorder, widget), 0.45) : at(systemOrange, 0.5);
@@ -286,19 +315,19 @@ public:
             badge_->showBusy();
             break;
         case PermissionStatus::granted:
-            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), at(systemGreen, 0.9),
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), statusText(systemGreen, this),
                                QStringLiteral("Granted"));
             break;
         case PermissionStatus::denied:
-            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), at(systemRed, 0.85),
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), statusText(systemRed, this),
                                QStringLiteral("Denied"));
             break;
         case PermissionStatus::requiresManualSetup:
-            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), at(systemOrange, 0.85),
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), statusText(systemOrange, this),
                                QStringLiteral("Needs setup"));
             break;
         case PermissionStatus::unavailable:
-            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), at(systemOrange, 0.85),
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), statusText(systemOrange, this),
                                QStringLiteral("Not available"));
             break;
         }
@@ -338,7 +367,7 @@ public:
         progressBar_->setAccessibleName(QStringLiteral("Download progress"));
         percent_ = label({}, 13, QFont::Medium, progress);
         percent_->setAlignment(Qt::AlignCenter);
-        setTextColor(percent_, at(Qt::white, 0.9));
+        Theme::followTextColor(percent_, NamedColor::AppTextSecondary);
         progressColumn->addWidget(progressBar_);
         progressColumn->addWidget(percent_);
         failedPage_ = new QWidget(actions_);
@@ -348,22 +377,21 @@ public:
         reason_ = label({}, 13, QFont::DemiBold, failedPage_);
         reason_->setWordWrap(true);
         reason_->setTextFormat(Qt::PlainText);
-        setTextColor(reason_, at(systemRed, 0.9));
+        Theme::follow(reason_, [this] { setTextColor(reason_, statusText(systemRed, reason_)); });
         elsewhere_ = label({}, 13, QFont::Normal, failedPage_);
         elsewhere_->setWordWrap(true);
         elsewhere_->setTextFormat(Qt::PlainText);
         elsewhere_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(elsewhere_, Theme::color(NamedColor::AppTextSecondary, this));
+        Theme::followTextColor(elsewhere_, NamedColor::AppTextSecondary);
         retry_ = new QPushButton(QStringLiteral("Retry Download"), failedPage_);
         retry_->setFixedHeight(40);
         retry_->setAccessibleName(retry_->text());
         retry_->setIcon(Icons::icon(QStringLiteral("arrow.clockwise.circle.fill"), Qt::white));
         retry_->setFont(Theme::systemFont(16, QFont::DemiBold));
         retry_->setCursor(Qt::PointingHandCursor);
-        retry_->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; border: none; border-radius: 18px; background: "
-                           "qlineargradient(x1:0, "
-                           "y1:0, x2:1, y2:1, stop:0 rgba(255,149,0,230), stop:1 rgba(255,149,0,178)); }"));
+        retry_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 18px; "
+                                             "background: %1; }")
+                                  .arg(retryFill.name()));
         failedColumn->addWidget(reason_);
         failedColumn->addWidget(elsewhere_);
         failedColumn->addWidget(retry_);
@@ -398,12 +426,12 @@ public:
         const bool pending = status == ModelStatus::pending;
         look.tileOpacity = pending ? 0.24 : 0.36;
         look.tileStroke = at(look.tint, pending ? 0.35 : 0.55);
-        look.glyph = pending ? at(Qt::white, 0.92) : QColor(Qt::white);
+        look.glyph = glyphOn(look.tint, this);
         switch (status) {
         case ModelStatus::pending:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Preparing download..."));
-            look.description = at(Theme::color(NamedColor::AppTextSecondary, this), 0.92);
+            look.description = Theme::color(NamedColor::AppTextSecondary, this);
             look.border = at(Theme::color(NamedColor::AppCardBorder, this), 0.45);
             badge_->showPending();
             actions_->setCurrentWidget(pendingBar_);
@@ -411,7 +439,7 @@ public:
         case ModelStatus::downloading:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Downloading transcription model..."));
-            look.description = at(modelBlue, 0.9);
+            look.description = statusText(modelBlue, this);
             look.border = at(modelBlue, 0.45);
             badge_->showBusy();
             actions_->setCurrentWidget(progress_);
@@ -419,18 +447,18 @@ public:
         case ModelStatus::completed:
             setIcon(QStringLiteral("checkmark.circle.fill"));
             setDescription(QStringLiteral("Ready for Whisper AI transcription"));
-            look.description = at(systemGreen, 0.82);
+            look.description = statusText(systemGreen, this);
             look.border = at(systemGreen, 0.5);
-            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), at(systemGreen, 0.9),
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), statusText(systemGreen, this),
                                QStringLiteral("Ready"));
             actions_->setCurrentWidget(readyBar_);
             break;
         case ModelStatus::failed:
             setIcon(QStringLiteral("exclamationmark.triangle.fill"));
             setDescription(QStringLiteral("Download failed"));
-            look.description = at(systemRed, 0.85);
+            look.description = statusText(systemRed, this);
             look.border = at(systemOrange, 0.5);
-            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), at(systemRed, 0.85),
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), statusText(systemRed, this),
                                QStringLiteral("Failed"));
             actions_->setCurrentWidget(failedPage_);
             break;
@@ -465,14 +493,8 @@ private:
         shown->setAccessibleName(text);
         shown->setFont(Theme::systemFont(16, QFont::DemiBold));
         const bool ready = text == QLatin1String("Model Ready");
-        shown->setStyleSheet(
-            ready ? QStringLiteral(
-                        "QLabel { color: white; border-radius: 18px; background: qlineargradient(x1:0, "
-                        "y1:0, x2:1, y2:1, stop:0 rgba(52,199,89,204), stop:1 rgba(52,199,89,153)); }")
-                  : QStringLiteral(
-                        "QLabel { color: rgba(255,255,255,230); border-radius: 18px; background: "
-                        "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(41,110,250,230), stop:1 "
-                        "rgba(28,82,245,204)); }"));
+        shown->setStyleSheet(QStringLiteral("QLabel { color: white; border-radius: 18px; background: %1; }")
+                                 .arg((ready ? readyFill : buttonFill).name()));
         Q_UNUSED(icon);
         return shown;
     }
@@ -526,8 +548,8 @@ protected:
         QLinearGradient fill(rect().topLeft(), rect().bottomRight());
         // A button that cannot be pressed says so: the gradient and the title fade.
         const qreal strength = !isEnabled() ? 0.45 : loading_ ? 0.7 : 1.0;
-        fill.setColorAt(0, at(modelBlue, strength));
-        fill.setColorAt(1, at(buttonBottom, strength * (loading_ ? 0.93 : 1.0)));
+        fill.setColorAt(0, at(buttonFill, strength));
+        fill.setColorAt(1, at(buttonFillEnd, strength * (loading_ ? 0.93 : 1.0)));
         painter.fillPath(shape, fill);
         painter.setPen(QPen(at(Qt::white, 0.18), 1));
         painter.drawPath(shape);
@@ -590,7 +612,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     Theme::followTextColor(title, NamedColor::AppTextPrimary);
     QLabel* subtitle =
         label(QStringLiteral("Enable private voice transcription in any app"), 18, QFont::Normal, left_);
-    setTextColor(subtitle, at(Theme::color(NamedColor::AppTextSecondary, this), 0.9));
+    Theme::followTextColor(subtitle, NamedColor::AppTextSecondary);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     leftColumn->addLayout(titles);
@@ -648,7 +670,8 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
         faded->setGraphicsEffect(effect);
     }
     connect(flow_, &WelcomeFlow::changed, this, &WelcomeView::render);
-    render();
+    // The cards' looks are made for the scheme they are drawn in.
+    Theme::follow(this, [this] { Q_EMIT flow_->changed(); });
 }
 
 QString WelcomeView::waylandAccessibilityText() {

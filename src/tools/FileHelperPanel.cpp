@@ -3,7 +3,9 @@
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"
 #include "tools/ProjectIndex.h"
-#include "ui/Theme.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,18 +24,29 @@ FileHelperPanel::FileHelperPanel(FileHelperActions actions, Pasteboard& pasteboa
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(12);
+    // White on the accent, in either scheme (the style's own button face would hide the white symbol).
     auto* select = new QPushButton(Icons::icon("folder", Qt::white), tr("Select"), this);
+    select->setFont(Theme::systemFont(12, QFont::Medium));
+    Theme::followStyleSheet(select, [select] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px; "
+                              "padding: 4px 10px; }")
+            .arg(Theme::color(NamedColor::AppAccentColor, select).name());
+    });
     bar->addWidget(select);
-    folder_ = new QLabel(this);
+    folderSymbol_ = new QLabel(this);
+    Theme::followSymbol(folderSymbol_, "folder.fill", QSize(12, 12), NamedColor::AppTextSecondary);
+    bar->addWidget(folderSymbol_);
+    // The folder's name is the user's: plain text on one line, cut with "…".
+    folder_ = new ElidedLabel({}, 1, this);
     folder_->setFont(Fonts::shared().captionFont);
-    bar->addWidget(folder_);
+    Theme::follow(folder_, [this] { colorFolder(); });
+    bar->addWidget(folder_, 1);
     copy_ = new QToolButton(this);
-    copy_->setIcon(Icons::icon("doc.on.doc", Theme::color(NamedColor::AppTextSecondary, this)));
+    Theme::followIcon(copy_, "doc.on.doc", NamedColor::AppTextSecondary);
     copy_->setAutoRaise(true);
     copy_->setAccessibleName(tr("Copy full path"));
     copy_->setToolTip(tr("Copy full path"));
     bar->addWidget(copy_);
-    bar->addStretch();
     gitIgnore_ = new QCheckBox(tr("Use .gitignore"), this);
     gitIgnore_->setFont(Fonts::shared().captionFont);
     bar->addWidget(gitIgnore_);
@@ -98,8 +111,10 @@ void FileHelperPanel::setState(const FileHelperState& state) {
     QFont font = Fonts::shared().captionFont;
     font.setItalic(!chosen);
     folder_->setFont(font);
-    folder_->setText(chosen ? ProjectIndex::folderName(state.selectedDirectory)
-                            : tr("No directory selected"));
+    folder_->setFullText(chosen ? ProjectIndex::folderName(state.selectedDirectory)
+                                : tr("No directory selected"));
+    colorFolder();
+    folderSymbol_->setVisible(chosen);
     copy_->setVisible(chosen);
     gitIgnore_->setChecked(state.useGitIgnore);
     if (pattern_->text() != state.newPattern)
@@ -121,6 +136,12 @@ void FileHelperPanel::setState(const FileHelperState& state) {
     chips_->addStretch();
 }
 
+void FileHelperPanel::colorFolder() {
+    const bool chosen = !state_.selectedDirectory.isEmpty();
+    FormText::setTextColor(
+        folder_, Theme::color(chosen ? NamedColor::AppTextPrimary : NamedColor::AppTextSecondary, folder_));
+}
+
 QWidget* FileHelperPanel::chip(const QString& text, const QString& removeName,
                                std::function<void()> onRemove) {
     auto* frame = new QFrame;
@@ -133,7 +154,7 @@ QWidget* FileHelperPanel::chip(const QString& text, const QString& removeName,
     label->setFont(Theme::systemFont(9));
     row->addWidget(label);
     auto* remove = new QToolButton(frame);
-    remove->setIcon(Icons::icon("xmark", Theme::color(NamedColor::AppTextSecondary, this)));
+    Theme::followIcon(remove, "xmark", NamedColor::AppTextSecondary);
     remove->setAutoRaise(true);
     remove->setAccessibleName(removeName);
     row->addWidget(remove);

@@ -10,6 +10,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class ElidedLabel;
 class QToolButton;
 class Pasteboard;
 
@@ -47,12 +48,14 @@ public:
     static QString gitIgnoreChipText(qsizetype patternCount);
 
 private:
+    void colorFolder();
     QWidget* chip(const QString& text, const QString& removeName, std::function<void()> onRemove);
 
     FileHelperActions actions_;
     Pasteboard& pasteboard_;
     FileHelperState state_;
-    QLabel* folder_ = nullptr;
+    QLabel* folderSymbol_ = nullptr;
+    ElidedLabel* folder_ = nullptr;
     QToolButton* copy_ = nullptr;
     QCheckBox* gitIgnore_ = nullptr;
     QLineEdit* pattern_ = nullptr;

@@ -80,7 +80,7 @@ StyledButton::Look StyledButton::look(bool pressed) const {
 QSize StyledButton::sizeHint() const {
     const QFontMetrics metrics(font());
     const QMargins pad = padding(size_);
-    return QSize(metrics.horizontalAdvance(text()) + pad.left() + pad.right(),
+    return QSize(metrics.size(Qt::TextShowMnemonic, text()).width() + pad.left() + pad.right(),
                  metrics.height() + pad.top() + pad.bottom());
 }
 
@@ -98,5 +98,6 @@ void StyledButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(current.text);
     painter.setFont(font());
-    painter.drawText(rect().marginsRemoved(padding(size_)), Qt::AlignCenter, text());
+    // As a button's text: "&&" is an "&" (user data is escaped so), and no shortcut key is underlined.
+    painter.drawText(rect().marginsRemoved(padding(size_)), Qt::AlignCenter | Qt::TextHideMnemonic, text());
 }

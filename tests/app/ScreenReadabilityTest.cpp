@@ -4,20 +4,40 @@
 #include "app/MainView.h"
 #include "app/Sidebar.h"
 #include "app/settings/SettingsView.h"
+#include "capture/KeyboardShortcutService.h"
+#include "capture/LocalAudioLevelMonitor.h"
+#include "capture/PermissionService.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "history/HistoryStore.h"
+#include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
+#include "onboarding/AccessibilityHelperView.h"
+#include "onboarding/LoadingView.h"
+#include "onboarding/WelcomeView.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsTab.h"
+#include "storage/FilesManager.h"
+#include "support/AccessibleControls.h"
+#include "support/FakeAccessibility.h"
+#include "support/FakeAudioDeviceList.h"
+#include "support/FakeAudioInput.h"
+#include "support/FakeClock.h"
+#include "support/FakeHotkeyRegistrar.h"
+#include "support/FakeHttpServer.h"
 #include "support/Readability.h"
 #include "support/TestServices.h"
 #include "tags/TagsManager.h"
+#include "tags/views/TagManagementView.h"
 #include "tasks/TasksManager.h"
+#include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
 #include "ui/Theme.h"
 
@@ -25,6 +45,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,11 +59,14 @@ namespace {
 
 // Text a user may type, with the characters that markup and mnemonics would take for their own.
 const QString sample = QStringLiteral("<b>R&D</b> &lt; Co");
+// The same for a folder's name, which cannot hold the "/" of a closing tag.
+const QString folderSample = QStringLiteral("<b>R&D &lt; Co");
 
 struct ScreenReadability : ::testing::Test {
     TestServices services;
     FakeCoordinator coordinator;
     Owned<ModesViewModel> styles; // the program makes it at launch
+    QTemporaryDir project;
 
     void SetUp() override {
         styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
@@ -69,7 +95,8 @@ struct ScreenReadability : ::testing::Test {
             {.id = QUuid::createUuid(), .title = sample, .description = sample, .listId = tasks.id},
             {.id = QUuid::createUuid(),
              .title = "Call <Ann> & Bob",
-             .description = "about the plan for the second quarter",
+             // Longer than its line: it ends in "…", never cut through a word.
+             .description = QString("about the plan for the second quarter and who does what ").repeated(4),
              .listId = tasks.id,
              .sortOrder = 1}};
         ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(tasks, items));
@@ -78,6 +105,11 @@ struct ScreenReadability : ::testing::Test {
         mode.name = sample;
         mode.prompt = sample;
         ASSERT_TRUE(ModeDatabase::shared().saveMode(mode));
+        // The File Helper on, over a folder named like the rest, so the assistants page shows its panel.
+        ASSERT_TRUE(QDir(project.path()).mkdir(folderSample));
+        ToolSettingsStore::shared().setToolEnabled("file_helper", true);
+        ASSERT_TRUE(FilesManager::shared().saveSelectedDirectory(project.filePath(folderSample)));
+        ASSERT_TRUE(FilesManager::shared().saveIgnoreSettings(true, {sample, "*.log"}));
         HistoryStore history(services.database());
         const QDateTime now = QDateTime::currentDateTime();
         ASSERT_TRUE(history.saveTranscription({.id = QUuid::createUuid(),
@@ -87,6 +119,15 @@ struct ScreenReadability : ::testing::Test {
                                                .modelUsed = "Remote API",
                                                .createdAt = now,
                                                .updatedAt = now}));
+        // Longer than a collapsed card shows.
+        ASSERT_TRUE(
+            history.saveTranscription({.id = QUuid::createUuid(),
+                                       .text = QString("A long dictation that goes on and on. ").repeated(30),
+                                       .duration = 30.0,
+                                       .language = "en",
+                                       .modelUsed = "Remote API",
+                                       .createdAt = now.addSecs(-60),
+                                       .updatedAt = now.addSecs(-60)}));
     }
 
     // Fades and first layouts: waits, with a bound, until no animation that ends is still running in any
@@ -203,6 +244,13 @@ struct ScreenReadability : ::testing::Test {
     }
 };
 
+// The user's theme choice, stored and applied as the sidebar's theme button does it.
+void chooseScheme(ColorScheme scheme) {
+    UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
+                                    scheme == ColorScheme::dark);
+    Theme::applyToApplication(scheme);
+}
+
 // What the sidebar's theme button does.
 void switchTo(ContentView& content, ColorScheme scheme) {
     if (Theme::selectedScheme() != scheme)
@@ -281,7 +329,8 @@ TEST_F(ScreenLooks, EveryTextIsReadableAndFits) {
 // schemes, and nothing carries a shortcut key.
 TEST_F(ScreenLooks, UserTextShowsExactlyAsTyped) {
     run([](QWidget* window, QWidget* within) {
-        return Readability::plainTextProblems(window, sample, within);
+        return Readability::plainTextProblems(window, sample, within) +
+               Readability::plainTextProblems(window, folderSample, within);
     });
     failOnEveryFinding();
 }
@@ -300,22 +349,224 @@ TEST_F(ScreenReadability, ThePopoverIsReadableAndShowsStyleNamesAsTyped) {
     ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [] {}}};
     view.setCoordinator(&coordinator);
-    for (ColorScheme start : {ColorScheme::dark, ColorScheme::light}) {
-        for (ColorScheme scheme : {start, otherThan(start)}) {
-            UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
-                                            scheme == ColorScheme::dark);
-            Theme::applyToApplication(scheme);
-            // As the tray shows it: at its size, or larger when its content needs more.
-            view.show();
-            QCoreApplication::processEvents();
-            view.resize(view.sizeHint().expandedTo(MainView::panelSize));
+    // Idle, and with a long transcript above the settings.
+    const AppState states[] = {
+        AppState::idle(),
+        AppState::success(sample + " " + QString("and what was said after it ").repeated(12))};
+    for (const AppState& shown : states) {
+        coordinator.setState(shown);
+        for (ColorScheme start : {ColorScheme::dark, ColorScheme::light}) {
+            for (ColorScheme scheme : {start, otherThan(start)}) {
+                chooseScheme(scheme);
+                // As the tray shows it: at its size, or larger when its content needs more.
+                view.show();
+                QCoreApplication::processEvents();
+                view.resize(view.sizeHint().expandedTo(MainView::panelSize));
+                settle();
+                const QString state = schemeName(start) +
+                                      (scheme == start ? "" : " to " + schemeName(scheme)) +
+                                      (shown.kind() == AppState::Kind::success ? ", with a transcript" : "");
+                for (const QString& problem :
+                     Readability::problems(&view) + Readability::plainTextProblems(&view, sample))
+                    ADD_FAILURE() << state.toStdString() << " | " << problem.toStdString();
+            }
+            view.hide();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window that shows one step at a time: each step read in the scheme the window was made in, after a live
+// switch to the other one, and after the switch back.
+struct StepLooks : ScreenReadability {
+    ColorScheme start = ColorScheme::dark;
+
+    void look(const QString& step, const std::function<QStringList()>& read) {
+        for (ColorScheme scheme : {start, otherThan(start), start}) {
+            chooseScheme(scheme);
             settle();
             const QString state = schemeName(start) + (scheme == start ? "" : " to " + schemeName(scheme));
-            for (const QString& problem :
-                 Readability::problems(&view) + Readability::plainTextProblems(&view, sample))
-                ADD_FAILURE() << state.toStdString() << " | " << problem.toStdString();
+            for (const QString& problem : read())
+                ADD_FAILURE() << state.toStdString() << " | " << step.toStdString() << " | "
+                              << problem.toStdString();
         }
-        view.hide();
+        chooseScheme(start);
+    }
+
+    // Runs body once with the windows made in each scheme.
+    void fromEachScheme(const std::function<void()>& body) {
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            start = scheme;
+            chooseScheme(start);
+            body();
+        }
+    }
+
+    // A window for a sheet to open over.
+    static std::unique_ptr<QWidget> shownHost(QSize size) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(size);
+        host->show();
+        return host;
+    }
+
+    static QStringList everything(QWidget* window) {
+        return Readability::problems(window) + Readability::plainTextProblems(window, sample);
+    }
+
+    // Until every fade of the window has ended (an opacity effect goes when its fade ends).
+    static bool fadesEnded(QWidget* window) {
+        return QTest::qWaitFor([&] { return window->findChildren<QGraphicsOpacityEffect*>().isEmpty(); },
+                               10000);
+    }
+};
+
+class SilentPermissionService final : public PermissionService {
+public:
+    using PermissionService::PermissionService;
+
+protected:
+    void showAlert(Kind) override {}
+};
+
+// The welcome window through its steps: a failed download and its retry, the download running, the model
+// ready, the microphone refused and then granted, pasting to be set up by hand and then allowed.
+TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
+    FakeHttpServer hub;
+    QTemporaryDir models, home;
+    ModelSources::shared().setModelsDirectory(models.path());
+    ModelSources::shared().setBundleFolders({});
+    ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        start = scheme;
+        chooseScheme(start);
+        QDir(models.path()).removeRecursively();
+        QDir().mkpath(models.path());
+        FakeAudioDeviceList devices;
+        FakeAccessibility accessibility;
+        accessibility.trusted = false;
+        FakeClock clock;
+        SilentPermissionService permissions{devices, accessibility, clock};
+        hub.setDefaultReply(FakeHttpReply::text(503, "busy"));
+        WelcomeView view(WelcomeFlow::Services{permissions,
+                                               ModelDownloader::shared(),
+                                               &devices,
+                                               [] { return true; },
+                                               [](bool) {},
+                                               [&] { return models.path(); },
+                                               home.path(),
+                                               false,
+                                               false,
+                                               {}},
+                         [] {});
+        view.resize(WelcomeView::contentSize);
+        view.show();
+        WelcomeFlow& flow = view.flow();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::failed; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow.permissionsVisible(); }, 5000));
+        ASSERT_TRUE(fadesEnded(&view));
+        look("download failed", [&] { return everything(&view); });
+
+        FakeHttpReply held = FakeHttpReply::text(200, QByteArray(64 * 1024, 'm'));
+        held.holdMidBody = true;
+        hub.setDefaultReply(held);
+        flow.startDefaultModelDownload();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::downloading; },
+            10000));
+        look("downloading", [&] { return everything(&view); });
+        hub.releaseHeld();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::completed; },
+            20000));
+        look("model ready", [&] { return everything(&view); });
+
+        flow.handlePrimaryAction(); // no microphone plugged in
+        ASSERT_EQ(flow.microphoneStatus(), WelcomeFlow::PermissionStatus::denied);
+        look("microphone refused", [&] { return everything(&view); });
+        devices.change({AudioInputDevice{"usb", "Headset"}}, "usb");
+        ASSERT_EQ(flow.microphoneStatus(), WelcomeFlow::PermissionStatus::granted);
+        flow.handlePrimaryAction();
+        look("asking to paste", [&] { return everything(&view); });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(500);
+                return flow.accessibilityStatus() == WelcomeFlow::PermissionStatus::requiresManualSetup;
+            },
+            10000));
+        look("pasting set up by hand", [&] { return everything(&view); });
+        accessibility.trusted = true;
+        flow.refreshPermissions();
+        ASSERT_EQ(flow.accessibilityStatus(), WelcomeFlow::PermissionStatus::granted);
+        look("everything granted", [&] { return everything(&view); });
+    }
+}
+
+// The sheet that explains how to allow pasting, over the welcome window.
+TEST_F(StepLooks, TheAccessibilityHelpIsReadable) {
+    fromEachScheme([&] {
+        const auto host = shownHost(WelcomeView::contentSize);
+        AccessibilityHelperView sheet([] {}, [] {}, host.get());
+        sheet.show();
+        settle();
+        look("accessibility help", [&] { return everything(&sheet); });
+    });
+}
+
+// The tutorial a new user sees while the program gets ready, with its Continue button.
+TEST_F(StepLooks, TheTutorialIsReadable) {
+    fromEachScheme([&] {
+        LoadingView loading(
+            UserDefaults::shared(),
+            [] {
+                return QStringList{"⌃", "⇧", "Space"};
+            },
+            true, [] {});
+        loading.resize(WelcomeView::contentSize);
+        loading.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loading.isTutorialShown(); }, 10000));
+        ASSERT_TRUE(fadesEnded(&loading));
+        look("tutorial", [&] { return everything(&loading); });
+    });
+}
+
+// Manage Tags and its editor over a window, with a tag named like the rest.
+TEST_F(StepLooks, TheTagSheetIsReadable) {
+    fromEachScheme([&] {
+        const auto host = shownHost(ContentView::contentSize);
+        TagManagementView* sheet = TagManagementView::present(host.get());
+        settle();
+        look("Manage Tags", [&] { return everything(sheet); });
+        ASSERT_TRUE(AccessibleControls::press(sheet, "Add"));
+        ASSERT_NE(sheet->openEditor(), nullptr);
+        settle();
+        look("Add Tag", [&] { return everything(sheet->openEditor()); });
+        sheet->openEditor()->reject();
+        sheet->reject();
+        settle();
+    });
+}
+
+// The recording indicator while it records and while it processes.
+TEST_F(StepLooks, TheIndicatorIsReadable) {
+    FakeClock clock;
+    LocalAudioLevelMonitor monitor{[] { return std::make_unique<FakeAudioInput>(); }, {}, clock};
+    UnifiedRecordingIndicatorWindow indicator{{KeyboardShortcutService::shared(), monitor,
+                                               UserDefaults::shared(), clock, NotificationCenter::shared()}};
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        start = scheme;
+        chooseScheme(start);
+        for (const bool processing : {false, true}) {
+            indicator.show(!processing, processing, true);
+            settle();
+            ASSERT_NE(indicator.window(), nullptr);
+            look(processing ? "processing" : "recording", [&] { return everything(indicator.window()); });
+        }
+        indicator.hide();
     }
 }
 

@@ -24,7 +24,9 @@ TEST(AccessibilityHelperView, EachButtonCallsItsOwnCallbackAndNoKeyCallsEither) 
     int dismissed = 0;
     AccessibilityHelperView sheet([&] { ++opened; }, [&] { ++dismissed; });
     sheet.show();
-    EXPECT_EQ(sheet.size(), QSize(480, 420));
+    // As wide as given, and at least as tall: taller where the steps need it.
+    EXPECT_EQ(sheet.width(), 480);
+    EXPECT_GE(sheet.height(), 420);
 
     for (const int key : {Qt::Key_Return, Qt::Key_Escape})
         QTest::keyClick(&sheet, Qt::Key(key));

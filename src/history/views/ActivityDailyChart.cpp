@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int panelPadding = 20;
@@ -78,7 +80,7 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     painter.setFont(Fonts::shared().captionFont);
     const QString legend = tr("Words");
     const int legendWidth = painter.fontMetrics().horizontalAdvance(legend);
-    painter.setPen(whiteOrBlack(dark, 0.6, 0.5));
+    painter.setPen(Theme::color(NamedColor::AppTextSecondary, this));
     painter.drawText(QRect(inner.right() - legendWidth, inner.top(), legendWidth, headerHeight),
                      Qt::AlignVCenter | Qt::AlignRight, legend);
     painter.setPen(Qt::NoPen);
@@ -98,19 +100,24 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     grid.setAlphaF(0.08f);
     QFont axisFont = Theme::systemFont(9);
     painter.setFont(axisFont);
+    // The axis figures in the secondary text colour: white at 0.3 read 2.2:1 on the dark card.
+    const QColor axisText = Theme::color(NamedColor::AppTextSecondary, this);
     for (const qint64 value : verticalTicks(top)) {
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
-        painter.setPen(whiteOrBlack(dark, 0.3, 0.5));
+        painter.setPen(axisText);
         painter.drawText(QRectF(inner.left(), y(value) - 8, axisLabelWidth - 6, 16),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
     }
     for (int index = 0; index < window.size(); ++index) {
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(x(index), plot.top()), QPointF(x(index), plot.bottom()));
-        painter.setPen(whiteOrBlack(dark, 0.3, 0.5));
-        painter.drawText(QRectF(x(index) - 24, plot.bottom() + 2, 48, dayLabelHeight), Qt::AlignCenter,
-                         ActivityFigures::dayLabel(window[index].date));
+        painter.setPen(axisText);
+        // Centred under its day, but kept inside the card: the last day's label sits under the card's edge.
+        const QString day = ActivityFigures::dayLabel(window[index].date);
+        const qreal width = painter.fontMetrics().horizontalAdvance(day) + 2;
+        const qreal left = std::clamp(x(index) - width / 2, qreal(inner.left()), inner.right() + 1 - width);
+        painter.drawText(QRectF(left, plot.bottom() + 2, width, dayLabelHeight), Qt::AlignCenter, day);
     }
 
     // One linear interpolation for area and line alike.

@@ -3,6 +3,7 @@
 #include "history/views/HistoryWidgets.h"
 #include "history/views/SimpleAudioPlayer.h"
 #include "platform/Pasteboard.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -66,6 +67,11 @@ FullWidthTranscriptionCard::FullWidthTranscriptionCard(const LocalTranscription&
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column_->addWidget(text_);
+    // Collapsed, the card shows the first lines, and "…" where the text goes on.
+    preview_ = new ElidedLabel(record.text, collapsedLines, this);
+    preview_->setFont(cardTextFont());
+    preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column_->addWidget(preview_);
 
     connect(copy, &QAbstractButton::clicked, this, &FullWidthTranscriptionCard::copyText);
     connect(expandButton_, &QAbstractButton::clicked, this, [this] {
@@ -107,7 +113,9 @@ void FullWidthTranscriptionCard::setExpanded(bool expanded) {
     expandButton_->setSymbol(expanded ? "chevron.up.circle" : "chevron.down.circle");
     expandButton_->setAccessibleName(expanded ? tr("Collapse") : tr("Expand"));
     const int lineHeight = QFontMetrics(cardTextFont()).lineSpacing();
-    text_->setMaximumHeight(expanded ? QWIDGETSIZE_MAX : collapsedLines * lineHeight);
+    preview_->setFixedHeight(collapsedLines * lineHeight);
+    text_->setVisible(expanded);
+    preview_->setVisible(!expanded);
     if (expanded && record_.audioFileURL && !player_) {
         player_ =
             new SimpleAudioPlayer(*record_.audioFileURL, services_.makePlayback, services_.panels, this);

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class ElidedLabel;
 class Pasteboard;
 class QLabel;
 class SimpleAudioPlayer;
@@ -58,6 +59,7 @@ private:
     CardServices services_;
     QVBoxLayout* column_;
     QLabel* text_;
+    ElidedLabel* preview_;
     SymbolButton* expandButton_;
     SimpleAudioPlayer* player_ = nullptr;
 };

@@ -170,7 +170,7 @@ QWidget* NoteEditorSlideInView::makeActionBar() {
 
     cancel_ = new StyledButton(tr("Cancel"), StyledButton::Kind::secondary, bar);
     cancel_->setAccessibleName(tr("Cancel"));
-    cancel_->setIcon(Icons::icon("chevron.left", Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followIcon(cancel_, "chevron.left", NamedColor::AppAccentText);
     cancel_->setIconSize(QSize(12, 12));
     connect(cancel_, &QAbstractButton::clicked, this, &NoteEditorSlideInView::cancel);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

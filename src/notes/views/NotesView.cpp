@@ -125,11 +125,11 @@ QPushButton* headerButton(const QString& symbol, const QString& text, QWidget* p
     return button;
 }
 
-// A label in the theme's colour at a pixel size.
-QLabel* text(const QString& value, int size, QFont::Weight weight, const QColor& color, QWidget* parent) {
+// A label in a named colour of the theme at a pixel size, following scheme changes.
+QLabel* text(const QString& value, int size, QFont::Weight weight, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(value, parent);
     label->setFont(Theme::systemFont(size, weight));
-    TagSheetParts::setTextColor(label, color);
+    Theme::followTextColor(label, color);
     return label;
 }
 
@@ -449,8 +449,6 @@ QWidget* NotesView::makeEmptyState() {
     column->setContentsMargins(horizontalPadding, 20, horizontalPadding, 60);
     column->setSpacing(16);
     column->addStretch(1);
-    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
     const auto symbol = [&](const QString& name, int size, QColor color, qreal opacity) {
         color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
         auto* label = new QLabel(state);
@@ -458,7 +456,7 @@ QWidget* NotesView::makeEmptyState() {
         column->addWidget(label, 0, Qt::AlignHCenter);
     };
     const auto message = [&](const QString& value, int size) {
-        QLabel* label = text(value, size, QFont::Normal, secondary, state);
+        QLabel* label = text(value, size, QFont::Normal, NamedColor::AppTextSecondary, state);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
         // Centred in the column the label gets no more than its hint's width: a line of text that fits in
@@ -471,12 +469,13 @@ QWidget* NotesView::makeEmptyState() {
     switch (NotesFilter::emptyState(filter, model_->searchText())) {
     case NotesFilter::EmptyState::search: {
         symbol("magnifyingglass", 40, Theme::color(NamedColor::AppAccentColor, this), 0.6);
-        emptyTitle_ = text(tr("No matching notes found"), 16, QFont::Medium, primary, state);
+        emptyTitle_ =
+            text(tr("No matching notes found"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Try adjusting your search query or category filter."), 14);
         auto* clear = new StyledButton(tr("Clear Filters"), StyledButton::Kind::secondary, state);
         clear->setButtonSize(StyledButton::Size::small);
-        clear->setIcon(Icons::icon("arrow.clockwise", Theme::color(NamedColor::AppAccentColor, this)));
+        Theme::followIcon(clear, "arrow.clockwise", NamedColor::AppAccentText);
         clear->setAccessibleName(clear->text());
         connect(clear, &QAbstractButton::clicked, this, [this] {
             model_->setSearchText({});
@@ -490,14 +489,15 @@ QWidget* NotesView::makeEmptyState() {
         if (!tag)
             break; // a tag that is gone: the area stays empty
         symbol(tag->icon, 40, tag->displayColor(Theme::schemeOf(this)), 0.7);
-        emptyTitle_ = text(tr("No %1 notes found").arg(tag->name), 16, QFont::Medium, primary, state);
+        emptyTitle_ = text(tr("No %1 notes found").arg(tag->name), 16, QFont::Medium,
+                           NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Create a new note with this category or select a different category."), 14);
-        auto* create =
-            new StyledButton(tr("Create %1 Note").arg(tag->name), StyledButton::Kind::primary, state);
+        auto* create = new StyledButton(tr("Create %1 Note").arg(FormText::literal(tag->name)),
+                                        StyledButton::Kind::primary, state);
         create->setButtonSize(StyledButton::Size::small);
         create->setIcon(Icons::icon("plus.circle", Qt::white));
-        create->setAccessibleName(create->text());
+        create->setAccessibleName(tr("Create %1 Note").arg(tag->name));
         connect(create, &QAbstractButton::clicked, this,
                 [this, name = tag->name] { model_->openEditor(model_->makeNewNote(name)); });
         column->addWidget(create, 0, Qt::AlignHCenter);
@@ -505,7 +505,7 @@ QWidget* NotesView::makeEmptyState() {
     }
     case NotesFilter::EmptyState::general:
         symbol("bolt.horizontal", 60, Theme::color(NamedColor::AppAccentColor, this), 0.6);
-        emptyTitle_ = text(tr("No notes added yet"), 16, QFont::Medium, primary, state);
+        emptyTitle_ = text(tr("No notes added yet"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Click '+ Note' to create a new note"), 12);
         break;

@@ -2,6 +2,7 @@
 
 #include "tags/Tag.h"
 #include "ui/InputBox.h"
+#include "ui/SchemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +21,13 @@ QString rgba(const QColor& color) {
 }
 
 // The label above an input, 8 points away from it.
-QVBoxLayout* labelled(const QString& text, QWidget* input, const QColor& color, QWidget* parent) {
+QVBoxLayout* labelled(const QString& text, QWidget* input, QWidget* parent) {
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     auto* label = new QLabel(text, parent);
-    TagSheetParts::setTextColor(label, color);
+    Theme::follow(label, [label] {
+        TagSheetParts::setTextColor(label, Theme::themeTextColor(Theme::schemeOf(label)));
+    });
     column->addWidget(label);
     column->addWidget(input);
     return column;
@@ -32,7 +35,7 @@ QVBoxLayout* labelled(const QString& text, QWidget* input, const QColor& color, 
 
 // A chooser: a borderless button on the form background showing a leading image and a chevron. It is
 // named by the label above it.
-QPushButton* chooser(const QString& name, const QColor& text, QLabel** lead, QWidget* parent) {
+QPushButton* chooser(const QString& name, QLabel** lead, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAccessibleName(name);
     button->setAutoDefault(false);
@@ -48,20 +51,23 @@ QPushButton* chooser(const QString& name, const QColor& text, QLabel** lead, QWi
     row->setContentsMargins(12, 0, 12, 0);
     *lead = new QLabel(box);
     auto* chevron = new QLabel(box);
-    chevron->setPixmap(TagSheetParts::symbol("chevron.down", 12, text));
+    Theme::follow(chevron, [chevron] {
+        chevron->setPixmap(
+            TagSheetParts::symbol("chevron.down", 12, Theme::themeTextColor(Theme::schemeOf(chevron))));
+    });
     row->addWidget(*lead);
     row->addStretch(1);
     row->addWidget(chevron);
     return button;
 }
 
-QPushButton* actionButton(const QString& text, const QString& style, QWidget* parent) {
+QPushButton* actionButton(const QString& text, std::function<QString()> style, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     // Return in the name field must not press it.
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(style);
+    Theme::followStyleSheet(button, std::move(style));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -70,8 +76,6 @@ QPushButton* actionButton(const QString& text, const QString& style, QWidget* pa
 
 TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
     : TagSheet(isNew ? tr("Add Tag") : tr("Edit Tag"), QSize(400, 340), parent), form_(form) {
-    const ColorScheme scheme = this->scheme();
-    const QColor text = Theme::themeTextColor(scheme);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(20);
@@ -81,39 +85,45 @@ TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
     name_->setPlaceholderText(tr("Tag name"));
     name_->setAccessibleName(tr("Name"));
     name_->setFrame(false);
-    name_->setStyleSheet(QStringLiteral("QLineEdit { padding: 12px; border-radius: 8px; background: %1; "
-                                        "border: 1px solid %2; color: %3; }")
-                             .arg(rgba(Theme::color(NamedColor::AppFormBackground, scheme)),
-                                  rgba(Theme::subtleBorderColor()), rgba(text)));
-    column->addLayout(labelled(tr("Name"), name_, text, this));
+    Theme::followStyleSheet(name_, [this] {
+        return QStringLiteral("QLineEdit { padding: 12px; border-radius: 8px; background: %1; "
+                              "border: 1px solid %2; color: %3; }")
+            .arg(rgba(Theme::color(NamedColor::AppFormBackground, scheme())),
+                 rgba(Theme::subtleBorderColor()), rgba(Theme::themeTextColor(scheme())));
+    });
+    column->addLayout(labelled(tr("Name"), name_, this));
 
     QLabel* iconLead = nullptr;
     QLabel* colorLead = nullptr;
-    iconButton_ = chooser(tr("Icon"), text, &iconLead, this);
-    colorButton_ = chooser(tr("Color"), text, &colorLead, this);
+    iconButton_ = chooser(tr("Icon"), &iconLead, this);
+    colorButton_ = chooser(tr("Color"), &colorLead, this);
     auto* choosers = new QHBoxLayout;
     choosers->setSpacing(16);
-    choosers->addLayout(labelled(tr("Icon"), iconButton_, text, this), 1);
-    choosers->addLayout(labelled(tr("Color"), colorButton_, text, this), 1);
+    choosers->addLayout(labelled(tr("Icon"), iconButton_, this), 1);
+    choosers->addLayout(labelled(tr("Color"), colorButton_, this), 1);
     column->addLayout(choosers);
     iconLead->setObjectName("lead");
     colorLead->setObjectName("lead");
 
     const QString shape = QStringLiteral("padding: 12px 0; border-radius: 6px; border: none;");
-    cancel_ =
-        actionButton(tr("Cancel"),
-                     QStringLiteral("QPushButton { %1 color: %2; background: rgba(255, 255, 255, 0.2); }")
-                         .arg(shape, rgba(text)),
-                     this);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
-    QColor dimmed = accent;
-    dimmed.setAlphaF(0.4f);
-    confirm_ =
-        actionButton(isNew ? tr("Add") : tr("Save"),
-                     QStringLiteral("QPushButton { %1 color: white; font-weight: 500; background: %2; }"
-                                    "QPushButton:disabled { background: %3; }")
-                         .arg(shape, rgba(accent), rgba(dimmed)),
-                     this);
+    cancel_ = actionButton(
+        tr("Cancel"),
+        [this, shape] {
+            return QStringLiteral("QPushButton { %1 color: %2; background: rgba(255, 255, 255, 0.2); }")
+                .arg(shape, rgba(Theme::themeTextColor(scheme())));
+        },
+        this);
+    confirm_ = actionButton(
+        isNew ? tr("Add") : tr("Save"),
+        [this, shape] {
+            const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme());
+            QColor dimmed = accent;
+            dimmed.setAlphaF(0.4f);
+            return QStringLiteral("QPushButton { %1 color: white; font-weight: 500; background: %2; }"
+                                  "QPushButton:disabled { background: %3; }")
+                .arg(shape, rgba(accent), rgba(dimmed));
+        },
+        this);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addWidget(cancel_);
@@ -134,7 +144,7 @@ TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &TagEditView::confirm);
     confirm_->setEnabled(!trimmedName(form_.name).isEmpty());
-    refreshChoosers();
+    Theme::follow(this, [this] { refreshChoosers(); });
     name_->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "tags/TagsManager.h"
 #include "tags/views/TagRowView.h"
+#include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
 #include <QMessageBox>
@@ -21,10 +22,11 @@ TagManagementView::TagManagementView(TagsManager& tags, QWidget* parent)
     add_ = new QPushButton(TagSheetParts::symbol("plus", 12, Qt::white), tr("Add"), this);
     add_->setAutoDefault(false);
     add_->setCursor(Qt::PointingHandCursor);
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme());
-    add_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                       "border-radius: 6px; padding: 4px 10px; }")
-                            .arg(accent.name()));
+    Theme::followStyleSheet(add_, [this] {
+        return QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                              "border-radius: 6px; padding: 4px 10px; }")
+            .arg(Theme::color(NamedColor::AppAccentColor, scheme()).name());
+    });
     header()->insertWidget(header()->indexOf(closeButton()), add_);
     card->addLayout(header());
 

@@ -1,6 +1,7 @@
 #include "tags/views/TagRowView.h"
 
 #include "tags/views/TagSheet.h"
+#include "ui/SchemeFollow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,21 +11,27 @@
 #include <QToolButton>
 
 TagRowView::TagRowView(const Tag& tag, QWidget* parent) : QWidget(parent), tag_(tag) {
-    const ColorScheme scheme = Theme::schemeOf(parent);
-    const QColor text = Theme::themeTextColor(scheme);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(28, 28);
     symbol_->setAlignment(Qt::AlignCenter);
-    symbol_->setPixmap(TagSheetParts::symbol(tag.icon, 16, tag.displayColor(scheme)));
     name_ = new QLabel(tag.name, this);
     name_->setTextFormat(Qt::PlainText);
-    TagSheetParts::setTextColor(name_, text);
-    edit_ = TagSheetParts::symbolButton("square.and.pencil", 16, text, tr("Edit %1").arg(tag.name), this);
-    // The delete symbol follows the named primary text colour.
-    delete_ = TagSheetParts::symbolButton("trash", 16, Theme::color(NamedColor::AppTextPrimary, scheme),
-                                          tr("Delete %1").arg(tag.name), this);
+    edit_ = TagSheetParts::symbolButton("square.and.pencil", 16, QColor(Qt::transparent),
+                                        tr("Edit %1").arg(tag.name), this);
+    delete_ = TagSheetParts::symbolButton("trash", 16, QColor(Qt::transparent), tr("Delete %1").arg(tag.name),
+                                          this);
+    Theme::follow(this, [this] {
+        const ColorScheme scheme = Theme::schemeOf(this);
+        const QColor text = Theme::themeTextColor(scheme);
+        symbol_->setPixmap(TagSheetParts::symbol(tag_.icon, 16, tag_.displayColor(scheme)));
+        TagSheetParts::setTextColor(name_, text);
+        edit_->setIcon(QIcon(TagSheetParts::symbol("square.and.pencil", 16, text)));
+        // The delete symbol follows the named primary text colour.
+        delete_->setIcon(
+            QIcon(TagSheetParts::symbol("trash", 16, Theme::color(NamedColor::AppTextPrimary, scheme))));
+    });
     row->addWidget(symbol_);
     row->addWidget(name_);
     row->addStretch(1);

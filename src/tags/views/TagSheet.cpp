@@ -14,11 +14,14 @@ TagSheet::TagSheet(const QString& title, QSize size, QWidget* parent) : QDialog(
     setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
     setFixedSize(size);
-    const QColor text = Theme::themeTextColor(scheme());
     title_ = new QLabel(title, this);
     title_->setFont(Theme::systemFont(18, QFont::Bold));
-    TagSheetParts::setTextColor(title_, text);
-    close_ = TagSheetParts::symbolButton("xmark", 16, text, tr("Close"), this);
+    close_ = TagSheetParts::symbolButton("xmark", 16, QColor(Qt::transparent), tr("Close"), this);
+    Theme::follow(this, [this] {
+        const QColor text = Theme::themeTextColor(scheme());
+        TagSheetParts::setTextColor(title_, text);
+        close_->setIcon(QIcon(TagSheetParts::symbol("xmark", 16, text)));
+    });
     connect(close_, &QToolButton::clicked, this, &QDialog::reject);
     header_ = new QHBoxLayout;
     header_->addWidget(title_);

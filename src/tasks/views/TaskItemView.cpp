@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "tags/views/TagSheet.h"
+#include "ui/ElidedLabel.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -103,15 +104,14 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     auto* text = new QVBoxLayout(textBlock_);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(2);
-    auto* title = new QLabel(task.title, textBlock_);
-    title->setTextFormat(Qt::PlainText);
+    // Each a line of the row: what does not fit ends in "…" instead of being cut through a word.
+    auto* title = new ElidedLabel(task.title, 1, textBlock_);
     title->setFont(Theme::systemFont(14, QFont::Medium));
     Theme::followTextColor(title, NamedColor::AppTextPrimary);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->addWidget(title);
     if (!task.description.isEmpty()) {
-        auto* description = new QLabel(task.description.section('\n', 0, 0), textBlock_);
-        description->setTextFormat(Qt::PlainText);
+        auto* description = new ElidedLabel(task.description.section('\n', 0, 0), 1, textBlock_);
         description->setFont(Theme::systemFont(12));
         Theme::followTextColor(description, NamedColor::AppTextSecondary);
         description->setAttribute(Qt::WA_TransparentForMouseEvents);
