@@ -51,6 +51,8 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form narrows to its area: it scrolls down, never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
     outer->addWidget(scroll);

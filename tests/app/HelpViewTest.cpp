@@ -287,9 +287,10 @@ TEST_F(HubFixture, LinksNavigateAndCardsOpenOnlyTheAddressesTheyHave) {
     ASSERT_NE(button("Report Bug"), nullptr);
     button("Report Bug")->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://corvellan.example/contact")});
-    // No invite or profile address in this build: the buttons stay disabled.
-    EXPECT_FALSE(button("Join Discord")->isEnabled());
-    EXPECT_FALSE(button("Follow @corvellan")->isEnabled());
+    // No invite or profile address in this build: those cards are not shown; the one with an address is.
+    EXPECT_TRUE(button("Report Bug")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("Join Discord")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("Follow @corvellan")->isVisibleTo(view.get()));
 }
 
 class FfmpegCard : public HubFixture {

@@ -266,7 +266,7 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         {"Import", {}, "import"},
         {"History", {}, "history"},
         {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
-        {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
+        {"Tools", {"Assistants", "Styles", "Back", "Snippets", "Dictionary"}, "tools"},
         {"Hub", {}, "hub"},
     };
     for (const bool dark : {true, false}) {
@@ -292,6 +292,8 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
                 }
                 for (const QString& page : screen.pages) {
                     ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
+                    if (page == QLatin1String("Back")) // Styles covers the page list
+                        continue;
                     QTest::qWait(600);
                     Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)),
                                       screen.prefix + "-" + slug(page) + "-" + suffix);
