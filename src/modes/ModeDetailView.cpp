@@ -55,6 +55,9 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
+    // The form stands on the page like the list beside it (setWidget turned the fill on).
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);

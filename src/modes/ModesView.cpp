@@ -104,7 +104,6 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* listHost = new QWidget(scroll);
-    listHost->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(listHost);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(4);
@@ -113,6 +112,8 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     listLayout_->addWidget(listEmpty_, 1);
     listLayout_->addStretch(1);
     scroll->setWidget(listHost);
+    // The list stands on the page, not on a grey box of its own (setWidget turned the fill on).
+    listHost->setAutoFillBackground(false);
     leftColumn->addWidget(scroll, 1);
     columns->addWidget(left);
 

@@ -87,8 +87,9 @@ TEST(Controls, StylesFitTheWindowWithAStyleOpen) {
                 << field.toStdString() << " in " << scheme.toStdString();
             EXPECT_GT(placed->object.width(), 0) << field.toStdString();
         }
-        if (scheme == QLatin1String("dark"))
+        if (scheme == QLatin1String("dark")) {
             ASSERT_TRUE(program.press("Dark Theme"));
+        }
     }
     ASSERT_TRUE(program.stop());
 }

@@ -304,6 +304,10 @@ std::optional<Placement> placementOf(qint64 pid, const QString& name) {
     return placement;
 }
 
+bool showsNamed(qint64 pid, const QString& name) {
+    return withObject(pid, name, isShowing, [](AtspiAccessible*, AtspiAccessible*) {});
+}
+
 QList<QRect> horizontalScrollBars(qint64 pid) {
     QList<QRect> found;
     withObject(

@@ -48,6 +48,9 @@ struct Placement {
 };
 std::optional<Placement> placementOf(qint64 pid, const QString& name);
 
+// Whether an object of this name (any role) shows on the screen: a hidden one may still be on the bus.
+bool showsNamed(qint64 pid, const QString& name);
+
 // The screen rectangles of the scroll bars showing in the program's windows that run sideways.
 QList<QRect> horizontalScrollBars(qint64 pid);
 

@@ -112,16 +112,15 @@ TEST_F(TasksInTheSession, ATaskInProgressIsListedUnderAll) {
     ASSERT_TRUE(SqlProbe(QDir(DataFolder::path()).filePath("app.sqlite3"))
                     .exec("UPDATE tasks SET status = 'In Progress' WHERE title = 'Paint the fence'"));
     ASSERT_NO_FATAL_FAILURE(start({}, false));
-    const auto listed = [&] {
-        return AccessibleWindows::labelsBesideButton(program.processId(), "Paint the fence").has_value();
+    const auto listed = [&] { return AccessibleWindows::showsNamed(program.processId(), "Paint the fence"); };
+    const auto nothingMatches = [&] {
+        return AccessibleWindows::showsNamed(program.processId(), "No matching tasks found");
     };
     ASSERT_TRUE(QTest::qWaitFor(listed, 20000)) << tree();
     ASSERT_TRUE(press("To Do"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return labelsInclude("Task", "No matching tasks found"); }, 10000))
-        << tree();
-    EXPECT_FALSE(listed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nothingMatches() && !listed(); }, 10000)) << tree();
     ASSERT_TRUE(press("All"));
-    EXPECT_TRUE(QTest::qWaitFor(listed, 10000)) << tree();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() && !nothingMatches(); }, 10000)) << tree();
     quit();
     EXPECT_EQ(rows("SELECT status FROM tasks WHERE title = 'Paint the fence'"), QStringList{"In Progress"});
 }
