@@ -36,9 +36,11 @@ TEST(Controls, TheWheelOverAnUnfocusedComboScrollsThePageAndChangesNothingStored
     })) << AccessibleWindows::describe(program.pid()).join(" | ").toStdString();
     const QString stored = storedInputMode();
     const QString x = QString::number(before->x()), y = QString::number(before->y());
-    ASSERT_TRUE(
-        runProgram("xdotool", {"mousemove", "--sync", x, y, "click", "--repeat", "3", "--delay", "80", "5"})
-            .succeeded());
+    // A synchronous move waits for the pointer to move: one left on the spot by an earlier run would never
+    // report it, so the pointer leaves first.
+    ASSERT_TRUE(runProgram("xdotool", {"mousemove", "0", "0", "mousemove", "--sync", x, y, "click",
+                                       "--repeat", "3", "--delay", "80", "5"})
+                    .succeeded());
     // The page took the turns: the combo moved up with it.
     std::optional<QPoint> after;
     ASSERT_TRUE(RunningProgram::until([&] {

@@ -124,6 +124,7 @@ TEST_F(HubFixture, EachSearchShowsItsSectionsNotesAndRenumberedTasks) {
     addTaskList("Sprint", {{"Write tests", TaskStatus::todo},
                            {"Ship release", TaskStatus::done},
                            {"Review PR", TaskStatus::inProgress}});
+    links.contact = QUrl("https://corvellan.example/contact"); // something for the community block to show
     show();
 
     struct Case {
@@ -291,6 +292,14 @@ TEST_F(HubFixture, LinksNavigateAndCardsOpenOnlyTheAddressesTheyHave) {
     EXPECT_TRUE(button("Report Bug")->isVisibleTo(view.get()));
     EXPECT_FALSE(button("Join Discord")->isVisibleTo(view.get()));
     EXPECT_FALSE(button("Follow @corvellan")->isVisibleTo(view.get()));
+}
+
+TEST_F(HubFixture, ABuildWithoutAnyLinkAddressShowsNoCommunityBlock) {
+    show();
+    view->setSearchText("x");
+    view->setSearchText("");
+    EXPECT_TRUE(view->communityBlock()->isHidden());
+    EXPECT_FALSE(view->howToBlock()->isHidden());
 }
 
 class FfmpegCard : public HubFixture {

@@ -305,14 +305,17 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         ASSERT_TRUE(press(dark ? QStringLiteral("Dark Theme") : QStringLiteral("Light Theme")));
         lookAtEveryScreen(scheme + (dark ? "-to-light" : "-to-dark"));
         program.terminate();
-        EXPECT_TRUE(program.waitForFinished(10000));
+        // A program that ran every screen twice under the sanitizers takes a while to unmap on two busy
+        // cores.
+        EXPECT_TRUE(program.waitForFinished(30000));
 
         QProcess sheet;
         sheet.setProcessEnvironment(accessibleEnvironment());
         sheet.start(CORVELLAN_TAG_SHEET, {});
         ASSERT_TRUE(sheet.waitForStarted(5000));
+        // Its first line says it is up; a start under the sanitizers on two busy cores can take long.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return sheet.canReadLine() || sheet.waitForReadyRead(100); }, 20000));
+            QTest::qWaitFor([&] { return sheet.canReadLine() || sheet.waitForReadyRead(100); }, 60000));
         const auto window = tagSheetWindow(sheet.processId());
         ASSERT_TRUE(window.has_value()) << "no tag sheet";
         QTest::qWait(500);

@@ -339,7 +339,7 @@ QWidget* HelpView::buildCommunity() {
     communityRow->setVisible(anyShown(communityRow));
     supportRow->setVisible(anyShown(supportRow));
     QWidget* section = stacked({title, whatsNew, communityRow, supportRow}, 20);
-    section->setVisible(anyShown(section));
+    hasCommunityLinks_ = anyShown(section);
     return section;
 }
 
@@ -657,7 +657,7 @@ void HelpView::applySearch() {
         content_->setUpdatesEnabled(false);
     shown_ = HelpDirectory::visibility(search_->text(), model_.customNotes(), model_.currentTaskList(),
                                        model_.toolsLoaded());
-    showIf(community_, shown_.community);
+    showIf(community_, shown_.community && hasCommunityLinks_);
     showIf(directoryHeading_, shown_.community);
     showIf(howTo_, shown_.howTo);
 
