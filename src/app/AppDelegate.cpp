@@ -5,9 +5,11 @@
 #include "app/MainWindow.h"
 #include "app/NotificationBridge.h"
 #include "app/OpenMainWindowHandler.h"
+#include "app/SidebarTab.h"
 #include "app/StatusBarController.h"
 #include "app/UpdateManager.h"
 #include "app/WindowPlacement.h"
+#include "history/LocalTranscriptionManager.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
@@ -102,6 +104,10 @@ void AppDelegate::watchScreens() {
 
 void AppDelegate::mainWindowClosed() {
     QTimer::singleShot(dockPolicyAfterCloseMs, this, &AppDelegate::applyDockIconVisibility);
+    noticeWithoutTray();
+}
+
+void AppDelegate::noticeWithoutTray() {
     // Without a tray nothing on screen leads back to the program: say once how to reach it again.
     if (noTrayNoticeShown_ || isTrayAvailable())
         return;
@@ -130,7 +136,7 @@ void AppDelegate::createCoordinatorAndStatusBar() {
     // exists yet, and its popover shows the coordinator's state once there is one.
     statusBarController_ = std::make_unique<StatusBarController>(StatusBarController::Dependencies{
         deps_.defaults, deps_.pasteboard, deps_.clock, [this] { return makeMainView(); },
-        [this] { return coordinator_.get(); }});
+        [this] { return coordinator_.get(); }, SharedInstance<LocalTranscriptionManager>::find()});
     // Without a notification service a notice goes to the tray's own message, when there is a tray.
     if (auto* bridge = SharedInstance<NotificationBridge>::find()) {
         QPointer<QSystemTrayIcon> tray = statusBarController_->statusItem();
@@ -171,6 +177,8 @@ void AppDelegate::showPreferences() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The item says where it leads: the Settings tab, once the main screens are up.
+    SidebarTabs::navigate(SidebarTab::localTranscription);
 }
 
 void AppDelegate::hideApplication() {
@@ -178,6 +186,7 @@ void AppDelegate::hideApplication() {
         window_->hide();
     if (statusBarController_ && statusBarController_->popover())
         statusBarController_->popover()->hide();
+    noticeWithoutTray();
 }
 
 void AppDelegate::showMainWindow() {

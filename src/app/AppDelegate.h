@@ -89,6 +89,7 @@ private:
     void applicationWillTerminate();
     void watchScreens();
     void mainWindowClosed();
+    void noticeWithoutTray();
     bool isTrayAvailable() const;
 
     Dependencies deps_;

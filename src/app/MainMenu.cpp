@@ -38,8 +38,7 @@ void build(MainWindow& window, AppDelegate& delegate) {
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     QAction* close = file->addAction(QStringLiteral("Close"), &window, &QWidget::close);
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-
-    bar->addMenu(QStringLiteral("View"));
+    // No View menu: the desktop adds nothing to one, so it would open empty.
 }
 
 } // namespace MainMenu

@@ -4,7 +4,7 @@ class AppDelegate;
 class MainWindow;
 
 // The main window's menu bar: the program's menu (About, Check for Updates..., Preferences..., Hide, Quit),
-// "File" with "Close", and an empty "View". Built once.
+// "File" with "Close". Built once.
 namespace MainMenu {
 
 void build(MainWindow& window, AppDelegate& delegate);

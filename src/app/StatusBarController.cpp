@@ -1,8 +1,11 @@
 #include "app/StatusBarController.h"
 
+#include "history/LocalTranscriptionManager.h"
+
 #include "app/MainView.h"
 #include "app/PopoverPlacement.h"
 #include "core/Notifications.h"
+#include "history/LocalTranscriptionManager.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
@@ -97,6 +100,11 @@ StatusBarController::StatusBarController(Dependencies dependencies, QObject* par
                        [this](const Notification& n) { recordingStateChanged(n.userInfo); });
     center.addObserver(Notifications::transcriptionReceived, this,
                        [this](const Notification& n) { transcriptionReceived(n.userInfo); });
+    if (deps_.history) {
+        connect(deps_.history, &LocalTranscriptionManager::transcriptionsChanged, this,
+                &StatusBarController::showNewestFromHistory);
+        showNewestFromHistory();
+    }
 
     recordingIndicatorTimer_ = deps_.clock.makeTimer([this] { pulseTick(); }, true);
     detachRestoreTimer_ = deps_.clock.makeTimer([this] { showDetachedPanel(); });
@@ -219,7 +227,21 @@ void StatusBarController::transcriptionReceived(const QVariantMap& userInfo) {
     const QVariant value = userInfo.value(NotificationKeys::text);
     if (value.typeId() != QMetaType::QString)
         return;
-    const QString text = value.toString();
+    if (value.toString().isEmpty())
+        return;
+    received_ = true;
+    showLastTranscript(value.toString());
+}
+
+void StatusBarController::showNewestFromHistory() {
+    // Only until this run's first transcript: that one is newer than anything loaded.
+    if (received_ || !deps_.history)
+        return;
+    if (const std::optional<LocalTranscription> newest = deps_.history->newest())
+        showLastTranscript(newest->text);
+}
+
+void StatusBarController::showLastTranscript(const QString& text) {
     if (text.isEmpty())
         return;
     lastTranscript_ = text;

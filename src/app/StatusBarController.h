@@ -12,6 +12,7 @@
 class Clock;
 class ClockTimer;
 class DictationCoordinator;
+class LocalTranscriptionManager;
 class MainView;
 class Pasteboard;
 class QAction;
@@ -39,6 +40,8 @@ public:
         std::function<MainView*()> makeMainView;
         // The dictation coordinator, when it exists.
         std::function<DictationCoordinator*()> coordinator;
+        // The history, when there is one: its newest entry is the last transcription until a new one comes.
+        LocalTranscriptionManager* history = nullptr;
     };
 
     explicit StatusBarController(Dependencies dependencies, QObject* parent = nullptr);
@@ -67,6 +70,8 @@ public:
 private:
     void recordingStateChanged(const QVariantMap& userInfo);
     void transcriptionReceived(const QVariantMap& userInfo);
+    void showNewestFromHistory();
+    void showLastTranscript(const QString& text);
     void updateRecordingMenuTitle();
     void startRecordingPulse();
     void stopRecordingPulse();
@@ -82,6 +87,7 @@ private:
     QMenu* menu_;
     QAction* recordingAction_ = nullptr;
     QString lastTranscript_;
+    bool received_ = false;
     QAction* transcriptionItem_ = nullptr;
     QPointer<QWidget> popover_;
     QPointer<QWidget> panel_;

@@ -21,16 +21,6 @@ const QStringList& supportedExtensions() {
     return extensions;
 }
 
-const QStringList& supportedLanguages() {
-    static const QStringList codes{
-        QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("de"),
-        QStringLiteral("it"), QStringLiteral("pt"), QStringLiteral("nl"), QStringLiteral("ja"),
-        QStringLiteral("zh"), QStringLiteral("ru"), QStringLiteral("ko"), QStringLiteral("hi"),
-        QStringLiteral("ar"), QStringLiteral("tr"), QStringLiteral("pl"), QStringLiteral("uk"),
-        QStringLiteral("sv"), QStringLiteral("fi"), QStringLiteral("da"), QStringLiteral("no")};
-    return codes;
-}
-
 std::optional<QString> validateFile(const QUrl& url) {
     if (!url.isLocalFile())
         return QStringLiteral("That doesn't look like a file on this computer.");

@@ -15,7 +15,6 @@ inline constexpr double maxDurationSeconds = 600 * 60;
 inline constexpr qsizetype maxStemBytes = 120;
 
 const QStringList& supportedExtensions(); // lower case, in the order the file chooser lists them
-const QStringList& supportedLanguages();  // the codes the language picker offers, in order
 
 // None when the file can be imported, else the message to show. Only regular files pass: ffmpeg would
 // block for ever on a FIFO or device.

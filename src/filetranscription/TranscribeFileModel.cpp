@@ -1,5 +1,6 @@
 #include "filetranscription/TranscribeFileModel.h"
 
+#include "core/Languages.h"
 #include "core/WhenReady.h"
 #include "filetranscription/FileImport.h"
 #include "filetranscription/SpeakerTranscript.h"
@@ -54,7 +55,7 @@ void TranscribeFileModel::setDragging(bool dragging) {
 }
 
 void TranscribeFileModel::setSelectedSourceLanguage(const QString& code) {
-    if (!FileImport::supportedLanguages().contains(code))
+    if (!Languages::commonCodes().contains(code))
         return;
     selectedSourceLanguage_ = code;
     update();

@@ -65,6 +65,17 @@ bool LocalTranscriptionManager::isTemporaryRecording(const QString& path) const 
 
 // MARK: Options
 
+qsizetype LocalTranscriptionManager::count() const {
+    return model_->history().size();
+}
+
+std::optional<LocalTranscription> LocalTranscriptionManager::newest() const {
+    const HistoryIndex& history = model_->history();
+    if (history.listOrder().empty())
+        return std::nullopt;
+    return history.record(history.listOrder().front());
+}
+
 QList<LocalTranscription> LocalTranscriptionManager::transcriptions() const {
     const HistoryIndex& history = model_->history();
     QList<LocalTranscription> records;

@@ -14,6 +14,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 
 class Clock;
 class ClockTimer;
@@ -45,6 +46,9 @@ public:
     // Copies of every entry (newest first) and of the visible ones, for callers that want plain lists.
     QList<LocalTranscription> transcriptions() const;
     QList<LocalTranscription> filteredTranscriptions() const;
+    // Without copying the list: how many entries there are, and the newest.
+    qsizetype count() const;
+    std::optional<LocalTranscription> newest() const;
     bool isLoading() const { return pendingLoads_ > 0; }
 
     QString searchText() const { return query_.searchText; }

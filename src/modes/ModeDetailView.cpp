@@ -51,8 +51,13 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form narrows to its area: it scrolls down, never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);
+    // The form stands on the page like the list beside it (setWidget turned the fill on).
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);

@@ -9,6 +9,7 @@
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/EmptyState.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -34,6 +35,11 @@ QFuture<bool> ModesView::hasVerifiedLanguageModelProvider(KeychainManager& keych
         }
         return false;
     });
+}
+
+QWidget* ModesView::makeEmptyState(QWidget* parent) {
+    return new EmptyState(QStringLiteral("bolt.horizontal"), 40, QStringLiteral("No modes added yet"),
+                          QStringLiteral("Click '+ Create' to create a new mode"), parent);
 }
 
 ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* parent)
@@ -95,39 +101,29 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     auto* scroll = new QScrollArea(left);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* listHost = new QWidget(scroll);
     listLayout_ = new QVBoxLayout(listHost);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(4);
+    // With no modes at all the list itself says so.
+    listEmpty_ = makeEmptyState(listHost);
+    listLayout_->addWidget(listEmpty_, 1);
     listLayout_->addStretch(1);
     scroll->setWidget(listHost);
+    // The list stands on the page, not on a grey box of its own (setWidget turned the fill on).
+    listHost->setAutoFillBackground(false);
     leftColumn->addWidget(scroll, 1);
     columns->addWidget(left);
 
     right_ = new QStackedWidget(this);
     editor_ = new ModeDetailView(services_.editor, right_);
-    empty_ = new QWidget(right_);
-    auto* emptyColumn = new QVBoxLayout(empty_);
-    emptyColumn->addStretch(1);
-    auto* bolt = new QLabel(empty_);
-    Theme::follow(bolt, [bolt] {
-        QColor faded = Theme::color(NamedColor::AppAccentColor, bolt);
-        faded.setAlphaF(0.7f);
-        bolt->setPixmap(
-            Icons::pixmap(QStringLiteral("bolt.horizontal"), {40, 40}, faded, bolt->devicePixelRatioF()));
-    });
-    bolt->setAlignment(Qt::AlignCenter);
-    auto* none = new QLabel(QStringLiteral("No modes added yet"), empty_);
-    none->setAlignment(Qt::AlignCenter);
-    auto* hint = new QLabel(QStringLiteral("Click '+ Create' to create a new mode"), empty_);
-    hint->setAlignment(Qt::AlignCenter);
-    Theme::followTextColor(hint, NamedColor::AppTextSecondary);
-    emptyColumn->addWidget(bolt);
-    emptyColumn->addWidget(none);
-    emptyColumn->addWidget(hint);
-    emptyColumn->addStretch(1);
+    empty_ = makeEmptyState(right_);
+    blank_ = new QWidget(right_);
     right_->addWidget(editor_);
     right_->addWidget(empty_);
+    right_->addWidget(blank_);
     columns->addWidget(right_, 1);
 
     toast_ = new QLabel(this);
@@ -209,8 +205,10 @@ void ModesView::rebuildList() {
 
 void ModesView::showSelection() {
     const std::optional<Mode> mode = viewModel_.selectedMode();
+    const bool none = viewModel_.modes().isEmpty();
+    listEmpty_->setVisible(none);
     if (!mode) {
-        right_->setCurrentWidget(empty_);
+        right_->setCurrentWidget(none ? blank_ : empty_);
         return;
     }
     if (editor_->modeId() != mode->id)

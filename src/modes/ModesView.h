@@ -48,6 +48,7 @@ public:
     QList<ModeNavigationButton*> rows() const { return rows_; }
     ModeDetailView* editor() const { return editor_; }
     QWidget* emptyState() const { return empty_; }
+    QWidget* listEmptyState() const { return listEmpty_; }
     bool isEditorShown() const;
     QLabel* toast() const { return toast_; }
     QMessageBox* deleteConfirmation() const { return confirm_; }
@@ -71,6 +72,7 @@ private:
     void switchClicked(bool on);
     void checkProvider(std::function<void(bool)> then);
     void placeToast();
+    static QWidget* makeEmptyState(QWidget* parent);
 
     Services services_;
     ModesViewModel& viewModel_;
@@ -82,6 +84,8 @@ private:
     QStackedWidget* right_;
     ModeDetailView* editor_;
     QWidget* empty_;
+    QWidget* listEmpty_;
+    QWidget* blank_;
     QLabel* toast_;
     QMessageBox* confirm_;
     std::optional<bool> verified_;

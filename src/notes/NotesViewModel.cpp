@@ -107,9 +107,9 @@ bool NotesViewModel::deleteList(const QUuid& listId) {
 }
 
 bool NotesViewModel::isNew(const NoteItem& note) const {
-    if (!activeList_)
-        return true;
-    return std::ranges::none_of(activeList_->notes, [&](const NoteItem& n) { return n.id == note.id; });
+    // Asked of the store, not of the notes loaded last: a note a voice command stored a moment ago is not
+    // new although the queued reload has not run yet.
+    return !notes_.noteById(note.id).has_value();
 }
 
 NotesViewModel::SaveResult NotesViewModel::saveNote(const NoteItem& note) {

@@ -112,20 +112,22 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
     buttons->setContentsMargins(32, 0, 32, 0);
     buttons->setSpacing(12);
     auto* skip = new StyledButton(tr("Skip for Now"), StyledButton::Kind::secondary, this);
-    auto* open = new StyledButton(tr("Open System Settings"), StyledButton::Kind::primary, this);
-    for (StyledButton* button : {skip, open}) {
+    QList<StyledButton*> shown{skip};
+    // Without a settings page of the desktop to open there is no button that would open nothing.
+    if (onOpenSystemSettings) {
+        auto* open = new StyledButton(tr("Open System Settings"), StyledButton::Kind::primary, this);
+        open->setIcon(Icons::icon(QStringLiteral("gear"), Qt::white));
+        connect(open, &QAbstractButton::clicked, this, std::move(onOpenSystemSettings));
+        shown << open;
+    }
+    for (StyledButton* button : shown) {
         button->setAccessibleName(button->text());
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         buttons->addWidget(button);
     }
-    open->setIcon(Icons::icon(QStringLiteral("gear"), Qt::white));
     connect(skip, &QAbstractButton::clicked, this, [this] {
         if (onDismiss_)
             onDismiss_();
-    });
-    connect(open, &QAbstractButton::clicked, this, [onOpenSystemSettings = std::move(onOpenSystemSettings)] {
-        if (onOpenSystemSettings)
-            onOpenSystemSettings();
     });
     column->addLayout(buttons);
 }

@@ -5,7 +5,8 @@
 #include <functional>
 
 // Why the program needs to post keys into other windows and how a user gets that here: an X11 session.
-// The sheet never closes itself: its presenter closes it in the two callbacks.
+// The sheet never closes itself: its presenter closes it in the two callbacks. Without an open callback
+// (no settings page of the desktop can help) it shows no "Open System Settings".
 class AccessibilityHelperView : public QDialog {
     Q_OBJECT
 public:

@@ -49,7 +49,7 @@ void DesktopDictationFeedback::playStopSound() {
 void DesktopDictationFeedback::showAlert(const DictationAlert& alert, std::function<void(int)> answered) {
     auto* box = new QMessageBox(alert.style == DictationAlert::Style::warning ? QMessageBox::Warning
                                                                               : QMessageBox::Information,
-                                QString(), alert.messageText);
+                                alert.messageText, alert.messageText);
     box->setInformativeText(alert.informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -1,5 +1,6 @@
 #include "tools/ToolsView.h"
 
+#include "platform/Icons.h"
 #include "tools/WordListViews.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
@@ -74,7 +75,8 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
 
-    auto* tabColumn = new QWidget(this);
+    tabColumn_ = new QWidget(this);
+    QWidget* tabColumn = tabColumn_;
     tabColumn->setFixedWidth(280);
     auto* column = new QVBoxLayout(tabColumn);
     column->setContentsMargins(16, 16, 16, 16);
@@ -97,9 +99,27 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
         button->setCheckable(true);
         button->setAutoExclusive(true);
         button->setText(ToolsTabs::title(tab));
-        Theme::followIcon(button, ToolsTabs::symbol(tab), NamedColor::AppAccentColor);
         button->setFlat(true);
-        button->setStyleSheet("text-align: left; padding: 8px 12px;");
+        button->setCursor(Qt::PointingHandCursor);
+        // The selected page in the accent on a light tint of it, as the Settings column marks its own.
+        Theme::follow(button, [button, tab] {
+            const QColor ink = Theme::color(NamedColor::AppTextPrimary, button);
+            const QColor accent = Theme::color(NamedColor::AppAccentText, button);
+            QColor tint = Theme::color(NamedColor::AppAccentColor, button);
+            tint.setAlphaF(0.1f);
+            QIcon icon;
+            icon.addPixmap(Icons::pixmap(ToolsTabs::symbol(tab), {16, 16}, ink, button->devicePixelRatioF()),
+                           QIcon::Normal, QIcon::Off);
+            icon.addPixmap(
+                Icons::pixmap(ToolsTabs::symbol(tab), {16, 16}, accent, button->devicePixelRatioF()),
+                QIcon::Normal, QIcon::On);
+            button->setIcon(icon);
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: none; "
+                               "border-radius: 8px; background: transparent; color: %1; }"
+                               "QPushButton:checked { background: %2; color: %3; }")
+                    .arg(ink.name(), tint.name(QColor::HexArgb), accent.name()));
+        });
         button->setEnabled(tab != ToolsTab::styles || bool(environment_.makeStyles));
         // Toggled rather than clicked: assistive technologies toggle a checkable button without a click.
         group->addButton(button);
@@ -126,6 +146,8 @@ void ToolsView::select(ToolsTab tab) {
         buttons_.at(i)->setChecked(tabs.at(i) == tab);
     delete page_;
     page_ = nullptr;
+    // The Styles screen brings its own back control and takes the whole width.
+    tabColumn_->setVisible(tab != ToolsTab::styles);
     switch (tab) {
     case ToolsTab::tools:
         page_ = new SettingsToolsView(environment_, this);

@@ -23,8 +23,8 @@ QString symbol(ToolsTab tab);
 QList<ToolsTab> allCases(); // display order: Assistants, Styles, Snippets, Dictionary
 } // namespace ToolsTabs
 
-// The Tools tab of the main window: a column of the four tool pages beside the selected one. Only the
-// selected page exists; switching away discards it.
+// The Tools tab of the main window: a column of the four tool pages beside the selected one (Styles takes the
+// whole tab). Only the selected page exists; switching away discards it.
 class ToolsView : public QWidget {
     Q_OBJECT
 public:
@@ -39,5 +39,6 @@ private:
     ToolsTab selected_ = ToolsTab::tools;
     QList<QPushButton*> buttons_;
     QHBoxLayout* row_ = nullptr;
+    QWidget* tabColumn_ = nullptr;
     QWidget* page_ = nullptr;
 };

@@ -1,37 +1,29 @@
 #include "ui/AccentSwitchToggle.h"
 
+#include "ui/Spring.h"
 #include "ui/Theme.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QVariantAnimation>
 
-AccentSwitch::AccentSwitch(QWidget* parent) : QAbstractButton(parent), knob_(new QVariantAnimation(this)) {
+AccentSwitch::AccentSwitch(QWidget* parent)
+    : QAbstractButton(parent), knob_(new SpringAnimation(0.2, 0.8, this)) {
     setCheckable(true);
     setFixedSize(54, 24);
-    // A damped spring of about 0.2 s: a quick ease out with the slightest overshoot.
-    knob_->setDuration(250);
-    QEasingCurve spring(QEasingCurve::OutBack);
-    spring.setOvershoot(0.6);
-    knob_->setEasingCurve(spring);
-    connect(knob_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        knobOffset_ = value.toReal();
-        update();
-    });
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        knob_->stop();
-        knob_->setStartValue(knobOffset_);
-        knob_->setEndValue(restingOffset(on));
-        knob_->start();
-    });
+    // The program's one spring: a quick move with the slightest overshoot.
+    knob_->jumpTo(restingOffset(false));
+    connect(knob_, &SpringAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) { knob_->setTarget(restingOffset(on)); });
+}
+
+qreal AccentSwitch::knobOffset() const {
+    return knob_->value();
 }
 
 void AccentSwitch::checkStateSet() {
     QAbstractButton::checkStateSet();
-    knob_->stop();
-    knobOffset_ = restingOffset(isChecked());
+    knob_->jumpTo(restingOffset(isChecked()));
     update();
 }
 
@@ -44,7 +36,7 @@ void AccentSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(isChecked() ? Theme::color(NamedColor::AppAccentColor, this) : QColor(0x8E, 0x8E, 0x93));
     painter.drawRoundedRect(track, 12, 12);
     QRectF knob(0, 0, 30, 20);
-    knob.moveCenter(track.center() + QPointF(knobOffset_, 0));
+    knob.moveCenter(track.center() + QPointF(knobOffset(), 0));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(knob, 10, 10);
 }

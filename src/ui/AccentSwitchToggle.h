@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QLabel;
-class QVariantAnimation;
+class SpringAnimation;
 
 // The switch drawn on its own: a 54 by 24 track, accent when on and grey when off, with a white knob that
 // springs 8 points right of centre when on and 8 left when off. Only the switch takes clicks.
@@ -14,7 +14,7 @@ public:
     explicit AccentSwitch(QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {54, 24}; }
-    qreal knobOffset() const { return knobOffset_; } // where the knob is drawn now, from the centre
+    qreal knobOffset() const; // where the knob is drawn now, from the centre
     static qreal restingOffset(bool on) { return on ? 8 : -8; }
 
 protected:
@@ -23,8 +23,7 @@ protected:
     void checkStateSet() override;
 
 private:
-    qreal knobOffset_ = -8;
-    QVariantAnimation* knob_;
+    SpringAnimation* knob_;
 };
 
 // A row of a label, a flexible space and the switch. The row's on state lives with the screen that owns it.

@@ -137,17 +137,28 @@ TEST_F(AppFixture, WithTheTutorialContinueMarksTheProgramReady) {
     EXPECT_EQ(app->window().pages()->currentWidget(), app->contentView());
 }
 
-TEST_F(AppFixture, TheMenuBarHoldsTheProgramsMenuFileAndView) {
+TEST_F(AppFixture, TheMenuBarHoldsTheProgramsMenuAndFile) {
     auto app = launch(false);
     QStringList menus;
     for (QAction* action : app->window().menuBar()->actions())
         menus << action->text();
-    EXPECT_EQ(menus, QStringList({"Corvellan", "File", "View"}));
+    EXPECT_EQ(menus, QStringList({"Corvellan", "File"})) << "no empty View menu";
     QStringList items;
     for (QAction* action : app->window().menuBar()->actions().first()->menu()->actions())
         items << (action->isSeparator() ? QString("-") : action->text());
     EXPECT_EQ(items, QStringList({"About Corvellan", "-", "Check for Updates...", "-", "Preferences...", "-",
                                   "Hide Corvellan", "-", "Quit Corvellan"}));
+}
+
+TEST_F(AppFixture, PreferencesBringsTheWindowBackOnTheSettingsTab) {
+    auto app = launch(true);
+    clock.advance(100);
+    ASSERT_NE(app->contentView(), nullptr);
+    app->window().hide();
+    app->delegate().showPreferences();
+    EXPECT_TRUE(app->window().isVisible());
+    EXPECT_EQ(app->contentView()->selectedTab(), SidebarTab::localTranscription)
+        << "Preferences opens Settings";
 }
 
 TEST_F(AppFixture, ClosingTheWindowKeepsTheProgramAndOpeningBringsItBack) {
@@ -197,7 +208,7 @@ TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
 
 } // namespace
 
-TEST_F(AppFixture, WithoutATrayClosingTheWindowSaysOnceHowToGetItBack) {
+TEST_F(AppFixture, WithoutATrayHidingOrClosingTheWindowSaysOnceHowToGetItBack) {
     bool tray = true;
     trayAvailable = [&tray] { return tray; };
     auto app = launch(true);
@@ -207,12 +218,17 @@ TEST_F(AppFixture, WithoutATrayClosingTheWindowSaysOnceHowToGetItBack) {
     EXPECT_TRUE(shown.isEmpty()) << "a tray leads back to the window";
 
     tray = false; // the tray host went away
+    // Hide (Ctrl+H) first, then the close button: the notice comes with the first of them, and only once.
     for (int i = 0; i < 2; ++i) {
         app->delegate().showMainWindow();
         QCoreApplication::processEvents();
         EXPECT_TRUE(app->window().isVisible());
-        app->window().close();
+        if (i == 0)
+            app->delegate().hideApplication();
+        else
+            app->window().close();
         EXPECT_FALSE(app->window().isVisible());
+        EXPECT_EQ(shown.size(), 1);
     }
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].title, AppDelegate::noTrayTitle);

@@ -124,6 +124,7 @@ TEST_F(HubFixture, EachSearchShowsItsSectionsNotesAndRenumberedTasks) {
     addTaskList("Sprint", {{"Write tests", TaskStatus::todo},
                            {"Ship release", TaskStatus::done},
                            {"Review PR", TaskStatus::inProgress}});
+    links.contact = QUrl("https://corvellan.example/contact"); // something for the community block to show
     show();
 
     struct Case {
@@ -287,9 +288,18 @@ TEST_F(HubFixture, LinksNavigateAndCardsOpenOnlyTheAddressesTheyHave) {
     ASSERT_NE(button("Report Bug"), nullptr);
     button("Report Bug")->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://corvellan.example/contact")});
-    // No invite or profile address in this build: the buttons stay disabled.
-    EXPECT_FALSE(button("Join Discord")->isEnabled());
-    EXPECT_FALSE(button("Follow @corvellan")->isEnabled());
+    // No invite or profile address in this build: those cards are not shown; the one with an address is.
+    EXPECT_TRUE(button("Report Bug")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("Join Discord")->isVisibleTo(view.get()));
+    EXPECT_FALSE(button("Follow @corvellan")->isVisibleTo(view.get()));
+}
+
+TEST_F(HubFixture, ABuildWithoutAnyLinkAddressShowsNoCommunityBlock) {
+    show();
+    view->setSearchText("x");
+    view->setSearchText("");
+    EXPECT_TRUE(view->communityBlock()->isHidden());
+    EXPECT_FALSE(view->howToBlock()->isHidden());
 }
 
 class FfmpegCard : public HubFixture {

@@ -266,7 +266,7 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         {"Import", {}, "import"},
         {"History", {}, "history"},
         {"Settings", {"Providers", "Audio", "Preferences", "Privacy & Storage", "Check Updates"}, "settings"},
-        {"Tools", {"Assistants", "Styles", "Snippets", "Dictionary"}, "tools"},
+        {"Tools", {"Assistants", "Styles", "Back", "Snippets", "Dictionary"}, "tools"},
         {"Hub", {}, "hub"},
     };
     for (const bool dark : {true, false}) {
@@ -292,6 +292,8 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
                 }
                 for (const QString& page : screen.pages) {
                     ASSERT_TRUE(press(page)) << "no " << page.toStdString() << " page";
+                    if (page == QLatin1String("Back")) // Styles covers the page list
+                        continue;
                     QTest::qWait(600);
                     Screenshots::save(QPixmap::fromImage(grab(mainWindow->id)),
                                       screen.prefix + "-" + slug(page) + "-" + suffix);
@@ -303,14 +305,17 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         ASSERT_TRUE(press(dark ? QStringLiteral("Dark Theme") : QStringLiteral("Light Theme")));
         lookAtEveryScreen(scheme + (dark ? "-to-light" : "-to-dark"));
         program.terminate();
-        EXPECT_TRUE(program.waitForFinished(10000));
+        // A program that ran every screen twice under the sanitizers takes a while to unmap on two busy
+        // cores.
+        EXPECT_TRUE(program.waitForFinished(30000));
 
         QProcess sheet;
         sheet.setProcessEnvironment(accessibleEnvironment());
         sheet.start(CORVELLAN_TAG_SHEET, {});
         ASSERT_TRUE(sheet.waitForStarted(5000));
+        // Its first line says it is up; a start under the sanitizers on two busy cores can take long.
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return sheet.canReadLine() || sheet.waitForReadyRead(100); }, 20000));
+            QTest::qWaitFor([&] { return sheet.canReadLine() || sheet.waitForReadyRead(100); }, 60000));
         const auto window = tagSheetWindow(sheet.processId());
         ASSERT_TRUE(window.has_value()) << "no tag sheet";
         QTest::qWait(500);

@@ -2,6 +2,7 @@
 #include "ShellDoubles.h"
 #include "app/MainView.h"
 #include "core/Notifications.h"
+#include "history/LocalTranscriptionManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeClock.h"
@@ -208,6 +209,33 @@ TEST_F(TrayFixture, WithoutACoordinatorNoPanelIsShown) {
     controller->showDetachedPanel();
     EXPECT_EQ(controller->panelWindow(), nullptr);
     EXPECT_FALSE(controller->isDetached());
+}
+
+} // namespace
+
+namespace {
+
+// At start the tray's last transcription is the newest one in the history, until this run dictates one.
+TEST(TrayAtStart, TheLastTranscriptionComesFromTheHistoryUntilANewOneArrives) {
+    TestServices services{AppServices::Layer::engines};
+    LocalTranscriptionManager& history = LocalTranscriptionManager::shared();
+    const QDateTime later = QDateTime::currentDateTime().addDays(1);
+    QFuture<LocalTranscriptionManager::Result> saved = history.saveTranscription(
+        {.id = QUuid::createUuid(), .text = "Newest words", .createdAt = later, .updatedAt = later});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.isFinished(); }, 10000));
+    ASSERT_TRUE(saved.result().has_value());
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("defaults.conf")};
+    MemoryPasteboard pasteboard;
+    FakeClock clock;
+    StatusBarController tray({defaults, pasteboard, clock, {}, {}, &history});
+    EXPECT_EQ(tray.transcriptionMenuItem()->text(), "Last Transcription: Newest words");
+    EXPECT_TRUE(tray.transcriptionMenuItem()->isEnabled());
+
+    NotificationCenter::shared().post(Notifications::transcriptionReceived, nullptr, {{"text", "Just now"}});
+    history.loadTranscriptions(); // a reload of the history does not take its place
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.isLoading(); }, 10000));
+    EXPECT_EQ(tray.transcriptionMenuItem()->text(), "Last Transcription: Just now");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
+#include "history/views/RecordingPlayback.h"
+#include "history/views/TranscriptionHistoryView.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +12,9 @@
 #include "storage/LocalStorageManager.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakePasteboard.h"
 #include "support/TestServices.h"
+#include "ui/EmptyState.h"
 
 #include "support/SqlProbe.h"
 
@@ -354,4 +358,22 @@ TEST_F(HistoryManager, DeletingManyRemovesRowsAndRecordingsInOneChangeOfTheList)
     ASSERT_TRUE(await(manager->deleteTranscriptions(manager->transcriptions())).has_value());
     EXPECT_TRUE(manager->transcriptions().isEmpty());
     EXPECT_TRUE(database.getAllTranscriptions()->isEmpty());
+}
+
+// A history the search hides says so; an empty history shows its empty list, as it always did.
+TEST_F(HistoryManager, TheScreenSaysWhenTheSearchHidesEveryRecord) {
+    FakePasteboard pasteboard;
+    TranscriptionHistoryView screen(
+        *manager, clock, CardServices{pasteboard, FilePanels::desktop(), &RecordingPlaybacks::make});
+    screen.show();
+    EXPECT_FALSE(screen.noMatchState()->isVisibleTo(&screen)) << "nothing stored is no search result";
+    ASSERT_TRUE(save(entry("Banana bread")).has_value());
+    manager->setSearchText("zebra");
+    clock.advance(LocalTranscriptionManager::searchDebounceMs);
+    ASSERT_TRUE(waitUntil([&] { return screen.noMatchState()->isVisibleTo(&screen); }));
+    EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
+    manager->setSearchText("");
+    clock.advance(LocalTranscriptionManager::searchDebounceMs);
+    ASSERT_TRUE(waitUntil([&] { return screen.list()->isVisibleTo(&screen); }));
+    EXPECT_FALSE(screen.noMatchState()->isVisibleTo(&screen));
 }

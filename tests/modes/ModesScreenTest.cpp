@@ -112,6 +112,7 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     view().show();
     EXPECT_EQ(storedNames(), QStringList{}); // "Default" goes at start
     EXPECT_FALSE(view().isEditorShown());
+    EXPECT_TRUE(view().listEmptyState()->isVisible()) << "an empty list says so inside itself";
 
     view().createButton()->click();
     view().createButton()->click();
@@ -119,6 +120,7 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     ASSERT_EQ(view().rows().size(), 2);
     EXPECT_TRUE(view().rows().at(1)->isSelected());
     EXPECT_EQ(view().editor()->nameField()->text(), "Mode 2");
+    EXPECT_FALSE(view().listEmptyState()->isVisible());
 
     view().rows().at(0)->click();
     EXPECT_EQ(view().editor()->nameField()->text(), "Mode 1");
@@ -150,6 +152,7 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     EXPECT_TRUE(storedNames().isEmpty());
     EXPECT_FALSE(model().selectedModeID().has_value());
     EXPECT_FALSE(view().isEditorShown());
+    EXPECT_TRUE(view().listEmptyState()->isVisible());
     model().updateMode(edited);
     EXPECT_TRUE(storedNames().isEmpty());
 }

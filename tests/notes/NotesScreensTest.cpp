@@ -224,6 +224,9 @@ TEST_F(NotesScreens, TheActionBarFollowsContentCommandAndVerification) {
         EXPECT_EQ(!panel.commandField()->lineEdit()->isReadOnly(), c.fieldEnabled)
             << (c.text + "|" + c.command).toStdString();
         EXPECT_EQ(panel.settingsClickArea()->isVisibleTo(&panel), !c.verified);
+        // A note not stored yet offers no copy, bookmark or delete.
+        for (QToolButton* action : {panel.copyButton(), panel.bookmarkButton(), panel.deleteButton()})
+            EXPECT_EQ(action->isVisibleTo(&panel), !c.isNew) << action->accessibleName().toStdString();
     }
 }
 
@@ -401,10 +404,10 @@ TEST_F(NotesScreens, ANewNoteIsStoredOnlyBySaveAndAFailedSaveKeepsTheEditorOpen)
     EXPECT_EQ(sql.rows("SELECT description || '|' || sort_order FROM notes"), QStringList{"First|0"});
     EXPECT_EQ(cardTexts(view->shownItems()), QStringList{"hello"});
 
-    // A note whose id is stored in another list cannot be inserted: the editor says so and stays open.
-    NoteItem clash = view->viewModel().makeNewNote();
-    clash.id = addNote(addList("Other", 50), "elsewhere");
-    view->viewModel().openEditor(clash);
+    // A note whose list went away cannot be inserted: the editor says so and stays open.
+    NoteItem orphan = view->viewModel().makeNewNote();
+    orphan.listId = QUuid::createUuid();
+    view->viewModel().openEditor(orphan);
     settle();
     type(editor()->textBox()->editor(), "mine");
     editor()->primaryButton()->click();

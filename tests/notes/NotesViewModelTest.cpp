@@ -60,10 +60,12 @@ TEST_F(NotesModel, SavingInsertsNewNotesAndUpdatesOnlyTheContentOfExistingOnes) 
     ASSERT_EQ(model->saveNote(note), NotesViewModel::SaveResult::saved);
     EXPECT_EQ(sql.value("SELECT sort_order || '|' || uses || '|' || category FROM notes"), "0|0|Idea");
     EXPECT_EQ(store->noteById(note.id)->createdAt, clock.now());
-    // Judged on the notes loaded last: before the queued refresh the same note counts as new and fails.
-    EXPECT_EQ(model->saveNote(note), NotesViewModel::SaveResult::failed);
+    // Judged by the store: before the queued refresh the same note is already stored, and is updated.
+    EXPECT_FALSE(model->isNew(note));
+    EXPECT_EQ(model->saveNote(note), NotesViewModel::SaveResult::saved);
+    EXPECT_EQ(sql.value("SELECT count(*) FROM notes"), "1");
     settle();
-    EXPECT_EQ(model->refreshCounter(), 1);
+    EXPECT_EQ(model->refreshCounter(), 2); // one per save
     EXPECT_FALSE(model->isNew(note));
 
     ASSERT_TRUE(sql.exec("UPDATE notes SET sort_order = 4, uses = 3"));
@@ -81,19 +83,22 @@ TEST_F(NotesModel, SavingInsertsNewNotesAndUpdatesOnlyTheContentOfExistingOnes) 
     EXPECT_EQ(sql.value("SELECT uses FROM notes"), "3");
 }
 
-TEST_F(NotesModel, ASaveIntoAGoneListOrOfAnIdStoredElsewhereFails) {
+TEST_F(NotesModel, ASaveIntoAGoneListFailsAndANoteStoredInAnotherListIsUpdatedThere) {
     makeModel();
-    const auto other = store->createList("Other");
-    const QUuid elsewhere = addNote(other->id, "elsewhere");
-    NoteItem clash = newNote("clash");
-    clash.id = elsewhere;
-    EXPECT_EQ(model->saveNote(clash), NotesViewModel::SaveResult::failed);
-
     NoteItem orphan = newNote("orphan");
     orphan.listId = QUuid::createUuid();
     EXPECT_EQ(model->saveNote(orphan), NotesViewModel::SaveResult::failed);
     settle();
     EXPECT_EQ(model->refreshCounter(), 0);
+
+    // Whether a note is new is the store's answer, whichever list shows: no second row of that id.
+    const auto other = store->createList("Other");
+    const QUuid elsewhere = addNote(other->id, "elsewhere");
+    NoteItem same = newNote("changed");
+    same.id = elsewhere;
+    EXPECT_FALSE(model->isNew(same));
+    EXPECT_EQ(model->saveNote(same), NotesViewModel::SaveResult::saved);
+    EXPECT_EQ(sql.rows("SELECT note_text FROM notes"), QStringList{"changed"});
 }
 
 TEST_F(NotesModel, DeletingTheActiveListMakesTheNewestRemainingOneActive) {

@@ -55,6 +55,8 @@ TEST(AccessibilityHelperView, TheStepsLeadToAnX11Session) {
           QStringLiteral("Log in to that session"), QStringLiteral("Return to Corvellan and try again")})
         EXPECT_TRUE(shown.contains(step)) << step.toStdString();
     EXPECT_TRUE(shown.contains("To enable accessibility:"));
+    EXPECT_EQ(button(sheet, "Open System Settings"), nullptr) << "nothing to open, no button";
+    EXPECT_NE(button(sheet, "Skip for Now"), nullptr);
 }
 
 } // namespace

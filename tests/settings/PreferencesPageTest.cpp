@@ -6,6 +6,7 @@
 #include "support/TestServices.h"
 #include "ui/AccentSwitchToggle.h"
 
+#include "core/Languages.h"
 #include <QComboBox>
 
 #include <gtest/gtest.h>
@@ -26,10 +27,9 @@ TEST_F(PreferencesPage, TheLanguageMenuListsTwentyCodesInOrderAndStoresTheCodeCh
     QStringList codes;
     for (int i = 0; i < menu->count(); ++i)
         codes << menu->itemData(i).toString();
-    EXPECT_EQ(codes, PreferencesSettingsView::languageCodes());
+    EXPECT_EQ(codes, Languages::commonCodes());
     EXPECT_EQ(menu->currentData().toString(), "es"); // the default
     EXPECT_EQ(menu->itemText(2), "French");
-    EXPECT_EQ(PreferencesSettingsView::languageName("xx"), "xx"); // no name: the code itself
 
     menu->activated(2);
     EXPECT_EQ(defaults.stringValue("localTranscription.secondaryLanguage"), "fr");

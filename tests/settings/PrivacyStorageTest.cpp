@@ -234,8 +234,7 @@ TEST_F(PrivacyPage, StorageFiguresArriveFromTheWorkerAndDeletingKeepsHiddenEntri
     cache.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache.usage().has_value(); }, 5000));
     EXPECT_EQ(cache.usage()->recordingsCount, 1);
-    EXPECT_EQ(PrivacyStorageSettingsView::usageText(*cache.usage()),
-              QLocale().formattedDataSize(2500, 1, QLocale::DataSizeSIFormat));
+    EXPECT_EQ(PrivacyStorageSettingsView::usageText(*cache.usage()), "3 KB");
 
     page.deleteAllRecordings();
     ASSERT_TRUE(

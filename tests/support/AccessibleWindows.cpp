@@ -34,8 +34,8 @@ bool walk(AtspiAccessible* object, const std::function<bool(AtspiAccessible*)>& 
 
 bool isButton(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
-    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON || role == ATSPI_ROLE_CHECK_BOX ||
-           role == ATSPI_ROLE_RADIO_BUTTON;
+    return role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON ||
+           role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_RADIO_BUTTON;
 }
 
 bool isTextField(AtspiAccessible* object) {
@@ -254,19 +254,26 @@ bool setText(qint64 pid, const QString& fieldName, const QString& text) {
 
 namespace {
 
+std::optional<QRect> screenRect(AtspiAccessible* object) {
+    std::optional<QRect> rect;
+    AtspiComponent* component = atspi_accessible_get_component_iface(object);
+    if (!component)
+        return rect;
+    if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+        rect = QRect(box->x, box->y, box->width, box->height);
+        g_free(box);
+    }
+    g_object_unref(component);
+    return rect;
+}
+
 std::optional<QPoint> centerWhere(qint64 pid, const QString& name,
                                   const std::function<bool(AtspiAccessible*)>& matches) {
     std::optional<QPoint> center;
     withObject(pid, name, matches, [&](AtspiAccessible*, AtspiAccessible* object) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(object);
-        if (!component)
-            return;
-        if (AtspiRect* box = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-            if (box->width > 0 && box->height > 0)
-                center = QPoint(box->x + box->width / 2, box->y + box->height / 2);
-            g_free(box);
-        }
-        g_object_unref(component);
+        const std::optional<QRect> box = screenRect(object);
+        if (box && box->width() > 0 && box->height() > 0)
+            center = QPoint(box->x() + box->width() / 2, box->y() + box->height() / 2);
     });
     return center;
 }
@@ -279,6 +286,42 @@ std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName) {
 
 std::optional<QPoint> centerOf(qint64 pid, const QString& name) {
     return centerWhere(pid, name, [](AtspiAccessible*) { return true; });
+}
+
+std::optional<Placement> placementOf(qint64 pid, const QString& name) {
+    std::optional<Placement> placement;
+    withObject(
+        pid, name,
+        [](AtspiAccessible* object) {
+            return atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_LABEL;
+        },
+        [&](AtspiAccessible* window, AtspiAccessible* object) {
+            const std::optional<QRect> box = screenRect(object);
+            const std::optional<QRect> frame = screenRect(window);
+            if (box && frame)
+                placement = Placement{*box, *frame};
+        });
+    return placement;
+}
+
+bool showsNamed(qint64 pid, const QString& name) {
+    return withObject(pid, name, isShowing, [](AtspiAccessible*, AtspiAccessible*) {});
+}
+
+QList<QRect> horizontalScrollBars(qint64 pid) {
+    QList<QRect> found;
+    withObject(
+        pid, QString(),
+        [&](AtspiAccessible* object) {
+            if (atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_SCROLL_BAR && isShowing(object)) {
+                const std::optional<QRect> box = screenRect(object);
+                if (box && box->width() > box->height() && box->height() > 0)
+                    found << *box;
+            }
+            return false;
+        },
+        [](AtspiAccessible*, AtspiAccessible*) {});
+    return found;
 }
 
 std::optional<QString> descriptionOf(qint64 pid, const QString& name) {

@@ -3,6 +3,7 @@
 // program must expose itself: start a Qt program with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,20 @@ bool pressMenuItemWithin(qint64 pid, const QString& containerName, const QString
 std::optional<QPoint> textFieldCenter(qint64 pid, const QString& fieldName);
 // The middle of the program's object of this name (any role) on the screen; none when there is none.
 std::optional<QPoint> centerOf(qint64 pid, const QString& name);
+
+// The screen rectangle of the program's control of this name (any role but a label, which may share a
+// field's name), and of the window holding it; none when there is none.
+struct Placement {
+    QRect object;
+    QRect window;
+};
+std::optional<Placement> placementOf(qint64 pid, const QString& name);
+
+// Whether an object of this name (any role) shows on the screen: a hidden one may still be on the bus.
+bool showsNamed(qint64 pid, const QString& name);
+
+// The screen rectangles of the scroll bars showing in the program's windows that run sideways.
+QList<QRect> horizontalScrollBars(qint64 pid);
 
 // The accessible names of the labels in every window of the program.
 QStringList labels(qint64 pid);

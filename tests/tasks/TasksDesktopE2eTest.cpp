@@ -27,7 +27,8 @@ namespace {
 
 class TasksInTheSession : public ::testing::Test {
 protected:
-    void start(const QVariantMap& settings = {}) {
+    // Starts the program on the Tasks tab; with emptyList it waits for the empty list's state.
+    void start(const QVariantMap& settings = {}, bool emptyList = true) {
         {
             UserDefaults defaults(UserDefaults::defaultFilePath());
             for (auto it = settings.begin(); it != settings.end(); ++it)
@@ -41,7 +42,9 @@ protected:
         program.start(CORVELLAN_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted(5000));
         ASSERT_TRUE(press("Tasks", 60000)) << "no Tasks tab";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return labelsInclude("Task", "No tasks added yet"); }, 20000));
+        if (emptyList) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return labelsInclude("Task", "No tasks added yet"); }, 20000));
+        }
     }
     void TearDown() override { quit(); }
 
@@ -99,6 +102,27 @@ TEST_F(TasksInTheSession, NewTasksGoOnTopAndAFinishedOneReachesTheStatistics) {
               (QStringList{"Default|Call the bank|0|Done", "Default|Buy milk|1|To Do"}));
     EXPECT_EQ(rows("SELECT tasks_created, tasks_completed FROM activity_stats WHERE id = 1"),
               QStringList{"2|1"});
+}
+
+// A task in progress is neither to do nor done: it is listed under "All" only, and stays there.
+TEST_F(TasksInTheSession, ATaskInProgressIsListedUnderAll) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    addTask("Paint the fence");
+    quit();
+    ASSERT_TRUE(SqlProbe(QDir(DataFolder::path()).filePath("app.sqlite3"))
+                    .exec("UPDATE tasks SET status = 'In Progress' WHERE title = 'Paint the fence'"));
+    ASSERT_NO_FATAL_FAILURE(start({}, false));
+    const auto listed = [&] { return AccessibleWindows::showsNamed(program.processId(), "Paint the fence"); };
+    const auto nothingMatches = [&] {
+        return AccessibleWindows::showsNamed(program.processId(), "No matching tasks found");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(listed, 20000)) << tree();
+    ASSERT_TRUE(press("To Do"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nothingMatches() && !listed(); }, 10000)) << tree();
+    ASSERT_TRUE(press("All"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() && !nothingMatches(); }, 10000)) << tree();
+    quit();
+    EXPECT_EQ(rows("SELECT status FROM tasks WHERE title = 'Paint the fence'"), QStringList{"In Progress"});
 }
 
 TEST_F(TasksInTheSession, ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithReturn) {

@@ -57,6 +57,17 @@ protected:
             .afterGeneration = {},
             .takePendingTaskText = [this] { return std::exchange(pending, std::nullopt); }};
     }
+    // The environment with a generator that asks server, behind a verified OpenAI key.
+    TasksEnvironment environmentWithAI(FakeHttpServer& server) {
+        chat.emplace(KeychainManager::shared(), services_.defaults());
+        chat->setBaseURLResolver([&server](ProviderType) { return server.url("/v1").toString(); });
+        api.emplace(*chat, KeychainManager::shared(), services_.defaults());
+        EXPECT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());
+        services_.defaults().setValue(ProviderVerification::verifiedKey("openai"), true);
+        TasksEnvironment withAI = environment();
+        withAI.generator = &*api;
+        return withAI;
+    }
     TaskEditorSlideInView& editor() { return *view->editor(); }
     void type(const QString& title, const QString& description = {}) {
         editor().titleField()->lineEdit()->setText(title);
@@ -73,6 +84,8 @@ protected:
     FakeClock clock;
     SqlProbe sql{services_.database().db()};
     std::optional<QString> pending;
+    std::optional<OpenAIService> chat;
+    std::optional<TasksAPI> api;
     std::unique_ptr<TasksView> view;
 };
 
@@ -107,13 +120,7 @@ TEST_F(TasksScreen, TheEditorsButtonFollowsTitleAndCommandAndSavesTrimmedWithIts
 
 TEST_F(TasksScreen, TheDescriptionIsReadOnlyWhileItsEnhancementRunsAndALateAnswerNeverReplacesNewText) {
     FakeHttpServer server;
-    OpenAIService chat(KeychainManager::shared(), services_.defaults());
-    chat.setBaseURLResolver([&](ProviderType) { return server.url("/v1").toString(); });
-    TasksAPI api(chat, KeychainManager::shared(), services_.defaults());
-    ASSERT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());
-    services_.defaults().setValue(ProviderVerification::verifiedKey("openai"), true);
-    TasksEnvironment withAI = environment();
-    withAI.generator = &api;
+    const TasksEnvironment withAI = environmentWithAI(server);
     view = std::make_unique<TasksView>(withAI);
     const QByteArray reply = R"({"choices":[{"message":{"content":"Buy oat milk today."}}]})";
 
@@ -338,6 +345,74 @@ TEST_F(TasksScreen, StatusTabsAreRadioButtonsThatFilterWhenToggledAndClearTheBoo
     tabs[2]->click();
     EXPECT_EQ(view->model().selectedStatusTab(), 2);
     EXPECT_EQ(checked(), (QList<bool>{false, false, true}));
+}
+
+} // namespace
+
+namespace {
+
+// An empty list invites a first task; a list whose tasks the search hides says nothing matches.
+TEST_F(TasksScreen, AnEmptyListAndASearchWithoutMatchSayDifferentThings) {
+    view->show();
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view.get()))
+                texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(shownTexts().contains("No tasks added yet"));
+    TaskItem task = view->newTask();
+    task.title = "Call the plumber";
+    ASSERT_TRUE(view->model().addTask(task));
+    view->model().setSearchText("invoice");
+    QApplication::processEvents();
+    EXPECT_TRUE(shownTexts().contains("No matching tasks found"));
+    EXPECT_FALSE(shownTexts().contains("No tasks added yet"));
+    view->model().setSearchText("");
+    QApplication::processEvents();
+    EXPECT_FALSE(shownTexts().contains("No matching tasks found"));
+}
+
+} // namespace
+
+namespace {
+
+// Return in the selector's search field picks no list: its rows are no default button.
+TEST_F(TasksScreen, ReturnInTheListSelectorPicksNothing) {
+    ASSERT_TRUE(view->model().createList("Garden"));
+    ASSERT_TRUE(view->model().createList("Kitchen"));
+    const QUuid active = view->model().activeTaskList()->id;
+    TaskListSelectorDialog selector(view->model(), nullptr);
+    selector.show();
+    selector.searchField()->setFocus();
+    QTest::keyClick(selector.searchField(), Qt::Key_Return);
+    EXPECT_TRUE(selector.isVisible());
+    EXPECT_EQ(view->model().activeTaskList()->id, active);
+}
+
+// Escape while a list is being generated leaves the dialog up, and the answer, an error here, shows in it.
+TEST_F(TasksScreen, EscapeDuringAGenerationKeepsTheDialogAndItsError) {
+    FakeHttpServer server;
+    const TasksEnvironment withAI = environmentWithAI(server);
+    view = std::make_unique<TasksView>(withAI);
+    server.enqueue({.status = 500,
+                    .headers = {{"Content-Type", "application/json"}},
+                    .body = R"({"error":{"message":"overloaded"}})",
+                    .delayMs = 300});
+    NewTaskListView dialog(view->model(), withAI, nullptr);
+    dialog.show();
+    dialog.nameField()->lineEdit()->setText("Launch");
+    dialog.promptEditor()->editor()->setPlainText("Plan a product launch");
+    dialog.create();
+    ASSERT_TRUE(dialog.isGenerating());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isGenerating(); }, 10000));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.shownError().isEmpty());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible()) << "once the generation is over, Escape cancels";
 }
 
 } // namespace

@@ -100,11 +100,11 @@ HelpCard* linkCard(const QString& icon, const QString& title, const QString& des
                    const QString& buttonTitle, const QUrl& address, std::function<void(const QUrl&)> open,
                    QWidget* parent) {
     auto* pill = new HelpPillButton(buttonTitle);
-    const bool usable = address.isValid() && !address.isRelative();
-    pill->setEnabled(usable);
-    if (usable)
-        QObject::connect(pill, &QAbstractButton::clicked, pill, [address, open] { open(address); });
-    return new HelpCard(icon, title, description, pill, parent);
+    QObject::connect(pill, &QAbstractButton::clicked, pill, [address, open] { open(address); });
+    auto* card = new HelpCard(icon, title, description, pill, parent);
+    // A build without the address has nowhere to lead: no card rather than a greyed button.
+    card->setVisible(address.isValid() && !address.isRelative());
+    return card;
 }
 
 HotkeyBadge::HotkeyBadge(QWidget* parent)

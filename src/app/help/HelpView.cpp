@@ -327,10 +327,20 @@ QWidget* HelpView::buildCommunity() {
     auto* supportLine = new QHBoxLayout(supportRow);
     supportLine->setContentsMargins(0, 0, 0, 0);
     supportLine->setSpacing(12);
-    supportLine->addWidget(linkCard(QStringLiteral("ladybug.fill"), QStringLiteral("Report a Bug"),
-                                    QStringLiteral("Found something not working? Let us know."),
-                                    QStringLiteral("Report Bug"), links.contact, open));
-    return stacked({title, whatsNew, communityRow, supportRow}, 20);
+    HelpCard* bug = linkCard(QStringLiteral("ladybug.fill"), QStringLiteral("Report a Bug"),
+                             QStringLiteral("Found something not working? Let us know."),
+                             QStringLiteral("Report Bug"), links.contact, open);
+    supportLine->addWidget(bug);
+    // Rows, and the section, go with the last card shown in them.
+    const auto anyShown = [](QWidget* box) {
+        const QList<HelpCard*> cards = box->findChildren<HelpCard*>();
+        return std::ranges::any_of(cards, [box](HelpCard* card) { return card->isVisibleTo(box); });
+    };
+    communityRow->setVisible(anyShown(communityRow));
+    supportRow->setVisible(anyShown(supportRow));
+    QWidget* section = stacked({title, whatsNew, communityRow, supportRow}, 20);
+    hasCommunityLinks_ = anyShown(section);
+    return section;
 }
 
 QWidget* HelpView::buildHowTo() {
@@ -647,7 +657,7 @@ void HelpView::applySearch() {
         content_->setUpdatesEnabled(false);
     shown_ = HelpDirectory::visibility(search_->text(), model_.customNotes(), model_.currentTaskList(),
                                        model_.toolsLoaded());
-    showIf(community_, shown_.community);
+    showIf(community_, shown_.community && hasCommunityLinks_);
     showIf(directoryHeading_, shown_.community);
     showIf(howTo_, shown_.howTo);
 

@@ -121,6 +121,7 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* community_ = nullptr;
+    bool hasCommunityLinks_ = false; // a build without any link address shows no community block
     QWidget* directoryHeading_ = nullptr;
     QWidget* howTo_ = nullptr;
     HotkeyBadge* badge_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/settings/SettingsWidgets.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ShortcutRecorderView.h"
+#include "core/Languages.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -70,19 +71,6 @@ QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
     return card;
 }
 
-QStringList PreferencesSettingsView::languageCodes() {
-    return {"en", "es", "fr", "de", "it", "pt", "nl", "ja", "zh", "ru",
-            "ko", "hi", "ar", "tr", "pl", "uk", "sv", "fi", "da", "no"};
-}
-
-QString PreferencesSettingsView::languageName(const QString& code) {
-    const QLocale locale(code);
-    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
-        return code;
-    const QString name = QLocale::languageToString(locale.language());
-    return name.isEmpty() ? code : name;
-}
-
 PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     QVBoxLayout* page = SettingsWidgets::scrollPage(
@@ -147,8 +135,8 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
     language_ = new QComboBox(shortcuts);
     language_->setAccessibleName(tr("Secondary Language"));
     language_->setFixedWidth(150);
-    for (const QString& code : languageCodes())
-        language_->addItem(languageName(code), code);
+    for (const QString& code : Languages::commonCodes())
+        language_->addItem(Languages::name(code), code);
     languageRow->addWidget(language_);
     shortcuts->content()->addLayout(languageRow);
     connect(language_, &QComboBox::activated, this, [this](int index) {

@@ -28,10 +28,6 @@ public:
 
     explicit PreferencesSettingsView(Services services, QWidget* parent = nullptr);
 
-    static QStringList languageCodes();
-    // The language's name, or the code when there is none.
-    static QString languageName(const QString& code);
-
     QComboBox* languagePicker() const { return language_; }
     SettingsToggle* dockToggle() const { return dock_; }
 

@@ -3,7 +3,9 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/settings/SettingsWidgets.h"
 #include "capture/PermissionService.h"
+#include "core/ByteCount.h"
 #include "onboarding/AccessibilityHelperView.h"
+#include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/UserDefaults.h"
 #include "settings/StorageUsageCache.h"
@@ -301,8 +303,9 @@ void PrivacyStorageSettingsView::openMicrophoneSettings() {
 void PrivacyStorageSettingsView::openAccessibilityHelper() {
     // The sheet closes only through its callbacks, which need the sheet they close.
     auto sheet = std::make_shared<QPointer<AccessibilityHelperView>>();
-    auto* helper = new AccessibilityHelperView(
-        [this, sheet] {
+    std::function<void()> openSettings;
+    if (DesktopSettings::has(DesktopSettings::Pane::accessibility))
+        openSettings = [this, sheet] {
             const bool opened = services_.openDesktopSettings && services_.openDesktopSettings(false);
             if (*sheet)
                 (*sheet)->done(QDialog::Accepted);
@@ -310,7 +313,9 @@ void PrivacyStorageSettingsView::openAccessibilityHelper() {
                 QMessageBox::information(this, tr("Accessibility"),
                                          PermissionService::guidance(PermissionService::Kind::accessibility));
             QTimer::singleShot(refreshAfterSettingsMs, this, &PrivacyStorageSettingsView::refreshPermissions);
-        },
+        };
+    auto* helper = new AccessibilityHelperView(
+        std::move(openSettings),
         [sheet] {
             if (*sheet)
                 (*sheet)->done(QDialog::Rejected);
@@ -366,7 +371,7 @@ void PrivacyStorageSettingsView::answerStopSyncing(bool stop) {
 QString PrivacyStorageSettingsView::usageText(const StorageUsage& usage, int* recordings) {
     if (recordings)
         *recordings = usage.recordingsCount;
-    return QLocale().formattedDataSize(usage.totalSize, 1, QLocale::DataSizeSIFormat);
+    return byteCountText(usage.totalSize);
 }
 
 void PrivacyStorageSettingsView::showUsage() {

@@ -1,5 +1,6 @@
 #include "filetranscription/views/TranscribeFileView.h"
 
+#include "core/Languages.h"
 #include "filetranscription/FileImport.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
@@ -377,8 +378,8 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     language_ = new QComboBox(this);
     language_->setAccessibleName(QStringLiteral("Language"));
     language_->setFixedWidth(140);
-    for (const QString& code : FileImport::supportedLanguages())
-        language_->addItem(languageName(code), code);
+    for (const QString& code : Languages::commonCodes())
+        language_->addItem(Languages::name(code), code);
     connect(language_, &QComboBox::currentIndexChanged, this,
             [this](int index) { model_->setSelectedSourceLanguage(language_->itemData(index).toString()); });
     translate_ = new QCheckBox(QStringLiteral("Translate to English"), this);
@@ -464,14 +465,6 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
 }
 
 TranscribeFileView::~TranscribeFileView() = default;
-
-QString TranscribeFileView::languageName(const QString& code) {
-    const QLocale locale(code);
-    if (locale.language() == QLocale::C)
-        return code;
-    const QString name = QLocale::languageToString(locale.language());
-    return name.isEmpty() ? code : name;
-}
 
 QString TranscribeFileView::fileFilter() {
     QStringList patterns;

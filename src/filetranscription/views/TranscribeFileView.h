@@ -41,7 +41,6 @@ public:
     // Call when the selected speech model changes.
     void selectedModelChanged();
 
-    static QString languageName(const QString& code);
     static QString fileFilter();
 
 private:

@@ -68,8 +68,11 @@ protected:
         painter.setBrush(gradient);
         painter.drawRoundedRect(rect(), 8, 8);
         painter.setOpacity(1);
+        // A faint white edge on dark; on light the card border colour, or the white card would not show.
         QColor border(Qt::white);
         border.setAlphaF(0.1f);
+        if (!dark)
+            border = Theme::color(NamedColor::AppCardBorder, scheme);
         painter.setPen(QPen(border, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -262,9 +265,9 @@ QWidget* ActivityView::makeDataCard(const QString& icon, const QString& title, Q
         header->addWidget(button);
         return button;
     };
-    auto* exportButton = controls(tr("Export"), "square.and.arrow.down.fill",
+    auto* exportButton = controls(tr("Export"), "square.and.arrow.up.fill",
                                   notes ? tr("Export notes to file") : tr("Export tasks to file"));
-    auto* importButton = controls(tr("Import"), "square.and.arrow.up.fill",
+    auto* importButton = controls(tr("Import"), "square.and.arrow.down.fill",
                                   notes ? tr("Import prompts from file") : tr("Import tasks from file"));
     connect(exportButton, &QAbstractButton::clicked, this,
             notes ? &ActivityView::exportNotes : &ActivityView::exportTasks);

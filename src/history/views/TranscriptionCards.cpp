@@ -1,5 +1,6 @@
 #include "history/views/TranscriptionCards.h"
 
+#include "core/ByteCount.h"
 #include "history/views/HistoryWidgets.h"
 #include "history/views/SimpleAudioPlayer.h"
 #include "platform/Pasteboard.h"
@@ -103,7 +104,7 @@ std::optional<QString> FullWidthTranscriptionCard::sizeText(const LocalTranscrip
     const QFileInfo file(record.audioFileURL->toLocalFile());
     if (!file.isFile())
         return std::nullopt;
-    return QLocale().formattedDataSize(file.size(), 1, QLocale::DataSizeSIFormat);
+    return byteCountText(file.size());
 }
 
 void FullWidthTranscriptionCard::setExpanded(bool expanded) {

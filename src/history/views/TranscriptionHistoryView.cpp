@@ -4,6 +4,7 @@
 #include "history/views/HistoryWidgets.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
+#include "ui/EmptyState.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
@@ -138,6 +139,10 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
 
     list_ = new FullWidthTranscriptionListView(std::move(services), this);
     column->addWidget(list_, 1);
+    noMatch_ = new EmptyState(QStringLiteral("magnifyingglass"), 40, tr("No matching transcriptions found"),
+                              tr("Try adjusting your search or date range."), this);
+    noMatch_->hide();
+    column->addWidget(noMatch_, 1);
 
     connect(search_, &QLineEdit::textEdited, &history_, &LocalTranscriptionManager::setSearchText);
     connect(&history_, &LocalTranscriptionManager::searchTextChanged, this, [this](const QString& text) {
@@ -182,7 +187,12 @@ QList<LocalTranscription> TranscriptionHistoryView::displayedTranscriptions() co
 }
 
 void TranscriptionHistoryView::refreshList() {
-    list_->setTranscriptions(displayedTranscriptions());
+    const QList<LocalTranscription> shown = displayedTranscriptions();
+    list_->setTranscriptions(shown);
+    // Records the search or the range hide are not an empty history: say so rather than show a blank pane.
+    const bool hidden = shown.isEmpty() && history_.count() > 0;
+    noMatch_->setVisible(hidden);
+    list_->setVisible(!hidden);
 }
 
 void TranscriptionHistoryView::confirmDeleteAll() {

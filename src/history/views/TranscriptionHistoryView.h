@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class Clock;
+class EmptyState;
 class FilterChip;
 class LocalTranscriptionManager;
 class QLineEdit;
@@ -25,6 +26,8 @@ public:
     // The history's visible records within the range, newest first.
     QList<LocalTranscription> displayedTranscriptions() const;
     FullWidthTranscriptionListView* list() const { return list_; }
+    // Shown instead of the list while the search or the range hide every record.
+    EmptyState* noMatchState() const { return noMatch_; }
 
     // Deletes every record of the history, also those the search or the range hide.
     void deleteAllTranscriptions();
@@ -45,4 +48,5 @@ private:
     FilterChip* chip_;
     QMenu* rangeMenu_;
     FullWidthTranscriptionListView* list_;
+    EmptyState* noMatch_;
 };

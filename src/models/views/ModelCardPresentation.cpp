@@ -1,5 +1,7 @@
 #include "models/views/ModelCardPresentation.h"
 
+#include "core/ByteCount.h"
+#include "core/Languages.h"
 #include "providers/ProviderPresentation.h"
 #include "providers/ProviderType.h"
 
@@ -12,18 +14,6 @@ namespace ModelCardPresentation {
 namespace {
 
 constexpr double fullMemoryBar = 3'500'000'000.0;
-
-// Two decimals at most, trailing zeros dropped: 1.50 → "1.5", 2.00 → "2".
-QString trimmedNumber(double value, int decimals) {
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -62,33 +52,6 @@ QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey) {
                      true});
     }
     return list;
-}
-
-QString byteCountText(qint64 bytes) {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
-    const bool negative = bytes < 0;
-    const double magnitude = std::abs(double(bytes));
-    const QString sign = negative ? QStringLiteral("-") : QString();
-    if (magnitude < 1000)
-        return sign + QString::number(qint64(magnitude)) +
-               (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    struct Unit {
-        const char* name;
-        double size;
-        int decimals;
-    };
-    static constexpr Unit units[] = {{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}, {"TB", 1e12, 2}};
-    for (size_t i = 0; i < std::size(units); ++i) {
-        const Unit& unit = units[i];
-        const double scale = std::pow(10.0, unit.decimals);
-        const double rounded = std::round(magnitude / unit.size * scale) / scale;
-        // 999,999 bytes round to 1,000 KB: shown as the next unit instead.
-        if (rounded >= 1000 && i + 1 < std::size(units))
-            continue;
-        return sign + trimmedNumber(rounded, unit.decimals) + QLatin1Char(' ') + QLatin1String(unit.name);
-    }
-    return {};
 }
 
 bool keyMissing(const UnifiedModel& model, bool hasAPIKey) {
@@ -150,19 +113,6 @@ bool hasLanguagePanel(const UnifiedModel& model) {
     return c.supportsMultilingual || c.supportsAutoDetect || c.supportsTranslation;
 }
 
-const QStringList& commonLanguageCodes() {
-    static const QStringList codes{"en", "es", "fr", "de", "it", "pt", "nl", "ja", "zh", "ru",
-                                   "ko", "hi", "ar", "tr", "pl", "uk", "sv", "fi", "da", "no"};
-    return codes;
-}
-
-QString languageName(const QString& code) {
-    const QLocale::Language language = QLocale::codeToLanguage(code);
-    if (language == QLocale::AnyLanguage || language == QLocale::C)
-        return code;
-    return QLocale::languageToString(language);
-}
-
 QList<LanguageOption> languageOptions(const UnifiedModel& model) {
     QList<LanguageOption> options;
     if (model.capabilities.supportsAutoDetect)
@@ -170,10 +120,10 @@ QList<LanguageOption> languageOptions(const UnifiedModel& model) {
     const QStringList& declared = model.languages.supportedLanguages;
     const QStringList& codes =
         model.capabilities.supportsMultilingual && declared.contains(QLatin1String("all"))
-            ? commonLanguageCodes()
+            ? Languages::commonCodes()
             : declared;
     for (const QString& code : codes)
-        options.append({code, languageName(code)});
+        options.append({code, Languages::name(code)});
     return options;
 }
 

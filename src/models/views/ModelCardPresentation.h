@@ -41,10 +41,6 @@ QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey);
 // The provider's display name, "Cloud" without a connection or for an unknown provider.
 QString providerDisplayName(const UnifiedModel& model);
 
-// A byte count in decimal units as file sizes are shown: "Zero KB", "999 bytes", "2 KB", "1.5 MB",
-// "1.53 GB" (KB whole, MB one decimal, GB and TB two, trailing zeros dropped).
-QString byteCountText(qint64 bytes);
-
 enum class Action { addAPIKey, download, selected, select };
 Action action(const UnifiedModel& model, bool isSelected, bool hasAPIKey, bool available);
 QString actionTitle(Action action);
@@ -68,11 +64,8 @@ struct LanguageOption {
 };
 
 inline constexpr const char* autoLanguage = "auto";
-const QStringList& commonLanguageCodes();
 // The input-language choices: "Auto-detect" when the model detects, then its languages (the common ones for
 // a multilingual model that declares "all"), each by its name, else by its code.
 QList<LanguageOption> languageOptions(const UnifiedModel& model);
-// Qt names languages in English only, whatever the user's locale.
-QString languageName(const QString& code);
 
 } // namespace ModelCardPresentation

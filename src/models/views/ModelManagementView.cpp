@@ -1,5 +1,6 @@
 #include "models/views/ModelManagementView.h"
 
+#include "core/ByteCount.h"
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
@@ -542,7 +543,7 @@ void ModelManagementView::refreshModels() {
 
 QString ModelManagementView::storageText() const {
     return QStringLiteral("Storage: ") +
-           (storageBytes_ ? ModelCardPresentation::byteCountText(*storageBytes_) : QStringLiteral("…"));
+           (storageBytes_ ? byteCountText(*storageBytes_) : QStringLiteral("…"));
 }
 
 void ModelManagementView::recountStorage() {

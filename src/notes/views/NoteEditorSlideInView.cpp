@@ -124,6 +124,9 @@ QWidget* NoteEditorSlideInView::makeHeader() {
     row->addWidget(copy_);
     row->addWidget(bookmark_);
     row->addWidget(delete_);
+    // A note not stored yet has nothing to copy, mark or delete.
+    for (QToolButton* action : {copy_, bookmark_, delete_})
+        action->setVisible(!isNew_);
     return box;
 }
 

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace DesktopSettings {
 
 namespace {
@@ -29,9 +31,17 @@ QList<Command> microphoneCommands() {
 
 } // namespace
 
-bool open(Pane pane) {
+bool has(Pane pane) {
     // Posting keys depends on the display server (X11 with XTEST), which no settings page can change.
     if (pane == Pane::accessibility)
+        return false;
+    return std::ranges::any_of(microphoneCommands(), [](const Command& command) {
+        return !QStandardPaths::findExecutable(command.program).isEmpty();
+    });
+}
+
+bool open(Pane pane) {
+    if (!has(pane))
         return false;
     for (const Command& command : microphoneCommands()) {
         const QString program = QStandardPaths::findExecutable(command.program);

@@ -96,6 +96,8 @@ void TaskListSelectorDialog::rebuild() {
         auto* row = new QPushButton(list.name, rows_->parentWidget());
         row->setAccessibleName(list.name);
         row->setFlat(true);
+        // Return in the search field picks nothing: no row is the dialog's default button.
+        row->setAutoDefault(false);
         row->setCursor(Qt::PointingHandCursor);
         row->setIcon(QIcon(TagSheetParts::symbol(isActive ? "checkmark" : "folder", 14,
                                                  Theme::color(NamedColor::AppAccentColor, scheme))));
@@ -219,6 +221,17 @@ NewTaskListView::NewTaskListView(TasksViewModel& model, const TasksEnvironment& 
     });
     connect(create_, &StyledButton::clicked, this, &NewTaskListView::create);
     refresh();
+}
+
+QString NewTaskListView::shownError() const {
+    return error_->isVisibleTo(this) ? error_->text() : QString();
+}
+
+void NewTaskListView::reject() {
+    // Escape and the window's close do nothing while a generation runs: its answer, or its error, is
+    // still to be shown here.
+    if (!isGenerating_)
+        TaskCard::reject();
 }
 
 void NewTaskListView::refresh() {

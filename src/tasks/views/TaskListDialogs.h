@@ -57,6 +57,13 @@ public:
 
     void create();
     bool isGenerating() const { return isGenerating_; }
+    AppTextField* nameField() const { return name_; }
+    AppTextEditor* promptEditor() const { return prompt_; }
+    // The error shown under the fields; empty when none is.
+    QString shownError() const;
+
+protected:
+    void reject() override;
 
 private:
     void refresh();

@@ -15,6 +15,7 @@
 #include "tasks/views/TaskItemView.h"
 #include "tasks/views/TaskListDialogs.h"
 #include "ui/AppTextField.h"
+#include "ui/EmptyState.h"
 #include "ui/FormText.h"
 #include "ui/ReorderableRowList.h"
 #include "ui/Theme.h"
@@ -89,29 +90,14 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
     auto* noList = new QLabel(tr("No task list selected"), content_);
     noList->setAlignment(Qt::AlignCenter);
     noList->setFont(Theme::systemFont(15, QFont::Medium));
-    auto* empty = new QWidget(content_);
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    auto* bolt = new QLabel(empty);
-    bolt->setAlignment(Qt::AlignCenter);
-    bolt->setPixmap(
-        TagSheetParts::symbol("bolt.horizontal", 60, Theme::color(NamedColor::AppAccentColor, this)));
-    emptyTitle_ = new QLabel(tr("No tasks added yet"), empty);
-    emptyTitle_->setAlignment(Qt::AlignCenter);
-    emptyTitle_->setFont(Theme::systemFont(16, QFont::Medium));
-    auto* emptyHint = new QLabel(tr("Click '+ Task' to create a new task"), empty);
-    emptyHint->setAlignment(Qt::AlignCenter);
-    emptyHint->setFont(Theme::systemFont(12));
-    emptyColumn->addWidget(bolt);
-    emptyColumn->addWidget(emptyTitle_);
-    emptyColumn->addWidget(emptyHint);
-    emptyColumn->addStretch(1);
+    empty_ = new EmptyState(QStringLiteral("bolt.horizontal"), 60, tr("No tasks added yet"),
+                            tr("Click '+ Task' to create a new task"), content_);
     list_ = new ReorderableRowList(
         taskRowHeight, [this](int place, QWidget* parent) { return makeRow(place, parent); },
         [this](int source, int destination) { model_->moveDisplayedTasks({source}, destination); }, content_);
     list_->setAccessibleName(tr("Tasks"));
     content_->addWidget(noList);
-    content_->addWidget(empty);
+    content_->addWidget(empty_);
     content_->addWidget(list_);
     layout->addWidget(content_, 1);
 
@@ -342,6 +328,12 @@ void TasksView::rebuildList() {
     }
     const QList<TaskItem> shown = model_->displayedTasks();
     if (shown.isEmpty()) {
+        // A list whose tasks the search or the filters hide is not an empty list.
+        const bool hidden = !model_->tasks().isEmpty();
+        if (hidden)
+            empty_->setTexts(tr("No matching tasks found"), tr("Try adjusting your search or filters."));
+        else
+            empty_->setTexts(tr("No tasks added yet"), tr("Click '+ Task' to create a new task"));
         content_->setCurrentIndex(1);
         return;
     }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ClockTimer;
+class EmptyState;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -85,7 +86,7 @@ private:
     // The tasks the list shows, in order, and the stored tags their rows were built with.
     QList<TaskItem> shown_;
     QList<Tag> storedTags_;
-    QLabel* emptyTitle_;
+    EmptyState* empty_;
 
     QWidget* dimming_;
     TaskEditorSlideInView* editor_ = nullptr;
