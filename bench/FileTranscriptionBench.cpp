@@ -1,7 +1,7 @@
-// An hour of two voices taking turns (espeak-ng and sox, made once per run): the speaker split on one
-// core with the growth of resident memory, the conversion of that hour by the system's ffmpeg, and the
-// longest stretch the GUI thread is kept busy while the Import screen runs a file through the real
-// conversion and speaker split.
+// An hour of two voices taking turns (espeak-ng and sox, made once per run, and ten of them for the longest
+// file the screen takes): the speaker split on one core with its peak growth of resident memory, the
+// conversion of that hour by the system's ffmpeg, and the longest stretch the GUI thread is kept busy while
+// the Import screen runs a file through the real conversion and speaker split.
 #include "BenchMain.h"
 
 #include "filetranscription/DiarizationService.h"
@@ -90,17 +90,37 @@ struct Hour {
     }
 };
 
-void BM_DiarizeAnHour(benchmark::State& state) {
-    const QString wav = Hour::shared().wav;
+// The recording of so many minutes, made from the hour.
+QString minutesOfSpeech(int minutes) {
+    const Hour& hour = Hour::shared();
+    if (minutes == 60)
+        return hour.wav;
+    const QString wav = hour.folder.filePath(QString("minutes-%1.wav").arg(minutes));
+    if (!QFile::exists(wav))
+        run("sox", {hour.wav, wav, "repeat", QString::number(minutes / 60 - 1)});
+    return wav;
+}
+
+void BM_Diarize(benchmark::State& state) {
+    const auto minutes = static_cast<int>(state.range(0));
+    const QString wav = minutesOfSpeech(minutes);
     DiarizationService service;
     for (auto _ : state) {
+        // The peak is counted from here: writing 5 resets the process's high-water mark.
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
         const double before = residentKb("VmRSS:");
+        const double cpuBefore = threadCpuMs();
         const auto segments = service.diarize(wav);
+        state.counters["cpu_s"] = (threadCpuMs() - cpuBefore) / 1000.0;
         state.counters["segments"] = segments ? static_cast<double>(segments->size()) : -1;
         state.counters["peak_rss_growth_MB"] = (residentKb("VmHWM:") - before) / 1024.0;
+        state.counters["audio_min"] = minutes;
     }
 }
-BENCHMARK(BM_DiarizeAnHour)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Diarize)->Arg(60)->Arg(600)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_ConvertAnHour(benchmark::State& state) {
     const Hour& hour = Hour::shared();

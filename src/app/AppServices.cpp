@@ -186,7 +186,7 @@ void AppServices::makeFeatures() {
     dictionaryList_.reset(WordLists::makeDictionary(*defaults_));
     snippetList_.reset(WordLists::makeSnippets(*defaults_));
     files_.reset(std::make_unique<FilesManager>(*database_));
-    projectIndexer_.reset(std::make_unique<ProjectIndexer>(*database_));
+    projectIndexer_.reset(std::make_unique<ProjectIndexer>(*files_));
     // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
     notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
     notes_->importLegacyNotes();

@@ -16,15 +16,12 @@
 // element by element: a bad element is skipped and logged, so one unreadable entry never empties the list.
 namespace StoredJsonList {
 
-// The entry's stored "id", or a new one when it has none: the dictionary pass applies such an entry, so the
-// editor must show it (and can then delete it); the next save stores the id. None for an id that is there
-// but does not read as one.
-inline std::optional<QUuid> idOrNew(const QJsonObject& json) {
-    const QJsonValue id = json.value(QLatin1String("id"));
-    if (id.isUndefined())
-        return QUuid::createUuid();
-    const QUuid stored = QUuid::fromString(id.toString());
-    return stored.isNull() ? std::nullopt : std::optional(stored);
+// The entry's stored "id", or a new one when it has none or one that does not read as an id: the entry is
+// the user's all the same, so the editor shows it (and can then delete it) and the next save stores the
+// new id.
+inline QUuid idOrNew(const QJsonObject& json) {
+    const QUuid stored = QUuid::fromString(json.value(QLatin1String("id")).toString());
+    return stored.isNull() ? QUuid::createUuid() : stored;
 }
 
 template <typename T> struct Decoded {

@@ -201,33 +201,44 @@ struct Region {
     int end;
 };
 
-std::vector<Region> speechRegions(const std::vector<float>& energyDb) {
-    std::vector<Region> regions;
-    double floor = energyDb.empty() ? 0 : energyDb.front();
-    int hang = 0;
-    int start = -1;
-    const auto close = [&](int end) {
-        if (start >= 0 && end - start >= shortestRegionFrames)
-            regions.push_back({start, end});
-        start = -1;
-    };
-    for (int t = 0; t < static_cast<int>(energyDb.size()); ++t) {
-        const double e = energyDb[t];
-        floor = e < floor ? e : floor + floorRiseDbPerFrame;
-        if (e > floor + speechAboveFloorDb && e > quietestSpeechDb)
-            hang = hangoverFrames;
-        else if (hang > 0)
-            --hang;
+// Finds the speech regions from the loudness of one frame after another, so no frame's loudness is kept.
+class SpeechRegions {
+public:
+    void add(double e) {
+        if (t_ == 0)
+            floor_ = e;
+        floor_ = e < floor_ ? e : floor_ + floorRiseDbPerFrame;
+        if (e > floor_ + speechAboveFloorDb && e > quietestSpeechDb)
+            hang_ = hangoverFrames;
+        else if (hang_ > 0)
+            --hang_;
         else {
-            close(t);
-            continue;
+            close(t_++);
+            return;
         }
-        if (start < 0)
-            start = t;
+        if (start_ < 0)
+            start_ = t_;
+        ++t_;
     }
-    close(static_cast<int>(energyDb.size()));
-    return regions;
-}
+
+    std::vector<Region> finish() {
+        close(t_);
+        return std::move(regions_);
+    }
+
+private:
+    void close(int end) {
+        if (start_ >= 0 && end - start_ >= shortestRegionFrames)
+            regions_.push_back({start_, end});
+        start_ = -1;
+    }
+
+    std::vector<Region> regions_;
+    double floor_ = 0;
+    int hang_ = 0;
+    int start_ = -1;
+    int t_ = 0;
+};
 
 struct Window {
     int begin;
@@ -400,25 +411,40 @@ DiarizationService::Result DiarizationService::diarize(const QString& wavPath,
         return std::unexpected(opened.error());
 
     // First pass: the loudness of every frame, for the speech regions.
-    std::vector<float> energyDb;
+    SpeechRegions detector;
     if (!forEachFrame(reader, stopped, [&](const float* frame, int) {
             double sum = 0;
             for (int i = 0; i < frameLength; ++i)
                 sum += static_cast<double>(frame[i]) * frame[i];
-            energyDb.push_back(static_cast<float>(10.0 * std::log10(sum / frameLength + 1e-10)));
+            detector.add(static_cast<float>(10.0 * std::log10(sum / frameLength + 1e-10)));
         }))
         return std::unexpected(Error{QStringLiteral("stopped")});
-    const std::vector<Region> regions = speechRegions(energyDb);
-    energyDb = {};
+    const std::vector<Region> regions = detector.finish();
     if (regions.empty())
         return QList<DiarizedSegment>{};
 
-    std::vector<Window> windows;
-    std::vector<Window> pieces;
-    std::vector<std::size_t> firstPieceOfRegion;
+    // The windows that are clustered: all of them up to the limit, else as many spread evenly over the
+    // recording, so that clustering takes the same memory and time at any length. The pieces, one per half
+    // second of speech, then go to their nearest speaker.
+    std::size_t windowCount = 0;
+    std::size_t pieceCount = 0;
     for (const Region& region : regions) {
-        const auto ownWindows = windowsOf(region);
-        windows.insert(windows.end(), ownWindows.begin(), ownWindows.end());
+        windowCount += windowsOf(region).size();
+        pieceCount += piecesOf(region).size();
+    }
+    const std::size_t stride = (windowCount + clusteredWindowLimit_ - 1) / clusteredWindowLimit_;
+    std::vector<Window> windows;
+    windows.reserve(windowCount / stride + 1);
+    std::vector<Window> pieces;
+    pieces.reserve(pieceCount);
+    std::vector<std::size_t> firstPieceOfRegion;
+    firstPieceOfRegion.reserve(regions.size() + 1);
+    std::size_t windowIndex = 0;
+    for (const Region& region : regions) {
+        for (const Window& window : windowsOf(region)) {
+            if (windowIndex++ % stride == 0)
+                windows.push_back(window);
+        }
         firstPieceOfRegion.push_back(pieces.size());
         const auto ownPieces = piecesOf(region);
         pieces.insert(pieces.end(), ownPieces.begin(), ownPieces.end());

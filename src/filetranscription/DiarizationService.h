@@ -5,14 +5,17 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <expected>
 #include <vector>
 
 // Splits a recording into speaker turns on the device with an engine of its own: energy-based speech
-// detection, MFCC statistics per window of speech, and agglomerative clustering of the windows. The WAV is
-// read block by block, so memory grows with the number of windows, not with the samples. Its calls block;
-// any thread may make them.
+// detection, MFCC statistics per window of speech, and agglomerative clustering of at most a fixed number
+// of windows. The WAV is read block by block; memory grows with the half seconds of speech by a few
+// hundred bytes each, and clustering takes the same memory and time at any length. Its calls block; any
+// thread may make them.
 class DiarizationService {
 public:
     struct Error {
@@ -29,10 +32,14 @@ public:
     // espeak-ng speech: the groups of one voice (en-us+m3 or en-us+f2, 6 to 24 s) merged at up to 0.14, two
     // voices taking turns (m3 against f2) split at 0.29; the threshold sits between the two.
     static constexpr double sameSpeakerThreshold = 0.2;
+    // Windows clustered at most (their distances take 4 bytes a pair: 18 MB); longer recordings cluster
+    // windows spread evenly over them. 3000 windows are 37 minutes of speech.
+    static constexpr std::size_t defaultClusteredWindowLimit = 3000;
 
     static DiarizationService& shared();
 
-    DiarizationService() = default;
+    explicit DiarizationService(std::size_t clusteredWindowLimit = defaultClusteredWindowLimit)
+        : clusteredWindowLimit_(std::max<std::size_t>(clusteredWindowLimit, 2)) {}
 
     // The segments of a 16 kHz mono WAV, in time order, speakers numbered by first appearance. A set cancel
     // ends the work at the next block, as stop() does.
@@ -42,6 +49,7 @@ public:
     void stop() { stopping_ = true; }
 
 private:
+    std::size_t clusteredWindowLimit_;
     std::atomic<bool> stopping_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
 
 TranscribeFileModel::TranscribeFileModel(TranscribeFileServices services, Clock& clock, QObject* parent)
     : QObject(parent), services_(std::move(services)), clock_(clock) {
@@ -207,7 +208,14 @@ void TranscribeFileModel::recognise(const Run& run) {
 }
 
 void TranscribeFileModel::labelSpeakers(const Run& run, const TranscriptionResult& result) {
-    auto work = [diarize = services_.diarize, run] { return diarize(run.wavPath, run.cancel.get()); };
+    auto work = [diarize = services_.diarize, run]() -> DiarizationService::Result {
+        // Out of memory, or any other throw, is a failed split like the others: the text is kept.
+        try {
+            return diarize(run.wavPath, run.cancel.get());
+        } catch (const std::exception& error) {
+            return std::unexpected(DiarizationService::Error{QString::fromLocal8Bit(error.what())});
+        }
+    };
     whenReady(this, QtConcurrent::run(&pool_, std::move(work)),
               [this, run, result](const DiarizationService::Result& segments) {
                   if (!segments) {

@@ -53,24 +53,31 @@ bool ModeOverrideStore::saveSelectedModeOverride(const std::optional<QUuid>& mod
         logModeOverride(function, noConnectionForModeOverride);
         return false;
     }
-    if (!clearSelectedModeOverride())
+    // The clearing and the new row go together: a failed insert keeps the override that was there.
+    const QString idText = modeId ? StoredValue::uuidText(*modeId) : QString();
+    const SqlResult saved = manager_.transaction([&]() -> SqlResult {
+        if (!clearSelectedModeOverride())
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(db())));
+        if (!modeId)
+            return {};
+        SqliteStatement insert(db(), "INSERT INTO selected_mode_override (mode_id, created_at, updated_at)\n"
+                                     "VALUES (?, ?, ?)");
+        if (!insert.isPrepared()) {
+            logModeOverride(function, "ERROR: Failed to prepare mode override insert statement");
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(db())));
+        }
+        const QString now = StoredValue::dateText(QDateTime::currentDateTimeUtc());
+        insert.bindText(1, idText);
+        insert.bindText(2, now);
+        insert.bindText(3, now);
+        if (insert.step() != SQLITE_DONE)
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(db())));
+        return {};
+    });
+    if (!saved)
         return false;
-    if (!modeId)
-        return true;
-    SqliteStatement insert(db(), "INSERT INTO selected_mode_override (mode_id, created_at, updated_at)\n"
-                                 "VALUES (?, ?, ?)");
-    if (!insert.isPrepared()) {
-        logModeOverride(function, "ERROR: Failed to prepare mode override insert statement");
-        return false;
-    }
-    const QString idText = StoredValue::uuidText(*modeId);
-    const QString now = StoredValue::dateText(QDateTime::currentDateTimeUtc());
-    insert.bindText(1, idText);
-    insert.bindText(2, now);
-    insert.bindText(3, now);
-    if (insert.step() != SQLITE_DONE)
-        return false;
-    logModeOverride(function, "Mode override saved: " + idText);
+    if (modeId)
+        logModeOverride(function, "Mode override saved: " + idText);
     return true;
 }
 

@@ -170,6 +170,16 @@ bool FilesManager::saveSetting(const QString& key, const QString& value) {
     return upsert.step() == SQLITE_DONE;
 }
 
+bool FilesManager::removeSetting(const QString& key) {
+    if (!ensureSettingsTable())
+        return false;
+    SqliteStatement remove(database_.db(), "DELETE FROM file_settings WHERE key = ?;");
+    if (!remove.isPrepared())
+        return false;
+    remove.bindText(1, key);
+    return remove.step() == SQLITE_DONE;
+}
+
 FilesManager::IgnoreSettings FilesManager::loadIgnoreSettings() const {
     IgnoreSettings settings;
     settings.useGitIgnore = getSetting("useGitIgnore") == QStringLiteral("true");

@@ -29,6 +29,7 @@ public:
 
     std::optional<QString> getSetting(const QString& key) const;
     bool saveSetting(const QString& key, const QString& value); // upsert on key
+    bool removeSetting(const QString& key);                     // true also when there was none
 
     // A missing "useGitIgnore" row reads false; unreadable patterns read as none.
     IgnoreSettings loadIgnoreSettings() const;

@@ -9,9 +9,8 @@ QJsonObject DictionaryWord::toJson() const {
 
 std::optional<DictionaryWord> DictionaryWord::fromJson(const QJsonObject& json) {
     JsonReader read(json);
-    const std::optional<QUuid> id = StoredJsonList::idOrNew(json);
-    DictionaryWord entry{.id = id.value_or(QUuid()), .word = read.string("word")};
-    if (!id || !read.ok())
+    DictionaryWord entry{.id = StoredJsonList::idOrNew(json), .word = read.string("word")};
+    if (!read.ok())
         return std::nullopt;
     return entry;
 }

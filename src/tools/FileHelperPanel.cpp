@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -52,6 +53,16 @@ FileHelperPanel::FileHelperPanel(FileHelperActions actions, Pasteboard& pasteboa
     bar->addWidget(gitIgnore_);
     column->addLayout(bar);
 
+    auto* scanRow = new QHBoxLayout;
+    scan_ = new QLabel(this);
+    scan_->setTextFormat(Qt::PlainText);
+    scan_->setWordWrap(true);
+    scan_->setFont(Fonts::shared().captionFont);
+    scanRow->addWidget(scan_, 1);
+    rescan_ = new QPushButton(tr("Rescan"), this);
+    scanRow->addWidget(rescan_);
+    column->addLayout(scanRow);
+
     pattern_ = new QLineEdit(this);
     pattern_->setPlaceholderText(tr("Add an ignore pattern and press Return"));
     pattern_->setAccessibleName(tr("Ignore pattern"));
@@ -79,6 +90,10 @@ FileHelperPanel::FileHelperPanel(FileHelperActions actions, Pasteboard& pasteboa
     column->addWidget(filters_);
 
     connect(select, &QPushButton::clicked, this, [this] { actions_.onDirectorySelect(); });
+    connect(rescan_, &QPushButton::clicked, this, [this] {
+        if (actions_.onRescan)
+            actions_.onRescan();
+    });
     connect(copy_, &QToolButton::clicked, this, [this] {
         pasteboard_.clear();
         pasteboard_.setText(state_.selectedDirectory);
@@ -105,8 +120,25 @@ QString FileHelperPanel::gitIgnoreChipText(qsizetype patternCount) {
                             : QStringLiteral(".gitignore");
 }
 
+QString FileHelperPanel::scanText(const FileHelperState& state) {
+    if (!state.scanningDirectory.isEmpty())
+        return tr("Scanning %1… %2 found")
+            .arg(ProjectIndex::folderName(state.scanningDirectory), QLocale().toString(state.scannedEntries));
+    if (state.failedDirectory.isEmpty())
+        return {};
+    const QString failed =
+        tr("The scan of %1 did not finish.").arg(ProjectIndex::folderName(state.failedDirectory));
+    if (state.selectedDirectory.isEmpty())
+        return failed + " " + tr("The file map is empty.");
+    return failed + " " +
+           tr("The file map still serves %1.").arg(ProjectIndex::folderName(state.selectedDirectory));
+}
+
 void FileHelperPanel::setState(const FileHelperState& state) {
     state_ = state;
+    scan_->setText(scanText(state));
+    scan_->setVisible(!scan_->text().isEmpty());
+    rescan_->setVisible(state.scanningDirectory.isEmpty() && !state.failedDirectory.isEmpty());
     const bool chosen = !state.selectedDirectory.isEmpty();
     QFont font = Fonts::shared().captionFont;
     font.setItalic(!chosen);

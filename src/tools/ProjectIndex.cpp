@@ -1,11 +1,13 @@
 #include "tools/ProjectIndex.h"
 
 #include "platform/SharedInstance.h"
+#include "storage/FilesManager.h"
 #include "storage/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -181,7 +183,7 @@ FileRow row(const QString& path, bool isFolder) {
 }
 
 bool walkFolder(const QString& folder, const IgnoreRules& rules, const std::atomic<bool>* cancel,
-                QList<FileRow>& rows) {
+                const std::function<void(qsizetype)>& found, QList<FileRow>& rows) {
     if (!QFileInfo(folder).isReadable())
         return true;
     // The iterator's entries know their type from the folder listing, so most need no stat call.
@@ -198,7 +200,9 @@ bool walkFolder(const QString& folder, const IgnoreRules& rules, const std::atom
         if (rules.rejects(path, name, isFolder))
             continue;
         rows << row(path, isFolder);
-        if (isFolder && !walkFolder(path, rules, cancel, rows))
+        if (found)
+            found(rows.size());
+        if (isFolder && !walkFolder(path, rules, cancel, found, rows))
             return false;
     }
     return true;
@@ -207,16 +211,18 @@ bool walkFolder(const QString& folder, const IgnoreRules& rules, const std::atom
 } // namespace
 
 std::optional<QList<FileRow>> walk(const QString& root, const IgnoreRules& rules,
-                                   const std::atomic<bool>* cancel) {
+                                   const std::atomic<bool>* cancel,
+                                   const std::function<void(qsizetype)>& found) {
     const QString path = QDir::cleanPath(root);
     QList<FileRow> rows{row(path, true)};
-    if (!walkFolder(path, rules, cancel, rows))
+    if (!walkFolder(path, rules, cancel, found, rows))
         return std::nullopt;
     return rows;
 }
 
-SqlResult write(DatabaseManager& database, const QList<FileRow>& rows, const std::atomic<bool>* cancel) {
-    if (!database.db())
+SqlResult write(FilesManager& files, const QList<FileRow>& rows, const std::atomic<bool>* cancel) {
+    DatabaseManager& database = files.database();
+    if (!database.db() || rows.isEmpty())
         return std::unexpected(QStringLiteral("no database"));
     return database.transaction([&]() -> SqlResult {
         // The id index takes its rows in random order: with the default page cache, pages of it are
@@ -256,6 +262,9 @@ SqlResult write(DatabaseManager& database, const QList<FileRow>& rows, const std
             if (entry.type == "folder")
                 skippedFolder = entry.path + "/";
         }
+        if (!files.saveSetting(QStringLiteral("selectedDirectory"), rows.first().path) ||
+            !files.removeSetting(QString::fromLatin1(scanningDirectoryKey)))
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
         return {};
     });
 }
@@ -275,30 +284,57 @@ ProjectIndexer& ProjectIndexer::shared() {
     return SharedInstance<ProjectIndexer>::get("ProjectIndexer");
 }
 
-ProjectIndexer::ProjectIndexer(DatabaseManager& database, QObject* parent)
-    : QObject(parent), database_(database) {}
+ProjectIndexer::ProjectIndexer(FilesManager& files, QObject* parent) : QObject(parent), files_(files) {}
 
 ProjectIndexer::~ProjectIndexer() {
     cancel();
     waitForIdle();
 }
 
-void ProjectIndexer::start(const QString& root, bool useGitIgnore, const QStringList& customPatterns) {
+std::optional<QString> ProjectIndexer::unfinishedRoot() const {
+    if (latestRunning_)
+        return std::nullopt;
+    return files_.getSetting(QString::fromLatin1(ProjectIndex::scanningDirectoryKey));
+}
+
+void ProjectIndexer::start(const QString& chosen, bool useGitIgnore, const QStringList& customPatterns) {
     cancel();
+    const QString root = QDir::cleanPath(chosen);
+    files_.saveSetting(QString::fromLatin1(ProjectIndex::scanningDirectoryKey), root);
     cancel_ = std::make_shared<std::atomic<bool>>(false);
+    lastRoot_ = root;
+    latestRunning_ = true;
+    const int generation = ++generation_;
     ++running_;
     const QPointer<ProjectIndexer> self(this);
-    scans_ << QtConcurrent::run([this, self, root, useGitIgnore, customPatterns, flag = cancel_] {
+    scans_ << QtConcurrent::run([this, self, root, generation, useGitIgnore, customPatterns, flag = cancel_] {
         const QStringList gitIgnore = useGitIgnore ? ProjectIndex::readGitIgnore(root) : QStringList{};
         const ProjectIndex::IgnoreRules rules(customPatterns, useGitIgnore, gitIgnore);
-        const auto rows = ProjectIndex::walk(root, rules, flag.get());
-        const bool written = rows && ProjectIndex::write(database_, *rows, flag.get()).has_value();
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        const auto found = [&](qsizetype count) {
+            if (sinceShown.elapsed() < 100)
+                return;
+            sinceShown.restart();
+            QMetaObject::invokeMethod(
+                this,
+                [self, root, generation, count] {
+                    if (self && self->generation_ == generation && self->latestRunning_)
+                        Q_EMIT self->progress(root, count);
+                },
+                Qt::QueuedConnection);
+        };
+        const auto rows = ProjectIndex::walk(root, rules, flag.get(), found);
+        const bool written = rows && ProjectIndex::write(files_, *rows, flag.get()).has_value();
         QMetaObject::invokeMethod(
             this,
-            [self, root, written] {
+            [self, root, generation, written] {
                 if (!self)
                     return;
                 --self->running_;
+                if (generation != self->generation_)
+                    return; // a later scan replaced this one
+                self->latestRunning_ = false;
                 Q_EMIT self->finished(root, written);
             },
             Qt::QueuedConnection);

@@ -271,6 +271,7 @@ SettingsToolsView::SettingsToolsView(ToolsEnvironment& environment, QWidget* par
         [this](const QString& pattern) { onRemovePattern(pattern); },
         [this] { onRemoveGitIgnore(); },
         [this](const QString& pattern) { state_.newPattern = pattern; },
+        [this] { onRescan(); },
     };
     for (const Tool& tool : Tool::catalogue()) {
         auto* row = new SettingsToolRow(
@@ -284,6 +285,15 @@ SettingsToolsView::SettingsToolsView(ToolsEnvironment& environment, QWidget* par
     }
     column->addStretch();
     scroll->setWidget(content);
+
+    connect(&environment_.indexer, &ProjectIndexer::progress, this,
+            [this](const QString& root, qsizetype found) {
+                if (root != state_.scanningDirectory)
+                    return;
+                state_.scannedEntries = found;
+                publish();
+            });
+    connect(&environment_.indexer, &ProjectIndexer::finished, this, &SettingsToolsView::scanFinished);
 }
 
 SettingsToolRow* SettingsToolsView::row(const QString& toolId) const {
@@ -303,6 +313,11 @@ void SettingsToolsView::showEvent(QShowEvent* event) {
 void SettingsToolsView::loadOnAppearance() {
     if (const auto folder = environment_.files.getSetting("selectedDirectory"))
         state_.selectedDirectory = *folder;
+    const QString scanning = environment_.indexer.scanningRoot();
+    if (scanning != state_.scanningDirectory)
+        state_.scannedEntries = 0;
+    state_.scanningDirectory = scanning;
+    state_.failedDirectory = environment_.indexer.unfinishedRoot().value_or(QString());
     const FilesManager::IgnoreSettings ignore = environment_.files.loadIgnoreSettings();
     state_.useGitIgnore = ignore.useGitIgnore;
     state_.customIgnorePatterns = ignore.customPatterns;
@@ -338,12 +353,31 @@ void SettingsToolsView::onDirectorySelect() {
     const auto folder = environment_.chooseFolder ? environment_.chooseFolder(this) : std::nullopt;
     if (!folder)
         return;
-    state_.selectedDirectory = *folder;
-    environment_.files.saveSetting("selectedDirectory", *folder);
-    if (state_.useGitIgnore)
-        reloadGitIgnore();
+    startScan(*folder);
+}
+
+void SettingsToolsView::onRescan() {
+    if (!state_.failedDirectory.isEmpty())
+        startScan(state_.failedDirectory);
+}
+
+// The folder is named as the file map's once its scan is written; until then the previous one is.
+void SettingsToolsView::startScan(const QString& folder) {
+    environment_.indexer.start(folder, state_.useGitIgnore, state_.customIgnorePatterns);
+    state_.scanningDirectory = environment_.indexer.scanningRoot();
+    state_.scannedEntries = 0;
+    state_.failedDirectory.clear();
     publish();
-    environment_.indexer.start(*folder, state_.useGitIgnore, state_.customIgnorePatterns);
+}
+
+void SettingsToolsView::scanFinished(const QString& root, bool written) {
+    state_.scanningDirectory.clear();
+    // The folder the rows are of, as written with them.
+    state_.selectedDirectory = environment_.files.getSetting("selectedDirectory").value_or(QString());
+    if (written && state_.useGitIgnore)
+        reloadGitIgnore();
+    state_.failedDirectory = written ? QString() : root;
+    publish();
 }
 
 void SettingsToolsView::onAddPattern(const QString& entered) {

@@ -104,6 +104,7 @@ public:
     void onToggleGitIgnore(bool on);
     void onRemovePattern(const QString& pattern);
     void onRemoveGitIgnore();
+    void onRescan();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,6 +112,8 @@ protected:
 private:
     void saveIgnoreSettings();
     void reloadGitIgnore();
+    void startScan(const QString& folder);
+    void scanFinished(const QString& root, bool written);
     void publish();
 
     ToolsEnvironment& environment_;

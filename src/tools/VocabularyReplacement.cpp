@@ -9,10 +9,10 @@ QJsonObject VocabularyReplacement::toJson() const {
 
 std::optional<VocabularyReplacement> VocabularyReplacement::fromJson(const QJsonObject& json) {
     JsonReader read(json);
-    const std::optional<QUuid> id = StoredJsonList::idOrNew(json);
-    VocabularyReplacement entry{
-        .id = id.value_or(QUuid()), .input = read.string("input"), .replacement = read.string("replacement")};
-    if (!id || !read.ok())
+    VocabularyReplacement entry{.id = StoredJsonList::idOrNew(json),
+                                .input = read.string("input"),
+                                .replacement = read.string("replacement")};
+    if (!read.ok())
         return std::nullopt;
     return entry;
 }

@@ -48,26 +48,30 @@ TEST(DiarizationService, TwoVoicesTakingTurnsAreTwoSpeakersWithTheirBoundaries) 
     const QString path = QDir(temp.path()).filePath("aba.wav");
     const auto starts =
         speakTurns(temp, path, {{maleVoice, firstA}, {femaleVoice, firstB}, {maleVoice, secondA}});
-    DiarizationService service;
-    const auto segments = service.diarize(path);
-    ASSERT_TRUE(segments) << qPrintable(segments.error().description());
+    // Every window clustered, and (as for a long recording) only a few spread over it.
+    std::optional<DiarizationService::Result> segments;
+    for (const std::size_t limit : {DiarizationService::defaultClusteredWindowLimit, std::size_t{8}}) {
+        SCOPED_TRACE(limit);
+        segments = DiarizationService(limit).diarize(path);
+        ASSERT_TRUE(*segments) << qPrintable(segments->error().description());
 
-    // Consecutive segments of one speaker are one turn here.
-    std::vector<std::pair<QString, double>> turns;
-    for (const DiarizedSegment& segment : *segments) {
-        EXPECT_LT(segment.startTime, segment.endTime);
-        if (turns.empty() || turns.back().first != segment.speakerId)
-            turns.emplace_back(segment.speakerId, segment.startTime);
+        // Consecutive segments of one speaker are one turn here.
+        std::vector<std::pair<QString, double>> turns;
+        for (const DiarizedSegment& segment : **segments) {
+            EXPECT_LT(segment.startTime, segment.endTime);
+            if (turns.empty() || turns.back().first != segment.speakerId)
+                turns.emplace_back(segment.speakerId, segment.startTime);
+        }
+        ASSERT_EQ(turns.size(), 3u);
+        EXPECT_EQ(turns[0].first, "Speaker 1");
+        EXPECT_EQ(turns[1].first, "Speaker 2");
+        EXPECT_EQ(turns[2].first, "Speaker 1");
+        EXPECT_NEAR(turns[1].second, starts[1], 0.5);
+        EXPECT_NEAR(turns[2].second, starts[2], 0.5);
     }
-    ASSERT_EQ(turns.size(), 3u);
-    EXPECT_EQ(turns[0].first, "Speaker 1");
-    EXPECT_EQ(turns[1].first, "Speaker 2");
-    EXPECT_EQ(turns[2].first, "Speaker 1");
-    EXPECT_NEAR(turns[1].second, starts[1], 0.5);
-    EXPECT_NEAR(turns[2].second, starts[2], 0.5);
 
     // The speaker turns as the screen shows them.
-    const QString text = buildSpeakerTranscript("one two three four five six", *segments);
+    const QString text = buildSpeakerTranscript("one two three four five six", **segments);
     EXPECT_TRUE(text.startsWith("[0:00] Speaker 1:")) << qPrintable(text);
     EXPECT_TRUE(text.contains("Speaker 2:")) << qPrintable(text);
 }

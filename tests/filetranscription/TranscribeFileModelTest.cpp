@@ -248,6 +248,17 @@ TEST(TranscribeFileModel, SpeakersLabelTheTextOrTheFailureIsSaid) {
     ASSERT_TRUE(waitUntil([&] { return !screen.isTranscribing(); }));
     EXPECT_EQ(screen.transcribedText(), "hello there world");
     EXPECT_EQ(screen.errorMessage(), QString::fromUtf8(TranscribeFileModel::speakersFailedMessage));
+
+    // Running out of memory ends the run the same way, never at "Transcribing…".
+    f.services.diarize = [](const QString&, const std::atomic<bool>*) -> DiarizationService::Result {
+        throw std::bad_alloc();
+    };
+    TranscribeFileModel another(f.services, f.clock);
+    another.setIdentifySpeakers(true);
+    another.chooseFile(QUrl::fromLocalFile(f.input));
+    ASSERT_TRUE(waitUntil([&] { return !another.isTranscribing(); }));
+    EXPECT_EQ(another.transcribedText(), "hello there world");
+    EXPECT_EQ(another.errorMessage(), QString::fromUtf8(TranscribeFileModel::speakersFailedMessage));
 }
 
 TEST(TranscribeFileModel, FormattingAsksForAKeyNamesSpeakersAndReplacesTheText) {

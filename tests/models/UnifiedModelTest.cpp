@@ -3,6 +3,7 @@
 #include "core/StoredValue.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "support/Mutations.h"
 #include "support/TestServices.h"
 
 #include <QJsonDocument>
@@ -35,6 +36,21 @@ TEST(UnifiedModelTest, everyBuiltInEntryReadsBackEqual) {
         const UnifiedModel read = roundTrip(model);
         EXPECT_EQ(read, model);
         EXPECT_EQ(qHash(read), qHash(model));
+    }
+}
+
+// A stored record as it may come back damaged: read whole, as it reads back again, or refused.
+TEST(UnifiedModelTest, mutatedRecordsAreReadWholeOrRefused) {
+    TestServices services{AppServices::Layer::engines};
+    for (const UnifiedModel& model :
+         {UnifiedModelRegistry::localModels().first(), UnifiedModelRegistry::cloudModels().first()}) {
+        const QByteArray valid = QJsonDocument(model.toJson()).toJson(QJsonDocument::Compact);
+        for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
+            const QJsonDocument parsed = QJsonDocument::fromJson(variant);
+            const auto read = parsed.isObject() ? UnifiedModel::fromJson(parsed.object()) : std::nullopt;
+            if (read)
+                ASSERT_EQ(roundTrip(*read), *read) << variant.constData();
+        }
     }
 }
 

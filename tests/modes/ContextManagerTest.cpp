@@ -2,6 +2,7 @@
 #include "modes/DesktopApplications.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "support/FakeFrontmostApplication.h"
+#include "support/Mutations.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,31 @@ TEST_F(Context, DesktopEntriesAreReadAsTheDesktopReadsThem) {
     EXPECT_EQ(field("Texteditor", &DesktopEntry::icon), "text-editor"); // Name[de] for de_AT
     EXPECT_EQ(field("Firefox ESR", &DesktopEntry::startupWMClass), "Firefox-esr");
     EXPECT_EQ(field("Tool", &DesktopEntry::program), "tool-bin");
+}
+
+// A damaged entry is listed whole or left out, and never hides the others.
+TEST_F(Context, AMutatedDesktopEntryIsReadWholeOrLeftOut) {
+    const QByteArray valid =
+        "[Desktop Entry]\nType=Application\nName=Mutant\nName[de]=Mutante\nIcon=mutant\nExec=" +
+        program("mutant").toUtf8() + " %U\nStartupWMClass=Mutant\n";
+    const QString path = user + "/mutant.desktop";
+    for (const QByteArray& variant : Mutations::of(valid, 300, 20261219)) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(variant);
+        out.close();
+        if (const auto entry = readDesktopEntry(path, "mutant")) {
+            // Read from the file as it stands (an entry without Exec, as for D-Bus activation, has no
+            // program).
+            ASSERT_TRUE(variant.contains(entry->name.toUtf8())) << variant.constData();
+            ASSERT_TRUE(entry->program.isEmpty() || variant.contains(entry->program.toUtf8()))
+                << variant.constData();
+        }
+        apps().invalidate();
+        const QStringList names = apps().names();
+        for (const char* kept : {"Kate", "Firefox ESR", "Tool"})
+            ASSERT_TRUE(names.contains(kept)) << kept << " | " << variant.constData();
+    }
 }
 
 TEST_F(Context, AChangedFolderIsReadAgain) {

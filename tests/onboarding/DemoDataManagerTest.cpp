@@ -202,8 +202,7 @@ TEST_F(DemoData, StoredSnippetsThatHoldADemoPairOrDoNotDecodeWholeAreLeftByteFor
         {"one demo pair", "[" + entry("tilde", "~") + "]"},
         {"not JSON", "comma=,;tilde=~"},
         {"not an array", entry("comma", ";")},
-        {"an unreadable element",
-         "[" + entry("comma", ";") + R"(,{"id":"nope","input":"a","replacement":"b"}])"},
+        {"an unreadable element", "[" + entry("comma", ";") + R"(,{"id":"nope","input":"a"}])"},
     };
     for (const auto& [label, stored] : untouched) {
         SCOPED_TRACE(label);

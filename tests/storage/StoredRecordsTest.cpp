@@ -165,9 +165,15 @@ TEST(StoredLists, WordsAndSnippetsAreOneCompactJsonArrayReadAllOrNothing) {
     EXPECT_TRUE(defaults.dataValue("localVocabularyReplacements").contains(lower.toUpper().toUtf8()));
 
     for (const QByteArray& bad : {QByteArray(R"([{"id":")" + lower.toUtf8() + R"(","input":"brb"}])"),
-                                  QByteArray(R"([{"id":"nope","input":"a","replacement":"b"}])"),
                                   QByteArray(R"({"id":"x"})"), QByteArray("[]"), QByteArray("garbage")}) {
         defaults.setValue("localVocabularyReplacements", bad);
         EXPECT_TRUE(VocabularyReplacement::loadAll(defaults).isEmpty()) << bad.constData();
     }
+    // An identifier that is none is the user's entry all the same, with a new one.
+    defaults.setValue("localVocabularyReplacements",
+                      QByteArray(R"([{"id":"nope","input":"a","replacement":"b"}])"));
+    const QList<VocabularyReplacement> renamed = VocabularyReplacement::loadAll(defaults);
+    ASSERT_EQ(renamed.size(), 1);
+    EXPECT_FALSE(renamed[0].id.isNull());
+    EXPECT_EQ(renamed[0].input, "a");
 }

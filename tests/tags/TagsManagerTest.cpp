@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "storage/SchemaSteps.h"
+#include "support/Mutations.h"
 #include "tags/TagFixture.h"
 
 #include <QJsonArray>
@@ -149,6 +150,57 @@ TEST_F(TagStore, TaskLinksAreKeptOnceReadInNameOrderAndUnreadableRowsAreSkipped)
 
     EXPECT_TRUE(store->removeTagsFromTask(task));
     EXPECT_TRUE(store->tagsForTask(task).isEmpty());
+}
+
+// Rows as another version or a damaged file may hold them: every column swapped for another type or
+// bytes flipped. Reading leaves the row as it is, keeps every good tag and shows a row only whole.
+TEST_F(TagStore, MutatedRowsNeverHideTheGoodTagsAndReadingChangesNoByte) {
+    ASSERT_TRUE(store->createTag(tag("work")));
+    ASSERT_TRUE(store->createTag(tag("Home")));
+    const QByteArray valid =
+        "[\"" + idText(QUuid::createUuid()).toUtf8() + "\",\"Mutant\",\"tag\",\"red\",1.7e9,1.7e9]";
+    int inserted = 0;
+    for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
+        const QJsonArray row = QJsonDocument::fromJson(variant).array();
+        if (row.size() != 6)
+            continue;
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(sql.handle(), "INSERT INTO tags VALUES (?, ?, ?, ?, ?, ?)", -1, &insert,
+                                     nullptr),
+                  SQLITE_OK);
+        for (int i = 0; i < 6; ++i) {
+            const QJsonValue value = row.at(i);
+            const QByteArray text = value.isString()
+                                        ? value.toString().toUtf8()
+                                        : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            if (value.isNull())
+                sqlite3_bind_null(insert, i + 1);
+            else if (value.isDouble())
+                sqlite3_bind_double(insert, i + 1, value.toDouble());
+            else if (value.isBool())
+                sqlite3_bind_int(insert, i + 1, value.toBool());
+            else if (value.isString())
+                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_blob(insert, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        const bool stored = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_finalize(insert);
+        if (!stored)
+            continue; // the table itself refused it
+        ++inserted;
+        const QStringList before = sql.snapshot({"tags"});
+        const QList<Tag> read = store->loadTags();
+        ASSERT_EQ(sql.snapshot({"tags"}), before) << variant.constData();
+        QStringList names = namesOf(read);
+        ASSERT_TRUE(names.removeOne("Home") && names.removeOne("work")) << variant.constData();
+        if (!names.isEmpty())
+            ASSERT_EQ(names, sql.rows("SELECT name FROM tags WHERE name NOT IN ('Home', 'work')"))
+                << variant.constData();
+        ASSERT_TRUE(
+            sql.exec("DELETE FROM tags WHERE name NOT IN ('Home', 'work') OR typeof(name) <> 'text'"));
+    }
+    EXPECT_GT(inserted, 100);
 }
 
 TEST_F(TagStore, AFailedDeletionChangesNothingAndASucceededOneTakesTheLinksAlong) {

@@ -2,6 +2,7 @@
 #include "cloud/CloudTestFixture.h"
 #include "cloud/FutureWait.h"
 #include "cloud/LanguageModelSettings.h"
+#include "support/Mutations.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +125,24 @@ TEST_F(Tasks, ParsesTheTaskArrayInsideFencesOrBare) {
         const auto parsed = TasksAPI::parseExtractedTasks(reply);
         ASSERT_FALSE(parsed.has_value()) << reply.toStdString();
         EXPECT_EQ(parsed.error().kind, ProviderError::Kind::decodingFailed);
+    }
+}
+
+TEST_F(Tasks, AMutatedTaskListReplyIsReadWholeOrRefused) {
+    const QByteArray array =
+        R"([{"title":"Set up ```json","description":"Repo and CI"},{"title":"Ship","description":""}])";
+    for (const QByteArray& variant : Mutations::of(array, 600, 20261219)) {
+        const auto parsed = TasksAPI::parseExtractedTasks("```json\n" + QString::fromUtf8(variant) + "\n```");
+        if (!parsed) {
+            ASSERT_EQ(parsed.error().kind, ProviderError::Kind::decodingFailed) << variant.constData();
+            continue;
+        }
+        // The reply reaches the parser as text, any bytes that are not UTF-8 already replaced.
+        const QJsonArray tasks = QJsonDocument::fromJson(QString::fromUtf8(variant).toUtf8()).array();
+        ASSERT_EQ(parsed->size(), tasks.size()) << variant.constData();
+        for (qsizetype i = 0; i < tasks.size(); ++i)
+            ASSERT_EQ(parsed->at(i).title, tasks.at(i).toObject().value("title").toString())
+                << variant.constData();
     }
 }
 

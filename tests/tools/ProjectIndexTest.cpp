@@ -1,5 +1,6 @@
 #include "tools/ProjectIndex.h"
 #include "storage/DatabaseManager.h"
+#include "storage/FilesManager.h"
 #include "support/SqlProbe.h"
 #include "tools/FileHelperPanel.h"
 #include "tools/ToolsView.h"
@@ -111,6 +112,7 @@ TEST_F(Project, RowsCarryTheirColumnsAndALinkIsAFileNeverEntered) {
 class ProjectWrite : public Project {
 protected:
     DatabaseManager database{dir.filePath("db")};
+    FilesManager files{database};
     SqlProbe probe{database.db()};
     QString other = dir.filePath("other");
 
@@ -128,7 +130,7 @@ protected:
 
 TEST_F(ProjectWrite, AFailedDeleteAFailingStatementOrACancelKeepsThePreviousIndexExactly) {
     makeOther(5);
-    ASSERT_TRUE(ProjectIndex::write(database, rowsOf(root)));
+    ASSERT_TRUE(ProjectIndex::write(files, rowsOf(root)));
     const QStringList before = table();
     ASSERT_EQ(before.size(), rowsOf(root).size());
     EXPECT_EQ(before.first().section('|', 4, 4), "1");
@@ -136,9 +138,12 @@ TEST_F(ProjectWrite, AFailedDeleteAFailingStatementOrACancelKeepsThePreviousInde
                     .match(before.first().section('|', 5, 5))
                     .hasMatch());
 
+    const auto folderNamed = [&] { return files.getSetting("selectedDirectory"); };
+    EXPECT_EQ(folderNamed(), root);
+
     ASSERT_TRUE(
         probe.exec("CREATE TRIGGER no_delete BEFORE DELETE ON files BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-    EXPECT_FALSE(ProjectIndex::write(database, rowsOf(other)));
+    EXPECT_FALSE(ProjectIndex::write(files, rowsOf(other)));
     EXPECT_EQ(table(), before);
     ASSERT_TRUE(probe.exec("DROP TRIGGER no_delete;"));
 
@@ -146,26 +151,27 @@ TEST_F(ProjectWrite, AFailedDeleteAFailingStatementOrACancelKeepsThePreviousInde
     ASSERT_TRUE(
         probe.exec("CREATE TRIGGER overflow BEFORE INSERT ON files WHEN (SELECT count(*) FROM files) >= 3 "
                    "BEGIN SELECT abs(-9223372036854775807 - 1); END;"));
-    EXPECT_FALSE(ProjectIndex::write(database, rowsOf(other)));
+    EXPECT_FALSE(ProjectIndex::write(files, rowsOf(other)));
     EXPECT_EQ(table(), before);
     ASSERT_TRUE(probe.exec("DROP TRIGGER overflow;"));
 
     std::atomic<bool> cancelled{true};
-    EXPECT_FALSE(ProjectIndex::write(database, rowsOf(other), &cancelled));
+    EXPECT_FALSE(ProjectIndex::write(files, rowsOf(other), &cancelled));
     EXPECT_FALSE(ProjectIndex::walk(other, ProjectIndex::IgnoreRules({}, false, {}), &cancelled));
     EXPECT_EQ(table(), before);
 
     // A refused root row keeps the previous index too.
     ASSERT_TRUE(probe.exec("CREATE TRIGGER no_root BEFORE INSERT ON files WHEN NEW.path = '" + other +
                            "' BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-    EXPECT_FALSE(ProjectIndex::write(database, rowsOf(other)));
+    EXPECT_FALSE(ProjectIndex::write(files, rowsOf(other)));
     EXPECT_EQ(table(), before);
+    EXPECT_EQ(folderNamed(), root);
 }
 
 TEST_F(ProjectWrite, ARefusedFolderRowLeavesOutTheFolderWithItsContentsAndTheRestIsWritten) {
     ASSERT_TRUE(probe.exec("CREATE TRIGGER no_src BEFORE INSERT ON files WHEN NEW.name = 'src' "
                            "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-    ASSERT_TRUE(ProjectIndex::write(database, rowsOf(root)));
+    ASSERT_TRUE(ProjectIndex::write(files, rowsOf(root)));
     const QStringList paths = probe.rows("SELECT path FROM files");
     EXPECT_FALSE(paths.contains(root + "/src"));
     EXPECT_FALSE(paths.contains(root + "/src/a.ts"));
@@ -178,7 +184,7 @@ TEST_F(ProjectWrite, OfTwoQuickChoicesOnlyTheLastFolderIsIndexed) {
     const QString big = dir.filePath("big");
     for (int i = 0; i < 3000; ++i)
         writeFile(QStringLiteral("%1/d%2/f%3.txt").arg(big).arg(i % 30).arg(i));
-    ProjectIndexer indexer(database);
+    ProjectIndexer indexer(files);
     QStringList finished;
     QObject::connect(&indexer, &ProjectIndexer::finished, [&](const QString& folder, bool written) {
         if (written)

@@ -4,6 +4,7 @@
 #include "storage/FilesManager.h"
 #include "support/FakePasteboard.h"
 #include "support/InMemorySecretStore.h"
+#include "support/SqlProbe.h"
 #include "support/TestServices.h"
 #include "tools/ApiKeyRequiredView.h"
 #include "tools/ProjectIndex.h"
@@ -65,8 +66,9 @@ protected:
     ToolSettingsStore store{defaults};
     DatabaseManager database{dir.filePath("db")};
     FilesManager files{database};
-    ProjectIndexer indexer{database};
+    ProjectIndexer indexer{files};
     FakePasteboard pasteboard;
+    std::optional<QString> chosenFolder; // what the folder dialog answers
     int navigations = 0;
     QStringList keysAtNavigation;
     ToolsEnvironment environment{defaults,
@@ -75,7 +77,7 @@ protected:
                                  files,
                                  indexer,
                                  pasteboard,
-                                 [](QWidget*) { return std::nullopt; },
+                                 [this](QWidget*) { return chosenFolder; },
                                  [this] {
                                      ++navigations;
                                      keysAtNavigation = {defaults.stringValue("pendingSettingsTab"),
@@ -235,6 +237,55 @@ TEST_F(ToolsPage, EachAppearanceSwitchesOffToolsWhoseProviderLostItsKey) {
         EXPECT_TRUE(store.isToolEnabled(id)) << id.toStdString();
         EXPECT_TRUE(page.row(id)->tool().isEnabled) << id.toStdString();
     }
+}
+
+TEST_F(ToolsPage, TheFolderIsNamedOnceItsScanIsWrittenAndAFailedScanSaysSoWithARescan) {
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project + "/src"));
+    SettingsToolsView page(environment);
+    page.loadOnAppearance();
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !indexer.isRunning(); }); };
+
+    // The root row refused: the scan fails, nothing is named and the failure offers a rescan.
+    SqlProbe probe(database.db());
+    ASSERT_TRUE(probe.exec("CREATE TRIGGER no_root BEFORE INSERT ON files WHEN NEW.path = '" + project +
+                           "' BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    chosenFolder = project;
+    page.onDirectorySelect();
+    EXPECT_EQ(page.fileHelperState().scanningDirectory, project);
+    EXPECT_EQ(FileHelperPanel::scanText(page.fileHelperState()), "Scanning project… 0 found");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page.fileHelperState().selectedDirectory, "");
+    EXPECT_EQ(page.fileHelperState().failedDirectory, project);
+    EXPECT_FALSE(files.getSetting("selectedDirectory"));
+    EXPECT_EQ(FileHelperPanel::scanText(page.fileHelperState()),
+              "The scan of project did not finish. The file map is empty.");
+
+    // The next start still knows it.
+    SettingsToolsView restarted(environment);
+    restarted.loadOnAppearance();
+    EXPECT_EQ(restarted.fileHelperState().failedDirectory, project);
+
+    ASSERT_TRUE(probe.exec("DROP TRIGGER no_root;"));
+    restarted.onRescan();
+    ASSERT_TRUE(settled());
+    for (const SettingsToolsView* shown : {&page, &restarted}) {
+        EXPECT_EQ(shown->fileHelperState().selectedDirectory, project);
+        EXPECT_EQ(FileHelperPanel::scanText(shown->fileHelperState()), "");
+    }
+    EXPECT_EQ(files.getSetting("selectedDirectory"), project);
+    EXPECT_EQ(probe.value("SELECT count(*) FROM files"), "2");
+
+    // A later failure keeps naming the folder the rows are of.
+    chosenFolder = dir.filePath("missing");
+    ASSERT_TRUE(
+        probe.exec("CREATE TRIGGER no_rows BEFORE INSERT ON files BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    page.onDirectorySelect();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page.fileHelperState().selectedDirectory, project);
+    EXPECT_EQ(FileHelperPanel::scanText(page.fileHelperState()),
+              "The scan of missing did not finish. The file map still serves project.");
+    EXPECT_EQ(probe.value("SELECT count(*) FROM files"), "2");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The Tools tab of the running program: a dictionary word added there biases the next dictation, a project
 // folder chosen in the real folder dialog is indexed into the database, a crash in the middle of a large
-// scan keeps the index there was, and a tool that needs a provider without a key sends the user to the
-// provider's page.
+// scan keeps the index and the folder there were and is shown with a rescan at the next start, and a tool
+// that needs a provider without a key sends the user to the provider's page.
 #include "session/DictationFixture.h"
 
 #include "platform/UserDefaults.h"
@@ -40,7 +40,7 @@ void chooseFolder(RunningProgram& program, const QString& folder) {
 
 } // namespace
 
-TEST(ToolsInTheSession, AChosenFolderIsIndexedAndACrashMidScanKeepsThatIndex) {
+TEST(ToolsInTheSession, AChosenFolderIsIndexedAndACrashMidScanKeepsThatIndexAndOffersARescan) {
     QTemporaryDir dir;
     const QString project = dir.filePath("project");
     ASSERT_NO_FATAL_FAILURE(writeFile(project + "/.git/HEAD", "ref: refs/heads/main\n"));
@@ -77,21 +77,33 @@ TEST(ToolsInTheSession, AChosenFolderIsIndexedAndACrashMidScanKeepsThatIndex) {
     EXPECT_TRUE(RunningProgram::until([&] { return indexRows() == expected; }, 30000))
         << indexRows().toStdString();
 
+    const auto setting = [](const char* key) {
+        return SqlProbe(databasePath())
+            .value(QStringLiteral("SELECT value FROM file_settings WHERE key = '%1'").arg(key));
+    };
+    EXPECT_TRUE(RunningProgram::until([&] { return setting("selectedDirectory") == project; }, 30000));
+
     // A second choice, and the program killed while it walks the large folder.
     ASSERT_NO_FATAL_FAILURE(chooseFolder(program, large));
-    ASSERT_TRUE(RunningProgram::until(
-        [&] {
-            return SqlProbe(databasePath())
-                       .value("SELECT value FROM file_settings WHERE key = 'selectedDirectory'") == large;
-        },
-        30000));
+    ASSERT_TRUE(RunningProgram::until([&] { return setting("scanningDirectory") == large; }, 30000));
     program.kill();
     EXPECT_EQ(indexRows(), expected);
+    EXPECT_EQ(setting("selectedDirectory"), project);
 
     RunningProgram again;
     ASSERT_TRUE(again.start());
     ASSERT_TRUE(again.showsButton("Tools"));
     EXPECT_EQ(indexRows(), expected);
+    ASSERT_TRUE(again.press("Tools"));
+    ASSERT_TRUE(again.press("File Helper"));
+    EXPECT_TRUE(again.showsLabel("The scan of large did not finish. The file map still serves project."));
+    // Rescanned once the folder is small: the folder with its one sub-folder of 99 files.
+    for (int f = 1; f < 1000; ++f)
+        ASSERT_TRUE(QDir(QStringLiteral("%1/d%2").arg(large).arg(f)).removeRecursively());
+    ASSERT_TRUE(again.press("Rescan"));
+    EXPECT_TRUE(RunningProgram::until([&] { return setting("selectedDirectory") == large; }, 60000));
+    EXPECT_EQ(SqlProbe(databasePath()).value("SELECT count(*) FROM files"), "101");
+    EXPECT_EQ(setting("scanningDirectory"), QString());
 }
 
 TEST(ToolsInTheSession, AToolWithoutItsProvidersKeyLeadsToTheProvidersPage) {

@@ -149,8 +149,8 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     defaults.setValue(DictionaryWord::storageKey, stored);
     const auto owned = WordLists::makeDictionary(defaults);
     DictionaryList& list = *owned;
-    // An entry without an id gets one: the dictionary pass applies it, so the editor shows it.
-    EXPECT_EQ(wordsOf(list.entries()), (QStringList{"Kubernetes", "NoId", "Grafana"}));
+    // An entry without an id, or with one that is not an id, gets one: it is shown, and applied.
+    EXPECT_EQ(wordsOf(list.entries()), (QStringList{"Kubernetes", "NoId", "x", "Grafana"}));
     EXPECT_TRUE(list.hasUnreadableEntries());
     EXPECT_FALSE(defaults.contains("localDictionaryWords_unreadable")); // nothing written on reading
 
@@ -158,7 +158,7 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     DictionaryManager manager(defaults);
     const QStringList promptWords = manager.getDictionaryWords();
     EXPECT_TRUE(promptWords.contains("Kubernetes") && promptWords.contains("Grafana"));
-    EXPECT_TRUE(promptWords.contains("NoId")); // as the editor shows it
+    EXPECT_TRUE(promptWords.contains("NoId") && promptWords.contains("x")); // as the editor shows them
     EXPECT_TRUE(manager.getCachedPrompt().contains("Grafana"));
 
     const auto noticeShown = [&](const QString& text) {
@@ -182,7 +182,7 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
     ASSERT_EQ(list.keptAside().size(), 1);
     EXPECT_TRUE(list.keptAside().first().startsWith("localDictionaryWords_unreadable_20"));
     EXPECT_EQ(keptCopies(), QStringList{QString::fromUtf8(stored)});
-    EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "NoId", "Grafana", "Postgres"}));
+    EXPECT_EQ(storedWords(), (QStringList{"Kubernetes", "NoId", "x", "Grafana", "Postgres"}));
     EXPECT_TRUE(list.hasUnreadableEntries()); // the screen keeps telling what happened
 
     // A second bad value goes under a key of its own, also within the same second.

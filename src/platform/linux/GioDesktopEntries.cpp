@@ -56,7 +56,9 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QString&
     auto* app = G_APP_INFO(info.get());
     if (!g_app_info_should_show(app) || g_desktop_app_info_get_is_hidden(info.get()))
         return std::nullopt;
-    const QString name = text(g_app_info_get_name(app));
+    // Where Name is missing or not UTF-8, GIO makes up "Unnamed"; the desktop's menus leave such an entry
+    // out.
+    const QString name = ownedText(g_desktop_app_info_get_locale_string(info.get(), "Name"));
     if (name.isEmpty())
         return std::nullopt;
     QString icon;
