@@ -63,14 +63,7 @@ protected:
     QString chatUserMessage() const {
         for (const FakeHttpRequest& request : server.requests()) {
             if (request.path().endsWith("/chat/completions"))
-                return QJsonDocument::fromJson(request.body)
-                    .object()
-                    .value("messages")
-                    .toArray()
-                    .at(1)
-                    .toObject()
-                    .value("content")
-                    .toString();
+                return chatUserText(request);
         }
         return {};
     }

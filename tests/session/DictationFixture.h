@@ -28,6 +28,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -183,6 +186,18 @@ protected:
     FakeHttpServer server;
     std::unique_ptr<AppCoordinator> coordinator;
 };
+
+// What a chat request asks the language model: its user message.
+inline QString chatUserText(const FakeHttpRequest& request) {
+    return QJsonDocument::fromJson(request.body)
+        .object()
+        .value("messages")
+        .toArray()
+        .at(1)
+        .toObject()
+        .value("content")
+        .toString();
+}
 
 inline QList<LocalTranscription> history() {
     return HistoryStore::shared().getAllTranscriptions().value_or(QList<LocalTranscription>{});
