@@ -182,14 +182,15 @@ protected:
                    << "no page on " << host.toStdString()
                    << " got the focus; requests: " << seen.join(", ").toStdString();
         }
-        QString website;
+        ModeContext context;
         if (!runUntil(
                 [&] {
-                    website = ContextManager::shared().updateContext().website;
-                    return website.contains(host);
+                    context = ContextManager::shared().updateContext();
+                    return context.website.contains(host);
                 },
                 30000))
-            return ::testing::AssertionFailure() << "the website read is " << website.toStdString();
+            return ::testing::AssertionFailure() << "the website read in " << context.app.toStdString() << " is "
+                                                 << context.website.toStdString();
         return ::testing::AssertionSuccess();
     }
 
