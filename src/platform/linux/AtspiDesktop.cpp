@@ -147,22 +147,6 @@ QString documentAddress(AtspiAccessible* object) {
     return address;
 }
 
-// The address of the web document that holds the element.
-QString addressAbove(AtspiAccessible* element) {
-    constexpr int maxDepth = 256;
-    auto* object = static_cast<AtspiAccessible*>(g_object_ref(element));
-    QString address;
-    for (int depth = 0; object && address.isEmpty() && depth < maxDepth; ++depth) {
-        address = documentAddress(object);
-        AtspiAccessible* parent = atspi_accessible_get_parent(object, nullptr);
-        g_object_unref(object);
-        object = parent;
-    }
-    if (object)
-        g_object_unref(object);
-    return address;
-}
-
 struct PageSearch {
     QString document;
     QString addressBar;
@@ -200,6 +184,38 @@ void searchPage(AtspiAccessible* object, PageSearch& search, bool inToolBar) {
         searchPage(child, search, inToolBar);
         g_object_unref(child);
     }
+}
+
+// The first shown web document with an address, asked of the window in one round trip (the browser walks
+// its own tree); a walk from here would cost several round trips per element.
+QString shownDocumentAddress(AtspiAccessible* window) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
+    if (!collection)
+        return {};
+    AtspiStateSet* states = atspi_state_set_new(nullptr);
+    atspi_state_set_add(states, ATSPI_STATE_SHOWING);
+    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    const AtspiRole document = ATSPI_ROLE_DOCUMENT_WEB;
+    g_array_append_val(roles, document);
+    AtspiMatchRule* rule =
+        atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, roles,
+                             ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 0,
+                                                   TRUE, nullptr);
+    QString address;
+    for (guint i = 0; matches && i < matches->len; ++i) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
+        if (address.isEmpty())
+            address = documentAddress(match);
+        g_object_unref(match);
+    }
+    if (matches)
+        g_array_free(matches, TRUE);
+    g_object_unref(rule);
+    g_array_free(roles, TRUE);
+    g_object_unref(states);
+    g_object_unref(collection);
+    return address;
 }
 
 // AT-SPI keeps to one thread at a time, with a private main context; false when there is no bus.
@@ -263,11 +279,7 @@ QString pageAddress(qint64 processId) {
         return {};
     QString address;
     forEachActiveWindow(processId, [&](AtspiAccessible*, AtspiAccessible* window) {
-        int budget = maxVisitedElements;
-        if (AtspiAccessible* focused = findFocused(window, budget)) {
-            address = addressAbove(focused);
-            g_object_unref(focused);
-        }
+        address = shownDocumentAddress(window);
         if (address.isEmpty()) {
             PageSearch search;
             searchPage(window, search, false);
