@@ -216,6 +216,7 @@ public:
         if (context_ == nullptr)
             return false;
         whisper_reset_timings(context_);
+        const SystemLoad::ShortTimeSlices slices;
         return whisper_full(context_, recognitionParameters(threads, nullptr, nullptr, false), samples.data(),
                             int(samples.size())) == 0;
     }
@@ -243,6 +244,7 @@ public:
         parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
         params.n_threads = recognitionThreadCount();
         params.no_context = true;
+        const SystemLoad::ShortTimeSlices slices;
         return parakeet_full(context_, params, samples.data(), int(samples.size())) == 0;
     }
 

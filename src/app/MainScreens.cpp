@@ -79,7 +79,9 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
             .pasteboard = Pasteboard::shared(),
             .clock = Clock::system(),
             .defaults = UserDefaults::shared(),
-            .rewrite = textRewrite(SharedInstance<TasksAPI>::get("TasksAPI")),
+            .rewrite = [rewrite = textRewrite(SharedInstance<TasksAPI>::get("TasksAPI"))](
+                           const QString& text,
+                           const QString& instruction) { return rewrite(text, instruction, std::nullopt); },
             .openProviderSettings =
                 [] {
                     ApiKeyRequiredView::openProviderSettings(

@@ -3,8 +3,9 @@
 #include "tasks/TasksAPI.h"
 
 TextRewrite textRewrite(TasksAPI& tasks) {
-    return [&tasks](const QString& text, const QString& instruction) {
-        return tasks.updateTask(text, instruction)
+    return [&tasks](const QString& text, const QString& instruction,
+                    const std::optional<QFuture<void>>& abortWhenCanceled) {
+        return tasks.updateTask(text, instruction, abortWhenCanceled)
             .then(QtFuture::Launch::Sync,
                   [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
                       -> std::expected<QString, ProviderError> {

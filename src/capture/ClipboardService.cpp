@@ -95,11 +95,21 @@ void ClipboardService::copyToClipboard(const QString& text, bool skipPreservatio
 void ClipboardService::failPaste(const QString& reason,
                                  const std::function<void(std::expected<void, QString>)>& done) {
     lastPasteFailed_ = true;
-    env_.notifications.post(
-        Notifications::showNotification, nullptr,
-        {{NotificationKeys::title, QStringLiteral("Paste Failed")},
-         {NotificationKeys::message,
-          reason + QStringLiteral(" The text is on the clipboard: paste it with Ctrl+V.")}});
+    using enum TerminalApplications::PasteKeys;
+    const TerminalApplications::PasteKeys keys = TerminalApplications::pasteKeys(env_.frontmost.current());
+    if (keys == shiftInsert) {
+        // Shift+Insert there pastes the primary selection: it keeps the text too, as the clipboard does.
+        offerAsPrimarySelection();
+        primaryBeforePaste_.reset();
+    }
+    const QString keyName = keys == controlV        ? QStringLiteral("Ctrl+V")
+                            : keys == controlShiftV ? QStringLiteral("Ctrl+Shift+V")
+                                                    : QStringLiteral("Shift+Insert");
+    env_.notifications.post(Notifications::showNotification, nullptr,
+                            {{NotificationKeys::title, QStringLiteral("Paste Failed")},
+                             {NotificationKeys::message,
+                              reason + QStringLiteral(" The text is on the clipboard: paste it with ") +
+                                  keyName + QStringLiteral(".")}});
     if (done)
         done(std::unexpected(reason));
 }

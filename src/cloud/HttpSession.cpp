@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -62,8 +63,9 @@ void finish(const Promise& promise, HttpSession::Result result) {
 class HttpSession::Worker : public QObject {
 public:
     void start(const HttpRequest& request, const Promise& promise,
-               const std::optional<QFuture<void>>& abortWhenCanceled) {
-        if (abortWhenCanceled && abortWhenCanceled->isCanceled()) {
+               const QList<QFuture<void>>& abortWhenAnyCanceled) {
+        if (std::ranges::any_of(abortWhenAnyCanceled,
+                                [](const QFuture<void>& abort) { return abort.isCanceled(); })) {
             finish(promise, std::unexpected(TransportError{TransportError::Kind::cancelled}));
             return;
         }
@@ -119,11 +121,11 @@ public:
             else
                 finish(promise, std::unexpected(TransportError{TransportError::Kind::badServerResponse}));
         });
-        if (abortWhenCanceled) {
+        for (const QFuture<void>& abort : abortWhenAnyCanceled) {
             // Watched on this thread, so the abort runs where the reply lives.
             auto* watcher = new QFutureWatcher<void>(reply);
             connect(watcher, &QFutureWatcherBase::canceled, reply, &QNetworkReply::abort);
-            watcher->setFuture(*abortWhenCanceled);
+            watcher->setFuture(abort);
         }
         idle->start();
         overall->start();
@@ -150,23 +152,25 @@ HttpSession::~HttpSession() {
 }
 
 QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request) {
-    return send(request, std::nullopt);
+    return send(request, QList<QFuture<void>>{});
 }
 
 QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request,
                                                const QFuture<void>& abortWhenCanceled) {
-    return send(request, std::optional(abortWhenCanceled));
+    return send(request, QList<QFuture<void>>{abortWhenCanceled});
 }
 
 QFuture<HttpSession::Result> HttpSession::send(const HttpRequest& request,
-                                               const std::optional<QFuture<void>>& abortWhenCanceled) {
+                                               const QList<QFuture<void>>& abortWhenAnyCanceled) {
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     QFuture<Result> future = promise->future();
     Worker* worker = worker_;
     QMetaObject::invokeMethod(
         worker_,
-        [worker, request, promise, abortWhenCanceled] { worker->start(request, promise, abortWhenCanceled); },
+        [worker, request, promise, abortWhenAnyCanceled] {
+            worker->start(request, promise, abortWhenAnyCanceled);
+        },
         Qt::QueuedConnection);
     return future;
 }

@@ -6,8 +6,9 @@
 #include <QFuture>
 #include <QThread>
 
+#include <QList>
+
 #include <expected>
-#include <optional>
 
 // The one HTTP session every cloud client sends through. Requests run on a network thread of their own,
 // so any thread may call send(); the future finishes on that thread (continue with whenReady(owner, …)).
@@ -27,11 +28,11 @@ public:
     // The same, aborted (failing as cancelled) as soon as abortWhenCanceled is cancelled: a caller that
     // gives up on its answer stops the transfer too.
     QFuture<Result> send(const HttpRequest& request, const QFuture<void>& abortWhenCanceled);
+    // Aborted as soon as any of them is cancelled.
+    QFuture<Result> send(const HttpRequest& request, const QList<QFuture<void>>& abortWhenAnyCanceled);
 
 private:
     class Worker;
-
-    QFuture<Result> send(const HttpRequest& request, const std::optional<QFuture<void>>& abortWhenCanceled);
 
     QThread thread_;
     Worker* worker_ = nullptr;

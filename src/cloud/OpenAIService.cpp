@@ -83,9 +83,10 @@ QString OpenAIService::resolveModel(ProviderType provider, const std::optional<Q
     return configured.isEmpty() ? fallbackModel(provider, defaults) : configured;
 }
 
-QFuture<OpenAIService::Result> OpenAIService::chat(const QList<ChatMessage>& messages, ProviderType provider,
-                                                   const std::optional<QString>& model,
-                                                   std::optional<bool> jsonMode) const {
+QFuture<OpenAIService::Result>
+OpenAIService::chat(const QList<ChatMessage>& messages, ProviderType provider,
+                    const std::optional<QString>& model, std::optional<bool> jsonMode,
+                    const std::optional<QFuture<void>>& abortWhenCanceled) const {
     const UserDefaults* defaults = &defaults_;
     const QString siteURL = siteURL_;
     const int timeoutMs = timeoutMs_;
@@ -122,5 +123,5 @@ QFuture<OpenAIService::Result> OpenAIService::chat(const QList<ChatMessage>& mes
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         return request;
     };
-    return ProviderCall::start(keychain_, session_, provider, std::move(build), interpret);
+    return ProviderCall::start(keychain_, session_, provider, std::move(build), interpret, abortWhenCanceled);
 }

@@ -28,10 +28,12 @@ public:
                   HttpSession& session = HttpSession::shared());
 
     // The first choice's content exactly as received; empty when the reply has no choices. model absent
-    // means the provider's configured model; jsonMode absent sends no response_format.
+    // means the provider's configured model; jsonMode absent sends no response_format. The request is
+    // aborted when the returned future or abortWhenCanceled is cancelled.
     QFuture<Result> chat(const QList<ChatMessage>& messages, ProviderType provider,
                          const std::optional<QString>& model = std::nullopt,
-                         std::optional<bool> jsonMode = std::nullopt) const;
+                         std::optional<bool> jsonMode = std::nullopt,
+                         const std::optional<QFuture<void>>& abortWhenCanceled = std::nullopt) const;
 
     // The model sent for the caller's model and the stored settings.
     static QString resolveModel(ProviderType provider, const std::optional<QString>& model,

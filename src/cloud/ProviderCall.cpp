@@ -6,6 +6,7 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,18 +21,22 @@ void finish(const Promise& promise, ProviderCall::Result result) {
 } // namespace
 
 QFuture<ProviderCall::Result> ProviderCall::start(KeychainManager& keychain, HttpSession& session,
-                                                  ProviderType provider, Builder build,
-                                                  Interpreter interpret) {
+                                                  ProviderType provider, Builder build, Interpreter interpret,
+                                                  const std::optional<QFuture<void>>& abortWhenCanceled) {
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     QFuture<Result> future = promise->future();
     const QString account = provider.toRawValue();
+    QList<QFuture<void>> aborts{QFuture<void>(future)};
+    if (abortWhenCanceled)
+        aborts.append(*abortWhenCanceled);
     keychain.run([account](KeychainManager& vault) { return vault.getAPIKey(account); })
-        .then(QtFuture::Launch::Async, [&session, provider, promise, build = std::move(build),
+        .then(QtFuture::Launch::Async, [&session, provider, promise, aborts, build = std::move(build),
                                         interpret = std::move(interpret)](const std::optional<QString>& key) {
             // A caller that gave up before the key was read sends nothing.
-            if (promise->isCanceled()) {
-                promise->finish();
+            if (std::ranges::any_of(aborts, [](const QFuture<void>& abort) { return abort.isCanceled(); })) {
+                finish(promise, std::unexpected(ProviderError::fromTransport(
+                                    TransportError{TransportError::Kind::cancelled})));
                 return;
             }
             if (!key) {
@@ -43,7 +48,7 @@ QFuture<ProviderCall::Result> ProviderCall::start(KeychainManager& keychain, Htt
                 finish(promise, std::unexpected(request.error()));
                 return;
             }
-            session.send(*request, QFuture<void>(promise->future()))
+            session.send(*request, aborts)
                 .then(QtFuture::Launch::Sync, [promise, interpret](const HttpSession::Result& reply) {
                     if (!reply)
                         finish(promise, std::unexpected(ProviderError::fromTransport(reply.error())));

@@ -8,13 +8,14 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 class KeychainManager;
 
 // The one road of a provider request: the key is read from the vault on its own thread (a missing key
 // ends the call before anything else), the request is built off the GUI thread, sent once through the
-// session, and the reply is interpreted. Nothing is retried. Cancelling the returned future aborts the
-// request.
+// session, and the reply is interpreted. Nothing is retried. Cancelling the returned future, or the
+// caller's abortWhenCanceled, aborts the request.
 class ProviderCall {
 public:
     using Result = std::expected<QString, ProviderError>;
@@ -22,7 +23,8 @@ public:
     using Interpreter = std::function<Result(const HttpResponse& response)>;
 
     static QFuture<Result> start(KeychainManager& keychain, HttpSession& session, ProviderType provider,
-                                 Builder build, Interpreter interpret);
+                                 Builder build, Interpreter interpret,
+                                 const std::optional<QFuture<void>>& abortWhenCanceled = std::nullopt);
 
     // A key stored as the keyless marker means the provider takes no key; the marker is never sent.
     static bool isKeyless(const QString& key);

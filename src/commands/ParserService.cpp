@@ -305,11 +305,11 @@ QString ParserService::parseTranscription(const QString& transcript, Context& co
         return transcript;
     if (isArtefact(transcript))
         return QString();
-    std::optional<QString> handled = processTolvaCreateNoteCommand(transcript);
+    std::optional<QString> handled = processTolvaCreateNoteCommand(transcript, context);
     if (!handled)
         handled = processTolvaCopyCommand(transcript, context);
     if (!handled)
-        handled = processTolvaCreateTaskCommand(transcript);
+        handled = processTolvaCreateTaskCommand(transcript, context);
     if (handled) {
         context.handledCommand = true;
         return *handled;
@@ -368,7 +368,7 @@ QList<ParserService::Note> ParserService::fetchNotes(const QString& text,
     return found;
 }
 
-bool ParserService::createNote(const QString& content) {
+bool ParserService::createNote(const QString& content, const Context& context) {
     // An active list that was deleted falls back to the newest list, as the notes screen does.
     const std::optional<NotesList> active = services_.notes.listForNewNote();
     if (!active)
@@ -381,66 +381,75 @@ bool ParserService::createNote(const QString& content) {
     note.category = QStringLiteral("General");
     if (!services_.notes.insertNote(note))
         return false;
-    nameNote(StoredValue::uuidText(note.id), content);
+    nameNote(StoredValue::uuidText(note.id), content, context);
     return true;
 }
 
-void ParserService::afterReply(QFuture<ProviderCall::Result> future,
+void ParserService::afterReply(QFuture<ProviderCall::Result> future, const Context& context,
                                std::function<void(const ProviderCall::Result&)> apply) {
-    future.then(QtFuture::Launch::Sync,
-                [schedule = services_.followUp, apply = std::move(apply)](const ProviderCall::Result& reply) {
-                    if (schedule)
-                        schedule([apply, reply] { apply(reply); });
-                    else
-                        apply(reply);
-                });
-}
-
-void ParserService::nameNote(const QString& noteId, const QString& content) {
-    const QList<ChatMessage> messages{{{"role", "system"}, {"content", namingPrompt}},
-                                      {{"role", "user"}, {"content", content}}};
-    DatabaseManager& database = services_.database;
-    afterReply(services_.chat(messages, ProviderType::openAI, true), [&database, noteId, content](
-                                                                         const ProviderCall::Result& reply) {
-        std::optional<QString> title;
-        std::optional<QString> voiceKey;
-        if (reply) {
-            const QJsonDocument document = QJsonDocument::fromJson(reply->toUtf8());
-            const QJsonObject object = document.object();
-            const bool allStrings =
-                std::ranges::all_of(object, [](const QJsonValueConstRef& value) { return value.isString(); });
-            if (document.isObject() && allStrings) {
-                if (object.contains("title"))
-                    title = object.value("title").toString();
-                if (object.contains("voiceKey"))
-                    voiceKey = object.value("voiceKey").toString();
-            }
-        }
-        // Only the fields the naming owns: edits made to the note meanwhile stay, and a note
-        // deleted meanwhile is not brought back.
-        if (database.db()) {
-            SqliteStatement update(database.db(), "UPDATE notes SET voice_key = ?, description = ?, "
-                                                  "updated_at = ? WHERE id = ?;");
-            if (update.isPrepared()) {
-                update.bindText(1, voiceKey.value_or(content));
-                update.bindText(2, title.value_or(QString()));
-                update.bindReal(3, NoteTime::seconds(QDateTime::currentDateTimeUtc()));
-                update.bindText(4, noteId);
-                update.step();
-            }
-        }
-        NotificationCenter::shared().post(
-            Notifications::createNoteWithText, nullptr,
-            {{NotificationKeys::noteText, content}, {NotificationKeys::noteId, noteId}});
+    // The dictation's watchdog bounds the request: it is aborted when its job is abandoned.
+    if (context.waits)
+        context.waits->bind(future);
+    const auto run = [schedule = services_.followUp,
+                      apply = std::move(apply)](const ProviderCall::Result& reply) {
+        if (schedule)
+            schedule([apply, reply] { apply(reply); });
+        else
+            apply(reply);
+    };
+    // An aborted request is one that failed: the command's first values stay and it is still announced.
+    future.then(QtFuture::Launch::Sync, run).onCanceled([run] {
+        run(std::unexpected(ProviderError::fromTransport(TransportError{TransportError::Kind::cancelled})));
     });
 }
 
-std::optional<QString> ParserService::processTolvaCreateNoteCommand(const QString& transcript) {
+void ParserService::nameNote(const QString& noteId, const QString& content, const Context& context) {
+    const QList<ChatMessage> messages{{{"role", "system"}, {"content", namingPrompt}},
+                                      {{"role", "user"}, {"content", content}}};
+    DatabaseManager& database = services_.database;
+    afterReply(services_.chat(messages, ProviderType::openAI, true), context,
+               [&database, noteId, content](const ProviderCall::Result& reply) {
+                   std::optional<QString> title;
+                   std::optional<QString> voiceKey;
+                   if (reply) {
+                       const QJsonDocument document = QJsonDocument::fromJson(reply->toUtf8());
+                       const QJsonObject object = document.object();
+                       const bool allStrings = std::ranges::all_of(
+                           object, [](const QJsonValueConstRef& value) { return value.isString(); });
+                       if (document.isObject() && allStrings) {
+                           if (object.contains("title"))
+                               title = object.value("title").toString();
+                           if (object.contains("voiceKey"))
+                               voiceKey = object.value("voiceKey").toString();
+                       }
+                   }
+                   // Only the fields the naming owns: edits made to the note meanwhile stay, and a note
+                   // deleted meanwhile is not brought back.
+                   if (database.db()) {
+                       SqliteStatement update(database.db(),
+                                              "UPDATE notes SET voice_key = ?, description = ?, "
+                                              "updated_at = ? WHERE id = ?;");
+                       if (update.isPrepared()) {
+                           update.bindText(1, voiceKey.value_or(content));
+                           update.bindText(2, title.value_or(QString()));
+                           update.bindReal(3, NoteTime::seconds(QDateTime::currentDateTimeUtc()));
+                           update.bindText(4, noteId);
+                           update.step();
+                       }
+                   }
+                   NotificationCenter::shared().post(
+                       Notifications::createNoteWithText, nullptr,
+                       {{NotificationKeys::noteText, content}, {NotificationKeys::noteId, noteId}});
+               });
+}
+
+std::optional<QString> ParserService::processTolvaCreateNoteCommand(const QString& transcript,
+                                                                    const Context& context) {
     const auto match = findCommandKey(createNoteKeys(), transcript, false);
     if (!match)
         return std::nullopt;
     const QString content = transcript.mid(match->end).trimmed();
-    if (content.isEmpty() || !createNote(content))
+    if (content.isEmpty() || !createNote(content, context))
         return std::nullopt;
     return QString();
 }
@@ -457,7 +466,7 @@ std::optional<QString> ParserService::processTolvaCopyCommand(const QString& tra
     while (text.endsWith(u','))
         text.chop(1);
     text = text.trimmed();
-    if (text.isEmpty() || !createNote(text))
+    if (text.isEmpty() || !createNote(text, context))
         return std::nullopt;
     context.capturedSelectedText.reset();
     return QString();
@@ -502,7 +511,7 @@ QString ParserService::substituteNotes(const QString& text) {
 
 // Tasks.
 
-bool ParserService::createTask(const QString& content) {
+bool ParserService::createTask(const QString& content, const Context& context) {
     const Tasks& tasks = services_.tasks;
     if (!tasks.activeTaskList || !tasks.addTask)
         return false;
@@ -525,15 +534,15 @@ bool ParserService::createTask(const QString& content) {
         return false;
     if (tasks.showTasks)
         tasks.showTasks();
-    titleTask(task);
+    titleTask(task, context);
     return true;
 }
 
-void ParserService::titleTask(const TaskItem& task) {
+void ParserService::titleTask(const TaskItem& task, const Context& context) {
     const QList<ChatMessage> messages{{{"role", "system"}, {"content", titlePrompt}},
                                       {{"role", "user"}, {"content", task.description}}};
     const Tasks tasks = services_.tasks;
-    afterReply(services_.chat(messages, ProviderType::openAI, std::nullopt),
+    afterReply(services_.chat(messages, ProviderType::openAI, std::nullopt), context,
                [tasks, task](const ProviderCall::Result& reply) {
                    const bool generated = reply.has_value();
                    const QString title = generated ? *reply : task.description;
@@ -549,12 +558,13 @@ void ParserService::titleTask(const TaskItem& task) {
                });
 }
 
-std::optional<QString> ParserService::processTolvaCreateTaskCommand(const QString& transcript) {
+std::optional<QString> ParserService::processTolvaCreateTaskCommand(const QString& transcript,
+                                                                    const Context& context) {
     const auto match = findCommandKey(createTaskKeys(), transcript, false);
     if (!match)
         return std::nullopt;
     const QString content = transcript.mid(match->end).trimmed();
-    if (content.isEmpty() || !createTask(content))
+    if (content.isEmpty() || !createTask(content, context))
         return std::nullopt;
     return QString();
 }

@@ -66,8 +66,9 @@ public:
         int modeBudgetMs =
             -1;              // how long the mode may take before the text goes out unrewritten; <0: no limit
         bool rewrite = true; // false: no mode is applied (fast mode)
-        std::shared_ptr<ReplyWaits>
-            waits{};                 // bounds every wait for a reply; none: they wait as long as it takes
+        // Bounds every wait for a reply and the requests the pass leaves running (naming, titling); none:
+        // they run as long as they take.
+        std::shared_ptr<ReplyWaits> waits{};
         bool handledCommand = false; // set by the pass: a command did the work, nothing is to be pasted
     };
 
@@ -124,9 +125,10 @@ public:
     // a category, only those of it.
     QList<Note> fetchNotes(const QString& text, const std::optional<QString>& category) const;
 
-    std::optional<QString> processTolvaCreateNoteCommand(const QString& transcript);
+    // The naming of a created note and the title of a created task are bound to context.waits.
+    std::optional<QString> processTolvaCreateNoteCommand(const QString& transcript, const Context& context);
     std::optional<QString> processTolvaCopyCommand(const QString& transcript, Context& context);
-    std::optional<QString> processTolvaCreateTaskCommand(const QString& transcript);
+    std::optional<QString> processTolvaCreateTaskCommand(const QString& transcript, const Context& context);
     QString processTolvaInsertNoteCommand(const QString& transcript);
     QString substituteNotes(const QString& text);
     QString replaceTaskVoiceKeys(const QString& text) const;
@@ -137,13 +139,13 @@ public:
     std::set<QString> enabledTools() const;
 
 private:
-    bool createNote(const QString& content);
-    bool createTask(const QString& content);
+    bool createNote(const QString& content, const Context& context);
+    bool createTask(const QString& content, const Context& context);
     QString executeTool(const QString& toolId, const QString& query, const Context& context);
     QString performAIEdit(const QString& instruction, const Context& context);
-    void nameNote(const QString& noteId, const QString& content);
-    void titleTask(const TaskItem& task);
-    void afterReply(QFuture<ProviderCall::Result> future,
+    void nameNote(const QString& noteId, const QString& content, const Context& context);
+    void titleTask(const TaskItem& task, const Context& context);
+    void afterReply(QFuture<ProviderCall::Result> future, const Context& context,
                     std::function<void(const ProviderCall::Result&)> apply);
 
     Services services_;

@@ -12,11 +12,26 @@ void ReplyWaits::State::wake() {
 }
 
 void ReplyWaits::abandon() {
+    std::vector<std::function<void()>> cancels;
     {
         const std::lock_guard lock(state_->mutex);
         state_->abandoned = true;
+        cancels.swap(state_->cancels);
     }
     state_->changed.notify_all();
+    for (const auto& cancel : cancels)
+        cancel();
+}
+
+void ReplyWaits::bindCancel(std::function<void()> cancel) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (!state_->abandoned) {
+            state_->cancels.push_back(std::move(cancel));
+            return;
+        }
+    }
+    cancel();
 }
 
 bool ReplyWaits::isAbandoned() const {

@@ -64,8 +64,9 @@ ModeProcessingService::detectVoiceTrigger(const QString& text, const QList<Mode>
 }
 
 QFuture<std::expected<QString, ProviderError>>
-ModeProcessingService::processWithMode(const QString& text, const Mode& mode) const {
-    return rewrite_(text, instruction(mode.prompt));
+ModeProcessingService::processWithMode(const QString& text, const Mode& mode,
+                                       const std::optional<QFuture<void>>& abortWhenCanceled) const {
+    return rewrite_(text, instruction(mode.prompt), abortWhenCanceled);
 }
 
 QFuture<QString> ModeProcessingService::processText(const QString& text) const {
@@ -77,7 +78,7 @@ QFuture<QString> ModeProcessingService::processText(const QString& text) const {
         promise->finish();
     };
     const ModeProcessingService* self = this;
-    (void)QtConcurrent::run([self, text, finish] {
+    (void)QtConcurrent::run([self, text, finish, future] {
         if (!self->defaults_.boolValue(QLatin1String(stylesEnabledKey), false)) {
             finish(text);
             return;
@@ -94,7 +95,8 @@ QFuture<QString> ModeProcessingService::processText(const QString& text) const {
             finish(input);
             return;
         }
-        self->processWithMode(input, *mode)
+        // A caller that stops waiting (the dictation's watchdog) aborts the request with it.
+        self->processWithMode(input, *mode, QFuture<void>(future))
             .then(QtFuture::Launch::Sync,
                   [finish, input](const std::expected<QString, ProviderError>& reply) {
                       finish(reply ? *reply : input);

@@ -20,9 +20,11 @@ class UserDefaults;
 // goes out unrewritten.
 class ModeProcessingService {
 public:
-    // The language model's rewrite of text by instruction.
-    using Rewrite = std::function<QFuture<std::expected<QString, ProviderError>>(const QString& text,
-                                                                                 const QString& instruction)>;
+    // The language model's rewrite of text by instruction, its request aborted when abortWhenCanceled is
+    // cancelled.
+    using Rewrite = std::function<QFuture<std::expected<QString, ProviderError>>(
+        const QString& text, const QString& instruction,
+        const std::optional<QFuture<void>>& abortWhenCanceled)>;
 
     static constexpr auto stylesEnabledKey = "stylesModuleEnabled";
     static constexpr auto instructionPrefix = "Process the input text according to this instruction: ";
@@ -44,9 +46,11 @@ public:
     static std::optional<Trigger> detectVoiceTrigger(const QString& text, const QList<Mode>& modes);
 
     // The text to deliver; decides and waits on a worker, never on the calling thread, and never fails.
+    // Cancelling the returned future aborts the rewrite's request.
     QFuture<QString> processText(const QString& text) const;
-    QFuture<std::expected<QString, ProviderError>> processWithMode(const QString& text,
-                                                                   const Mode& mode) const;
+    QFuture<std::expected<QString, ProviderError>>
+    processWithMode(const QString& text, const Mode& mode,
+                    const std::optional<QFuture<void>>& abortWhenCanceled = std::nullopt) const;
 
 private:
     ModeSelectionCoordinator& selection_;

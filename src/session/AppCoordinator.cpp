@@ -609,6 +609,9 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
         // aborted when it does; the generation keeps a late result from being pasted.
         abandonCommands();
         commandWaits_ = std::make_shared<ReplyWaits>(QDeadlineTimer(left + commandWaitGraceMs));
+        // The requests the job leaves running once it has ended (a new note's naming, a new task's title)
+        // are bounded by the same deadline.
+        delayed_.after(int(left + commandWaitGraceMs), [waits = commandWaits_] { waits->abandon(); });
         const SelectionCapture capture = services_.delivery.selectionCapture();
         whenReady(this,
                   services_.commands->run({.text = result,
@@ -622,9 +625,14 @@ void AppCoordinator::postProcess(const QString& text, const std::optional<QStrin
                   });
         return;
     }
-    whenReady(this, services_.modes->processText(result),
-              [settle](const QString& rewritten) { settle(rewritten, false); });
-    delayed_.after(int(budget), [settle, result] { settle(result, false); });
+    QFuture<QString> rewriting = services_.modes->processText(result);
+    whenReady(this, rewriting, [settle](const QString& rewritten) { settle(rewritten, false); });
+    // Given up at the budget, its request aborted.
+    delayed_.after(int(budget), [settle, result, rewriting]() mutable {
+        if (!rewriting.isFinished())
+            rewriting.cancel();
+        settle(result, false);
+    });
 }
 
 void AppCoordinator::finishPostProcess(QString result, const std::optional<QString>& audioFile,

@@ -146,7 +146,8 @@ TasksAPI::generateTaskList(const QString& name, const QString& command) const {
 }
 
 QFuture<std::expected<TasksAPI::UpdatedText, ProviderError>>
-TasksAPI::updateTask(const QString& text, const QString& instruction) const {
+TasksAPI::updateTask(const QString& text, const QString& instruction,
+                     const std::optional<QFuture<void>>& abortWhenCanceled) const {
     const QString user = QStringLiteral("Task: ") + text + QStringLiteral("\n\nInstruction: ") + instruction;
     OpenAIService* chat = &chat_;
     const TasksAPI* self = this;
@@ -155,7 +156,8 @@ TasksAPI::updateTask(const QString& text, const QString& instruction) const {
     auto future = promise->future();
     keychain_.run([self](KeychainManager&) { return self->resolveModel(); })
         .then(QtFuture::Launch::Sync, [=](const std::pair<ProviderType, QString>& choice) {
-            chat->chat(conversation(rewriteSystemPrompt, user), choice.first, choice.second)
+            chat->chat(conversation(rewriteSystemPrompt, user), choice.first, choice.second, std::nullopt,
+                       abortWhenCanceled)
                 .then(QtFuture::Launch::Sync, [=](const OpenAIService::Result& reply) {
                     if (!reply)
                         finish(promise,

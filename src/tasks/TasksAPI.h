@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 #include <utility>
 
 class KeychainManager;
@@ -56,9 +57,11 @@ public:
     // name is only handed back; command is the user's description of the project.
     QFuture<std::expected<GeneratedTaskList, ProviderError>> generateTaskList(const QString& name,
                                                                               const QString& command) const;
-    // The rewritten text without surrounding quotes, spaces and line feeds.
-    QFuture<std::expected<UpdatedText, ProviderError>> updateTask(const QString& text,
-                                                                  const QString& instruction) const;
+    // The rewritten text without surrounding quotes, spaces and line feeds; the request is aborted when
+    // abortWhenCanceled is cancelled.
+    QFuture<std::expected<UpdatedText, ProviderError>>
+    updateTask(const QString& text, const QString& instruction,
+               const std::optional<QFuture<void>>& abortWhenCanceled = std::nullopt) const;
 
     // The provider and model for language-model work. Reads the keyring: not on the GUI thread.
     std::pair<ProviderType, QString> resolveModel() const;

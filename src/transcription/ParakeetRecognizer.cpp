@@ -1,6 +1,7 @@
 #include "transcription/ParakeetRecognizer.h"
 
 #include "core/TranscriptionLog.h"
+#include "platform/SystemLoad.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
 #include "transcription/WhisperLogFilter.h"
@@ -77,6 +78,7 @@ ParakeetRecognizer::transcribe(const QString& audioPath, const std::atomic<bool>
         params.abort_callback = stopRequested;
         params.abort_callback_user_data = const_cast<std::atomic<bool>*>(stop);
     }
+    const SystemLoad::ShortTimeSlices slices;
     if (parakeet_full(context_, params, samples->data(), int(samples->size())) != 0)
         return std::unexpected(recognizerError(-5, "Parakeet recognition failed."));
 

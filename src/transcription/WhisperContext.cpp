@@ -30,7 +30,11 @@ bool stopRequested(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
 }
 
-int recognitionThreadCount(int processorCount, int othersRunnable) {
+int recognitionThreadCount(int processorCount, int othersRunnable, int onlineProcessorCount) {
+    // The kernel counts the threads ready to run on the whole machine; confined to some of its processors,
+    // the recognition competes with their share of them.
+    if (onlineProcessorCount > processorCount)
+        othersRunnable = int(qint64(othersRunnable) * processorCount / onlineProcessorCount);
     const int idle = std::clamp(processorCount - 2, 1, 8);
     if (othersRunnable <= processorCount)
         return idle;
@@ -38,8 +42,8 @@ int recognitionThreadCount(int processorCount, int othersRunnable) {
 }
 
 int recognitionThreadCount() {
-    const int processors = SystemLoad::processorCount();
-    return recognitionThreadCount(processors, SystemLoad::othersRunnable().value_or(0));
+    return recognitionThreadCount(SystemLoad::processorCount(), SystemLoad::othersRunnable().value_or(0),
+                                  SystemLoad::onlineProcessorCount());
 }
 
 std::optional<QString> initialPromptFor(const std::optional<QString>& prompt, const QString& language,
@@ -131,6 +135,7 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
     }
 
     const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
+    const SystemLoad::ShortTimeSlices slices;
     const int status = whisper_full(context_, params, samples.data(), count);
     if (status != 0) {
         qCDebug(lcTranscription) << "❌ Whisper transcription failed with code:" << status;

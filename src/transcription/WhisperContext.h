@@ -18,8 +18,9 @@ enum class WhisperError { transcriptionFailed, couldNotInitializeContext, audioF
 
 // Threads for one recognition: all processors but two, at least one and at most eight. When more threads of
 // other programs are ready to run than there are processors, that count shrinks by the share of the
-// processors the recognition can still expect, at least one.
-int recognitionThreadCount(int processorCount, int othersRunnable);
+// processors the recognition can still expect, at least one. The others are counted on all processors
+// online; a process confined to fewer expects its share of them.
+int recognitionThreadCount(int processorCount, int othersRunnable, int onlineProcessorCount = 0);
 
 // The count for this machine as it is now.
 int recognitionThreadCount();

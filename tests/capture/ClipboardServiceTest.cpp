@@ -224,15 +224,20 @@ TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnT
     struct Case {
         const char* name;
         bool keysAvailable;
-        bool focusedWindow;
+        const char* window; // its class; none: no focused window
+        const char* pasteKey;
     };
-    for (const Case c : {Case{"no XTEST", false, true}, Case{"no focused window", true, false}}) {
+    for (const Case c :
+         {Case{"no XTEST", false, "gedit", "Ctrl+V"}, Case{"no focused window", true, nullptr, "Ctrl+V"},
+          Case{"no XTEST in a terminal", false, "gnome-terminal-server", "Ctrl+Shift+V"},
+          Case{"no XTEST in xterm", false, "xterm", "Shift+Insert"}}) {
         SCOPED_TRACE(c.name);
         keys.available = c.keysAvailable;
         accessibility.trusted = c.keysAvailable;
         frontmost.application =
-            c.focusedWindow ? std::optional(FakeFrontmostApplication::named("Gedit", "gedit")) : std::nullopt;
+            c.window ? std::optional(FakeFrontmostApplication::named(c.window, c.window)) : std::nullopt;
         pasteboard.clipboard = "user";
+        pasteboard.primary = "highlighted";
         shown.clear();
         auto service = makeService();
         deliver(*service, "dictated");
@@ -245,6 +250,13 @@ TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnT
         EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("dictated "));
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.first().value("title"), QVariant("Paste Failed"));
+        EXPECT_TRUE(shown.first().value("message").toString().endsWith(
+            QString("The text is on the clipboard: paste it with ") + c.pasteKey + "."))
+            << shown.first().value("message").toString().toStdString();
+        // Shift+Insert pastes the primary selection: the text is there too, and stays.
+        EXPECT_EQ(
+            pasteboard.primary,
+            std::optional<QString>(QString(c.pasteKey) == "Shift+Insert" ? "dictated " : "highlighted"));
         EXPECT_FALSE(ClipboardService::globalClipboardContent);
         EXPECT_EQ(service->alerts, c.keysAvailable ? 0 : 1);
     }

@@ -84,7 +84,9 @@ protected:
             try {
                 waitFor(reply);
             } catch (const std::runtime_error& error) {
-                ADD_FAILURE() << error.what();
+                // An aborted request ends without a result; one that never ended is a fault.
+                if (!reply.isFinished())
+                    ADD_FAILURE() << error.what();
             }
         }
         QThreadPool::globalInstance()->waitForDone();

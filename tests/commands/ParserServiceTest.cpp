@@ -1,5 +1,6 @@
 #include "CommandsFixture.h"
 
+#include "commands/ReplyWaits.h"
 #include "core/Notifications.h"
 #include "support/NotificationRecorder.h"
 #include "tools/ToolSettingsStore.h"
@@ -177,6 +178,40 @@ TEST_F(Parser, ATaskWithoutAModelTitleKeepsItsWords) {
     const QVariantMap info = notices.named(Notifications::taskTitleGenerated).first().userInfo;
     EXPECT_EQ(info.value(NotificationKeys::generatedTitle), "call Bo");
     EXPECT_EQ(info.value(NotificationKeys::wasGenerated), false);
+}
+
+TEST_F(Parser, TheWatchdogAbortsTheNamingAndTitleAndALateReplyChangesNothing) {
+    NotificationRecorder notices;
+    for (const QString& prompt : {namingPrompt, titlePrompt}) {
+        FakeHttpReply late = answer(prompt == namingPrompt ? R"({"title":"Bank","voiceKey":"bank"})" : "Mum");
+        late.holdMidBody = true; // in flight until released
+        chatReplies.insert(prompt, late);
+    }
+    const auto waits = std::make_shared<ReplyWaits>();
+    ParserService::Context note{.capturedSelectedText = {}, .pasteboardText = {}, .waits = waits};
+    ParserService::Context task{.capturedSelectedText = {}, .pasteboardText = {}, .waits = waits};
+    EXPECT_EQ(parse("tolva create note call the bank", note), "");
+    EXPECT_EQ(parse("tolva create task call mum", task), "");
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(notices.count(Notifications::createNoteWithText), 0);
+
+    waits->abandon(); // the dictation's watchdog fired
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::createNoteWithText), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::taskTitleGenerated), 1, 5000);
+    const auto firstValues = [&] {
+        EXPECT_EQ(noteRows(sql), QStringList{"call the bank||call the bank|General|0"});
+        ASSERT_EQ(tasks.added.size(), 1);
+        EXPECT_EQ(tasks.retitled, (QList<QPair<QUuid, QString>>{{tasks.added.first().id, "call mum"}}));
+        const QVariantMap info = notices.named(Notifications::taskTitleGenerated).first().userInfo;
+        EXPECT_EQ(info.value(NotificationKeys::wasGenerated), false);
+    };
+    firstValues();
+
+    server.releaseHeld(); // the replies would come now
+    QTest::qWait(300);
+    firstValues();
+    EXPECT_EQ(notices.count(Notifications::createNoteWithText), 1);
+    EXPECT_EQ(notices.count(Notifications::taskTitleGenerated), 1);
 }
 
 TEST_F(Parser, TaskReferencesByPosition) {

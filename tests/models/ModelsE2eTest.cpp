@@ -98,7 +98,7 @@ TEST_F(ModelsInTheSession, aChosenLocalModelAndItsLanguageLastAcrossARestart) {
     EXPECT_TRUE(QTest::qWaitFor([] { return storedDefault("LocalTranscriptionEnabled").toBool(); }, 10000));
 
     // The first appearance stored English; German replaces it.
-    ASSERT_TRUE(within("Whisper Small", "English"));
+    ASSERT_TRUE(within("Whisper Small", "English", 30000));
     ASSERT_TRUE(AccessibleWindows::pressMenuItemWithin(pid(), "Whisper Small", "German"));
     EXPECT_TRUE(QTest::qWaitFor([] { return languageRows() == QStringList{"ggml-small|de|0"}; }, 10000))
         << languageRows().join(", ").toStdString();

@@ -1,3 +1,4 @@
+#include "app/TextRewrite.h"
 #include "cloud/CloudTestFixture.h"
 #include "cloud/FutureWait.h"
 #include "modes/ModeCatalog.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QPromise>
 
 #include <gtest/gtest.h>
@@ -53,13 +55,14 @@ protected:
     ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
     QList<QPair<QString, QString>> calls; // text, instruction
     bool fails = false;
-    ModeProcessingService service{selection, UserDefaults::shared(),
-                                  [this](const QString& text, const QString& instruction) {
-                                      calls.append({text, instruction});
-                                      if (fails)
-                                          return ready(std::unexpected(ProviderError::apiError(500, "down")));
-                                      return ready("rewritten: " + text);
-                                  }};
+    ModeProcessingService service{
+        selection, UserDefaults::shared(),
+        [this](const QString& text, const QString& instruction, const std::optional<QFuture<void>>&) {
+            calls.append({text, instruction});
+            if (fails)
+                return ready(std::unexpected(ProviderError::apiError(500, "down")));
+            return ready("rewritten: " + text);
+        }};
 };
 
 } // namespace
@@ -112,17 +115,7 @@ TEST_F(ModeChat, TheRewriteSendsTheInstructionAndTheTranscriptToTheChosenProvide
         200, R"({"choices":[{"message":{"content":"\"Dear Anna, see you Monday.\"\n"}}]})"));
     FixedCatalog catalog;
     ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
-    ModeProcessingService service{selection, UserDefaults::shared(),
-                                  [&tasks](const QString& text, const QString& how) {
-                                      return tasks.updateTask(text, how).then(
-                                          QtFuture::Launch::Sync,
-                                          [](const std::expected<TasksAPI::UpdatedText, ProviderError>& reply)
-                                              -> std::expected<QString, ProviderError> {
-                                              if (!reply)
-                                                  return std::unexpected(reply.error());
-                                              return reply->text;
-                                          });
-                                  }};
+    ModeProcessingService service{selection, UserDefaults::shared(), textRewrite(tasks)};
     const Mode email{.name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}};
     const auto reply = waitFor(service.processWithMode("hi Anna, see you Monday", email));
     ASSERT_TRUE(reply.has_value());
@@ -134,4 +127,44 @@ TEST_F(ModeChat, TheRewriteSendsTheInstructionAndTheTranscriptToTheChosenProvide
     EXPECT_TRUE(user.contains("hi Anna, see you Monday\n\nInstruction: " +
                               ModeProcessingService::instruction("Write an email")))
         << user.toStdString();
+}
+
+TEST_F(ModeChat, ARewriteTheDictationStopsWaitingForIsAborted) {
+    OpenAIService chat{keychain, UserDefaults::shared()};
+    chat.setBaseURLResolver([this](ProviderType) { return fakeBaseURL(); });
+    TasksAPI tasks{chat, keychain, UserDefaults::shared()};
+    setKey(ProviderType::openAI, "sk-test");
+    UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
+    FakeHttpReply late = FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"too late"}}]})");
+    late.delayMs = 60000;
+    server.enqueue(late);
+    FixedCatalog catalog;
+    catalog.matched = Mode{.name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}};
+    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    const TextRewrite rewrite = textRewrite(tasks);
+    QMutex sentMutex;
+    QList<QFuture<std::expected<QString, ProviderError>>> sent;
+    ModeProcessingService service{
+        selection, UserDefaults::shared(),
+        [&](const QString& text, const QString& how, const std::optional<QFuture<void>>& abortWhenCanceled) {
+            auto request = rewrite(text, how, abortWhenCanceled);
+            const QMutexLocker lock(&sentMutex);
+            sent.append(request);
+            return request;
+        }};
+    QFuture<QString> delivered = service.processText("hi Anna");
+    ASSERT_TRUE(server.waitForRequests(1));
+    delivered.cancel(); // as the dictation's watchdog does
+
+    QFuture<std::expected<QString, ProviderError>> request;
+    {
+        const QMutexLocker lock(&sentMutex);
+        ASSERT_EQ(sent.size(), 1);
+        request = sent.first();
+    }
+    // Ended by the abort, long before the server would answer.
+    const auto reply = waitFor(request, 10000);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error(), ProviderError::fromTransport(TransportError{TransportError::Kind::cancelled}));
+    EXPECT_TRUE(delivered.isCanceled());
 }

@@ -25,3 +25,20 @@ TEST(SystemLoad, CountsOtherThreadsThatWantAProcessor) {
     ASSERT_TRUE(others.has_value()) << "the kernel's count could not be read";
     EXPECT_GE(*others, 2);
 }
+
+TEST(SystemLoad, ShortTimeSlicesReachThreadsStartedMeanwhileAndEndWithTheScope) {
+    const std::optional<unsigned long long> before = SystemLoad::timeSliceNs();
+    if (!before)
+        GTEST_SKIP() << "this kernel gives threads no time slices of their own";
+    std::optional<unsigned long long> inScope;
+    std::optional<unsigned long long> started;
+    {
+        const SystemLoad::ShortTimeSlices slices;
+        inScope = SystemLoad::timeSliceNs();
+        std::thread([&started] { started = SystemLoad::timeSliceNs(); }).join();
+    }
+    ASSERT_TRUE(inScope.has_value());
+    EXPECT_LT(*inScope, *before);
+    EXPECT_EQ(started, inScope);
+    EXPECT_EQ(SystemLoad::timeSliceNs(), before);
+}

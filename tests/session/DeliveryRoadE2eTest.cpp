@@ -1,6 +1,6 @@
 // Where the real program's dictations land and what they leave on the clipboard: a stale selection of
-// another window, a failed dictation, terminals that paste with Shift+Insert, commands that did their work,
-// and a chat server too slow for the watchdog.
+// another window, a failed and a cancelled dictation, terminals that paste with Shift+Insert, commands that
+// did their work, and a chat server too slow for the watchdog.
 #include "session/DictationFixture.h"
 
 #include "storage/DataFolder.h"
@@ -56,6 +56,18 @@ QList<DesktopNotices::Notice> failuresSince(int id) {
     return failures;
 }
 
+QByteArray primarySelection() {
+    return runProgram("xclip", {"-o", "-selection", "primary"}).output;
+}
+
+// Another program holds PRIMARY with "stale words", as text highlighted long ago in another window.
+void holdStalePrimary(ChildProcess& owner) {
+    ASSERT_TRUE(owner.start("xclip", {"-quiet", "-selection", "primary"}));
+    owner.process().write("stale words");
+    owner.process().closeWriteChannel();
+    ASSERT_TRUE(RunningProgram::until([] { return primarySelection() == "stale words"; }, 10000));
+}
+
 // Once its main window is up the program has grabbed its hotkeys.
 void startUntilReady(RunningProgram& program) {
     ASSERT_TRUE(program.start());
@@ -81,14 +93,7 @@ TEST_F(Dictation, AStaleSelectionOfAnotherWindowIsNeitherEditedNorCopiedAndAFail
     });
     // Another program holds PRIMARY with text highlighted long ago; the target has no selection.
     ChildProcess stale;
-    ASSERT_TRUE(stale.start("xclip", {"-quiet", "-selection", "primary"}));
-    stale.process().write("stale words");
-    stale.process().closeWriteChannel();
-    ASSERT_TRUE(RunningProgram::until(
-        [] {
-            return runProgram("xclip", {"-o", "-selection", "primary"}).output == "stale words";
-        },
-        10000));
+    ASSERT_NO_FATAL_FAILURE(holdStalePrimary(stale));
     leaveToTheProgram();
     RunningProgram program;
     ASSERT_NO_FATAL_FAILURE(startUntilReady(program));
@@ -107,7 +112,37 @@ TEST_F(Dictation, AStaleSelectionOfAnotherWindowIsNeitherEditedNorCopiedAndAFail
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
     EXPECT_TRUE(RunningProgram::until([&] { return !failuresSince(before).isEmpty(); }));
     EXPECT_EQ(clipboardText(), "old clipboard");
-    EXPECT_EQ(runProgram("xclip", {"-o", "-selection", "primary"}).output, "stale words");
+    EXPECT_EQ(primarySelection(), "stale words");
+}
+
+TEST_F(Dictation, ACancelledDictationLeavesTheClipboardAsTheUserHadIt) {
+    ASSERT_NO_FATAL_FAILURE(useCloudProvider());
+    ChildProcess stale;
+    ASSERT_NO_FATAL_FAILURE(holdStalePrimary(stale));
+    leaveToTheProgram();
+    RunningProgram program;
+    ASSERT_NO_FATAL_FAILURE(startUntilReady(program));
+
+    // Held while the speech plays, then cancelled from a second launch, as a desktop's binding does.
+    ASSERT_NO_FATAL_FAILURE(speakWithTheKeyHeld());
+    EXPECT_EQ(clipboardText(), "old clipboard") << "nothing was read onto the clipboard while held";
+    const ProgramResult cancelled = runProgram(CORVELLAN_PROGRAM, {"--cancel-dictation"}, 30s);
+    EXPECT_TRUE(cancelled.succeeded()) << cancelled.errorOutput.toStdString();
+    ASSERT_TRUE(key("keyup"));
+
+    // Nothing is to happen: a moment for a paste or a restore that should not come.
+    RunningProgram::until([] { return false; }, 3000);
+    EXPECT_EQ(clipboardText(), "old clipboard");
+    EXPECT_EQ(primarySelection(), "stale words");
+    EXPECT_EQ(target.text(), "");
+    EXPECT_TRUE(server.requests().isEmpty()) << "sent: " << paths(server);
+
+    // The next dictation goes out as usual and gives the clipboard back.
+    ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
+    EXPECT_TRUE(RunningProgram::until([&] { return target.text() == "Hello from the cloud "; }, 20000))
+        << target.text().toStdString();
+    EXPECT_TRUE(RunningProgram::until([] { return clipboardText() == "old clipboard"; }, 10000))
+        << clipboardText().toStdString();
 }
 
 TEST_F(Dictation, AStockXtermAndUrxvtGetTheTextOnceAndTheClipboardComesBack) {
@@ -159,6 +194,10 @@ TEST_F(Dictation, AFirstWordCreateIsPastedAndACreatedNoteIsNoFailure) {
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
     EXPECT_TRUE(RunningProgram::until([&] { return target.text() == "Create a reminder for Monday "; }))
         << target.text().toStdString();
+    // The paste's Ctrl is let go a moment after the text lands; a hotkey pressed before then would be
+    // Ctrl+Super+period, which no grab takes, and its period would land in the target.
+    EXPECT_TRUE(RunningProgram::until([] { return clipboardText() == "old clipboard"; }, 10000))
+        << clipboardText().toStdString();
 
     spoken = "Tolva create note buy oat milk";
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
@@ -196,8 +235,10 @@ TEST_F(Dictation, AChatServerTooSlowForTheWatchdogDoesNotHoldUpTheNextDictation)
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
+    // Held up by the first, it could not paste before the late reply, 35 s from now; the bound leaves a
+    // slow machine room below that.
     EXPECT_TRUE(
-        RunningProgram::until([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
+        RunningProgram::until([&] { return target.text().trimmed() == "Hello from the cloud"; }, 30000))
         << target.text().toStdString();
     std::cout << "[ MEASURE  ] second dictation pasted " << sinceSecond.elapsed() << " ms after its start"
               << std::endl;

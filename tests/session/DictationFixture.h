@@ -150,10 +150,9 @@ protected:
         services_.reset();
     }
 
-    // A dictation into the target (else into the focused window) with the program's hotkey; the
-    // program's state cannot be seen from here, so the recording gets a moment to start before the
-    // speech plays.
-    void dictateIntoTheProgram(bool intoTheTarget = true) {
+    // The program's hotkey held down into the target (else into the focused window) while the speech
+    // plays; the program's state cannot be seen from here, so the recording gets a moment to start first.
+    void speakWithTheKeyHeld(bool intoTheTarget = true) {
         if (intoTheTarget) {
             ASSERT_TRUE(target.focus());
         }
@@ -162,6 +161,11 @@ protected:
         const ProgramResult played =
             runProgram("paplay", {"--device=" + qEnvironmentVariable("CORVELLAN_TEST_SINK"), speech}, 30s);
         EXPECT_TRUE(played.succeeded()) << played.errorOutput.toStdString();
+    }
+
+    // A dictation with the program's hotkey; the release goes out while the caller waits.
+    void dictateIntoTheProgram(bool intoTheTarget = true) {
+        ASSERT_NO_FATAL_FAILURE(speakWithTheKeyHeld(intoTheTarget));
         keyRelease.start("xdotool", {"keyup", hotkey});
     }
 

@@ -66,13 +66,16 @@ protected:
     MatchedCatalog catalog;
     ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
     QStringList asked;
+    std::optional<QFuture<void>> rewriteAbort; // the rewrite's request is aborted when this is cancelled
     std::shared_ptr<QPromise<Reply>> chat = std::make_shared<QPromise<Reply>>();
-    ModeProcessingService processing{selection, UserDefaults::shared(),
-                                     [this](const QString& text, const QString&) {
-                                         asked << text;
-                                         chat->start();
-                                         return chat->future();
-                                     }};
+    ModeProcessingService processing{
+        selection, UserDefaults::shared(),
+        [this](const QString& text, const QString&, const std::optional<QFuture<void>>& abortWhenCanceled) {
+            asked << text;
+            rewriteAbort = abortWhenCanceled;
+            chat->start();
+            return chat->future();
+        }};
     std::unique_ptr<AppCoordinator> coordinator;
 };
 
@@ -86,6 +89,9 @@ TEST_F(DictationRewrite, TheRewrittenTextIsDelivered) {
     QTRY_COMPARE_WITH_TIMEOUT(coordinator->transcribedText(), QString("Hello, world."), 2000);
     advance(1000);
     EXPECT_EQ(copies(), QStringList{"copy(Hello, world.,1)@2000"});
+    advance(30000);
+    EXPECT_FALSE(rewriteAbort && rewriteAbort->isCanceled())
+        << "a rewrite that answered in time is not cancelled";
 }
 
 TEST_F(DictationRewrite, ASlowModelGivesUpBeforeTheWatchdogAndTheTranscriptGoesOut) {
@@ -97,6 +103,8 @@ TEST_F(DictationRewrite, ASlowModelGivesUpBeforeTheWatchdogAndTheTranscriptGoesO
     EXPECT_EQ(coordinator->appState(), AppState::idle());
     advance(5000);
     EXPECT_EQ(copies(), QStringList{"copy(hello world,1)@21000"});
+    ASSERT_TRUE(rewriteAbort);
+    EXPECT_TRUE(rewriteAbort->isCanceled()) << "the request is aborted";
     // The late answer changes nothing.
     chat->addResult(QString("too late"));
     chat->finish();

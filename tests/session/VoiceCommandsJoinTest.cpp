@@ -162,3 +162,22 @@ TEST_F(VoiceCommandsJoin, TheWatchdogAbortsTheRequestAndTheNextDictationRunsAtOn
     advance(1000);
     EXPECT_EQ(copies().filter("a joke"), QStringList{});
 }
+
+TEST_F(VoiceCommandsJoin, ANewNotesNamingIsAbortedAtItsDictationsDeadlineAndALateNameIsNotStored) {
+    NotificationRecorder notices;
+    dictate("tolva create note buy milk");
+    QTRY_VERIFY_WITH_TIMEOUT(chat->future().isStarted(), 5000); // the naming
+    QTRY_COMPARE_WITH_TIMEOUT(coordinator->appState(), AppState::idle(), 5000);
+    // The recording stopped at 2000: the watchdog's deadline is at 22000, and the waits outlast it by
+    // the grace.
+    advance(22000 + AppCoordinator::commandWaitGraceMs - 2001);
+    EXPECT_FALSE(chat->future().isCanceled());
+    advance(1);
+    EXPECT_TRUE(chat->future().isCanceled()) << "the request is aborted";
+
+    chat->addResult(QString(R"({"title":"Milk","voiceKey":"milk"})"));
+    chat->finish();
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::createNoteWithText), 1, 5000);
+    EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).rows("SELECT voice_key, description FROM notes"),
+              QStringList{"buy milk|"});
+}

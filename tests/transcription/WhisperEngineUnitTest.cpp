@@ -48,6 +48,14 @@ TEST(WhisperEngineTest, shrinksByTheShareOfProcessorsLeftWhenOtherThreadsWantMor
             << c.processors << " " << c.others;
 }
 
+TEST(WhisperEngineTest, confinedToSomeProcessorsExpectsItsShareOfTheMachinesOtherThreads) {
+    // 8 of 16 processors with 16 others ready on the machine: 8 of them compete here, not more than all.
+    EXPECT_EQ(recognitionThreadCount(8, 16, 16), 6);
+    EXPECT_EQ(recognitionThreadCount(8, 32, 16), 3);
+    EXPECT_EQ(recognitionThreadCount(4, 15, 15), 2);
+    EXPECT_EQ(recognitionThreadCount(4, 1000, 16), 1);
+}
+
 TEST(WhisperEngineTest, composesAnInitialPromptOnlyForLargeModelsWithAFixedLanguage) {
     EXPECT_EQ(initialPromptFor(std::nullopt, "de", 32), "Clear German speech transcription.");
     EXPECT_EQ(initialPromptFor(std::nullopt, "en", 40), "Clear English speech transcription.");
