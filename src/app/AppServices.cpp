@@ -263,7 +263,8 @@ void AppServices::makeApplication() {
         std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
     launchAtLogin_.reset(std::make_unique<LaunchAtLoginService>(LoginItem::mainApp()));
     desktopApplications_.reset(std::make_unique<DesktopApplications>());
-    modeContext_.reset(std::make_unique<ContextManager>(*frontmost_, *desktopApplications_));
+    modeContext_.reset(
+        std::make_unique<ContextManager>(*frontmost_, *desktopApplications_, &*accessibility_));
     // The modes' own model is installed by the shell once it is up.
     modeSelection_.reset(std::make_unique<ModeSelectionCoordinator>(*modeOverride_, nullptr));
     modeProcessing_.reset(

@@ -1,6 +1,7 @@
 #include "modes/ContextManager.h"
 
 #include "modes/DesktopApplications.h"
+#include "platform/Accessibility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/SharedInstance.h"
 
@@ -49,8 +50,8 @@ ContextManager& ContextManager::shared() {
 }
 
 ContextManager::ContextManager(FrontmostApplication& frontmost, DesktopApplications& applications,
-                               QObject* parent)
-    : QObject(parent), frontmost_(frontmost), applications_(applications) {
+                               Accessibility* accessibility, QObject* parent)
+    : QObject(parent), frontmost_(frontmost), applications_(applications), accessibility_(accessibility) {
     frontmost_.observeActivation([this] { handleAppActivation(); });
 }
 
@@ -83,13 +84,17 @@ QString ContextManager::hostFromTitle(const QString& title) {
     return {};
 }
 
-ModeContext ContextManager::updateContext() {
+ModeContext ContextManager::updateContext(Website website) {
     ModeContext context;
     if (const std::optional<ApplicationInfo> application = frontmost_.current()) {
         const std::optional<DesktopEntry> entry = applications_.entryFor(*application);
         context.app = appName(*application, entry);
-        if (isBrowser(*application, entry))
-            context.website = hostFromTitle(application->windowTitle);
+        if (isBrowser(*application, entry)) {
+            if (website == Website::fromPage && pagesWanted_ && accessibility_ && application->processId > 0)
+                context.website = accessibility_->browserPageAddress(application->processId);
+            if (context.website.isEmpty())
+                context.website = hostFromTitle(application->windowTitle);
+        }
     }
     QMetaObject::invokeMethod(
         this, [this, context] { publish(context); }, Qt::QueuedConnection);
@@ -97,7 +102,15 @@ ModeContext ContextManager::updateContext() {
 }
 
 void ContextManager::handleAppActivation() {
-    (void)QtConcurrent::run([this] { updateContext(); });
+    (void)QtConcurrent::run([this] { updateContext(Website::fromTitle); });
+}
+
+void ContextManager::setPageAddressesWanted(bool wanted) {
+    pagesWanted_ = wanted;
+    if (launchersWanted_ == wanted || !accessibility_)
+        return;
+    launchersWanted_ = wanted;
+    accessibility_->setBrowserAddressesWanted(wanted);
 }
 
 void ContextManager::publish(const ModeContext& context) {

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
+class Accessibility;
 class DesktopApplications;
 class FrontmostApplication;
 struct ApplicationInfo;
@@ -20,21 +22,26 @@ struct ModeContext {
 };
 
 // Finds the front application and website on demand and publishes the latest pair for screens. The app
-// text is the name of the application's desktop entry, else its window class; a browser's site is the
-// host its window title shows.
+// text is the name of the application's desktop entry, else its window class. A browser's site is the
+// address of its page as its accessibility tree tells it, read only while a style names a website and
+// only when asked with the address (a dictation's mode, the Styles screen); else, or when the browser
+// tells none, the host its window title shows.
 class ContextManager : public QObject {
     Q_OBJECT
 public:
     static ContextManager& shared();
 
     ContextManager(FrontmostApplication& frontmost, DesktopApplications& applications,
-                   QObject* parent = nullptr);
+                   Accessibility* accessibility = nullptr, QObject* parent = nullptr);
     ~ContextManager() override;
 
+    enum class Website { fromPage, fromTitle };
     // Any thread; the pair is also published on this object's thread.
-    ModeContext updateContext();
-    // Called on activation of another window: updates on a worker.
+    ModeContext updateContext(Website website = Website::fromPage);
+    // Called on activation of another window: updates on a worker, from the title.
     void handleAppActivation();
+    // Whether any style names a website: only then are pages read, and browsers started to tell them.
+    void setPageAddressesWanted(bool wanted);
 
     // GUI thread.
     QString currentApp() const { return current_.app; }
@@ -54,5 +61,8 @@ private:
 
     FrontmostApplication& frontmost_;
     DesktopApplications& applications_;
+    Accessibility* accessibility_;
+    std::atomic<bool> pagesWanted_ = false;
+    std::optional<bool> launchersWanted_;
     ModeContext current_;
 };

@@ -55,6 +55,8 @@ void ModesViewModel::setModes(QList<Mode> modes) {
         const QMutexLocker lock(&mutex_);
         snapshot_ = std::make_shared<const ModeMatcher>(std::move(modes));
     }
+    context_.setPageAddressesWanted(
+        std::ranges::any_of(this->modes(), [](const Mode& mode) { return !mode.websites.isEmpty(); }));
     Q_EMIT modesChanged(this->modes());
 }
 

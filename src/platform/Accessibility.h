@@ -35,4 +35,10 @@ public:
     // the main thread with nothing when there is no accessibility bus or no focused text element.
     virtual void readFocusedElementText(QObject* context,
                                         std::function<void(std::optional<FocusedElementText>)> done) = 0;
+    // The address of the page in the active window of the browser with that process, as its tree tells
+    // it; empty when it tells none. Blocking: call off the main thread.
+    virtual QString browserPageAddress(qint64 processId) = 0;
+    // While wanted, browsers started from the desktop's launchers build the tree that tells the address
+    // (it costs them work on every page, so only while a style names a website).
+    virtual void setBrowserAddressesWanted(bool wanted) = 0;
 };

@@ -1,6 +1,7 @@
 #include "modes/ContextManager.h"
 #include "modes/DesktopApplications.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
+#include "support/FakeAccessibility.h"
 #include "support/FakeFrontmostApplication.h"
 #include "support/Mutations.h"
 
@@ -128,6 +129,37 @@ TEST_F(Context, OnlyBrowsersGiveAWebsiteAndThePairIsPublishedLater) {
     }
     frontmost.application = window("Gnome-text-editor", "gnome-text-editor", "notes.md - Text Editor");
     EXPECT_EQ(context.updateContext().website, "");
+}
+
+// The page's address is asked of the browser only while a style names a website and only when the caller
+// wants it (not on a window's activation); the title's host stands in when the browser tells none.
+TEST_F(Context, ABrowsersPageAddressIsReadOnlyWhileAStyleNamesAWebsite) {
+    FakeAccessibility accessibility;
+    accessibility.address = "http://localhost:8080/compose";
+    ContextManager context(frontmost, apps(), &accessibility);
+    frontmost.application = window("Chromium", "chromium", "Compose - docs.example.org - Chromium");
+    frontmost.application->processId = 4242;
+
+    EXPECT_EQ(context.updateContext().website, "docs.example.org");
+    EXPECT_EQ(accessibility.addressAskedOf, 0);
+    EXPECT_FALSE(accessibility.addressesWanted.has_value());
+
+    context.setPageAddressesWanted(true);
+    EXPECT_EQ(accessibility.addressesWanted, true);
+    EXPECT_EQ(context.updateContext().website, "http://localhost:8080/compose");
+    EXPECT_EQ(accessibility.addressAskedOf, 4242);
+    accessibility.addressAskedOf = 0;
+    EXPECT_EQ(context.updateContext(ContextManager::Website::fromTitle).website, "docs.example.org");
+    accessibility.address.clear();
+    EXPECT_EQ(context.updateContext().website, "docs.example.org");
+
+    frontmost.application = window("Gnome-text-editor", "gnome-text-editor", "notes.md - Text Editor");
+    frontmost.application->processId = 77;
+    EXPECT_EQ(context.updateContext().website, "");
+    EXPECT_NE(accessibility.addressAskedOf, 77);
+
+    context.setPageAddressesWanted(false);
+    EXPECT_EQ(accessibility.addressesWanted, false);
 }
 
 // Entries as the desktop's menus read them: escapes, the user's language with country and modifier, and

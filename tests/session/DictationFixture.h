@@ -44,6 +44,18 @@ using namespace std::chrono_literals;
 inline constexpr auto hotkey = "super+period";
 inline constexpr int recordingTailMs = 1250;
 
+// What a chat request asks the language model: its user message.
+inline QString chatUserText(const FakeHttpRequest& request) {
+    return QJsonDocument::fromJson(request.body)
+        .object()
+        .value("messages")
+        .toArray()
+        .at(1)
+        .toObject()
+        .value("content")
+        .toString();
+}
+
 class Dictation : public ::testing::Test {
 protected:
     // All of them from SetUp on, unless a test must prepare the data folder first: it gets the desktop's
@@ -188,14 +200,7 @@ protected:
     QString chatUserMessage() const {
         for (const FakeHttpRequest& request : server.requests()) {
             if (request.path().endsWith("/chat/completions"))
-                return QJsonDocument::fromJson(request.body)
-                    .object()
-                    .value("messages")
-                    .toArray()
-                    .at(1)
-                    .toObject()
-                    .value("content")
-                    .toString();
+                return chatUserText(request);
         }
         return {};
     }

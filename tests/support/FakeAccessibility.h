@@ -23,7 +23,16 @@ public:
             Qt::QueuedConnection);
     }
 
+    QString browserPageAddress(qint64 processId) override {
+        addressAskedOf = processId;
+        return address;
+    }
+    void setBrowserAddressesWanted(bool wanted) override { addressesWanted = wanted; }
+
     bool trusted = true;
+    QString address;
+    qint64 addressAskedOf = 0;
+    std::optional<bool> addressesWanted;
     std::optional<FocusedElementText> focused;
     int queries = 0;
 };

@@ -2,12 +2,14 @@
 
 #include "platform/FrontmostApplication.h"
 #include "platform/linux/AtspiDesktop.h"
+#include "platform/linux/BrowserLaunchers.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
-AtspiAccessibility::AtspiAccessibility(std::function<bool()> canPostKeys) : canPostKeys_(std::move(canPostKeys)) {
+AtspiAccessibility::AtspiAccessibility(std::function<bool()> canPostKeys)
+    : canPostKeys_(std::move(canPostKeys)) {
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1); // AT-SPI stays on the thread that initialised it
 }
@@ -17,7 +19,7 @@ AtspiAccessibility::~AtspiAccessibility() {
 }
 
 void AtspiAccessibility::readFocusedElementText(QObject* context,
-                                              std::function<void(std::optional<FocusedElementText>)> done) {
+                                                std::function<void(std::optional<FocusedElementText>)> done) {
     const auto frontmost = FrontmostApplication::shared().current();
     const qint64 pid = frontmost ? frontmost->processId : 0;
     QPointer<QObject> guard(context);
@@ -31,4 +33,12 @@ void AtspiAccessibility::readFocusedElementText(QObject* context,
             },
             Qt::QueuedConnection);
     });
+}
+
+QString AtspiAccessibility::browserPageAddress(qint64 processId) {
+    return AtspiDesktop::pageAddress(processId);
+}
+
+void AtspiAccessibility::setBrowserAddressesWanted(bool wanted) {
+    BrowserLaunchers::keepAccessible(wanted);
 }

@@ -17,6 +17,8 @@ public:
     bool isTrusted() const override { return canPostKeys_(); }
     void readFocusedElementText(QObject* context,
                                 std::function<void(std::optional<FocusedElementText>)> done) override;
+    QString browserPageAddress(qint64 processId) override;
+    void setBrowserAddressesWanted(bool wanted) override;
 
 private:
     std::function<bool()> canPostKeys_;

@@ -4,6 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QMutex>
 
+#include <functional>
+
 #include <atspi/atspi.h>
 
 namespace {
@@ -56,32 +58,42 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
     return nullptr;
 }
 
-AtspiAccessible* focusedElement(qint64 frontmostPid) {
+// Calls visit with each active window of the application with that process (of any application, when 0)
+// until it answers true.
+void forEachActiveWindow(qint64 processId,
+                         const std::function<bool(AtspiAccessible*, AtspiAccessible*)>& visit) {
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
-        return nullptr;
+        return;
     atspi_accessible_clear_cache(desktop);
-    AtspiAccessible* result = nullptr;
-    int budget = maxVisitedElements;
+    bool done = false;
     const gint apps = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint a = 0; a < apps && !result; ++a) {
+    for (gint a = 0; a < apps && !done; ++a) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
         if (!app)
             continue;
-        const bool samePid =
-            frontmostPid <= 0 || atspi_accessible_get_process_id(app, nullptr) == frontmostPid;
+        const bool samePid = processId <= 0 || atspi_accessible_get_process_id(app, nullptr) == processId;
         const gint windows = samePid ? atspi_accessible_get_child_count(app, nullptr) : 0;
-        for (gint w = 0; w < windows && !result; ++w) {
+        for (gint w = 0; w < windows && !done; ++w) {
             AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
             if (!window)
                 continue;
             if (hasState(window, ATSPI_STATE_ACTIVE))
-                result = findFocused(window, budget);
+                done = visit(app, window);
             g_object_unref(window);
         }
         g_object_unref(app);
     }
     g_object_unref(desktop);
+}
+
+AtspiAccessible* focusedElement(qint64 frontmostPid) {
+    AtspiAccessible* result = nullptr;
+    int budget = maxVisitedElements;
+    forEachActiveWindow(frontmostPid, [&](AtspiAccessible*, AtspiAccessible* window) {
+        result = findFocused(window, budget);
+        return result != nullptr;
+    });
     return result;
 }
 
@@ -115,6 +127,95 @@ std::optional<FocusedElementText> readElementText(AtspiAccessible* element) {
     }
     g_object_unref(text);
     return result;
+}
+
+// The page's address as a web document tells it: Firefox names the attribute DocURL, Chromium URI.
+QString documentAddress(AtspiAccessible* object) {
+    if (atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_DOCUMENT_WEB)
+        return {};
+    AtspiDocument* document = atspi_accessible_get_document_iface(object);
+    if (!document)
+        return {};
+    QString address;
+    for (const char* attribute : {"DocURL", "URI"}) { // the call takes a non-const name it does not change
+        address = takeText(
+            atspi_document_get_document_attribute_value(document, const_cast<gchar*>(attribute), nullptr));
+        if (!address.isEmpty())
+            break;
+    }
+    g_object_unref(document);
+    return address;
+}
+
+struct PageSearch {
+    QString document;
+    QString addressBar;
+    int budget = maxVisitedElements;
+};
+
+// Depth-first through what is shown: the first web document's address, and the text of the first entry in
+// a tool bar, which is the address bar.
+void searchPage(AtspiAccessible* object, PageSearch& search, bool inToolBar) {
+    if (--search.budget < 0 || !search.document.isEmpty())
+        return;
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    if (!states)
+        return;
+    const bool prune = atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT) ||
+                       atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS) ||
+                       !atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+    if (prune)
+        return;
+    search.document = documentAddress(object);
+    if (!search.document.isEmpty())
+        return;
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    if (inToolBar && role == ATSPI_ROLE_ENTRY && search.addressBar.isEmpty()) {
+        if (const std::optional<FocusedElementText> text = readElementText(object); text && text->value)
+            search.addressBar = text->value->trimmed();
+    }
+    inToolBar = inToolBar || role == ATSPI_ROLE_TOOL_BAR;
+    const gint count = atspi_accessible_get_child_count(object, nullptr);
+    for (gint i = 0; i < count && search.budget >= 0 && search.document.isEmpty(); ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
+        if (!child)
+            continue;
+        searchPage(child, search, inToolBar);
+        g_object_unref(child);
+    }
+}
+
+// The first shown web document with an address, asked of the window in one round trip (the browser walks
+// its own tree); a walk from here would cost several round trips per element.
+QString shownDocumentAddress(AtspiAccessible* window) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
+    if (!collection)
+        return {};
+    AtspiStateSet* states = atspi_state_set_new(nullptr);
+    atspi_state_set_add(states, ATSPI_STATE_SHOWING);
+    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    const AtspiRole document = ATSPI_ROLE_DOCUMENT_WEB;
+    g_array_append_val(roles, document);
+    AtspiMatchRule* rule =
+        atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, roles,
+                             ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
+    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 0,
+                                                   TRUE, nullptr);
+    QString address;
+    for (guint i = 0; matches && i < matches->len; ++i) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
+        if (address.isEmpty())
+            address = documentAddress(match);
+        g_object_unref(match);
+    }
+    if (matches)
+        g_array_free(matches, TRUE);
+    g_object_unref(rule);
+    g_array_free(roles, TRUE);
+    g_object_unref(states);
+    g_object_unref(collection);
+    return address;
 }
 
 // AT-SPI keeps to one thread at a time, with a private main context; false when there is no bus.
@@ -163,30 +264,30 @@ std::optional<ActiveApplication> activeApplication() {
     QMutexLocker locked(&lock());
     if (!prepare())
         return std::nullopt;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop)
-        return std::nullopt;
-    atspi_accessible_clear_cache(desktop);
     std::optional<ActiveApplication> result;
-    const gint apps = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint a = 0; a < apps && !result; ++a) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
-        if (!app)
-            continue;
-        const gint windows = atspi_accessible_get_child_count(app, nullptr);
-        for (gint w = 0; w < windows && !result; ++w) {
-            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
-            if (!window)
-                continue;
-            if (hasState(window, ATSPI_STATE_ACTIVE))
-                result = ActiveApplication{takeText(atspi_accessible_get_name(app, nullptr)),
-                                           atspi_accessible_get_process_id(app, nullptr)};
-            g_object_unref(window);
-        }
-        g_object_unref(app);
-    }
-    g_object_unref(desktop);
+    forEachActiveWindow(0, [&](AtspiAccessible* app, AtspiAccessible*) {
+        result = ActiveApplication{takeText(atspi_accessible_get_name(app, nullptr)),
+                                   atspi_accessible_get_process_id(app, nullptr)};
+        return true;
+    });
     return result;
+}
+
+QString pageAddress(qint64 processId) {
+    QMutexLocker locked(&lock());
+    if (!prepare())
+        return {};
+    QString address;
+    forEachActiveWindow(processId, [&](AtspiAccessible*, AtspiAccessible* window) {
+        address = shownDocumentAddress(window);
+        if (address.isEmpty()) {
+            PageSearch search;
+            searchPage(window, search, false);
+            address = search.document.isEmpty() ? search.addressBar : search.document;
+        }
+        return !address.isEmpty();
+    });
+    return address;
 }
 
 } // namespace AtspiDesktop

@@ -14,6 +14,11 @@ namespace AtspiDesktop {
 // The focused element below the active window of the application with that process (any, when 0).
 std::optional<FocusedElementText> focusedElementText(qint64 frontmostPid);
 
+// The address of the page in the active window of the application with that process: the first web
+// document shown (its DocURL or URI attribute; a frame inside a page comes after the page), else the text
+// of the entry in its tool bar (the address bar). Empty when the tree tells none.
+QString pageAddress(qint64 processId);
+
 struct ActiveApplication {
     QString name;
     qint64 processId = 0;
