@@ -48,8 +48,9 @@ TEST(UnifiedModelTest, mutatedRecordsAreReadWholeOrRefused) {
         for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
             const QJsonDocument parsed = QJsonDocument::fromJson(variant);
             const auto read = parsed.isObject() ? UnifiedModel::fromJson(parsed.object()) : std::nullopt;
-            if (read)
+            if (read) {
                 ASSERT_EQ(roundTrip(*read), *read) << variant.constData();
+            }
         }
     }
 }

@@ -194,9 +194,10 @@ TEST_F(TagStore, MutatedRowsNeverHideTheGoodTagsAndReadingChangesNoByte) {
         ASSERT_EQ(sql.snapshot({"tags"}), before) << variant.constData();
         QStringList names = namesOf(read);
         ASSERT_TRUE(names.removeOne("Home") && names.removeOne("work")) << variant.constData();
-        if (!names.isEmpty())
+        if (!names.isEmpty()) {
             ASSERT_EQ(names, sql.rows("SELECT name FROM tags WHERE name NOT IN ('Home', 'work')"))
                 << variant.constData();
+        }
         ASSERT_TRUE(
             sql.exec("DELETE FROM tags WHERE name NOT IN ('Home', 'work') OR typeof(name) <> 'text'"));
     }
