@@ -319,8 +319,9 @@ TEST(Shell, EveryPageTakesOneLookPerScheme) {
         const auto window = tagSheetWindow(sheet.processId());
         ASSERT_TRUE(window.has_value()) << "no tag sheet";
         QTest::qWait(500);
+        // It starts in the scheme the switch above stored.
         Screenshots::save(QPixmap::fromImage(grab(window->id)),
-                          QStringLiteral("tag-sheet-") + (dark ? "dark" : "light"));
+                          QStringLiteral("tag-sheet-") + (dark ? "light" : "dark"));
         sheet.terminate();
         EXPECT_TRUE(sheet.waitForFinished(10000));
     }
