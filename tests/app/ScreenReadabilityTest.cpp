@@ -43,7 +43,6 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -142,10 +141,10 @@ struct ScreenReadability : ::testing::Test {
             }
             return false;
         };
+        // A fade asked for a moment ago starts on one of the next turns, and its last frame paints on one.
         QTest::qWait(50);
-        const QDeadlineTimer deadline(10000);
-        while (fading() && !deadline.hasExpired())
-            QTest::qWait(20);
+        // Past the bound the screen is read as it stands.
+        static_cast<void>(QTest::qWaitFor([&] { return !fading(); }, 10000));
         QTest::qWait(50);
     }
 
