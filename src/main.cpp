@@ -9,6 +9,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
+#include "platform/ProcessExit.h"
 #include "platform/RunningInstance.h"
 #include "platform/SingleInstanceLock.h"
 #include "session/AppCoordinator.h"
@@ -57,9 +58,7 @@ void handleRequest(RunningInstance::Request request, HotkeyRegistrar& hotkeys, C
     }
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     if (CommandLine::needsNoDisplay(argc, argv)) {
         QCoreApplication launch(argc, argv);
         QCoreApplication::setApplicationName("Corvellan");
@@ -123,4 +122,10 @@ int main(int argc, char* argv[]) {
     if (instance)
         secondLaunch.listen(RunningInstance::socketPath());
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    endProcess(run(argc, argv));
 }

@@ -1,5 +1,7 @@
 // Every test runs in its own process (one test per ctest entry). Before Qt starts, the process gets a fresh
 // home and XDG folders so shared instances and stored state never leak from one test into another.
+#include "platform/ProcessExit.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -65,9 +67,7 @@ void seedOnboardedUser(const QString& home) {
 }
 #endif
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     // Test discovery only lists names: no home, and no display even for end-to-end executables.
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--gtest_list_tests") {
@@ -104,4 +104,11 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TemporaryHomeEnvironment(root));
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+// The program's own way out, so a test process ends as the program does.
+int main(int argc, char** argv) {
+    endProcess(run(argc, argv));
 }
