@@ -225,11 +225,16 @@ TEST_F(Dictation, AChatServerTooSlowForTheWatchdogDoesNotHoldUpTheNextDictation)
     RunningProgram program;
     ASSERT_NO_FATAL_FAILURE(startUntilReady(program));
 
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    const int before = DesktopNotices::lastId();
     ASSERT_NO_FATAL_FAILURE(dictateIntoTheProgram());
     ASSERT_TRUE(RunningProgram::until([&] { return std::ranges::any_of(server.requests(), isChat); }, 20000));
-    RunningProgram::until([] { return false; }, int(std::max<qint64>(0, 25000 - sinceFirst.elapsed())));
+    // The next dictation starts once the watchdog has given the first up, which a slow machine reaches later.
+    const auto timedOut = [&] {
+        return std::ranges::any_of(
+            DesktopNotices::after(before, 1, 0s),
+            [](const DesktopNotices::Notice& notice) { return notice.summary == "Processing Timeout"; });
+    };
+    ASSERT_TRUE(RunningProgram::until(timedOut, 40000)) << "the watchdog never gave the first dictation up";
 
     spoken = "Hello from the cloud";
     QElapsedTimer sinceSecond;
