@@ -1,6 +1,5 @@
-// The Wayland layer against a headless KWin with KDE's portal: the active window as KWin's script
-// reports it, the clipboard through data-control while a Wayland window has the focus, and the global
-// shortcuts session the portal binds in kglobalaccel.
+// The Wayland layer against a headless KWin: the active window as KWin's script reports it, and the
+// clipboard through data-control while a Wayland window has the focus.
 #include "platform/wayland/KwinFrontmostApplication.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
