@@ -21,7 +21,7 @@ QDBusMessage callKwinScripting(const QDBusConnection& bus, const QString& method
 
 // A JavaScript string literal for text that comes from the bus (names and paths hold no quotes, but
 // nothing is assumed).
-QString quoted(const QString& text) {
+QString javascriptString(const QString& text) {
     QString literal = QStringLiteral("\"");
     for (const QChar c : text) {
         if (c == u'"' || c == u'\\')
@@ -53,7 +53,7 @@ function report(window) {
 (workspace.windowActivated || workspace.clientActivated).connect(report);
 report(workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient);
 )")
-        .arg(quoted(service), quoted(path));
+        .arg(javascriptString(service), javascriptString(path));
 }
 
 KwinFrontmostApplication::KwinFrontmostApplication(QDBusConnection bus) : bus_(std::move(bus)) {
