@@ -21,7 +21,9 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtSoundPlayer.h"
+#include "platform/wayland/CompositorIpc.h"
 #include "platform/wayland/DesktopPortal.h"
+#include "platform/wayland/KwinFrontmostApplication.h"
 #include "platform/wayland/PortalHotkeyRegistrar.h"
 #include "platform/wayland/PortalKeyEventPoster.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -108,9 +110,19 @@ std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility() {
         [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
 }
 
+// KWin names the active window only to its own scripts; sway and Hyprland answer on their sockets.
 std::unique_ptr<FrontmostApplication> DesktopPlatform::makeFrontmostApplication() {
-    if (DisplaySession::isWayland())
+    if (DisplaySession::isWayland()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (CompositorIpc::swaySocket().isEmpty() &&
+            CompositorIpc::hyprlandSocket(".socket.sock").isEmpty() &&
+            KwinFrontmostApplication::isRunning(bus)) {
+            auto kwin = std::make_unique<KwinFrontmostApplication>(bus);
+            if (kwin->isLoaded())
+                return kwin;
+        }
         return std::make_unique<WaylandFrontmostApplication>();
+    }
     return std::make_unique<X11FrontmostApplication>();
 }
 

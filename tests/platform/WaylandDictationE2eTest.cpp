@@ -11,6 +11,7 @@
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "support/DesktopHelpers.h"
 #include "support/HiddenGlobals.h"
 #include "support/RunningProgram.h"
 #include "support/SwaySession.h"
@@ -69,7 +70,7 @@ protected:
     void offerTheUsersClipboard() {
         user = std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
         user->setContents({{"text/plain;charset=utf-8", "user clipboard"}, {"text/html", userHtml}});
-        ASSERT_EQ(pasted({"-n"}), "user clipboard");
+        ASSERT_EQ(wlPaste({"-n"}), "user clipboard");
     }
 
     // foot focused, the program's front application agreeing.
@@ -138,15 +139,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The reader runs while the event loop serves a clipboard of the test's own.
-    static QByteArray pasted(const QStringList& arguments) {
-        QProcess reader;
-        reader.start("wl-paste", arguments);
-        if (!RunningProgram::until([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return "(no answer)";
-        return reader.exitCode() == 0 ? reader.readAllStandardOutput() : QByteArray("(wl-paste failed)");
-    }
-
     SwaySession sway;
     ChildProcess keyboard;
     ChildProcess foot;
@@ -193,9 +185,9 @@ TEST_F(WaylandDictation, TheTranscriptLandsOnceInFootByteForByteAndTheClipboardC
     dictateWithTheKey();
     // Pasted words stay apart from what is typed next.
     expectOnceInFoot(output, spokenText.toUtf8() + ' ');
-    EXPECT_TRUE(RunningProgram::until([&] { return pasted({"-n"}) == "user clipboard"; }, 10000))
-        << pasted({"-n"}).toStdString();
-    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), userHtml);
+    EXPECT_TRUE(RunningProgram::until([&] { return wlPaste({"-n"}) == "user clipboard"; }, 10000))
+        << wlPaste({"-n"}).toStdString();
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/html"}), userHtml);
     EXPECT_TRUE(commandResults.size() >= 2 && !commandResults.contains(1)) << commandResults.size();
 }
 
@@ -219,7 +211,7 @@ TEST_F(WaylandDictation, WithoutDataControlTheTranscriptIsTypedOnceIntoFootAndTh
     dictateWithTheKey();
     expectOnceInFoot(output, spokenText.toUtf8() + ' ');
     EXPECT_EQ(contents(changes), "\n") << "the clipboard never changed";
-    EXPECT_EQ(pasted({"-n", "-t", "text/html"}), userHtml);
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/html"}), userHtml);
 }
 
 TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {

@@ -8,8 +8,6 @@
 #include "support/RunningProgram.h"
 #include "support/SwaySession.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,15 +15,6 @@ namespace {
 class WaylandClipboard : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(sway.start({})); }
-
-    // The reader runs while the event loop serves the clipboard.
-    static QByteArray paste(const QStringList& arguments) {
-        QProcess reader;
-        reader.start("wl-paste", arguments);
-        if (!RunningProgram::until([&] { return reader.state() == QProcess::NotRunning; }, 10000))
-            return "(no answer)";
-        return reader.exitCode() == 0 ? reader.readAllStandardOutput() : QByteArray("(failed)");
-    }
 
     // wl-copy stays to serve its data; its output goes nowhere, or it would wait for a reader.
     static bool copy(const QString& type, const QByteArray& data) {
@@ -47,14 +36,14 @@ TEST_F(WaylandClipboard, EveryTypeIsServedAndOnlyAReadCountsAsFetched) {
     const QByteArray html = "<b>Café</b>";
     pasteboard.setContents({{"text/plain;charset=utf-8", text}, {"text/html", html}});
     EXPECT_EQ(pasteboard.text(), QString::fromUtf8(text)) << "its own text, answered without the compositor";
-    QList<QByteArray> types = paste({"-l"}).trimmed().split('\n');
+    QList<QByteArray> types = wlPaste({"-l"}).trimmed().split('\n');
     std::ranges::sort(types);
     EXPECT_EQ(types, (QList<QByteArray>{"text/html", "text/plain;charset=utf-8"}));
     EXPECT_FALSE(pasteboard.textWasFetched()) << "a list of types is no read";
 
-    EXPECT_EQ(paste({"-n", "-t", "text/html"}), html);
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/html"}), html);
     EXPECT_TRUE(pasteboard.textWasFetched());
-    EXPECT_EQ(paste({"-n", "-t", "text/plain;charset=utf-8"}), text);
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/plain;charset=utf-8"}), text);
 }
 
 TEST_F(WaylandClipboard, AnotherClientsClipboardIsReadWholeAndPutBackAsItWas) {
@@ -70,8 +59,8 @@ TEST_F(WaylandClipboard, AnotherClientsClipboardIsReadWholeAndPutBackAsItWas) {
     EXPECT_FALSE(pasteboard.text()) << "no text type";
 
     pasteboard.setText("dictated");
-    EXPECT_EQ(paste({"-n"}), "dictated");
+    EXPECT_EQ(wlPaste({"-n"}), "dictated");
     pasteboard.setContents(*saved);
-    EXPECT_EQ(paste({"-t", "application/x-corvellan-test"}), QByteArray("\x01\x02 binary\n", 10));
-    EXPECT_EQ(paste({"-l"}), "application/x-corvellan-test\n");
+    EXPECT_EQ(wlPaste({"-t", "application/x-corvellan-test"}), QByteArray("\x01\x02 binary\n", 10));
+    EXPECT_EQ(wlPaste({"-l"}), "application/x-corvellan-test\n");
 }

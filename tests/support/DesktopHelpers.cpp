@@ -45,3 +45,11 @@ double rms(const QByteArray& pcm16) {
     std::memcpy(samples.data(), pcm16.constData(), samples.size() * sizeof(int16_t));
     return rms(samples);
 }
+
+QByteArray wlPaste(const QStringList& arguments) {
+    QProcess reader;
+    reader.start("wl-paste", arguments);
+    if (!QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 10000))
+        return "(no answer)";
+    return reader.exitCode() == 0 ? reader.readAllStandardOutput() : QByteArray("(wl-paste failed)");
+}

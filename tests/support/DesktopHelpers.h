@@ -25,6 +25,10 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments,
                          const QByteArray& input = {});
 
 // Root mean square of 16-bit samples, on the sample scale (a full-scale sine gives about 23170).
+// What wl-paste reads with these arguments, run while the event loop serves the test's own clipboard;
+// "(no answer)" or "(wl-paste failed)" otherwise.
+QByteArray wlPaste(const QStringList& arguments);
+
 double rms(std::span<const int16_t> samples);
 // The same for raw native-endian 16-bit PCM as an audio source delivers it.
 double rms(const QByteArray& pcm16);

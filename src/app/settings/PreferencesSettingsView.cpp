@@ -7,6 +7,7 @@
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/GnomeCustomShortcuts.h"
 #include "platform/wayland/CompositorBindings.h"
 
 #include <QComboBox>
@@ -23,20 +24,28 @@ QString key(const char* name) {
     return QString::fromLatin1(name);
 }
 
+// The card that says how this desktop takes the dictation key.
+SettingsCard* desktopKeyCard(const QString& title, const QString& explanation, QWidget* parent) {
+    auto* card = new SettingsCard(NamedColor::AppGroupBackground, 8, parent);
+    card->content()->addWidget(
+        SettingsWidgets::label(title, Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, card));
+    auto* text =
+        SettingsWidgets::label(explanation, Fonts::shared().captionFont, NamedColor::AppTextSecondary, card);
+    text->setWordWrap(true);
+    card->content()->addWidget(text);
+    return card;
+}
+
 } // namespace
 
 // The desktop binds the key: the lines for its configuration, each set with a button that copies it.
 QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
-    auto* card = new SettingsCard(NamedColor::AppGroupBackground, 8, parent);
-    card->content()->addWidget(SettingsWidgets::label(
-        tr("Dictation Key on Your Desktop"), Fonts::shared().bodyBoldFont, NamedColor::AppTextPrimary, card));
-    auto* explanation = SettingsWidgets::label(
+    auto* card = desktopKeyCard(
+        tr("Dictation Key on Your Desktop"),
         tr("This desktop lets no program watch the keyboard. Add these lines to your compositor's "
            "configuration and reload it: holding the key dictates. Escape cancels a dictation only while "
            "a Corvellan window has the focus; the last line cancels from anywhere."),
-        Fonts::shared().captionFont, NamedColor::AppTextSecondary, card);
-    explanation->setWordWrap(true);
-    card->content()->addWidget(explanation);
+        parent);
     struct Compositor {
         QString name;
         std::optional<QString> (*lines)(const KeyCombination&);
@@ -68,6 +77,56 @@ QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
         connect(copy, &QPushButton::clicked, lines,
                 [lines] { Pasteboard::shared().setText(lines->text() + '\n'); });
     }
+    return card;
+}
+
+// GNOME without the global shortcuts portal: with the user's consent, a custom shortcut of GNOME's own
+// that toggles dictation, since nothing tells the program when that key goes up.
+QWidget* PreferencesSettingsView::gnomeShortcut(QWidget* parent) {
+    static const QString command = QStringLiteral("corvellan --toggle-dictation");
+    auto* card = desktopKeyCard(
+        tr("Dictation Key on Your Desktop"),
+        tr("This version of GNOME lets no program watch the keyboard. Corvellan can add a shortcut to "
+           "GNOME's keyboard settings: each press of the key starts or stops a dictation. Holding the key "
+           "to dictate needs GNOME 48 or later."),
+        parent);
+    auto* row = new QHBoxLayout;
+    auto* outcome =
+        SettingsWidgets::label(QString(), Fonts::shared().captionFont, NamedColor::AppTextSecondary, card);
+    outcome->setTextFormat(Qt::PlainText);
+    outcome->setWordWrap(true);
+    auto* add = SettingsWidgets::filledButton(tr("Add GNOME Shortcut"), NamedColor::AppAccentColor, 6, card);
+    add->setAccessibleName(add->text());
+    row->addWidget(outcome, 1);
+    row->addWidget(add, 0, Qt::AlignTop);
+    card->content()->addLayout(row);
+    const auto binding = [this] {
+        const auto combination = services_.hotkeys.shortcut(KeyboardShortcutService::holdToRecord);
+        return combination ? CompositorBindings::gnomeBinding(*combination) : std::nullopt;
+    };
+    const auto update = [outcome, add, binding] {
+        const auto present = GnomeCustomShortcuts::binding(command);
+        if (!binding())
+            outcome->setText(tr("Choose a dictation key above."));
+        else if (present && *present == *binding())
+            outcome->setText(tr("GNOME runs Corvellan's shortcut on %1.").arg(*present));
+        else
+            outcome->setText(present ? tr("GNOME's shortcut for Corvellan is %1.").arg(*present) : QString());
+        add->setEnabled(binding().has_value() && (!present || *present != *binding()));
+    };
+    update();
+    connect(&services_.hotkeys, &HotkeyRegistrar::shortcutChanged, outcome, update);
+    connect(add, &QPushButton::clicked, outcome, [outcome, binding, update] {
+        const auto chord = binding();
+        if (!chord)
+            return;
+        if (const auto added = GnomeCustomShortcuts::set(tr("Corvellan Dictation"), command, *chord);
+            !added) {
+            outcome->setText(added.error());
+            return;
+        }
+        update();
+    });
     return card;
 }
 
@@ -144,7 +203,8 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
     });
     page->addWidget(shortcuts);
     if (services_.hotkeys.isBoundByCompositor())
-        page->addWidget(compositorBindings(body));
+        page->addWidget(GnomeCustomShortcuts::isGnomeSession() ? gnomeShortcut(body)
+                                                               : compositorBindings(body));
 
     auto* output = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
     output->content()->addWidget(SettingsWidgets::label(tr("Output"), Fonts::shared().bodyBoldFont,

@@ -34,6 +34,7 @@ public:
 private:
     void refresh();
     QWidget* compositorBindings(QWidget* parent);
+    QWidget* gnomeShortcut(QWidget* parent);
 
     Services services_;
     QComboBox* language_;

@@ -78,4 +78,12 @@ std::optional<QString> portalTrigger(const KeyCombination& combination) {
     return (modifierNames(modifiers, names) << *key).join('+');
 }
 
+std::optional<QString> gnomeBinding(const KeyCombination& combination) {
+    const auto key = keyName(combination.key);
+    if (!key)
+        return std::nullopt;
+    const std::array<QString, 4> names = {"<Super>", "<Control>", "<Alt>", "<Shift>"};
+    return (modifierNames(combination.modifiers, names) << *key).join(QString());
+}
+
 } // namespace CompositorBindings

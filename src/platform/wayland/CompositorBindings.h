@@ -16,5 +16,7 @@ std::optional<QString> hyprlandLines(const KeyCombination& combination);
 // The combination as the desktop portal's shortcuts take a preferred trigger ("CTRL+ALT+d"); a bare
 // Escape gets Super, as the cancel binding above.
 std::optional<QString> portalTrigger(const KeyCombination& combination);
+// The combination as GNOME's custom shortcuts take it ("<Control><Alt>d").
+std::optional<QString> gnomeBinding(const KeyCombination& combination);
 
 } // namespace CompositorBindings
