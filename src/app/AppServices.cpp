@@ -136,7 +136,7 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
     hotkeys_.reset(platform.makeHotkeyRegistrar(*defaults_));
     keys_.reset(platform.makeKeyEventPoster(*defaults_));
     audioDevices_.reset(platform.makeAudioDeviceList());
-    updater_.reset(platform.makeUpdater());
+    updater_.reset(platform.makeUpdater(*defaults_));
     wake_.reset(platform.makeSystemWakeNotifier());
     desktopNotifications_.reset(platform.makeDesktopNotifications());
     notificationBridge_.reset(

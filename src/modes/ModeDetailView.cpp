@@ -334,8 +334,7 @@ void ModeDetailView::rebuildRows() {
     const qreal ratio = devicePixelRatioF();
     for (const QString& app : mode->apps) {
         const QIcon icon = services_.appIcons.requestIconIfMissing(app);
-        addRow(icon.isNull() ? Icons::pixmap(QStringLiteral("app"), {20, 20}, accent, ratio)
-                             : icon.pixmap(40, 40),
+        addRow((icon.isNull() ? AppIconService::fallbackIcon(accent) : icon).pixmap(QSize(40, 40), ratio),
                app, QString(), [this, app] { removeApp(app); });
     }
     for (const QString& site : mode->websites) {

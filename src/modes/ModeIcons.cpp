@@ -3,9 +3,12 @@
 #include "cloud/HttpSession.h"
 #include "core/WhenReady.h"
 #include "modes/DesktopApplications.h"
+#include "platform/Icons.h"
 #include "platform/SharedInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 AppIconService& AppIconService::shared() {
@@ -15,11 +18,52 @@ AppIconService& AppIconService::shared() {
 AppIconService::AppIconService(DesktopApplications& applications, QObject* parent)
     : QObject(parent), applications_(applications) {}
 
+namespace {
+
+// An icon that really holds an image: a theme lookup that found nothing still gives a non-null icon.
+bool hasImage(const QIcon& icon) {
+    return !icon.isNull() && !icon.pixmap(QSize(32, 32)).isNull();
+}
+
+QIcon iconFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QIcon icon(path);
+    return hasImage(icon) ? icon : QIcon();
+}
+
+} // namespace
+
+QIcon AppIconService::entryIcon(const QString& iconKey) {
+    if (iconKey.isEmpty())
+        return {};
+    if (QFileInfo(iconKey).isAbsolute())
+        return iconFile(iconKey);
+    if (const QIcon themed = QIcon::fromTheme(iconKey); hasImage(themed))
+        return themed;
+    // Older entries name a picture of the shared pixmaps folder, with or without its extension.
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QDir pixmaps(data + QStringLiteral("/pixmaps"));
+        for (const char* suffix : {"", ".png", ".svg", ".xpm"}) {
+            if (const QIcon icon = iconFile(pixmaps.filePath(iconKey + QLatin1String(suffix)));
+                !icon.isNull())
+                return icon;
+        }
+    }
+    return {};
+}
+
+QIcon AppIconService::fallbackIcon(const QColor& tint) {
+    if (const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable")); hasImage(themed))
+        return themed;
+    return Icons::icon(QStringLiteral("app.window"), tint);
+}
+
 void AppIconService::fetchIcon(const QString& appName) {
     const std::optional<DesktopEntry> entry = applications_.entryNamed(appName);
-    if (!entry || entry->icon.isEmpty())
+    if (!entry)
         return;
-    QIcon icon = QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : QIcon::fromTheme(entry->icon);
+    const QIcon icon = entryIcon(entry->icon);
     if (icon.isNull())
         return;
     cache_.insert(appName, icon);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -19,6 +20,13 @@ public:
     static AppIconService& shared();
 
     explicit AppIconService(DesktopApplications& applications, QObject* parent = nullptr);
+
+    // The image a desktop entry's Icon= names: the file at a path, else the icon theme's icon of that name,
+    // else a picture of that name in the shared pixmaps folders; null when there is none.
+    static QIcon entryIcon(const QString& iconKey);
+    // For an application without an image of its own: the theme's generic program icon, else a plain
+    // window drawn in tint.
+    static QIcon fallbackIcon(const QColor& tint);
 
     bool contains(const QString& appName) const { return cache_.contains(appName); }
     QIcon icon(const QString& appName) const { return cache_.value(appName); }

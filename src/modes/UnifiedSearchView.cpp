@@ -1,6 +1,7 @@
 #include "modes/UnifiedSearchView.h"
 
 #include "modes/ApplicationSearch.h"
+#include "modes/ModeIcons.h"
 #include "platform/Icons.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
@@ -135,7 +136,7 @@ void UnifiedSearchView::rebuild() {
         for (qsizetype i = 0; i < results.size() && i < maximumRows; ++i) {
             const QString name = results.at(i).name;
             const QIcon icon =
-                results.at(i).icon.isNull() ? Icons::icon(QStringLiteral("app"), accent) : results.at(i).icon;
+                results.at(i).icon.isNull() ? AppIconService::fallbackIcon(accent) : results.at(i).icon;
             addRow(icon, name, [this, name] { choose(name, false); });
         }
     }

@@ -60,10 +60,11 @@ bool OnboardingManager::checkAllComponents() const {
     return !(microphone && accessibility && model);
 }
 
-bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder,
-                                                 bool runnableOnly) {
-    const auto counts = [runnableOnly](UnifiedModelArchitecture architecture) {
-        return !runnableOnly || LocalEngineSupport::isSupported(architecture);
+bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
+                                                 const QString& homeModelsFolder) {
+    // A model no engine here can run would let the welcome finish into a first dictation that fails.
+    const auto counts = [](UnifiedModelArchitecture architecture) {
+        return LocalEngineSupport::isSupported(architecture);
     };
     const QDir models(modelsFolder);
     for (const WhisperModel& model : WhisperModelCatalog::models()) {

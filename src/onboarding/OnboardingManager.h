@@ -40,10 +40,9 @@ public:
     void refreshOnboardingState();
     // True when at least one required component is missing.
     bool checkAllComponents() const;
-    // A local speech model on disk: a shipped or downloaded whisper or transducer model in modelsFolder,
-    // or a Qwen3 model in homeModelsFolder; runnableOnly counts only those an engine here runs.
-    static bool isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder,
-                                         bool runnableOnly = false);
+    // A local speech model on disk that an engine here runs: a shipped or downloaded whisper or transducer
+    // model in modelsFolder, or a Qwen3 model in homeModelsFolder.
+    static bool isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder);
 
     // Marks onboarding complete and switches to local transcription; done runs when that has settled.
     void completeOnboarding(std::function<void()> done = {});

@@ -202,7 +202,7 @@ bool WelcomeFlow::isModelPresent(const QString& modelsFolder, const QString& hom
             ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
             return true;
     }
-    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder, true);
+    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder);
 }
 
 QStringList WelcomeFlow::acceptedFileNames() {

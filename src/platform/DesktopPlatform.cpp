@@ -12,6 +12,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/SystemWakeNotifier.h"
 #include "platform/Updater.h"
+#include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/linux/AtspiAccessibility.h"
 #include "platform/linux/DesktopWorkspace.h"
@@ -157,9 +158,11 @@ std::unique_ptr<AudioDeviceList> DesktopPlatform::makeAudioDeviceList() {
     return std::make_unique<QtAudioDeviceList>();
 }
 
-std::unique_ptr<Updater> DesktopPlatform::makeUpdater() {
-    return std::make_unique<FeedUpdater>(QUrl(QStringLiteral(CORVELLAN_UPDATE_FEED_URL)),
-                                         QStringLiteral(CORVELLAN_VERSION));
+std::unique_ptr<Updater> DesktopPlatform::makeUpdater(UserDefaults& defaults) {
+    // The build's feed unless the settings name another one, such as a feed on this machine.
+    const QString feed =
+        defaults.stringValue(QLatin1String(FeedUpdater::feedKey), QStringLiteral(CORVELLAN_UPDATE_FEED_URL));
+    return std::make_unique<FeedUpdater>(QUrl(feed), QStringLiteral(CORVELLAN_VERSION));
 }
 
 std::unique_ptr<SystemWakeNotifier> DesktopPlatform::makeSystemWakeNotifier() {

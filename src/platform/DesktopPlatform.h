@@ -31,7 +31,7 @@ public:
     virtual std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults);
     virtual std::unique_ptr<KeyEventPoster> makeKeyEventPoster(UserDefaults& defaults);
     virtual std::unique_ptr<AudioDeviceList> makeAudioDeviceList();
-    virtual std::unique_ptr<Updater> makeUpdater();
+    virtual std::unique_ptr<Updater> makeUpdater(UserDefaults& defaults);
     virtual std::unique_ptr<SystemWakeNotifier> makeSystemWakeNotifier();
     virtual std::unique_ptr<DesktopNotifications> makeDesktopNotifications();
 };

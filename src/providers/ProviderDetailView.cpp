@@ -129,7 +129,7 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     styleField(keyField_);
     keyCard->content()->addWidget(keyField_);
     keySection->addWidget(keyCard);
-    QLabel* keyNote = label(QStringLiteral("Keys are stored securely in your device's Keychain."),
+    QLabel* keyNote = label(QStringLiteral("Keys are stored securely in your desktop's keyring."),
                             Fonts::shared().captionFont, NamedColor::AppTextSecondary, body);
     keyNote->setContentsMargins(4, 0, 0, 0);
     keySection->addWidget(keyNote);
@@ -176,11 +176,9 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     noteRow->setSpacing(6);
     noteRow->addWidget(symbol(QStringLiteral("lock.shield"), 10, NamedColor::AppTextSecondary, keychainNote_),
                        0, Qt::AlignTop);
-    noteRow->addWidget(
-        label(QStringLiteral("API Keys are stored securely in the Keychain. You may be prompted by "
-                             "your desktop to allow access."),
-              Fonts::shared().captionFont, NamedColor::AppTextSecondary, keychainNote_),
-        1);
+    noteRow->addWidget(label(QStringLiteral("You may be prompted by your desktop to allow access."),
+                             Fonts::shared().captionFont, NamedColor::AppTextSecondary, keychainNote_),
+                       1);
     actions->addWidget(keychainNote_);
 
     auto* buttons = new QHBoxLayout;
@@ -360,7 +358,7 @@ void ProviderDetailView::refresh() {
     switch (status) {
     case Status::none:
         icon = QStringLiteral("checkmark.circle.fill");
-        titleText = QStringLiteral("Key saved to Keychain");
+        titleText = QStringLiteral("Key saved to keyring");
         font = Fonts::shared().bodyFont;
         break;
     case Status::validating:

@@ -65,7 +65,7 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     lockRow->addWidget(symbol(QStringLiteral("lock.shield"), 12, NamedColor::AppAccentColor, body), 0,
                        Qt::AlignTop);
     lockRow->addWidget(
-        label(QStringLiteral("API Keys are stored securely in the Keychain. You may be prompted by "
+        label(QStringLiteral("API Keys are stored securely in your desktop's keyring. You may be prompted by "
                              "your desktop to allow access."),
               Fonts::shared().captionFont, NamedColor::AppTextSecondary, body),
         1);
@@ -109,7 +109,7 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     restore->setAccessibleName(QStringLiteral("Restore Activated Providers"));
     restore->setFlat(true);
     restore->setFont(Fonts::shared().captionFont);
-    restore->setToolTip(QStringLiteral("Check Keychain for existing keys if you reinstalled the app."));
+    restore->setToolTip(QStringLiteral("Check the keyring for existing keys if you reinstalled the app."));
     Theme::follow(restore, [restore] {
         restore->setStyleSheet(
             QStringLiteral("QPushButton { border: none; color: %1; }").arg(accent(restore).name()));

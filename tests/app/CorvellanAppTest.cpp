@@ -43,9 +43,9 @@ struct AppFixture : ::testing::Test {
                                          bool tutorialSeen = true, bool withModel = true) {
         // By default a user who went through onboarding and the tutorial, with a microphone and a model.
         services_.platform().audioDevices->devices = {AudioInputDevice{"mic", "Microphone"}};
-        const QString weights = QDir::home().filePath(".corvellan/models/qwen3-asr-int8/model.safetensors");
-        QDir().mkpath(QFileInfo(weights).path());
-        QFile file(weights);
+        const QString model = QDir::home().filePath(".corvellan/models/ggml-tiny.en.bin");
+        QDir().mkpath(QFileInfo(model).path());
+        QFile file(model);
         EXPECT_TRUE(withModel ? file.open(QIODevice::WriteOnly) : !file.exists() || file.remove());
         defaults.setValue(LoadingView::tutorialSeenKey, tutorialSeen);
         OnboardingManager::shared().setHasCompletedOnboarding(onboarded);

@@ -44,13 +44,13 @@ bool showsAnyWindow(qint64 pid) {
 
 void becomeReturningUser() {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/corvellan";
-    const QString model = QDir::homePath() + "/.corvellan/models/qwen3-asr-int8";
-    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(model));
+    const QString models = QDir::homePath() + "/.corvellan/models";
+    ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(models));
     QFile preferences(config + "/corvellan.conf");
     ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
     preferences.write("[General]\nHasCompletedOnboarding=true\nhasSeenOnboardingTutorial=true\n");
-    QFile weights(model + "/model.safetensors");
-    ASSERT_TRUE(weights.open(QIODevice::WriteOnly));
+    QFile model(models + "/ggml-tiny.en.bin");
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
 }
 
 class Idle : public ::testing::TestWithParam<bool> {};

@@ -85,10 +85,11 @@ TEST(WaveformMaths, AmplitudeFollowsTheLevelFastUpAndSlowlyDown) {
         double expected;
     };
     for (const Case c : {
-             Case{8, true, false, 0.5, 9.2},     // rising towards the 12 cap, factor 0.3
-             Case{12, true, false, 0.0, 10.632}, // falling towards 0.6, factor 0.12
-             Case{0.6, true, false, 0.08, 0.6},  // at or below 0.08 the target is 0.6
-             Case{5, false, false, 0.3, 8},      // idle
+             Case{8, true, false, 0.5, 9.2},            // rising towards the 12 cap, factor 0.3
+             Case{12, true, false, 0.1, 10.9533344399}, // falling towards 3.278, factor 0.12
+             Case{12, true, false, 0.0, 10.56},         // silence: falling towards flat
+             Case{0, true, false, 0.1, 0.9833360998},   // just above 0.08 it rises again
+             Case{5, false, false, 0.3, 8},             // idle
          }) {
         EXPECT_NEAR(UnifiedWaveformView::nextAmplitude(c.amplitude, 0, c.recording, c.processing, c.level),
                     c.expected, 1e-9)
@@ -98,6 +99,19 @@ TEST(WaveformMaths, AmplitudeFollowsTheLevelFastUpAndSlowlyDown) {
         const double a = UnifiedWaveformView::nextAmplitude(8, phase, true, true, 0.4);
         EXPECT_GE(a, 3.0);
         EXPECT_LE(a, 6.0);
+    }
+}
+
+TEST(WaveformMaths, ASilentInputSettlesOnAFlatLine) {
+    double amplitude = 12;
+    int ticks = 0;
+    for (; amplitude > 0 && ticks < 100; ++ticks)
+        amplitude = UnifiedWaveformView::nextAmplitude(amplitude, -0.05 * ticks, true, false, 0.08);
+    ASSERT_EQ(amplitude, 0) << "still " << amplitude << " after " << ticks << " ticks";
+    for (const double phase : {0.0, -1.3, -7.9}) {
+        const QRectF bounds =
+            UnifiedWaveformView::wavePath(QSizeF(68, 24), phase, amplitude, 0, 0.75).boundingRect();
+        EXPECT_EQ(bounds.height(), 0) << phase;
     }
 }
 

@@ -8,9 +8,11 @@
 #include "capture/views/UnifiedWaveformView.h"
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeAudioInput.h"
 #include "support/FakeHotkeyRegistrar.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -146,13 +148,20 @@ TEST_F(RecordingIndicatorTest, LocalProcessingNotificationsArmTheGuardAndHideThe
               UnifiedRecordingIndicatorState::TranscriptionMode::local);
 }
 
-TEST_F(RecordingIndicatorTest, TheStopButtonCancelsOnlyWhileRecording) {
+TEST_F(RecordingIndicatorTest, TheStopButtonIsNamedForAssistiveTechnologyAndCancelsOnlyWhileRecording) {
     showAndSettle(true, false);
-    UnifiedRecordingIndicatorView* view = indicator.view();
-    view->stopTapped();
+    EXPECT_EQ(AccessibleControls::buttonNames(indicator.window()), QStringList{"Stop recording"});
+    ASSERT_TRUE(AccessibleControls::press(indicator.window(), "Stop recording"));
     ASSERT_EQ(toggles.size(), 1);
     EXPECT_EQ(toggles.first().value("userCancelled"), QVariant(true));
+    // It sits where the cross is drawn, so a click on the cross is a click on it.
+    UnifiedRecordingIndicatorView* view = indicator.view();
+    EXPECT_EQ(view->stopButton()->geometry(),
+              UnifiedRecordingIndicatorView::stopButtonRect(view->size()).toRect());
+
     showAndSettle(false, true);
+    EXPECT_FALSE(view->stopButton()->isEnabled());
+    AccessibleControls::press(indicator.window(), "Stop recording");
     view->stopTapped();
     EXPECT_EQ(toggles.size(), 1);
 }

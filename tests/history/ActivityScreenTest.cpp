@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,45 @@ TEST_F(ActivityScreen, EachNotificationReloadsOnlyWhatItNamesOncePerTurn) {
     EXPECT_EQ(view.dailyLoads() - daily, 1);
     EXPECT_EQ(view.stats().wordCount, 3);
     ASSERT_EQ(view.dailyActivityData().size(), 1);
+}
+
+TEST_F(ActivityScreen, TheChartAndTheCardsKeepTheirGapsInAShortOrATallWindow) {
+    // Inside a window, as in the program, where the window's size and not the screen's wish decides.
+    QWidget window;
+    view.setParent(&window);
+    const auto release = qScopeGuard([&] { view.setParent(nullptr); }); // the fixture owns the view
+    window.show();
+    view.loadActivityData();
+    for (const int height : {480, 560, 640, 900}) {
+        window.resize(780, height);
+        view.setGeometry(window.rect());
+        settle();
+        // The chart's place, the word count card and the two lower cards: the view's own blocks.
+        const QScrollArea* scroll = view.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* content = scroll->widget();
+        QList<QRect> blocks;
+        for (const QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible())
+                continue;
+            // What the block draws: a squeezed place can hold a chart taller than itself.
+            QRect drawn = child->geometry();
+            for (const QWidget* inner : child->findChildren<QWidget*>()) {
+                if (inner->isVisible())
+                    drawn |= QRect(inner->mapTo(content, QPoint(0, 0)), inner->size());
+            }
+            blocks << drawn;
+        }
+        ASSERT_EQ(blocks.size(), 4) << height;
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            for (qsizetype j = i + 1; j < blocks.size(); ++j) {
+                const QRect& a = blocks.at(i);
+                const QRect& b = blocks.at(j);
+                EXPECT_FALSE(a.adjusted(-15, -15, 15, 15).intersects(b))
+                    << height << ": " << a.y() << "-" << a.bottom() << " and " << b.y() << "-" << b.bottom();
+            }
+        }
+    }
 }
 
 TEST_F(ActivityScreen, ResetShowsZeroAtOnceAndEmptiesTheChartWhenTheStoreAnnounces) {

@@ -230,7 +230,8 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
     ModelSources::shared().setBundleFolders({});
     ModelSources::shared().setHubBaseURL(server.url("/hub"));
     const QString folder = ModelSources::shared().modelsDirectory();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    // No model yet, not even the one the desktop tests' setup puts in place.
+    ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
     ASSERT_TRUE(QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
     awaitResult(UnifiedModelManager::shared().startup());
 

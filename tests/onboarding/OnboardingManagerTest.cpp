@@ -2,6 +2,7 @@
 
 #include "onboarding/OnboardingManager.h"
 #include "platform/UserDefaults.h"
+#include "transcription/Qwen3Recognizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,18 +81,28 @@ TEST_F(OnboardingFixture, AssigningTheSameValueStillStoresIt) {
     EXPECT_TRUE(defaults.contains("HasCompletedOnboarding"));
 }
 
-TEST(OnboardingModels, ATransducerFolderOrAWholeQwenModelCountsAnEmptyQwenFolderDoesNot) {
+TEST(OnboardingModels, AWholeQwenModelCountsOnlyWhereItsEngineRunsATransducerFolderAlways) {
     TestServices services{AppServices::Layer::engines};
     QTemporaryDir models;
     QTemporaryDir home;
     EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
 
     ASSERT_TRUE(QDir(home.path()).mkpath("qwen3-asr-int4"));
-    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
     QFile weights(home.filePath("qwen3-asr-int4/model.safetensors"));
     ASSERT_TRUE(weights.open(QIODevice::WriteOnly));
     weights.close();
+    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()))
+        << "no engine here runs it";
+    Qwen3Recognizer::setLoader(
+        [](const QString&, const QString&, bool,
+           const Qwen3Recognizer::Progress&) -> std::expected<std::shared_ptr<Qwen3Recognizer>, DomainError> {
+            return std::unexpected(DomainError{});
+        });
     EXPECT_TRUE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
+    QFile::remove(weights.fileName());
+    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()))
+        << "an empty folder";
+    Qwen3Recognizer::setLoader({});
 
     QTemporaryDir emptyHome;
     ASSERT_TRUE(QDir(models.path()).mkpath("parakeet-tdt-0.6b-v3-coreml"));

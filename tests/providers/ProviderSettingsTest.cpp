@@ -496,6 +496,25 @@ TEST_F(ProviderPages, TheDetailPageOffersTheRightButtonAndSectionsAndStoresField
     EXPECT_FALSE(openRouter.saveButton()->isEnabled());
 }
 
+TEST_F(ProviderPages, EachPageNamesTheDesktopKeyringOnce) {
+    const auto keyringMentions = [](const QWidget& page) {
+        int mentions = 0;
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains("Keychain")) << label->text().toStdString();
+            if (label->isVisibleTo(&page))
+                mentions += int(label->text().count("keyring"));
+        }
+        return mentions;
+    };
+    ProviderSettingsView list(services());
+    list.show();
+    EXPECT_EQ(keyringMentions(list), 1);
+    ProviderDetailView detail(ProviderType::groq, services());
+    detail.show();
+    QTest::keyClicks(detail.keyField(), "k"); // a typed key shows the note beside the save button too
+    EXPECT_EQ(keyringMentions(detail), 1);
+}
+
 TEST_F(ProviderPages, ThePagesSurviveBeingReadWhileTheyOpenTypeSaveAndDelete) {
     ScreenReader reader;
     ProviderSettingsView page(services());

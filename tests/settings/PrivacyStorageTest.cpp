@@ -177,13 +177,28 @@ struct PrivacyPage : ::testing::Test {
     XdgAutostartLoginItem item{"/usr/bin/corvellan"};
     LaunchAtLoginService launch{item};
     QList<bool> openedPanes;
-    PrivacyStorageSettingsView page{PrivacyStorageSettingsView::Services{
-        defaults, permissions, launch, [](bool) { return QtFuture::makeReadyFuture(true); },
-        StorageUsageCache::shared(), UsageStatsSetting::shared(),
-        [this](bool microphone) {
-            openedPanes << microphone;
-            return true;
-        }}};
+
+    PrivacyStorageSettingsView::Services pageServices() {
+        return {defaults,
+                permissions,
+                launch,
+                [](bool) { return QtFuture::makeReadyFuture(true); },
+                StorageUsageCache::shared(),
+                UsageStatsSetting::shared(),
+                [this](bool microphone) {
+                    openedPanes << microphone;
+                    return true;
+                }};
+    }
+    PrivacyStorageSettingsView page{pageServices()};
+
+    static QStringList shownTexts(const QWidget& page) {
+        QStringList texts;
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+    QStringList shownTexts() const { return shownTexts(page); }
 
     static QString autostartFolder() {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -223,6 +238,18 @@ TEST_F(PrivacyPage, TheRetentionRowFollowsTheSwitchAndShowsThirtyDaysUntilOneIsP
     EXPECT_EQ(defaults.intValue("recordingRetentionDays"), 7);
 }
 
+TEST_F(PrivacyPage, CountsTakeTheSingularForOneAndTheKeyTextsNameNoInternalItem) {
+    for (const auto& [count, text] : {std::pair{0, "0 Models"}, {1, "1 Model"}, {2, "2 Models"}})
+        EXPECT_EQ(PrivacyStorageSettingsView::countText(count, "Model", "Models"), text);
+    for (const bool synced : {true, false}) {
+        defaults.setValue("corvellan_icloud_sync_enabled", synced);
+        const PrivacyStorageSettingsView shownPage{pageServices()};
+        const QString shown = shownTexts(shownPage).join(" | ");
+        EXPECT_TRUE(shown.contains("desktop's keyring")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("corvellan_")) << shown.toStdString();
+    }
+}
+
 TEST_F(PrivacyPage, StorageFiguresArriveFromTheWorkerAndDeletingKeepsHiddenEntries) {
     const QDir recordings(QDir::home().filePath(".corvellan/recordings"));
     QDir().mkpath(recordings.filePath("A1B2"));
@@ -235,6 +262,7 @@ TEST_F(PrivacyPage, StorageFiguresArriveFromTheWorkerAndDeletingKeepsHiddenEntri
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache.usage().has_value(); }, 5000));
     EXPECT_EQ(cache.usage()->recordingsCount, 1);
     EXPECT_EQ(PrivacyStorageSettingsView::usageText(*cache.usage()), "3 KB");
+    EXPECT_TRUE(shownTexts().contains("1 Recording")) << shownTexts().join(" | ").toStdString();
 
     page.deleteAllRecordings();
     ASSERT_TRUE(

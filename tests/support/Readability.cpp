@@ -312,6 +312,9 @@ QStringList problems(QWidget* window, QWidget* within) {
                          .arg(where)
                          .arg(place.area.width())
                          .arg(place.area.height());
+        // A text that a scrolling area shows only in part has no colour to judge in the part left over.
+        if ((widget->visibleRegion().boundingRect() & place.area) != place.area)
+            continue;
         const QRect area = inImage(widget, place.area);
         if (area.width() < 2 || area.height() < 2)
             continue;

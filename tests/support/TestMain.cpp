@@ -46,12 +46,13 @@ private:
 
 #ifdef CORVELLAN_TEST_E2E
 QString onboardingModelMarker(const QString& home) {
-    return home + "/.corvellan/models/qwen3-asr-int8/model.safetensors";
+    return home + "/.corvellan/models/ggml-tiny.en.bin";
 }
 
 // The program started by a desktop test goes straight to its main window: onboarding done, the tutorial
-// seen and a local model on disk (an empty weights file only the onboarding check looks for); and its stores
-// start empty, without the example content of a first run. A test of the first run removes these.
+// seen and a local model on disk (an empty file of a whisper model no test uses, which the onboarding check
+// finds without opening it); and its stores start empty, without the example content of a first run. A test
+// of the first run removes these.
 void seedOnboardedUser(const QString& home) {
     QSettings defaults(home + "/.config/corvellan/corvellan.conf", QSettings::IniFormat);
     defaults.setValue("HasCompletedOnboarding", true);
@@ -59,9 +60,9 @@ void seedOnboardedUser(const QString& home) {
     defaults.setValue("hasSeenOnboardingTutorial", true);
     defaults.setValue("HasCreatedDemoData", true);
     defaults.sync();
-    const QString weights = onboardingModelMarker(home);
-    QDir().mkpath(QFileInfo(weights).path());
-    QFile file(weights);
+    const QString model = onboardingModelMarker(home);
+    QDir().mkpath(QFileInfo(model).path());
+    QFile file(model);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
 }

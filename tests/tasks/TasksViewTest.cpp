@@ -5,6 +5,7 @@
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "storage/DatabaseManager.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakePasteboard.h"
@@ -116,6 +117,26 @@ TEST_F(TasksScreen, TheEditorsButtonFollowsTitleAndCommandAndSavesTrimmedWithIts
     editor().setSelectedTag("General");
     editor().submit();
     EXPECT_TRUE(tagsOf("Plan").isEmpty());
+}
+
+TEST_F(TasksScreen, TheEditorsStatusControlIsNamedByItsStateMovesOnWhenPressedAndIsSaved) {
+    view->show();
+    view->openEditor(view->newTask());
+    type("Plan");
+    EXPECT_EQ(editor().statusButton()->text(), "To Do");
+    ASSERT_TRUE(AccessibleControls::press(&editor(), "To Do"));
+    EXPECT_EQ(editor().statusButton()->text(), "In Progress");
+    editor().submit();
+    EXPECT_EQ(sql.rows("SELECT title, status FROM tasks"), QStringList{"Plan|In Progress"});
+
+    view->openEditor(view->model().tasks().first());
+    ASSERT_TRUE(AccessibleControls::press(&editor(), "In Progress"));
+    EXPECT_EQ(editor().statusButton()->accessibleName(), "Done");
+    ASSERT_TRUE(AccessibleControls::press(&editor(), "Done"));
+    EXPECT_EQ(editor().statusButton()->accessibleName(), "To Do");
+    editor().cancel();
+    EXPECT_EQ(sql.rows("SELECT status FROM tasks"), QStringList{"In Progress"})
+        << "a cancel keeps the stored one";
 }
 
 TEST_F(TasksScreen, TheDescriptionIsReadOnlyWhileItsEnhancementRunsAndALateAnswerNeverReplacesNewText) {

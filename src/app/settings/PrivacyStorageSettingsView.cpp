@@ -43,10 +43,6 @@ QWidget* section(const QString& title, QWidget* content, QWidget* parent) {
     return box;
 }
 
-// Item names the vault lives in on this desktop (see QtKeychainSecretStore).
-constexpr auto syncedItem = "corvellan_cloud_provider_vault.synchronizable";
-constexpr auto localItem = "corvellan_cloud_provider_vault";
-
 } // namespace
 
 PermissionStatusCard::PermissionStatusCard(const QString& icon, const QString& title,
@@ -331,12 +327,9 @@ void PrivacyStorageSettingsView::showKeySync() {
     keySync_->setOn(on);
     keySync_->setEnabled(!keySyncSetting_->isMoving());
     const QString description =
-        on ? tr("Your provider API keys are kept in the keyring item \"%1\". Desktop keyrings do not sync "
-                "it: the "
-                "keys stay on this computer.")
-                 .arg(QLatin1String(syncedItem))
-           : tr("API keys are stored only on this computer, in the keyring item \"%1\".")
-                 .arg(QLatin1String(localItem));
+        on ? tr("Your provider API keys are kept in your desktop's keyring, which does not sync them: they "
+                "stay on this computer.")
+           : tr("API keys are stored only on this computer, in your desktop's keyring.");
     keySync_->setDescription(description);
     const auto error = keySyncSetting_->error();
     syncNote_->setVisible(error.has_value());
@@ -350,9 +343,8 @@ void PrivacyStorageSettingsView::confirmStopSyncing() {
     QPointer<PrivacyStorageSettingsView> self(this);
     QMessageBox box(
         QMessageBox::Warning, tr("Move API keys?"),
-        tr("Your API keys will move from the keyring item \"%1\" to \"%2\".\n\nDesktop keyrings do not "
-           "sync either item, so the keys stay on this computer in both cases.")
-            .arg(QLatin1String(syncedItem), QLatin1String(localItem)),
+        tr("Your API keys will move to the keyring entry kept for this computer only.\n\nDesktop keyrings "
+           "do not sync either entry, so the keys stay on this computer in both cases."),
         QMessageBox::NoButton, this);
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton* stop = box.addButton(tr("Move Keys"), QMessageBox::DestructiveRole);
@@ -374,13 +366,18 @@ QString PrivacyStorageSettingsView::usageText(const StorageUsage& usage, int* re
     return byteCountText(usage.totalSize);
 }
 
+QString PrivacyStorageSettingsView::countText(int count, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
 void PrivacyStorageSettingsView::showUsage() {
     const auto usage = services_.storage.usage();
     const QString total = usage ? usageText(*usage) : QStringLiteral("…");
     total_->setText(total);
     total_->setAccessibleName(total);
-    const QString recordings = tr("%1 Recordings").arg(usage ? usage->recordingsCount : 0);
-    const QString models = tr("%1 Models").arg(usage ? usage->modelsCount : 0);
+    const QString recordings =
+        countText(usage ? usage->recordingsCount : 0, tr("Recording"), tr("Recordings"));
+    const QString models = countText(usage ? usage->modelsCount : 0, tr("Model"), tr("Models"));
     recordingsCount_->setText(recordings);
     recordingsCount_->setAccessibleName(recordings);
     modelsCount_->setText(models);

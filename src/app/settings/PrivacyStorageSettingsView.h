@@ -67,6 +67,8 @@ public:
 
     void refreshPermissions();
     static QString usageText(const StorageUsage& usage, int* recordings = nullptr);
+    // A count with its noun, the singular for exactly one: "1 Model", "3 Models".
+    static QString countText(int count, const QString& one, const QString& many);
 
     PermissionStatusCard* microphoneCard() const { return microphone_; }
     PermissionStatusCard* accessibilityCard() const { return accessibility_; }

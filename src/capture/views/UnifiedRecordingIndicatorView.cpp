@@ -12,8 +12,8 @@
 #include "platform/UserDefaults.h"
 #include "ui/Color.h"
 
+#include <QAbstractButton>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,6 +35,29 @@ double secondsSinceEpoch(const Clock& clock) {
     return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
 }
 
+// The stop button: the state colour's circle with the cross, disabled (and half faded) while processing.
+class IndicatorStopButton final : public QAbstractButton {
+public:
+    explicit IndicatorStopButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(UnifiedRecordingIndicatorView::tr("Stop recording"));
+        resize(int(buttonSize), int(buttonSize));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = UnifiedRecordingIndicatorView::stateColor(!isEnabled());
+        painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+        const QPointF centre = QRectF(rect()).center();
+        painter.setBrush(color);
+        painter.setPen(QPen(color, 2));
+        painter.drawEllipse(centre, 9, 9);
+        CrossMark::draw(painter, centre);
+    }
+};
+
 } // namespace
 
 UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingIndicatorState& state,
@@ -44,7 +67,7 @@ UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingInd
                                                              QWidget* parent)
     : QWidget(parent), state_(state), monitor_(monitor), defaults_(defaults), clock_(clock),
       notifications_(notifications), waveform_(new UnifiedWaveformView(monitor, clock, this)),
-      meter_(new UnifiedAudioMeterView(this)) {
+      meter_(new UnifiedAudioMeterView(this)), stopButton_(new IndicatorStopButton(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMinimumSize(pillSize);
     setAccessibleName(tr("Recording indicator"));
@@ -54,6 +77,7 @@ UnifiedRecordingIndicatorView::UnifiedRecordingIndicatorView(UnifiedRecordingInd
             &UnifiedRecordingIndicatorView::processingChanged);
     connect(&monitor_, &LocalAudioLevelMonitor::levelsChanged, this,
             &UnifiedRecordingIndicatorView::refreshVisuals);
+    connect(stopButton_, &QAbstractButton::clicked, this, &UnifiedRecordingIndicatorView::stopTapped);
     connect(&defaults_, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(indicatorStyleKey))
             applyStyle();
@@ -109,9 +133,11 @@ void UnifiedRecordingIndicatorView::layoutVisuals() {
     const QRectF pill = pillRect(size());
     for (QWidget* visual : {static_cast<QWidget*>(waveform_), static_cast<QWidget*>(meter_)})
         visual->move(int(pill.x() + levelX), int(pill.y() + (pill.height() - visual->height()) / 2));
+    stopButton_->move(stopButtonRect(size()).topLeft().toPoint());
 }
 
 void UnifiedRecordingIndicatorView::refreshVisuals() {
+    stopButton_->setEnabled(!state_.isProcessing());
     waveform_->setState(state_.isRecording(), state_.isProcessing());
     meter_->setState(state_.isRecording(), state_.isProcessing(), monitor_.currentLevel(),
                      secondsSinceEpoch(clock_));
@@ -166,12 +192,6 @@ void UnifiedRecordingIndicatorView::stopTapped() {
                         {{NotificationKeys::userCancelled, true}});
 }
 
-void UnifiedRecordingIndicatorView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && stopButtonRect(size()).contains(event->position()))
-        stopTapped();
-    QWidget::mouseReleaseEvent(event);
-}
-
 void UnifiedRecordingIndicatorView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (state_.isRecording() || state_.isProcessing())
@@ -218,12 +238,4 @@ void UnifiedRecordingIndicatorView::paintEvent(QPaintEvent*) {
 
     painter.setBrush(dotColor(processing, pulseIntensity_));
     painter.drawEllipse(QRectF(pill.x() + dotX, pill.center().y() - dotSize / 2, dotSize, dotSize));
-
-    const QRectF button = stopButtonRect(size());
-    painter.setOpacity(processing ? 0.5 : 1.0);
-    const QRectF circle(button.center() - QPointF(9, 9), QSizeF(18, 18));
-    painter.setBrush(color);
-    painter.setPen(QPen(color, 2));
-    painter.drawEllipse(circle);
-    CrossMark::draw(painter, button.center());
 }

@@ -8,6 +8,7 @@
 
 class Clock;
 class ClockTimer;
+class QAbstractButton;
 class LocalAudioLevelMonitor;
 class NotificationCenter;
 class UnifiedAudioMeterView;
@@ -43,12 +44,12 @@ public:
     bool showsMeter() const;
     UnifiedWaveformView* waveform() const { return waveform_; }
     UnifiedAudioMeterView* meter() const { return meter_; }
+    QAbstractButton* stopButton() const { return stopButton_; }
 
     void stopTapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,5 +72,6 @@ private:
     std::unique_ptr<ClockTimer> timer_;
     UnifiedWaveformView* waveform_;
     UnifiedAudioMeterView* meter_;
+    QAbstractButton* stopButton_;
     double pulseIntensity_ = 0;
 };

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {} // namespace
-
 UnifiedWaveformView::UnifiedWaveformView(LocalAudioLevelMonitor& monitor, Clock& clock, QWidget* parent)
     : QWidget(parent), monitor_(monitor), clock_(clock) {
     setFixedSize(68, 24);
@@ -28,9 +26,11 @@ double UnifiedWaveformView::nextAmplitude(double amplitude, double phase, bool i
     if (!isRecording)
         return idleAmplitude;
     const double x = std::max(0.0, level - 0.08);
-    const double target = std::clamp(std::pow(x, 0.6) * 1.4 * 20 + 0.6, 0.3, 12.0);
+    // A silent input settles on a straight line instead of a faint ripple.
+    const double target = x > 0 ? std::clamp(std::pow(x, 0.6) * 1.4 * 20 + 0.6, 0.3, 12.0) : 0.0;
     const double factor = amplitude < target ? 0.3 : 0.12;
-    return amplitude + factor * (target - amplitude);
+    const double next = amplitude + factor * (target - amplitude);
+    return target == 0 && next < flatBelow ? 0.0 : next;
 }
 
 QPainterPath UnifiedWaveformView::wavePath(QSizeF canvas, double phase, double amplitude, double offset,

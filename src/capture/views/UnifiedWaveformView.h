@@ -16,6 +16,8 @@ class UnifiedWaveformView : public QWidget {
 public:
     static constexpr int tickMs = 10;
     static constexpr double idleAmplitude = 8.0;
+    // Below this height a falling wave on a silent input is drawn as the flat line it is heading for.
+    static constexpr double flatBelow = 0.05;
 
     UnifiedWaveformView(LocalAudioLevelMonitor& monitor, Clock& clock, QWidget* parent = nullptr);
     ~UnifiedWaveformView() override;

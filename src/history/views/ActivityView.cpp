@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,7 +161,18 @@ private:
 ActivityView::ActivityView(ActivityEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
     stats_.lastRecordingDate = environment_.clock.now();
-    auto* column = new QVBoxLayout(this);
+    // A window too short for the cards scrolls them rather than pressing them onto the chart.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(16);
     Clock& clock = environment_.clock;

@@ -3,13 +3,16 @@
 #include "platform/Updater.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QNetworkAccessManager>
+#include <QPointer>
 
 // Reads a small JSON document, {"version": "1.2.0", "url": "https://…"}, from the configured feed. The feed
 // must be https (plain http only on the loopback host, for tests); the link must be http or https.
 class FeedUpdater final : public Updater {
 public:
+    // The setting that names another feed than the build's.
+    static constexpr auto feedKey = "updateFeedURL";
+
     FeedUpdater(QUrl feed, QString currentVersion);
     ~FeedUpdater() override;
 

@@ -27,7 +27,7 @@
 TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, TasksEnvironment environment,
                                              Callbacks callbacks, QWidget* parent)
     : QWidget(parent), original_(task), isNew_(isNew), environment_(std::move(environment)),
-      callbacks_(std::move(callbacks)), isBookmarked_(task.isBookmarked) {
+      callbacks_(std::move(callbacks)), status_(task.status), isBookmarked_(task.isBookmarked) {
     const QList<Tag> linked = environment_.tags.tagsForTask(task.id);
     selectedTag_ = linked.isEmpty() ? QString::fromLatin1(generalTag) : linked.first().name;
     const ColorScheme scheme = Theme::schemeOf(parent);
@@ -51,12 +51,20 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     tagButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tagButton_->setMaximumWidth(140);
     tagButton_->setMenu(new QMenu(tagButton_));
+    // The status, shown by its name; each click moves it on: to do, in progress, done, and back.
+    statusButton_ = TagSheetParts::symbolButton("circle", 17, primary, QString(), this);
+    statusButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(statusButton_, &QToolButton::clicked, this, [this] {
+        status_ = nextStatus(status_);
+        refresh();
+    });
     copy_ = TagSheetParts::symbolButton("doc.on.doc", 17, primary, tr("Copy task description"), this);
     bookmark_ = TagSheetParts::symbolButton("bookmark", 17, primary, tr("Bookmark"), this);
     delete_ = TagSheetParts::symbolButton("trash", 17, primary, tr("Delete task"), this);
     header->addWidget(icon);
     header->addWidget(heading);
     header->addStretch(1);
+    header->addWidget(statusButton_);
     header->addWidget(tagButton_);
     header->addWidget(copy_);
     header->addWidget(bookmark_);
@@ -154,12 +162,24 @@ void TaskEditorSlideInView::setSelectedTag(const QString& name) {
     refresh();
 }
 
+TaskStatus TaskEditorSlideInView::nextStatus(TaskStatus status) {
+    switch (status) {
+    case TaskStatus::todo:
+        return TaskStatus::inProgress;
+    case TaskStatus::inProgress:
+        return TaskStatus::done;
+    case TaskStatus::done:
+        break;
+    }
+    return TaskStatus::todo;
+}
+
 TaskItem TaskEditorSlideInView::editedTask(bool trimmed) const {
     const QDateTime now = environment_.clock.now();
     return TaskItem{.id = original_.id,
                     .title = trimmed ? title_->text().trimmed() : title_->text(),
                     .description = trimmed ? description_->text().trimmed() : description_->text(),
-                    .status = original_.status,
+                    .status = status_,
                     .isBookmarked = isBookmarked_,
                     .createdAt = now,
                     .updatedAt = now,
@@ -197,7 +217,13 @@ void TaskEditorSlideInView::refresh() {
     bookmark_->setIcon(
         QIcon(TagSheetParts::symbol(isBookmarked_ ? "bookmark.fill" : "bookmark", 17, primary)));
     bookmark_->setAccessibleName(isBookmarked_ ? tr("Remove bookmark") : tr("Add bookmark"));
-    for (QToolButton* button : {tagButton_, bookmark_, delete_})
+    const char* statusSymbol = status_ == TaskStatus::done         ? "checkmark.circle.fill"
+                               : status_ == TaskStatus::inProgress ? "circle.lefthalf.filled"
+                                                                   : "circle";
+    statusButton_->setIcon(QIcon(TagSheetParts::symbol(statusSymbol, 17, primary)));
+    statusButton_->setText(toRawValue(status_));
+    statusButton_->setAccessibleName(toRawValue(status_));
+    for (QToolButton* button : {statusButton_, tagButton_, bookmark_, delete_})
         button->setEnabled(!isProcessingAI_);
     copy_->setEnabled(!isProcessingAI_ && !description_->text().isEmpty());
 

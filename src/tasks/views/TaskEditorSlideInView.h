@@ -54,6 +54,9 @@ public:
     QLineEdit* commandField() const { return command_; }
     StyledButton* primaryButton() const { return primary_; }
     QToolButton* tagMenuButton() const { return tagButton_; }
+    QToolButton* statusButton() const { return statusButton_; }
+    // The status a click on the status control moves to.
+    static TaskStatus nextStatus(TaskStatus status);
 
     // The primary button's action: the enhancement with a command, else the save.
     void submit();
@@ -74,6 +77,7 @@ private:
     TasksEnvironment environment_;
     Callbacks callbacks_;
     QString selectedTag_;
+    TaskStatus status_;
     bool isBookmarked_;
     bool isSaving_ = false;
     bool isProcessingAI_ = false;
@@ -83,6 +87,7 @@ private:
     AppTextEditor* description_;
     QLineEdit* command_;
     QLabel* error_;
+    QToolButton* statusButton_;
     QToolButton* tagButton_;
     QToolButton* copy_;
     QToolButton* bookmark_;
