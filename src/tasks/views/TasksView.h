@@ -12,6 +12,9 @@
 
 class ClockTimer;
 class EmptyState;
+class ListScreenHeader;
+class QPushButton;
+class TagFilterButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -56,8 +59,6 @@ protected:
 
 private:
     void buildHeader(class QVBoxLayout* layout);
-    void buildFilterBar(class QVBoxLayout* layout);
-    void chooseStatusTab(int tab);
     void refresh();
     void rebuildList();
     QWidget* makeRow(int place, QWidget* parent);
@@ -70,14 +71,13 @@ private:
     TasksEnvironment environment_;
     std::unique_ptr<TasksViewModel> model_;
 
-    QToolButton* selector_;
-    QToolButton* edit_;
-    QToolButton* newList_;
-    QToolButton* spec_;
-    QToolButton* addTask_;
-    QToolButton* statusTabs_[3];
-    bool tabJustChosen_ = false; // a click's toggle already chose its tab
-    QToolButton* tagMenu_;
+    ListScreenHeader* header_;
+    QPushButton* selector_;
+    QPushButton* edit_;
+    QPushButton* newList_;
+    QPushButton* spec_;
+    QPushButton* addTask_;
+    TagFilterButton* tagMenu_;
     QToolButton* bookmarks_;
     QToolButton* copyAll_;
     QLineEdit* search_;
