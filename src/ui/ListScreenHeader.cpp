@@ -96,13 +96,16 @@ void TagFilterButton::showTag(const QString& symbol, const QString& text, bool h
     setText(FormText::literal(text));
     setAccessibleName(text);
     highlighted_ = highlighted;
+    setMinimumWidth(sizeHint().width());
     updateGeometry();
     update();
 }
 
 QSize TagFilterButton::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    return {12 + 12 + 4 + metrics.horizontalAdvance(accessibleName()) + 4 + 10 + 12, metrics.height() + 12};
+    // A pixel to spare: the eliding measures a text a little wider than its advance.
+    return {12 + 12 + 4 + metrics.horizontalAdvance(accessibleName()) + 1 + 4 + 10 + 12,
+            metrics.height() + 12};
 }
 
 void TagFilterButton::paintEvent(QPaintEvent*) {
@@ -121,8 +124,13 @@ void TagFilterButton::paintEvent(QPaintEvent*) {
     x += 12 + 4;
     const int textWidth = width() - x - 4 - 10 - 12;
     painter.setPen(ink);
+    // Elided only when it does not fit: the eliding measures a text a little wider than its advance.
+    const QString name = accessibleName();
+    const QFontMetrics metrics = fontMetrics();
     painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(accessibleName(), Qt::ElideRight, textWidth));
+                     metrics.horizontalAdvance(name) <= textWidth
+                         ? name
+                         : metrics.elidedText(name, Qt::ElideRight, textWidth));
     painter.drawPixmap(width() - 12 - 10, middle - 5,
                        Icons::pixmap(QStringLiteral("chevron.down"), QSize(10, 10), ink, ratio));
 }

@@ -19,6 +19,7 @@
 #include "ui/FormText.h"
 #include "ui/ListScreenHeader.h"
 #include "ui/ReorderableRowList.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QDataStream>
@@ -95,10 +96,10 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
         editor_ = nullptr;
     });
     copyAllReset_ = environment_.clock.makeTimer([this] {
-        copyAll_->setIcon(
-            QIcon(TagSheetParts::symbol("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this))));
-        copyAll_->setToolTip(tr("Copy all displayed tasks"));
+        showCopyAllSuccess_ = false;
+        showFilterActions();
     });
+    Theme::follow(bookmarks_, [this] { showFilterActions(); });
 
     // Later, never inside the handler of a row that a rebuild would delete.
     connect(model_.get(), &TasksViewModel::changed, this, [this] {
@@ -180,9 +181,8 @@ void TasksView::buildHeader(QVBoxLayout* layout) {
     connect(copyAll_, &QToolButton::clicked, this, [this] {
         environment_.pasteboard.clear();
         environment_.pasteboard.setText(model_->copyAllText());
-        copyAll_->setIcon(QIcon(TagSheetParts::symbol("checkmark.circle.fill", 15,
-                                                      Theme::color(NamedColor::AppAccentColor, this))));
-        copyAll_->setToolTip(tr("Copied!"));
+        showCopyAllSuccess_ = true;
+        showFilterActions();
         if (!copyAllReset_->isActive())
             copyAllReset_->start(1000);
     });
@@ -208,17 +208,26 @@ void TasksView::refresh() {
     // A task needs a list to go to.
     addTask_->setEnabled(active.has_value());
     header_->setChosenSegment(model_->selectedStatusTab());
+    showFilterActions();
+    if (search_->text() != model_->searchText())
+        search_->setText(model_->searchText());
+    rebuildTagMenu();
+    rebuildList();
+    presentDialogs();
+}
+
+// The bookmark filter and copy-all marks, in the colours of the scheme shown.
+void TasksView::showFilterActions() {
     const bool bookmarked = model_->showBookmarked();
     bookmarks_->setIcon(QIcon(TagSheetParts::symbol(
         bookmarked ? "bookmark.fill" : "bookmark", 17,
         Theme::color(bookmarked ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, this))));
     bookmarks_->setToolTip(bookmarked ? tr("Show all tasks") : tr("Show bookmarked tasks"));
     bookmarks_->setAccessibleName(bookmarks_->toolTip());
-    if (search_->text() != model_->searchText())
-        search_->setText(model_->searchText());
-    rebuildTagMenu();
-    rebuildList();
-    presentDialogs();
+    copyAll_->setIcon(
+        QIcon(TagSheetParts::symbol(showCopyAllSuccess_ ? "checkmark.circle.fill" : "doc.on.doc", 15,
+                                    Theme::color(NamedColor::AppAccentColor, this))));
+    copyAll_->setToolTip(showCopyAllSuccess_ ? tr("Copied!") : tr("Copy all displayed tasks"));
 }
 
 void TasksView::rebuildTagMenu() {

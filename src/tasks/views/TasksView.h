@@ -64,6 +64,7 @@ private:
     QWidget* makeRow(int place, QWidget* parent);
     void scrollListToTop();
     void rebuildTagMenu();
+    void showFilterActions();
     void presentDialogs();
     void placeEditor(bool animated);
     bool saveEditedTask(const TaskItem& original, const TaskItem& edited);
@@ -94,6 +95,7 @@ private:
     QPointer<QVariantAnimation> slide_;
     std::unique_ptr<ClockTimer> editorDrop_;
     std::unique_ptr<ClockTimer> copyAllReset_;
+    bool showCopyAllSuccess_ = false;
     QPointer<QWidget> openDialog_;
     int shownTaskCount_ = -1;
     bool refreshScheduled_ = false;
