@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/FormText.h"
 #include "ui/Theme.h"
+#include "ui/WindowBorder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -166,6 +167,7 @@ void StatusBarController::showPopover() {
         content->setParent(popup);
         layout->addWidget(content);
         popup->installEventFilter(this);
+        WindowBorder::add(popup);
         popover_ = popup;
     }
     const QRect icon = statusItem_->geometry();

@@ -4,6 +4,7 @@
 #include "providers/ProviderDetailView.h"
 #include "providers/ProviderRow.h"
 #include "providers/ProviderWidgets.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
@@ -43,17 +44,12 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     QWidget* body = scrollBody(list_);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(24);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(20, PageTitle::top, 20, 20);
 
     // Header.
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(symbol(QStringLiteral("globe"), 22, NamedColor::AppAccentColor, body));
-    titleRow->addWidget(label(QStringLiteral("Providers"), Theme::systemFont(22, QFont::Bold),
-                              NamedColor::AppTextPrimary, body));
-    titleRow->addStretch();
-    header->addLayout(titleRow);
+    header->addWidget(new PageTitle(QStringLiteral("globe"), QStringLiteral("Providers"), body));
     QLabel* intro =
         label(QStringLiteral("Connect your favorite cloud AI providers to unlock powerful transcription "
                              "and reasoning capabilities."),

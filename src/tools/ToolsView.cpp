@@ -2,6 +2,7 @@
 
 #include "platform/Icons.h"
 #include "tools/WordListViews.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -79,18 +80,9 @@ ToolsView::ToolsView(ToolsEnvironment environment, QWidget* parent)
     QWidget* tabColumn = tabColumn_;
     tabColumn->setFixedWidth(280);
     auto* column = new QVBoxLayout(tabColumn);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(16, PageTitle::top, 16, 16);
     column->setSpacing(4);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* symbol = new QLabel(tabColumn);
-    Theme::followSymbol(symbol, "sparkles.rectangle.stack", {22, 22}, NamedColor::AppAccentColor);
-    header->addWidget(symbol);
-    auto* title = new QLabel(tr("Tools"), tabColumn);
-    title->setFont(Theme::systemFont(22, QFont::Bold));
-    header->addWidget(title);
-    header->addStretch();
-    column->addLayout(header);
+    column->addWidget(new PageTitle(QStringLiteral("sparkles.rectangle.stack"), tr("Tools"), tabColumn));
     column->addSpacing(6);
     auto* group = new QButtonGroup(tabColumn); // one page at a time; pressing the shown one keeps it
     for (ToolsTab tab : ToolsTabs::allCases()) {

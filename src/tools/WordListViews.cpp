@@ -1,6 +1,7 @@
 #include "tools/WordListViews.h"
 
 #include "platform/Icons.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -59,18 +60,14 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     : QWidget(parent), texts_(texts) {
     const Fonts& fonts = Fonts::shared();
     auto* outer = new QVBoxLayout(this);
+    QMargins margins = outer->contentsMargins();
+    margins.setTop(PageTitle::top);
+    outer->setContentsMargins(margins);
     auto* column = new QVBoxLayout;
     column->setSpacing(16);
     outer->addLayout(column);
 
-    auto* headerRow = new QHBoxLayout;
-    auto* symbol = new QLabel(this);
-    Theme::followSymbol(symbol, texts.symbol, {22, 22}, NamedColor::AppAccentColor);
-    headerRow->addWidget(symbol);
-    headerRow->addWidget(
-        wordListLabel(texts.title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, this));
-    headerRow->addStretch();
-    column->addLayout(headerRow);
+    column->addWidget(new PageTitle(texts.symbol, texts.title, this));
     column->addWidget(wordListLabel(texts.description, fonts.bodyFont, NamedColor::AppTextSecondary, this));
 
     auto* card = new QVBoxLayout;

@@ -11,15 +11,21 @@ QColor InputBox::borderColor() const {
     return borderColor_ ? *borderColor_ : Theme::color(NamedColor::AppThemeBorder, this);
 }
 
-void InputBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void InputBox::paint(QPainter& painter, const QRectF& rect, int borderWidth, const QColor& border,
+                     const QWidget* widget) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(borderWidth_ / 2.0, borderWidth_ / 2.0, -borderWidth_ / 2.0,
-                                               -borderWidth_ / 2.0);
-    painter.setBrush(Theme::color(NamedColor::AppFormBackground, this));
-    if (borderWidth_ > 0)
-        painter.setPen(QPen(borderColor(), borderWidth_));
+    const qreal inset = borderWidth / 2.0;
+    painter.setBrush(Theme::color(NamedColor::AppFormBackground, widget));
+    if (borderWidth > 0)
+        painter.setPen(QPen(border, borderWidth));
     else
         painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(box, 8, 8);
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), 8, 8);
+    painter.restore();
+}
+
+void InputBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), borderWidth_, borderColor(), this);
 }

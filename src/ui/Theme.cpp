@@ -2,7 +2,8 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/Color.h"
-#include "ui/MarkStyle.h"
+#include "ui/ThemeStyle.h"
+#include "ui/WindowBorder.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -194,8 +195,9 @@ QPalette widgetPalette(ColorScheme scheme) {
 }
 
 void applyToApplication(ColorScheme scheme) {
-    if (!dynamic_cast<MarkStyle*>(QApplication::style()))
-        QApplication::setStyle(new MarkStyle);
+    if (!dynamic_cast<ThemeStyle*>(QApplication::style()))
+        QApplication::setStyle(new ThemeStyle);
+    WindowBorder::install();
     // The same scheme again changes nothing: polishing the sheets anew would drop the colours widgets set
     // on their own palettes for it, and no palette change would tell them to set those again.
     if (QApplication::palette() == widgetPalette(scheme))

@@ -108,7 +108,7 @@ TEST_F(NotesScreens, CardsAndRowsShowTheirNotesAndHandBackEachRequest) {
     addNote(store->activeList()->id, "beta", 0, 100, "Gone tag", true);
     makeView();
     EXPECT_EQ(cardTexts(view->shownItems()), (QStringList{"alpha", "beta"}));
-    EXPECT_TRUE(view->allPill()->property("on").toBool());
+    EXPECT_TRUE(view->allPill()->isChecked());
     EXPECT_EQ(view->tagFilterMenu()->text(), "Tags ");
 
     // The bookmark button flips the stored flag and the rebuilt card shows it.

@@ -9,6 +9,7 @@
 #include "settings/SettingsTab.h"
 #include "ui/AppSection.h"
 #include "ui/FormText.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -240,16 +241,10 @@ HelpView::~HelpView() = default;
 QWidget* HelpView::buildHeader() {
     auto* header = new QWidget(this);
     auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(16, 16, 16, 16 + 10);
+    column->setContentsMargins(16, PageTitle::top, 16, 16 + 10);
     column->setSpacing(8);
 
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    auto* symbol = new QLabel(header);
-    Theme::followSymbol(symbol, QStringLiteral("square.grid.2x2"), QSize(22, 22), NamedColor::AppAccentColor);
-    line->addWidget(symbol);
-    line->addWidget(textLabel(QStringLiteral("Hub"), 22, QFont::Bold, NamedColor::AppTextPrimary, header));
-    line->addStretch(1);
+    auto* line = new PageTitle(QStringLiteral("square.grid.2x2"), QStringLiteral("Hub"), header);
 
     auto* field = new SearchFrame(header);
     field->setFixedSize(220, 30);
@@ -285,8 +280,8 @@ QWidget* HelpView::buildHeader() {
         clear_->setVisible(!text.isEmpty());
         applySearch();
     });
-    line->addWidget(field);
-    column->addLayout(line);
+    line->addTrailing(field);
+    column->addWidget(line);
     column->addWidget(textLabel(QStringLiteral("Community, support, and voice command directory"), 14,
                                 QFont::Normal, NamedColor::AppTextSecondary, header));
     return header;

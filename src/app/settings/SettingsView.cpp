@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "platform/UserDefaults.h"
 #include "ui/FormText.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
@@ -74,18 +75,8 @@ SettingsView::SettingsView(UserDefaults& defaults, SettingsPageFactories pages, 
     side->setSpacing(0);
     auto* header = new QWidget(sidebar);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 2, 16, 22); // 16 on top, lifted by 14
-    headerRow->setSpacing(8);
-    auto* icon = new QLabel(header);
-    Theme::followSymbol(icon, QStringLiteral("slider.horizontal.3"), QSize(22, 22),
-                        NamedColor::AppAccentColor);
-    auto* title = new QLabel(tr("Settings"), header);
-    title->setAccessibleName(title->text());
-    title->setFont(Theme::systemFont(22, QFont::Bold));
-    Theme::followTextColor(title, NamedColor::AppTextPrimary);
-    headerRow->addWidget(icon);
-    headerRow->addWidget(title);
-    headerRow->addStretch();
+    headerRow->setContentsMargins(16, PageTitle::top, 16, 8);
+    headerRow->addWidget(new PageTitle(QStringLiteral("slider.horizontal.3"), tr("Settings"), header));
     side->addWidget(header);
     auto* rowsBox = new QWidget(sidebar);
     auto* rows = new QVBoxLayout(rowsBox);

@@ -3,6 +3,7 @@
 #include "platform/Icons.h"
 #include "ui/AccentSwitchToggle.h"
 #include "ui/FormText.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
@@ -69,6 +70,8 @@ QVBoxLayout* scrollPage(QWidget* page, int spacing, QMargins margins, const QStr
     auto* body = new PageBackground(scroll);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(spacing);
+    // Every page's title at one height.
+    margins.setTop(PageTitle::top);
     column->setContentsMargins(margins);
     scroll->setWidget(body);
     outer->addWidget(scroll);
@@ -77,12 +80,7 @@ QVBoxLayout* scrollPage(QWidget* page, int spacing, QMargins margins, const QStr
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
     headerColumn->setSpacing(8);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(symbol(symbolName, 22, NamedColor::AppAccentColor, header));
-    row->addWidget(label(title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, header));
-    row->addStretch();
-    headerColumn->addLayout(row);
+    headerColumn->addWidget(new PageTitle(symbolName, title, header));
     QLabel* sub = label(subtitle, Fonts::shared().bodyFont, NamedColor::AppTextSecondary, header);
     sub->setContentsMargins(10, 10, 0, 0);
     headerColumn->addWidget(sub);

@@ -4,6 +4,7 @@
 #include "filetranscription/FileImport.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -349,20 +350,12 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     setAutoFillBackground(true);
 
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(16, 16, 16, 36);
+    page->setContentsMargins(16, PageTitle::top, 16, 36);
     page->setSpacing(14);
 
     // Header.
-    auto* titleRow = new QHBoxLayout;
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("arrow.up.circle"), QSize(22, 22),
-                                    named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("Upload & Transcribe"), this);
-    title->setFont(Theme::systemFont(22, QFont::Bold));
-    titleRow->addWidget(symbol);
-    titleRow->addWidget(title);
-    titleRow->addStretch();
-    page->addLayout(titleRow);
+    page->addWidget(
+        new PageTitle(QStringLiteral("arrow.up.circle"), QStringLiteral("Upload & Transcribe"), this));
     auto* subtitle =
         new QLabel(QStringLiteral("Drop an audio or video file below to transcribe it locally. Supports "
                                   "WAV, MP3, M4A, AIFF, MP4, MOV, and more."),

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Icons.h"
 #include "ui/EmptyState.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
@@ -86,18 +87,11 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(8);
-    auto* symbol = new QLabel(this);
-    Theme::followSymbol(symbol, "clock.arrow.circlepath", {22, 22}, NamedColor::AppAccentColor);
-    header->addWidget(symbol);
-    auto* title = new QLabel(tr("Transcriptions"), this);
-    title->setFont(Theme::systemFont(22, QFont::Bold));
-    Theme::followTextColor(title, NamedColor::AppTextPrimary);
-    header->addWidget(title);
-    header->addStretch(1);
+    header->setContentsMargins(16, PageTitle::top, 16, 16);
+    auto* title = new PageTitle(QStringLiteral("clock.arrow.circlepath"), tr("Transcriptions"), this);
     auto* deleteAll = new OutlinedButton("trash", tr("Delete All"), this);
-    header->addWidget(deleteAll);
+    title->addTrailing(deleteAll);
+    header->addWidget(title);
     column->addLayout(header);
 
     auto* bar = new RoundedFill(NamedColor::AppTabBackground, 8, this);

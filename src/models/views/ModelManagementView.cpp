@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderPresentation.h"
+#include "ui/PageTitle.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
 
@@ -133,7 +134,7 @@ ModelManagementView::ModelManagementView(const ModelPageServices& services, QWid
     : QWidget(parent), services_(services) {
     setAccessibleName(QStringLiteral("Models"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 0);
+    column->setContentsMargins(16, PageTitle::top, 16, 0);
     column->setSpacing(6);
     column->addWidget(buildHeader());
     column->addWidget(buildCategoryPanel());
@@ -179,7 +180,8 @@ QWidget* ModelManagementView::buildHeader() {
     titleRow->setSpacing(8);
     titleRow->addWidget(new LayersSymbol(header));
     titleLabel_ = new QLabel(QStringLiteral("Models"), header);
-    titleLabel_->setFont(Theme::systemFont(22, QFont::Bold));
+    titleLabel_->setFont(Theme::systemFont(PageTitle::fontSize, QFont::Bold));
+    titleLabel_->setFixedHeight(PageTitle::height); // the height of every page's title row
     titleRow->addWidget(titleLabel_);
     titleRow->addStretch(1);
     column->addLayout(titleRow);

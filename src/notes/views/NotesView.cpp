@@ -10,6 +10,7 @@
 #include "tags/views/TagManagementView.h"
 #include "ui/AppTextField.h"
 #include "ui/FormText.h"
+#include "ui/ListScreenHeader.h"
 #include "ui/ReorderableRowList.h"
 #include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
@@ -104,27 +105,6 @@ namespace {
 
 constexpr int listRowHeight = 64;
 
-QString headerButtonStyle(const QColor& accent) {
-    return QStringLiteral("QPushButton { color: %1; background: rgba(255,255,255,3); border: 1px solid %1; "
-                          "border-radius: 6px; padding: 4px 12px; font-size: 13px; }"
-                          "QPushButton:disabled { color: gray; border-color: gray; }")
-        .arg(accent.name());
-}
-
-QPushButton* headerButton(const QString& symbol, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    Theme::follow(button, [button, symbol] {
-        const QColor ink = Theme::color(NamedColor::AppAccentText, button);
-        button->setIcon(Icons::icon(symbol, ink));
-        button->setStyleSheet(headerButtonStyle(ink));
-    });
-    button->setIconSize(QSize(12, 12));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(text);
-    return button;
-}
-
 // A label in a named colour of the theme at a pixel size, following scheme changes.
 QLabel* text(const QString& value, int size, QFont::Weight weight, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(value, parent);
@@ -143,7 +123,6 @@ NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidge
     column->setContentsMargins(4, 0, 4, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    column->addWidget(makeFilterRow());
     content_ = new QStackedWidget(this);
     gridScroll_ = new QScrollArea(content_);
     gridScroll_->setFrameShape(QFrame::NoFrame);
@@ -211,89 +190,33 @@ NotesView::~NotesView() {
 }
 
 QWidget* NotesView::makeHeader() {
-    auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(13, 13, 13, 17);
-    row->setSpacing(8);
-    auto* symbol = new QLabel(box);
-    Theme::followSymbol(symbol, "note.text", QSize(22, 22), NamedColor::AppAccentColor);
-    row->addWidget(symbol);
-    listSelector_ = new QPushButton(box);
-    listSelector_->setFlat(true);
-    listSelector_->setFont(Theme::systemFont(22, QFont::Bold));
-    Theme::followIcon(listSelector_, "chevron.down", NamedColor::AppAccentColor);
-    listSelector_->setIconSize(QSize(14, 14));
-    listSelector_->setLayoutDirection(Qt::RightToLeft);
-    listSelector_->setCursor(Qt::PointingHandCursor);
-    Theme::followStyleSheet(listSelector_, [this] {
-        return QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
-            .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb));
-    });
+    header_ = new ListScreenHeader(QStringLiteral("note.text"), tr("Search notes..."), this);
+    listSelector_ = header_->selector();
     connect(listSelector_, &QPushButton::clicked, this, [this] {
         showSheet(new NotesListSelectorDialog(
             model_->lists(), model_->activeList(),
             [this](const NotesList& list) { model_->setActiveList(list); },
             [this] { QTimer::singleShot(0, this, &NotesView::openNewListSheet); }, this));
     });
-    row->addWidget(listSelector_);
-    row->addStretch(1);
-    editList_ = headerButton("square.and.pencil", tr("Edit"), box);
-    newList_ = headerButton("plus.rectangle.on.folder", tr(" List"), box);
-    newList_->setToolTip(tr("Create new note list"));
-    newNote_ = headerButton("plus", tr("Note"), box);
-    newNote_->setToolTip(tr("Add Note"));
+    editList_ = header_->addButton(QStringLiteral("square.and.pencil"), tr("Edit"));
+    newList_ = header_->addButton(QStringLiteral("plus.rectangle.on.folder"), tr(" List"),
+                                  tr("Create new note list"));
+    newNote_ = header_->addButton(QStringLiteral("plus"), tr("Note"), tr("Add Note"));
     connect(editList_, &QPushButton::clicked, this, &NotesView::openEditListSheet);
     connect(newList_, &QPushButton::clicked, this, &NotesView::openNewListSheet);
     connect(newNote_, &QPushButton::clicked, this, &NotesView::addNewNote);
-    row->addWidget(editList_);
-    row->addWidget(newList_);
-    row->addWidget(newNote_);
-    return box;
-}
 
-QWidget* NotesView::makeFilterRow() {
-    const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
-    const QColor secondary = Theme::color(NamedColor::AppTextSecondary, this);
-    auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(horizontalPadding, 8, horizontalPadding, 0);
-
-    auto* pills = new QWidget(bar);
-    pills->setObjectName("pillGroup");
-    pills->setStyleSheet(QStringLiteral("#pillGroup { background: %1; border-radius: 8px; }")
-                             .arg(Theme::color(NamedColor::AppTabBackground, this).name(QColor::HexArgb)));
-    auto* pillRow = new QHBoxLayout(pills);
-    pillRow->setContentsMargins(2, 2, 2, 2);
-    pillRow->setSpacing(5);
-    allPill_ = new QPushButton(tr("All"), pills);
-    bookmarkedPill_ = new QPushButton(tr("Bookmarked"), pills);
-    for (QPushButton* pill : {allPill_, bookmarkedPill_}) {
-        pill->setFlat(true);
-        pill->setCursor(Qt::PointingHandCursor);
-        pill->setAccessibleName(pill->text());
-        pillRow->addWidget(pill);
-    }
-    connect(allPill_, &QPushButton::clicked, this, [this] {
-        model_->setShowBookmarked(false);
+    allPill_ = header_->addSegment(tr("All"));
+    bookmarkedPill_ = header_->addSegment(tr("Bookmarked"));
+    connect(header_, &ListScreenHeader::segmentChosen, this, [this](int index) {
+        model_->setShowBookmarked(index == 1);
         model_->setSelectedFilter(NotesFilter::all);
     });
-    connect(bookmarkedPill_, &QPushButton::clicked, this, [this] {
-        model_->setShowBookmarked(true);
-        model_->setSelectedFilter(NotesFilter::all);
-    });
-    row->addWidget(pills);
 
-    tagFilter_ = new QToolButton(bar);
-    tagFilter_->setPopupMode(QToolButton::InstantPopup);
-    tagFilter_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tagFilter_->setAutoRaise(true);
-    tagFilter_->setMenu(new QMenu(tagFilter_));
+    tagFilter_ = header_->tagMenu();
     connect(tagFilter_->menu(), &QMenu::aboutToShow, this, &NotesView::rebuildTagFilterMenu);
-    row->addSpacing(10);
-    row->addWidget(tagFilter_);
-    row->addStretch(1);
 
-    viewToggle_ = new QToolButton(bar);
+    viewToggle_ = new QToolButton(this);
     viewToggle_->setAutoRaise(true);
     viewToggle_->setIconSize(QSize(19, 19));
     viewToggle_->setCursor(Qt::PointingHandCursor);
@@ -302,39 +225,21 @@ QWidget* NotesView::makeFilterRow() {
                                 ? NotesViewModel::ViewMode::list
                                 : NotesViewModel::ViewMode::card);
     });
-    row->addWidget(viewToggle_);
-    row->addSpacing(12);
+    Theme::follow(viewToggle_, [this] { showViewMode(); });
+    header_->addTrailing(viewToggle_);
 
-    auto* searchBox = new QWidget(bar);
-    searchBox->setObjectName("searchBox");
-    searchBox->setFixedSize(200, 30);
-    searchBox->setStyleSheet(
-        QStringLiteral("#searchBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(Theme::color(NamedColor::AppFormBackground, this).name(QColor::HexArgb),
-                 Theme::color(NamedColor::AppThemeBorder, this).name(QColor::HexArgb)));
-    auto* searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(12, 0, 8, 0);
-    searchRow->setSpacing(6);
-    auto* glass = new QLabel(searchBox);
-    glass->setPixmap(Icons::pixmap("magnifyingglass", QSize(12, 12), secondary));
-    search_ = new QLineEdit(searchBox);
-    search_->setPlaceholderText(tr("Search notes..."));
-    search_->setAccessibleName(tr("Search notes..."));
-    search_->setFrame(false);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                               .arg(primary.name(QColor::HexArgb)));
-    search_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize, QFont::Light));
-    connect(search_, &QLineEdit::textEdited, this,
+    search_ = header_->searchField();
+    connect(header_, &ListScreenHeader::searchEdited, this,
             [this](const QString& value) { model_->setSearchText(value); });
-    clearSearch_ =
-        TagSheetParts::symbolButton("xmark.circle.fill", 14, Theme::color(NamedColor::AppAccentColor, this),
-                                    tr("Clear search"), searchBox);
-    connect(clearSearch_, &QToolButton::clicked, this, [this] { model_->setSearchText({}); });
-    searchRow->addWidget(glass);
-    searchRow->addWidget(search_, 1);
-    searchRow->addWidget(clearSearch_);
-    row->addWidget(searchBox);
-    return bar;
+    return header_;
+}
+
+void NotesView::showViewMode() {
+    const bool cards = model_->viewMode() == NotesViewModel::ViewMode::card;
+    viewToggle_->setIcon(Icons::icon(cards ? "list.bullet" : "square.grid.2x2",
+                                     Theme::color(NamedColor::AppTextSecondary, this)));
+    viewToggle_->setToolTip(cards ? tr("Switch to list view") : tr("Switch to card view"));
+    viewToggle_->setAccessibleName(viewToggle_->toolTip());
 }
 
 void NotesView::rebuildTagFilterMenu() {
@@ -355,41 +260,20 @@ void NotesView::rebuildTagFilterMenu() {
 
 void NotesView::rebuild() {
     const auto& active = model_->activeList();
-    listSelector_->setText(active ? FormText::literal(active->name) : tr("Select List"));
-    listSelector_->setAccessibleName(active ? active->name : listSelector_->text());
+    header_->setSelectorText(active ? active->name : tr("Select List"));
     editList_->setVisible(active.has_value());
     editList_->setEnabled(!model_->lists().isEmpty());
     newNote_->setVisible(active.has_value());
 
     const QString& filter = model_->selectedFilter();
-    const bool allOn = filter == NotesFilter::all && !model_->showBookmarked();
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
-    // Opaque: white on the accent at 0.8 falls short of 4.5:1.
-    const QColor on = accent;
-    const QString primary = Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb);
-    const auto pillStyle = [&](bool isOn, const QString& off) {
-        return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px; "
-                              "padding: 6px 12px; }")
-            .arg(isOn ? QStringLiteral("white") : primary, isOn ? on.name(QColor::HexArgb) : off);
-    };
-    allPill_->setStyleSheet(
-        pillStyle(allOn, Theme::color(NamedColor::AppTabBackground, this).name(QColor::HexArgb)));
-    bookmarkedPill_->setStyleSheet(pillStyle(model_->showBookmarked(), QStringLiteral("transparent")));
-    allPill_->setProperty("on", allOn);
-    bookmarkedPill_->setProperty("on", model_->showBookmarked());
-
-    NoteTagLook::showOn(tagFilter_, environment_.tags, filter, tr("Tags "), 12,
-                        Theme::color(NamedColor::AppTextPrimary, this));
-
-    const bool cards = model_->viewMode() == NotesViewModel::ViewMode::card;
-    viewToggle_->setIcon(Icons::icon(cards ? "list.bullet" : "square.grid.2x2",
-                                     Theme::color(NamedColor::AppTextSecondary, this)));
-    viewToggle_->setToolTip(cards ? tr("Switch to list view") : tr("Switch to card view"));
-    viewToggle_->setAccessibleName(viewToggle_->toolTip());
+    header_->setChosenSegment(model_->showBookmarked() ? 1 : filter == NotesFilter::all ? 0 : -1);
+    const auto tag = NoteTagLook::tagNamed(environment_.tags, filter);
+    header_->tagMenu()->showTag(tag ? tag->icon : QStringLiteral("tag"), tag ? tag->name : tr("Tags "),
+                                tag.has_value());
+    showViewMode();
 
     if (search_->text() != model_->searchText())
         search_->setText(model_->searchText());
-    clearSearch_->setVisible(!model_->searchText().isEmpty());
 
     shown_ = model_->filteredNotes();
     // Deleted later: the rebuild may come from a button of the empty state itself.
@@ -408,7 +292,7 @@ void NotesView::rebuild() {
         return;
     }
     content_->setContentsMargins(horizontalPadding, 20, horizontalPadding - 20, 0);
-    if (cards) {
+    if (model_->viewMode() == NotesViewModel::ViewMode::card) {
         content_->setCurrentWidget(gridScroll_);
         grid_->setNotes(shown_);
     } else {

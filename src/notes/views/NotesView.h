@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class ListScreenHeader;
 class NotesCardGrid;
 class ReorderableRowList;
 
@@ -48,8 +49,8 @@ public:
     QPushButton* editListButton() const { return editList_; }
     QPushButton* newListButton() const { return newList_; }
     QPushButton* newNoteButton() const { return newNote_; }
-    QPushButton* allPill() const { return allPill_; }
-    QPushButton* bookmarkedPill() const { return bookmarkedPill_; }
+    QToolButton* allPill() const { return allPill_; }
+    QToolButton* bookmarkedPill() const { return bookmarkedPill_; }
     QToolButton* tagFilterMenu() const { return tagFilter_; }
     QToolButton* viewToggle() const { return viewToggle_; }
     QLineEdit* searchField() const { return search_; }
@@ -71,7 +72,7 @@ protected:
 
 private:
     QWidget* makeHeader();
-    QWidget* makeFilterRow();
+    void showViewMode();
     QWidget* makeEmptyState();
     void rebuild();
     void showRows();
@@ -88,16 +89,16 @@ private:
     NotesViewModel* model_;
     std::optional<NotificationCenter::ObserverId> notificationObserver_;
 
+    ListScreenHeader* header_ = nullptr;
     QPushButton* listSelector_ = nullptr;
     QPushButton* editList_ = nullptr;
     QPushButton* newList_ = nullptr;
     QPushButton* newNote_ = nullptr;
-    QPushButton* allPill_ = nullptr;
-    QPushButton* bookmarkedPill_ = nullptr;
+    QToolButton* allPill_ = nullptr;
+    QToolButton* bookmarkedPill_ = nullptr;
     QToolButton* tagFilter_ = nullptr;
     QToolButton* viewToggle_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QToolButton* clearSearch_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* empty_ = nullptr;
     QLabel* emptyTitle_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/AILoadingSpinner.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/FormText.h"
 #include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
@@ -93,7 +94,7 @@ void TaskListSelectorDialog::rebuild() {
     const QUuid active = model_.activeTaskList() ? model_.activeTaskList()->id : QUuid();
     for (const TaskList& list : filtered(model_.taskLists(), search_->text())) {
         const bool isActive = !active.isNull() && active == list.id;
-        auto* row = new QPushButton(list.name, rows_->parentWidget());
+        auto* row = new QPushButton(FormText::literal(list.name), rows_->parentWidget());
         row->setAccessibleName(list.name);
         row->setFlat(true);
         // Return in the search field picks nothing: no row is the dialog's default button.

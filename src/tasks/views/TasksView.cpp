@@ -17,7 +17,9 @@
 #include "ui/AppTextField.h"
 #include "ui/EmptyState.h"
 #include "ui/FormText.h"
+#include "ui/ListScreenHeader.h"
 #include "ui/ReorderableRowList.h"
+#include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
 #include <QDataStream>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -36,20 +39,6 @@
 namespace {
 
 constexpr int taskRowHeight = 64;
-
-QToolButton* headerButton(const QString& symbol, const QString& text, const QString& tooltip,
-                          QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(
-        QIcon(TagSheetParts::symbol(symbol, 14, Theme::color(NamedColor::AppAccentColor, parent))));
-    button->setText(text);
-    button->setAccessibleName(text.trimmed().isEmpty() ? tooltip : text);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 // The layer that dims the screen behind the editor; a click on it closes the editor without saving.
 class DimmingLayer : public QWidget {
@@ -84,7 +73,6 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(0);
     buildHeader(layout);
-    buildFilterBar(layout);
 
     content_ = new QStackedWidget(this);
     auto* noList = new QLabel(tr("No task list selected"), content_);
@@ -108,10 +96,10 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
         editor_ = nullptr;
     });
     copyAllReset_ = environment_.clock.makeTimer([this] {
-        copyAll_->setIcon(
-            QIcon(TagSheetParts::symbol("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this))));
-        copyAll_->setToolTip(tr("Copy all displayed tasks"));
+        showCopyAllSuccess_ = false;
+        showFilterActions();
     });
+    Theme::follow(bookmarks_, [this] { showFilterActions(); });
 
     // Later, never inside the handler of a row that a rebuild would delete.
     connect(model_.get(), &TasksViewModel::changed, this, [this] {
@@ -143,102 +131,49 @@ TasksView::TasksView(TasksEnvironment environment, QWidget* parent)
 TasksView::~TasksView() = default;
 
 void TasksView::buildHeader(QVBoxLayout* layout) {
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(13, 13, 13, 13);
-    header->setSpacing(8);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(TagSheetParts::symbol("checklist", 22, Theme::color(NamedColor::AppAccentColor, this)));
-    selector_ = new QToolButton(this);
-    selector_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    selector_->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
-    selector_->setIcon(
-        QIcon(TagSheetParts::symbol("chevron.down", 14, Theme::color(NamedColor::AppAccentColor, this))));
-    selector_->setAutoRaise(true);
-    selector_->setCursor(Qt::PointingHandCursor);
-    edit_ = headerButton("square.and.pencil", tr("Edit"), QString(), this);
-    newList_ = headerButton("plus.rectangle.on.folder", tr("+ List"), tr("Create new task list"), this);
-    spec_ = headerButton("sparkles", tr("Spec"), tr("View and edit AI specifications"), this);
-    addTask_ = headerButton("plus", tr("Task"), tr("Add Task"), this);
-    header->addWidget(icon);
-    header->addWidget(selector_);
-    header->addStretch(1);
-    for (QToolButton* button : {edit_, newList_, spec_, addTask_})
-        header->addWidget(button);
-    layout->addLayout(header);
+    header_ = new ListScreenHeader(QStringLiteral("checklist"), tr("Search tasks..."), this);
+    selector_ = header_->selector();
+    edit_ = header_->addButton(QStringLiteral("square.and.pencil"), tr("Edit"));
+    newList_ = header_->addButton(QStringLiteral("plus.rectangle.on.folder"), tr("+ List"),
+                                  tr("Create new task list"));
+    spec_ = header_->addButton(QStringLiteral("sparkles"), tr("Spec"), tr("View and edit AI specifications"));
+    addTask_ = header_->addButton(QStringLiteral("plus"), tr("Task"), tr("Add Task"));
 
-    connect(selector_, &QToolButton::clicked, this,
-            [this] { model_->setShown(TasksViewModel::Dialog::listSelector, true); });
-    connect(edit_, &QToolButton::clicked, this, [this] {
-        model_->listToRename = model_->activeTaskList();
-        model_->newListName = model_->activeTaskList() ? model_->activeTaskList()->name : QString();
-        model_->setShown(TasksViewModel::Dialog::editList, true);
-    });
-    connect(newList_, &QToolButton::clicked, this,
-            [this] { model_->setShown(TasksViewModel::Dialog::newList, true); });
-    connect(spec_, &QToolButton::clicked, this,
-            [this] { model_->setShown(TasksViewModel::Dialog::specifications, true); });
-    connect(addTask_, &QToolButton::clicked, this, [this] {
-        model_->isVoiceTask = false;
-        openEditor(newTask());
-    });
-}
-
-void TasksView::chooseStatusTab(int tab) {
+    for (const QString& name : {tr("All"), tr("To Do"), tr("Complete")})
+        header_->addSegment(name);
     // A tab shows that status of the whole list: the bookmark filter goes.
-    model_->setSelectedStatusTab(tab);
-    model_->setShowBookmarked(false);
-    model_->loadTasks();
-}
+    connect(header_, &ListScreenHeader::segmentChosen, this, [this](int tab) {
+        model_->setSelectedStatusTab(tab);
+        model_->setShowBookmarked(false);
+        model_->loadTasks();
+    });
+    tagMenu_ = header_->tagMenu();
 
-void TasksView::buildFilterBar(QVBoxLayout* layout) {
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 8, 16, 14);
-    const QString names[3] = {tr("All"), tr("To Do"), tr("Complete")};
-    for (int tab = 0; tab < 3; ++tab) {
-        statusTabs_[tab] = new QToolButton(this);
-        // One of the three at a time, announced as radio buttons (set before the text, which the bus may
-        // read at once); assistive technologies toggle them without a click, so the choice follows the
-        // toggle and a click on the chosen one repeats it.
-        statusTabs_[tab]->setCheckable(true);
-        statusTabs_[tab]->setAutoExclusive(true);
-        statusTabs_[tab]->setText(names[tab]);
-        statusTabs_[tab]->setAccessibleName(names[tab]);
-        statusTabs_[tab]->setAutoRaise(true);
-        bar->addWidget(statusTabs_[tab]);
-        connect(statusTabs_[tab], &QToolButton::toggled, this, [this, tab](bool on) {
-            if (!on)
-                return;
-            chooseStatusTab(tab);
-            // The click that toggled, if any, follows at once; a toggle of its own has none.
-            tabJustChosen_ = true;
-            QTimer::singleShot(0, this, [this] { tabJustChosen_ = false; });
-        });
-        connect(statusTabs_[tab], &QToolButton::clicked, this, [this, tab] {
-            if (!std::exchange(tabJustChosen_, false))
-                chooseStatusTab(tab);
-        });
-    }
-    tagMenu_ = new QToolButton(this);
-    tagMenu_->setPopupMode(QToolButton::InstantPopup);
-    tagMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tagMenu_->setMenu(new QMenu(tagMenu_));
-    tagMenu_->setAutoRaise(true);
-    bar->addWidget(tagMenu_);
-    bar->addStretch(1);
     bookmarks_ = new QToolButton(this);
     bookmarks_->setAutoRaise(true);
     copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this),
                                            tr("Copy all displayed tasks"), this);
-    search_ = new QLineEdit(this);
-    search_->setPlaceholderText(tr("Search tasks..."));
-    search_->setAccessibleName(tr("Search tasks..."));
-    search_->setClearButtonEnabled(true);
-    search_->setFixedSize(200, 30);
-    bar->addWidget(bookmarks_);
-    bar->addWidget(copyAll_);
-    bar->addWidget(search_);
-    layout->addLayout(bar);
+    header_->addTrailing(bookmarks_);
+    header_->addTrailing(copyAll_);
+    search_ = header_->searchField();
+    layout->addWidget(header_);
+    layout->addSpacing(14);
 
+    connect(selector_, &QPushButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::listSelector, true); });
+    connect(edit_, &QPushButton::clicked, this, [this] {
+        model_->listToRename = model_->activeTaskList();
+        model_->newListName = model_->activeTaskList() ? model_->activeTaskList()->name : QString();
+        model_->setShown(TasksViewModel::Dialog::editList, true);
+    });
+    connect(newList_, &QPushButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::newList, true); });
+    connect(spec_, &QPushButton::clicked, this,
+            [this] { model_->setShown(TasksViewModel::Dialog::specifications, true); });
+    connect(addTask_, &QPushButton::clicked, this, [this] {
+        model_->isVoiceTask = false;
+        openEditor(newTask());
+    });
     connect(bookmarks_, &QToolButton::clicked, this, [this] {
         model_->setShowBookmarked(!model_->showBookmarked());
         model_->loadTasks();
@@ -246,13 +181,12 @@ void TasksView::buildFilterBar(QVBoxLayout* layout) {
     connect(copyAll_, &QToolButton::clicked, this, [this] {
         environment_.pasteboard.clear();
         environment_.pasteboard.setText(model_->copyAllText());
-        copyAll_->setIcon(QIcon(TagSheetParts::symbol("checkmark.circle.fill", 15,
-                                                      Theme::color(NamedColor::AppAccentColor, this))));
-        copyAll_->setToolTip(tr("Copied!"));
+        showCopyAllSuccess_ = true;
+        showFilterActions();
         if (!copyAllReset_->isActive())
             copyAllReset_->start(1000);
     });
-    connect(search_, &QLineEdit::textChanged, this,
+    connect(header_, &ListScreenHeader::searchEdited, this,
             [this](const QString& text) { model_->setSearchText(text); });
 }
 
@@ -266,29 +200,34 @@ TaskItem TasksView::newTask() const {
 
 void TasksView::refresh() {
     const auto& active = model_->activeTaskList();
-    selector_->setText(active ? FormText::literal(active->name) : tr("Select List"));
-    selector_->setAccessibleName(selector_->text());
+    header_->setSelectorText(active ? active->name : tr("Select List"));
     edit_->setVisible(active.has_value());
     edit_->setEnabled(!model_->taskLists().isEmpty());
     spec_->setVisible(active.has_value());
     spec_->setEnabled(active && active->originalPrompt.has_value());
     // A task needs a list to go to.
     addTask_->setEnabled(active.has_value());
-    for (int tab = 0; tab < 3; ++tab) {
-        const QSignalBlocker quiet(statusTabs_[tab]);
-        statusTabs_[tab]->setChecked(model_->selectedStatusTab() == tab);
-    }
+    header_->setChosenSegment(model_->selectedStatusTab());
+    showFilterActions();
+    if (search_->text() != model_->searchText())
+        search_->setText(model_->searchText());
+    rebuildTagMenu();
+    rebuildList();
+    presentDialogs();
+}
+
+// The bookmark filter and copy-all marks, in the colours of the scheme shown.
+void TasksView::showFilterActions() {
     const bool bookmarked = model_->showBookmarked();
     bookmarks_->setIcon(QIcon(TagSheetParts::symbol(
         bookmarked ? "bookmark.fill" : "bookmark", 17,
         Theme::color(bookmarked ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, this))));
     bookmarks_->setToolTip(bookmarked ? tr("Show all tasks") : tr("Show bookmarked tasks"));
     bookmarks_->setAccessibleName(bookmarks_->toolTip());
-    if (search_->text() != model_->searchText())
-        search_->setText(model_->searchText());
-    rebuildTagMenu();
-    rebuildList();
-    presentDialogs();
+    copyAll_->setIcon(
+        QIcon(TagSheetParts::symbol(showCopyAllSuccess_ ? "checkmark.circle.fill" : "doc.on.doc", 15,
+                                    Theme::color(NamedColor::AppAccentColor, this))));
+    copyAll_->setToolTip(showCopyAllSuccess_ ? tr("Copied!") : tr("Copy all displayed tasks"));
 }
 
 void TasksView::rebuildTagMenu() {
@@ -297,10 +236,8 @@ void TasksView::rebuildTagMenu() {
     const auto current =
         std::find_if(tags.begin(), tags.end(), [&](const Tag& tag) { return tag.name == selected; });
     const QColor primary = Theme::color(NamedColor::AppTextPrimary, this);
-    tagMenu_->setText(current != tags.end() ? FormText::literal(current->name) : tr("Tags"));
-    tagMenu_->setIcon(
-        QIcon(TagSheetParts::symbol(current != tags.end() ? current->icon : "tag", 12, primary)));
-    tagMenu_->setAccessibleName(tagMenu_->text());
+    tagMenu_->showTag(current != tags.end() ? current->icon : QStringLiteral("tag"),
+                      current != tags.end() ? current->name : tr("Tags"), current != tags.end());
     QMenu* menu = tagMenu_->menu();
     menu->clear();
     QAction* all = menu->addAction(QStringLiteral("%1 (%2)").arg(tr("All")).arg(model_->visibleTaskCount()));

@@ -12,6 +12,9 @@
 
 class ClockTimer;
 class EmptyState;
+class ListScreenHeader;
+class QPushButton;
+class TagFilterButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -56,13 +59,12 @@ protected:
 
 private:
     void buildHeader(class QVBoxLayout* layout);
-    void buildFilterBar(class QVBoxLayout* layout);
-    void chooseStatusTab(int tab);
     void refresh();
     void rebuildList();
     QWidget* makeRow(int place, QWidget* parent);
     void scrollListToTop();
     void rebuildTagMenu();
+    void showFilterActions();
     void presentDialogs();
     void placeEditor(bool animated);
     bool saveEditedTask(const TaskItem& original, const TaskItem& edited);
@@ -70,14 +72,13 @@ private:
     TasksEnvironment environment_;
     std::unique_ptr<TasksViewModel> model_;
 
-    QToolButton* selector_;
-    QToolButton* edit_;
-    QToolButton* newList_;
-    QToolButton* spec_;
-    QToolButton* addTask_;
-    QToolButton* statusTabs_[3];
-    bool tabJustChosen_ = false; // a click's toggle already chose its tab
-    QToolButton* tagMenu_;
+    ListScreenHeader* header_;
+    QPushButton* selector_;
+    QPushButton* edit_;
+    QPushButton* newList_;
+    QPushButton* spec_;
+    QPushButton* addTask_;
+    TagFilterButton* tagMenu_;
     QToolButton* bookmarks_;
     QToolButton* copyAll_;
     QLineEdit* search_;
@@ -94,6 +95,7 @@ private:
     QPointer<QVariantAnimation> slide_;
     std::unique_ptr<ClockTimer> editorDrop_;
     std::unique_ptr<ClockTimer> copyAllReset_;
+    bool showCopyAllSuccess_ = false;
     QPointer<QWidget> openDialog_;
     int shownTaskCount_ = -1;
     bool refreshScheduled_ = false;
