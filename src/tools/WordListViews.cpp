@@ -14,7 +14,7 @@
 
 namespace {
 
-QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent) {
+QLabel* wordListLabel(const QString& text, const QFont& font, NamedColor color, QWidget* parent) {
     auto* shown = new QLabel(text, parent);
     shown->setFont(font);
     shown->setWordWrap(true);
@@ -68,20 +68,20 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     Theme::followSymbol(symbol, texts.symbol, {22, 22}, NamedColor::AppAccentColor);
     headerRow->addWidget(symbol);
     headerRow->addWidget(
-        label(texts.title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, this));
+        wordListLabel(texts.title, Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, this));
     headerRow->addStretch();
     column->addLayout(headerRow);
-    column->addWidget(label(texts.description, fonts.bodyFont, NamedColor::AppTextSecondary, this));
+    column->addWidget(wordListLabel(texts.description, fonts.bodyFont, NamedColor::AppTextSecondary, this));
 
     auto* card = new QVBoxLayout;
     card->setSpacing(16);
-    card->addWidget(label(texts.cardTitle, fonts.bodyBoldFont, NamedColor::AppTextPrimary, this));
-    card->addWidget(label(texts.explanation, fonts.captionFont, NamedColor::AppAccentText, this));
+    card->addWidget(wordListLabel(texts.cardTitle, fonts.bodyBoldFont, NamedColor::AppTextPrimary, this));
+    card->addWidget(wordListLabel(texts.explanation, fonts.captionFont, NamedColor::AppAccentText, this));
     entryRow_ = new QWidget(this);
     card->addWidget(entryRow_);
     column->addLayout(card);
 
-    notice_ = label(QString(), fonts.captionFont, NamedColor::AppTextSecondary, this);
+    notice_ = wordListLabel(QString(), fonts.captionFont, NamedColor::AppTextSecondary, this);
     column->addWidget(notice_);
 
     auto* searchRow = new QHBoxLayout;
@@ -97,14 +97,14 @@ WordListScreen::WordListScreen(const Texts& texts, SharedRecordListSignals& sour
     auto* headerLayout = new QHBoxLayout(listHeader_);
     headerLayout->setContentsMargins(20, 8, 14, 0);
     headerLayout->addWidget(
-        label(tr("Dictionary Words"), fonts.bodyBoldFont, NamedColor::AppTextPrimary, this));
+        wordListLabel(tr("Dictionary Words"), fonts.bodyBoldFont, NamedColor::AppTextPrimary, this));
     headerLayout->addStretch();
-    count_ = label({}, fonts.captionFont, NamedColor::AppTextSecondary, this);
+    count_ = wordListLabel({}, fonts.captionFont, NamedColor::AppTextSecondary, this);
     count_->setWordWrap(false);
     headerLayout->addWidget(count_);
     column->addWidget(listHeader_);
 
-    emptyState_ = label({}, fonts.bodyFont, NamedColor::AppTextSecondary, this);
+    emptyState_ = wordListLabel({}, fonts.bodyFont, NamedColor::AppTextSecondary, this);
     emptyState_->setAlignment(Qt::AlignCenter);
     emptyState_->setContentsMargins(0, 40, 0, 40);
     column->addWidget(emptyState_);
@@ -183,7 +183,7 @@ DictionaryView::DictionaryView(QWidget* parent, DictionaryList& list)
     auto* row = new QHBoxLayout(entryRow());
     auto* field = new QVBoxLayout;
     field->addWidget(
-        label(tr("Word or Phrase"), Fonts::shared().captionFont, NamedColor::AppTextSecondary, this));
+        wordListLabel(tr("Word or Phrase"), Fonts::shared().captionFont, NamedColor::AppTextSecondary, this));
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(tr("e.g. Corvellan"));
     input_->setAccessibleName(tr("Word or Phrase"));
@@ -243,17 +243,18 @@ VocabularyReplacementsView::VocabularyReplacementsView(QWidget* parent, SnippetL
     auto* row = new QHBoxLayout(entryRow());
     row->setSpacing(12);
     auto* inputColumn = new QVBoxLayout;
-    inputColumn->addWidget(label(tr("Input"), caption, NamedColor::AppTextSecondary, this));
+    inputColumn->addWidget(wordListLabel(tr("Input"), caption, NamedColor::AppTextSecondary, this));
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(tr("e.g. dash dash"));
     input_->setAccessibleName(tr("Input"));
     inputColumn->addWidget(input_);
     row->addLayout(inputColumn, 1);
     row->addWidget(
-        label(QStringLiteral("\u2192"), Fonts::shared().bodyFont, NamedColor::AppTextSecondary, this), 0,
-        Qt::AlignBottom);
+        wordListLabel(QStringLiteral("\u2192"), Fonts::shared().bodyFont, NamedColor::AppTextSecondary, this),
+        0, Qt::AlignBottom);
     auto* replacementColumn = new QVBoxLayout;
-    replacementColumn->addWidget(label(tr("Replace with"), caption, NamedColor::AppTextSecondary, this));
+    replacementColumn->addWidget(
+        wordListLabel(tr("Replace with"), caption, NamedColor::AppTextSecondary, this));
     replacement_ = new QLineEdit(this);
     replacement_->setPlaceholderText(tr("e.g. \u2014"));
     replacement_->setAccessibleName(tr("Replace with"));
