@@ -23,6 +23,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyCombination.h"
+#include "platform/KeyEventPoster.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -140,6 +141,12 @@ void CorvellanApp::showWelcome() {
                     models.loadModels();
                 return models.isLocalModelReady() || models.switchToLocalMode();
             },
+            KeyEventPoster::shared().asksConsent()
+                ? std::function([](std::function<void(std::optional<QString>)> done) {
+                      PermissionService::requestDesktopConsent(KeyEventPoster::shared(),
+                                                               HotkeyRegistrar::shared(), std::move(done));
+                  })
+                : nullptr,
         },
         [] {
             OnboardingManager::shared().completeOnboarding(

@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/DesktopSettings.h"
 #include "platform/DisplaySession.h"
+#include "platform/HotkeyRegistrar.h"
+#include "platform/KeyEventPoster.h"
 #include "platform/SharedInstance.h"
 
 #include <QMessageBox>
@@ -135,10 +137,35 @@ QString PermissionService::pastingRequirement() {
 }
 
 QString PermissionService::pastingAvailable() {
+    if (DisplaySession::keysThroughPortal())
+        return DisplaySession::typesInsteadOfPasting()
+                   ? tr("this desktop sends keys through its remote desktop permission once you allow it; "
+                        "with no clipboard to set, dictated text is typed key by key.")
+                   : tr("this desktop sends keys through its remote desktop permission once you allow it, "
+                        "and pastes through the clipboard.");
     if (DisplaySession::typesInsteadOfPasting())
         return tr("this Wayland desktop offers a virtual keyboard but no clipboard control: dictated text is "
                   "typed key by key, and nothing is copied to the clipboard.");
     return DisplaySession::isWayland()
                ? tr("this Wayland desktop offers a virtual keyboard and clipboard control.")
                : tr("this X11 session offers the XTEST extension.");
+}
+
+void PermissionService::requestDesktopConsent(KeyEventPoster& keys, HotkeyRegistrar& hotkeys,
+                                              std::function<void(std::optional<QString>)> done) {
+    keys.requestConsent([&hotkeys, done = std::move(done)](std::expected<void, KeyEventError> allowed) {
+        if (!allowed) {
+            done(tr("Your desktop did not allow Corvellan to type into other windows, so dictated text "
+                    "cannot reach them. Press Ask Again and allow it when your desktop asks."));
+            return;
+        }
+        hotkeys.requestConsent([done](std::optional<QString> refusal) {
+            if (refusal)
+                done(tr("Your desktop did not give Corvellan its dictation shortcut, so the key does "
+                        "nothing. Press Ask Again, or assign the shortcut in your desktop's keyboard "
+                        "settings."));
+            else
+                done(std::nullopt);
+        });
+    });
 }

@@ -11,6 +11,8 @@
 
 class Accessibility;
 class AudioDeviceList;
+class HotkeyRegistrar;
+class KeyEventPoster;
 
 // Answers whether the program may record (at least one audio input exists) and post keys into other
 // applications (an X11 session with XTEST). Answers are cached for 30 s; refreshes read the system again.
@@ -35,6 +37,12 @@ public:
     // The answer arrives on the main thread, after the alert when the permission is missing.
     void requestMicrophonePermission(std::function<void(bool)> done = {});
     void requestAccessibilityPermission(std::function<void(bool)> done = {});
+
+    // Where the desktop itself asks the user (its portal) whether the program may send keys and bind its
+    // shortcuts: asks for both, the keys first. done gets nothing when both are allowed, else what was
+    // refused and what to do, in words for the user.
+    static void requestDesktopConsent(KeyEventPoster& keys, HotkeyRegistrar& hotkeys,
+                                      std::function<void(std::optional<QString> refusal)> done);
 
     // What to do where no settings page can grant the permission.
     static QString guidance(Kind kind);

@@ -84,7 +84,7 @@ void WelcomeFlow::refreshPermissions() {
     const bool accessibility = permissions.checkAccessibilityPermission();
     if (microphone)
         microphoneStatus_ = PermissionStatus::granted;
-    if (accessibility && accessibilityStatus_ != PermissionStatus::unavailable)
+    if (accessibility && accessibilityStatus_ != PermissionStatus::unavailable && !desktopAsksConsent())
         accessibilityStatus_ = PermissionStatus::granted;
     Q_EMIT changed();
     checkCompletion();
@@ -156,6 +156,19 @@ void WelcomeFlow::requestAccessibilityAccess() {
     accessibilityStatus_ = PermissionStatus::requesting;
     Q_EMIT changed();
     QPointer<WelcomeFlow> self(this);
+    // Asked once per press: a refusal waits for the user to ask again.
+    if (desktopAsksConsent()) {
+        services_.askDesktopConsent([self](std::optional<QString> refusal) {
+            if (!self)
+                return;
+            self->accessibilityStatus_ = refusal ? PermissionStatus::denied : PermissionStatus::granted;
+            self->consentRefusal_ = refusal.value_or(QString());
+            self->buttonState_ = ButtonState::ready;
+            Q_EMIT self->changed();
+            self->checkCompletion();
+        });
+        return;
+    }
     services_.permissions.requestAccessibilityPermission([self](bool granted) {
         if (!self)
             return;
@@ -331,13 +344,18 @@ bool WelcomeFlow::isPrimaryEnabled() const {
 }
 
 WelcomeFlow::ButtonLook WelcomeFlow::buttonLook(ButtonState button, PermissionStatus microphone,
-                                                PermissionStatus accessibility, ModelDownloadStatus model) {
+                                                PermissionStatus accessibility, ModelDownloadStatus model,
+                                                bool desktopAsks) {
     if (button == ButtonState::requesting)
         return {QStringLiteral("Processing..."), {}};
     if (model == ModelDownloadStatus::downloading)
         return {QStringLiteral("Downloading Transcription Model..."), {}};
     if (microphone != PermissionStatus::granted)
         return {QStringLiteral("Grant Microphone Access"), QStringLiteral("1.circle.fill")};
+    if (desktopAsks && accessibility == PermissionStatus::denied)
+        return {QStringLiteral("Ask Again"), QStringLiteral("arrow.clockwise")};
+    if (desktopAsks && accessibility != PermissionStatus::granted)
+        return {QStringLiteral("Allow Typing and Shortcuts"), QStringLiteral("2.circle.fill")};
     if (accessibility != PermissionStatus::granted && accessibility != PermissionStatus::unavailable)
         return {QStringLiteral("Grant Accessibility Access"), QStringLiteral("2.circle.fill")};
     switch (model) {

@@ -40,6 +40,10 @@ public:
         bool updatesThroughPackageManager = false;
         // Makes an installed local model the selected one; false when none can be. Unset: files alone count.
         std::function<bool()> selectLocalModel;
+        // Set where the desktop itself asks whether the program may type and bind its shortcuts (its
+        // portal): the permission step asks through it, and only its answer grants the step. The answer
+        // is nothing when allowed, else the refusal in words.
+        std::function<void(std::function<void(std::optional<QString>)>)> askDesktopConsent;
     };
 
     WelcomeFlow(Services services, std::function<void()> onComplete, QObject* parent = nullptr);
@@ -53,6 +57,9 @@ public:
     ButtonState buttonState() const { return buttonState_; }
     // Why the last download failed, in the words of its cause; empty unless failed.
     QString failureReason() const { return failureReason_; }
+    bool desktopAsksConsent() const { return bool(services_.askDesktopConsent); }
+    // What the desktop refused and what to do, while the permission step is denied.
+    QString consentRefusal() const { return consentRefusal_; }
     QString modelsFolder() const { return services_.modelsFolder ? services_.modelsFolder() : QString(); }
     bool autoUpdatesEnabled() const { return autoUpdatesEnabled_; }
     // What the automatic-updates switch does, in the words of the Updates page.
@@ -76,7 +83,8 @@ public:
         QString icon; // empty: none
     };
     static ButtonLook buttonLook(ButtonState button, PermissionStatus microphone,
-                                 PermissionStatus accessibility, ModelDownloadStatus model);
+                                 PermissionStatus accessibility, ModelDownloadStatus model,
+                                 bool desktopAsks = false);
     bool isPrimaryEnabled() const;
     // The whole percent shown for a fraction; nothing for an unknown or non-finite one.
     static std::optional<int> percentage(std::optional<double> progress);
@@ -121,5 +129,6 @@ private:
     bool completionScheduled_ = false;
     bool finished_ = false;
     QString failureReason_;
+    QString consentRefusal_;
     QFileSystemWatcher* folderWatch_ = nullptr;
 };

@@ -304,9 +304,12 @@ public:
         trailing()->addWidget(badge_);
     }
 
-    void display(PermissionStatus status) {
+    // detail: words that replace the description (what the desktop asks, what it refused).
+    void display(PermissionStatus status, const QString& detail = {}) {
         setLook(permissionLook(status, this));
-        setDescription(status == PermissionStatus::unavailable ? waylandAccessibilityText() : description_);
+        setDescription(status == PermissionStatus::unavailable ? waylandAccessibilityText()
+                       : detail.isEmpty()                      ? description_
+                                                               : detail);
         switch (status) {
         case PermissionStatus::pending:
             badge_->showPending();
@@ -702,9 +705,16 @@ void WelcomeView::paintEvent(QPaintEvent*) {
 void WelcomeView::render() {
     const WelcomeFlow& flow = *flow_;
     microphone_->display(flow.microphoneStatus());
-    accessibility_->display(flow.accessibilityStatus());
-    const WelcomeFlow::ButtonLook look = WelcomeFlow::buttonLook(
-        flow.buttonState(), flow.microphoneStatus(), flow.accessibilityStatus(), flow.modelDownloadStatus());
+    const QString consent =
+        !flow.desktopAsksConsent() ? QString()
+        : flow.accessibilityStatus() == WelcomeFlow::PermissionStatus::denied
+            ? flow.consentRefusal()
+            : QStringLiteral("Your desktop asks you once whether Corvellan may type into other windows "
+                             "(a keyboard only, no screen sharing) and which key starts dictation.");
+    accessibility_->display(flow.accessibilityStatus(), consent);
+    const WelcomeFlow::ButtonLook look =
+        WelcomeFlow::buttonLook(flow.buttonState(), flow.microphoneStatus(), flow.accessibilityStatus(),
+                                flow.modelDownloadStatus(), flow.desktopAsksConsent());
     const bool failed = flow.modelDownloadStatus() == WelcomeFlow::ModelDownloadStatus::failed;
     modelCard_->display(flow.modelDownloadStatus(), flow.downloadProgress(), flow, flow.modelsFolder(),
                         look.title == QLatin1String("Retry Download"));

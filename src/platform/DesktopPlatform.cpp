@@ -85,13 +85,13 @@ std::unique_ptr<SoundPlayer> DesktopPlatform::makeSoundPlayer() {
 // In a Wayland session other applications are reached through the compositor even when the program's own
 // windows run through XWayland: X11 keys, grabs and clipboard reach no Wayland window. GNOME offers neither
 // data-control nor a virtual keyboard, but mutter hands the CLIPBOARD of an X11 client (the program's own
-// windows) to Wayland clients.
+// windows) to Wayland clients; without XWayland the portal's keyboard types the text instead.
 std::unique_ptr<Pasteboard> DesktopPlatform::makePasteboard() {
     if (DisplaySession::isWayland()) {
         const WaylandConnection* connection = WaylandConnection::instance();
         if (connection && connection->dataControl() == WaylandConnection::DataControl::none &&
             !connection->virtualKeyboardManager())
-            return std::make_unique<QtPasteboard>();
+            return std::make_unique<QtPasteboard>(!DisplaySession::typesInsteadOfPasting());
         return std::make_unique<WaylandPasteboard>(WaylandConnection::instance());
     }
     return std::make_unique<QtPasteboard>();

@@ -3,6 +3,7 @@
 #include "platform/wayland/DesktopPortal.h"
 #include "platform/wayland/WaylandConnection.h"
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 namespace DisplaySession {
@@ -19,6 +20,14 @@ bool chooseXWaylandForOwnWindows() {
     return true;
 }
 
+bool keysThroughPortal() {
+    if (!isWayland())
+        return false;
+    const WaylandConnection* connection = WaylandConnection::instance();
+    return connection && !connection->virtualKeyboardManager() &&
+           DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")) > 0;
+}
+
 std::optional<QString> deliveryUnavailableReason() {
     if (!isWayland())
         return std::nullopt;
@@ -31,7 +40,7 @@ std::optional<QString> deliveryUnavailableReason() {
     // GNOME and KWin send keys through the portal, once the user allows it; GNOME's clipboard is then the
     // X11 one of the program's own windows.
     if (!connection->virtualKeyboardManager()) {
-        if (DesktopPortal::session().version(QStringLiteral("org.freedesktop.portal.RemoteDesktop")) > 0)
+        if (keysThroughPortal())
             return std::nullopt;
         return QStringLiteral("This desktop does not let programs type into other windows (it offers no "
                               "virtual keyboard and no remote desktop portal).") +
@@ -44,8 +53,11 @@ bool typesInsteadOfPasting() {
     if (!isWayland())
         return false;
     const WaylandConnection* connection = WaylandConnection::instance();
-    return connection && connection->virtualKeyboardManager() &&
-           connection->dataControl() == WaylandConnection::DataControl::none;
+    if (!connection || connection->dataControl() != WaylandConnection::DataControl::none)
+        return false;
+    // Without a virtual keyboard (GNOME) the clipboard is the X11 one of the program's own windows, which
+    // only windows running through XWayland have: a Wayland window out of focus may not set it.
+    return connection->virtualKeyboardManager() || QGuiApplication::platformName() != QLatin1String("xcb");
 }
 
 } // namespace DisplaySession

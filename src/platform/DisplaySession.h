@@ -21,8 +21,13 @@ bool chooseXWaylandForOwnWindows();
 // compositor, on the main thread.
 std::optional<QString> deliveryUnavailableReason();
 
-// Whether dictated text is typed key by key rather than pasted: a Wayland compositor with a virtual
-// keyboard but no clipboard control. Asks the compositor, on the main thread.
+// Whether keys reach other windows through the desktop portal's remote desktop keyboard (GNOME, KDE
+// Plasma: no virtual keyboard), once the user allows it. Asks the compositor, on the main thread.
+bool keysThroughPortal();
+
+// Whether dictated text is typed key by key rather than pasted: a Wayland compositor without clipboard
+// control, whose own clipboard the program cannot set either (its windows are not XWayland ones there).
+// Asks the compositor, on the main thread, once the application object exists.
 bool typesInsteadOfPasting();
 
 } // namespace DisplaySession

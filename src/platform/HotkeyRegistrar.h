@@ -77,6 +77,13 @@ public:
         return {};
     }
 
+    // Where the desktop asks the user before it binds the shortcuts (its portal), the asking: done runs once,
+    // on the main thread, with nothing once they are bound, or the refusal in words; an earlier refusal
+    // is asked again. Elsewhere nothing asks.
+    virtual void requestConsent(std::function<void(std::optional<QString> refusal)> done) {
+        done(std::nullopt);
+    }
+
     // While suspended (for example while the user types a new shortcut) nothing is bound.
     void setSuspended(bool suspended);
     bool isSuspended() const { return suspended_; }

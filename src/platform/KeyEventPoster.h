@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 
 // Why a synthetic key event could not be posted.
 class KeyEventError {
@@ -41,4 +42,8 @@ public:
     // A dictation has started and keys will follow: where the desktop asks the user first, it asks now,
     // while the user speaks.
     virtual void prepare() {}
+    // Whether the desktop asks the user before keys may be sent (its portal), and the asking: done runs
+    // once, on the main thread, with the answer; an earlier refusal is asked again. Elsewhere nothing asks.
+    virtual bool asksConsent() const { return false; }
+    virtual void requestConsent(std::function<void(std::expected<void, KeyEventError>)> done) { done({}); }
 };

@@ -459,6 +459,7 @@ TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
                                                home.path(),
                                                false,
                                                false,
+                                               {},
                                                {}},
                          [] {});
         view.resize(WelcomeView::contentSize);

@@ -42,6 +42,7 @@ struct WelcomeDownload : ::testing::Test {
                                                                         home.path(),
                                                                         false,
                                                                         false,
+                                                                        {},
                                                                         {}},
                                                   [] {});
         view->resize(WelcomeView::contentSize);

@@ -9,10 +9,14 @@
 #include "platform/Icons.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/wayland/DesktopPortal.h"
+#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/wayland/PortalKeyEventPoster.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeAudioDeviceList.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
+#include "support/PortalDouble.h"
 #include "support/TestServices.h"
 
 #include <QDir>
@@ -153,7 +157,8 @@ struct WelcomeFlowFixture : ::testing::Test {
         ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
     }
 
-    std::unique_ptr<Flow> make(bool unavailable = false, bool packageManager = false) {
+    std::unique_ptr<Flow> make(bool unavailable = false, bool packageManager = false,
+                               decltype(Flow::Services::askDesktopConsent) askDesktop = {}) {
         return std::make_unique<Flow>(
             Flow::Services{permissions, ModelDownloader::shared(), &devices, [this] { return updates; },
                            [this](bool on) { updateWrites << on; }, [this] { return models.path(); },
@@ -161,7 +166,8 @@ struct WelcomeFlowFixture : ::testing::Test {
                            [this] {
                                ++selections;
                                return selectable;
-                           }},
+                           },
+                           std::move(askDesktop)},
             [this] { ++completions; });
     }
 
@@ -241,6 +247,54 @@ TEST_F(WelcomeFlowFixture, InAWaylandOnlySessionPastingIsNotAskedFor) {
                               {[] { return true; }, [] { return false; }, [] { return true; },
                                [] { return true; }, [] { return true; }});
     EXPECT_FALSE(manager.checkAllComponents());
+}
+
+// Where the desktop's portal asks, only its answer grants the step; a refusal is told in words and asked
+// again only when the user presses.
+TEST_F(WelcomeFlowFixture, ARefusedDesktopConsentIsToldAndAskedAgainOnlyOnAPress) {
+    const std::pair<const char*, const char*> refusals[] = {
+        {"Start", "type into other windows"},
+        {"BindShortcuts", "dictation shortcut"},
+    };
+    seedModel();
+    for (const auto& [method, words] : refusals) {
+        SCOPED_TRACE(method);
+        PortalOnPrivateBus desktop;
+        ASSERT_TRUE(desktop.start());
+        desktop.portal->setResponse(QString::fromLatin1(method), DesktopPortal::cancelled);
+        UserDefaults defaults{models.filePath(QStringLiteral("portal-%1.conf").arg(method))};
+        PortalKeyEventPoster keys(defaults, *desktop.program, 2);
+        PortalHotkeyRegistrar hotkeys(defaults, *desktop.program);
+        hotkeys.setShortcut(QStringLiteral("holdToRecord"), KeyCombination{Qt::Key_D, Qt::ControlModifier});
+        ASSERT_TRUE(hotkeys.enable({QStringLiteral("holdToRecord")}));
+        completions = 0;
+        auto flow = make(false, false, [&](std::function<void(std::optional<QString>)> done) {
+            PermissionService::requestDesktopConsent(keys, hotkeys, std::move(done));
+        });
+        flow->checkExistingModel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::completed; }, 3000));
+        flow->handlePrimaryAction(); // the microphone
+        flow->refreshPermissions();  // keys can be sent in principle: that grants nothing here
+        EXPECT_EQ(flow->accessibilityStatus(), P::pending);
+
+        flow->handlePrimaryAction();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow->accessibilityStatus() == P::denied; }, 5000));
+        EXPECT_TRUE(flow->consentRefusal().contains(QString::fromLatin1(words)))
+            << flow->consentRefusal().toStdString();
+        const auto look = Flow::buttonLook(flow->buttonState(), flow->microphoneStatus(),
+                                           flow->accessibilityStatus(), flow->modelDownloadStatus(), true);
+        EXPECT_EQ(look.title, QStringLiteral("Ask Again"));
+        const qsizetype asked = desktop.portal->callsOf(QString::fromLatin1(method)).size();
+        flow->refreshPermissions();
+        EXPECT_EQ(flow->accessibilityStatus(), P::denied);
+
+        desktop.portal->setResponse({}, 0);
+        flow->handlePrimaryAction();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flow->accessibilityStatus() == P::granted; }, 5000));
+        EXPECT_EQ(desktop.portal->callsOf(QString::fromLatin1(method)).size(), asked + 1);
+        EXPECT_TRUE(flow->consentRefusal().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 3000));
+    }
 }
 
 TEST_F(WelcomeFlowFixture, WithoutAModelTheDefaultDownloadsAndALateFailureChangesNothing) {

@@ -16,15 +16,13 @@ namespace {
 
 constexpr int answerTimeoutMs = 5000;
 
-// The program and the portal on a bus of their own, each with its own connection, as on a desktop.
 class DesktopPortalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(bus.start());
-        double_ = PortalDouble::serve(bus.connect(QStringLiteral("portal")));
-        ASSERT_TRUE(double_);
-        portal = std::make_unique<DesktopPortal>(bus.connect(QStringLiteral("program")));
+        ASSERT_TRUE(desktop.start());
+        double_ = desktop.portal.get();
+        portal = desktop.program.get();
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
     }
 
@@ -51,9 +49,9 @@ protected:
     }
 
     QTemporaryDir folder;
-    PrivateSessionBus bus;
-    std::unique_ptr<PortalDouble, PortalDoubleStop> double_;
-    std::unique_ptr<DesktopPortal> portal;
+    PortalOnPrivateBus desktop;
+    PortalDouble* double_ = nullptr;
+    DesktopPortal* portal = nullptr;
     std::unique_ptr<UserDefaults> defaults;
 };
 
@@ -99,6 +97,27 @@ TEST_F(DesktopPortalTest, AHeldKeyPressesOnActivatedAndReleasesOnDeactivated) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !registrar.isHeld(QStringLiteral("holdToRecord")); }, answerTimeoutMs));
     EXPECT_EQ(actions, (QStringList{QStringLiteral("down"), QStringLiteral("up")}));
+}
+
+// The desktop keeps what the user assigned: it shows from the start, even when binding again is refused,
+// and follows a change made in the desktop's settings.
+TEST_F(DesktopPortalTest, TheAssignedTriggerIsListedAtStartAndFollowsTheDesktop) {
+    double_->assignTrigger(QStringLiteral("holdToRecord"), QStringLiteral("Super+H"));
+    double_->setResponse(QStringLiteral("BindShortcuts"), DesktopPortal::cancelled);
+    PortalHotkeyRegistrar registrar(*defaults, *portal);
+    registrar.setShortcut(QStringLiteral("holdToRecord"), KeyCombination{Qt::Key_D, Qt::ControlModifier});
+    ASSERT_TRUE(registrar.enable({QStringLiteral("holdToRecord")}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return registrar.desktopTrigger(QStringLiteral("holdToRecord")) == QStringLiteral("Super+H"); },
+        answerTimeoutMs));
+    // The program registered its id before anything else asked the portal.
+    EXPECT_EQ(double_->registeredApplications(), QStringList{PortalOnPrivateBus::applicationId});
+
+    QSignalSpy changed(&registrar, &HotkeyRegistrar::desktopTriggerChanged);
+    double_->assignTrigger(QStringLiteral("holdToRecord"), QStringLiteral("Ctrl+Space"));
+    ASSERT_TRUE(changed.wait(answerTimeoutMs));
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("holdToRecord"));
+    EXPECT_EQ(registrar.desktopTrigger(QStringLiteral("holdToRecord")), QStringLiteral("Ctrl+Space"));
 }
 
 TEST_F(DesktopPortalTest, ARefusedBindingIsReportedInWords) {
@@ -160,6 +179,26 @@ TEST_F(DesktopPortalTest, APastePressesAndReleasesExactlyItsKeys) {
         QTest::qWait(50); // nothing more arrives
         EXPECT_EQ(double_->keycodes(), each.codes) << "modifiers " << each.modifiers;
     }
+}
+
+TEST_F(DesktopPortalTest, TextIsTypedAsKeySymbolsWithLineBreaksAsReturn) {
+    auto poster = makePoster();
+    ASSERT_FALSE(poster->typeText(QStringLiteral("early"))); // before the desktop has answered
+    poster->prepare();
+    ASSERT_TRUE(settled(*poster));
+    EXPECT_TRUE(double_->keysyms().isEmpty());
+
+    // Latin-1 symbols are their code points, others the code point plus 0x1000000; a bell is not typed.
+    ASSERT_TRUE(poster->typeText(QStringLiteral("Aé\n\a€\t😀")));
+    const QList<int> symbols{0x41, 0xe9, 0xff0d, 0x10020ac, 0xff09, 0x101f600};
+    QList<PortalDouble::Keycode> expected;
+    for (const int symbol : symbols)
+        expected << PortalDouble::Keycode{symbol, 1} << PortalDouble::Keycode{symbol, 0};
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return double_->keysyms().size() >= expected.size(); }, answerTimeoutMs));
+    QTest::qWait(50); // nothing more arrives
+    EXPECT_EQ(double_->keysyms(), expected);
+    EXPECT_TRUE(double_->keycodes().isEmpty());
 }
 
 TEST_F(DesktopPortalTest, ARefusalOrAClosedSessionFailsThePasteInWordsAndAsksAgainNextTime) {

@@ -31,11 +31,23 @@ QDBusConnection PrivateSessionBus::connect(const QString& name) {
     return QDBusConnection::connectToBus(address_, name);
 }
 
+bool PortalOnPrivateBus::start() {
+    if (!bus.start())
+        return false;
+    portal = PortalDouble::serve(bus.connect(QStringLiteral("portal")));
+    if (!portal)
+        return false;
+    program = std::make_unique<DesktopPortal>(bus.connect(QStringLiteral("program")),
+                                              QString::fromLatin1(applicationId));
+    return true;
+}
+
 PortalDouble::PortalDouble(QDBusConnection bus) : bus_(std::move(bus)) {
     qDBusRegisterMetaType<QPair<QString, QVariantMap>>();
     qDBusRegisterMetaType<Shortcuts>();
     new GlobalShortcutsAdaptor(this);
     new RemoteDesktopAdaptor(this);
+    new PortalRegistryAdaptor(this);
 }
 
 std::unique_ptr<PortalDouble, PortalDoubleStop> PortalDouble::serve(QDBusConnection bus) {
@@ -91,9 +103,15 @@ QList<PortalDouble::Keycode> PortalDouble::keycodes() const {
     return keycodes_;
 }
 
+QList<PortalDouble::Keycode> PortalDouble::keysyms() const {
+    const QMutexLocker lock(&mutex_);
+    return keysyms_;
+}
+
 void PortalDouble::clearKeycodes() {
     const QMutexLocker lock(&mutex_);
     keycodes_.clear();
+    keysyms_.clear();
 }
 
 PortalDouble::Shortcuts PortalDouble::boundShortcuts() const {
@@ -151,20 +169,53 @@ QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath&, const Shortc
     {
         const QMutexLocker lock(&mutex_);
         boundShortcuts_ = shortcuts;
-    }
-    Shortcuts assigned;
-    for (const auto& [id, properties] : shortcuts) {
-        QVariantMap withTrigger = properties;
-        withTrigger.insert(QStringLiteral("trigger_description"), QString::fromLatin1(triggerDescription));
-        assigned.append({id, withTrigger});
+        for (const auto& [id, properties] : shortcuts) {
+            if (!assignedTriggers_.contains(id))
+                assignedTriggers_.insert(id, QString::fromLatin1(triggerDescription));
+        }
     }
     return answer(QStringLiteral("BindShortcuts"), options,
-                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assigned)}});
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}});
 }
 
 QDBusObjectPath PortalDouble::ListShortcuts(const QDBusObjectPath&, const QVariantMap& options) {
     return answer(QStringLiteral("ListShortcuts"), options,
-                  {{QStringLiteral("shortcuts"), QVariant::fromValue(boundShortcuts())}});
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}});
+}
+
+PortalDouble::Shortcuts PortalDouble::assignedShortcuts() const {
+    const QMutexLocker lock(&mutex_);
+    QStringList ids = assignedTriggers_.keys();
+    ids.sort();
+    Shortcuts shortcuts;
+    for (const QString& id : ids)
+        shortcuts.append({id, {{QStringLiteral("trigger_description"), assignedTriggers_.value(id)}}});
+    return shortcuts;
+}
+
+void PortalDouble::assignTrigger(const QString& id, const QString& trigger) {
+    {
+        const QMutexLocker lock(&mutex_);
+        assignedTriggers_.insert(id, trigger);
+    }
+    QMetaObject::invokeMethod(this, [this] {
+        for (const QString& session : sessions_.keys())
+            Q_EMIT ShortcutsChanged(QDBusObjectPath(session), assignedShortcuts());
+    });
+}
+
+QStringList PortalDouble::registeredApplications() const {
+    const QMutexLocker lock(&mutex_);
+    return registered_;
+}
+
+void PortalDouble::Register(const QString& applicationId, const QVariantMap&) {
+    const QMutexLocker lock(&mutex_);
+    if (!calls_.isEmpty() || !registered_.isEmpty()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Connection already associated"));
+        return;
+    }
+    registered_.append(applicationId);
 }
 
 QDBusObjectPath PortalDouble::SelectDevices(const QDBusObjectPath&, const QVariantMap& options) {
@@ -185,7 +236,12 @@ void PortalDouble::NotifyKeyboardKeycode(const QDBusObjectPath& session, const Q
         keycodes_.append({keycode, state});
 }
 
-void PortalDouble::NotifyKeyboardKeysym(const QDBusObjectPath&, const QVariantMap&, int, uint) {}
+void PortalDouble::NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap&, int keysym,
+                                        uint state) {
+    const QMutexLocker lock(&mutex_);
+    if (sessions_.contains(session.path()))
+        keysyms_.append({keysym, state});
+}
 
 void PortalDouble::activate(const QString& id, quint64 timestamp) {
     QMetaObject::invokeMethod(this, [this, id, timestamp] { signalAll(true, id, timestamp); });

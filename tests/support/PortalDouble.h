@@ -6,8 +6,10 @@
 // the portal runs in a process of its own: the program's blocking calls would otherwise wait for the
 // test's own thread.
 
+#include "platform/wayland/DesktopPortal.h"
 #include "support/ChildProcess.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -64,12 +66,19 @@ public:
     // empty method clears them all.
     void setResponse(const QString& method, uint response);
     void setRestoreToken(const QString& token);
-    // What BindShortcuts answers as each shortcut's trigger_description.
+    // What BindShortcuts answers as the trigger_description of a shortcut the desktop had not assigned;
+    // one it had keeps its trigger, as the user set it.
     static constexpr auto triggerDescription = "Ctrl+Alt+D";
+    // The desktop assigns a trigger (as at an earlier start); with a session, it tells it ShortcutsChanged.
+    void assignTrigger(const QString& id, const QString& trigger);
+    // The application ids registered through the host registry, which takes one only before other calls.
+    QStringList registeredApplications() const;
 
     // Calls of the given method, in order.
     QList<Call> callsOf(const QString& method) const;
     QList<Keycode> keycodes() const;
+    // Key symbols typed, with the same press (1) and release (0) states.
+    QList<Keycode> keysyms() const;
     void clearKeycodes();
     Shortcuts boundShortcuts() const;
 
@@ -91,18 +100,22 @@ public Q_SLOTS:
                                uint state);
     void NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap& options, int keysym,
                               uint state);
+    void Register(const QString& applicationId, const QVariantMap& options);
 
 Q_SIGNALS:
     void Activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                    const QVariantMap& options);
     void Deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
                      const QVariantMap& options);
-    void ShortcutsChanged(const QDBusObjectPath& session, const Shortcuts& shortcuts);
+    // Spelled out: the adaptor relays a signal only under the same signature, and moc keeps alias names.
+    void ShortcutsChanged(const QDBusObjectPath& session,
+                          const QList<QPair<QString, QVariantMap>>& shortcuts);
 
 private:
     explicit PortalDouble(QDBusConnection bus);
     friend struct PortalDoubleStop;
 
+    Shortcuts assignedShortcuts() const;
     QString objectPath(const QString& kind, const QVariantMap& options, const QString& tokenKey);
     // Registers a Request object and answers on it once the call has returned.
     QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results);
@@ -118,9 +131,23 @@ private:
     QString restoreToken_ = QStringLiteral("restore-1");
     QList<Call> calls_;
     QList<Keycode> keycodes_;
+    QList<Keycode> keysyms_;
     Shortcuts boundShortcuts_;
+    QHash<QString, QString> assignedTriggers_;
+    QStringList registered_;
     // The portal thread's own.
     QHash<QString, QObject*> sessions_;
+};
+
+// The program and the portal double on a bus of their own, each with its own connection, as on a desktop.
+struct PortalOnPrivateBus {
+    PrivateSessionBus bus;
+    std::unique_ptr<PortalDouble, PortalDoubleStop> portal;
+    std::unique_ptr<DesktopPortal> program;
+    // The program registers under this id, as the running program does under its desktop file name.
+    static constexpr auto applicationId = "corvellan";
+
+    bool start();
 };
 
 // A Request object; Response is relayed by its adaptor.
@@ -146,4 +173,19 @@ public Q_SLOTS:
     void Close() { closedByClient = true; }
 Q_SIGNALS:
     void Closed(const QVariantMap& details);
+};
+
+// The host registry, which no published description covers yet.
+class PortalRegistryAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+public:
+    explicit PortalRegistryAdaptor(PortalDouble* portal) : QDBusAbstractAdaptor(portal), portal_(portal) {}
+public Q_SLOTS:
+    void Register(const QString& applicationId, const QVariantMap& options) {
+        portal_->Register(applicationId, options);
+    }
+
+private:
+    PortalDouble* portal_;
 };

@@ -11,15 +11,20 @@
 // holds PRIMARY is asked of the X server.
 class QtPasteboard final : public Pasteboard {
 public:
+    // holdsText false: the session lets none of the program's windows set the clipboard in the background.
+    explicit QtPasteboard(bool holdsText = true) : holdsText_(holdsText) {}
+
     std::optional<QString> text() const override;
     void setText(const QString& text) override;
     void clear() override;
+    bool canHoldText() const override { return holdsText_; }
     bool textWasFetched() const override;
     std::optional<QString> primarySelectionText() const override;
     void setPrimarySelectionText(const std::optional<QString>& text) override;
     bool focusedWindowHoldsPrimarySelection() const override;
 
 private:
+    bool holdsText_;
     void put(const QString& text, QClipboard::Mode mode);
 
     std::optional<QString> lastClipboardText_; // the text of the flag, while only the clipboard has it

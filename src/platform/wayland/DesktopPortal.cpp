@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QGuiApplication>
 
 namespace {
 
@@ -13,12 +14,25 @@ constexpr int versionTimeoutMs = 1500;
 
 } // namespace
 
-DesktopPortal::DesktopPortal(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+DesktopPortal::DesktopPortal(QDBusConnection bus, const QString& applicationId, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    if (!applicationId.isEmpty())
+        registerApplication(applicationId);
+}
 
 DesktopPortal& DesktopPortal::session() {
-    static DesktopPortal* portal =
-        new DesktopPortal(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    static DesktopPortal* portal = new DesktopPortal(
+        QDBusConnection::sessionBus(), QGuiApplication::desktopFileName(), QCoreApplication::instance());
     return *portal;
+}
+
+// Before any other call to the portal, which takes the caller's id from its first call. Portals before the
+// registry answer with an error, and the program goes on without an id, as it would anyway.
+void DesktopPortal::registerApplication(const QString& applicationId) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call << applicationId << QVariantMap();
+    (void)bus_.call(call, QDBus::Block, versionTimeoutMs);
 }
 
 uint DesktopPortal::version(const QString& interface) {

@@ -23,8 +23,12 @@ public:
     using Answer = std::function<void(uint response, const QVariantMap& results)>;
     using Send = std::function<QDBusPendingReply<QDBusObjectPath>(const QVariantMap& options)>;
 
-    explicit DesktopPortal(QDBusConnection bus, QObject* parent = nullptr);
-    // The session bus's portal, made on first use; lives as long as the application object.
+    // With an application id, the program registers it with the portal's host registry first, where the
+    // portal has one: a program not started from its desktop entry would otherwise get none, and some
+    // portals (global shortcuts) need one.
+    explicit DesktopPortal(QDBusConnection bus, const QString& applicationId = {}, QObject* parent = nullptr);
+    // The session bus's portal under the application's desktop file name, made on first use; lives as
+    // long as the application object.
     static DesktopPortal& session();
 
     QDBusConnection bus() const { return bus_; }
@@ -41,6 +45,8 @@ public:
     static QString handleIn(const QVariantMap& results, const QString& key);
 
 private:
+    void registerApplication(const QString& applicationId);
+
     QDBusConnection bus_;
     quint64 tokens_ = 0;
     QHash<QString, uint> versions_;

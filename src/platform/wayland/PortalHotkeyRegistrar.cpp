@@ -55,13 +55,25 @@ void PortalHotkeyRegistrar::createSession() {
     portal_.request(
         options, [this](const QVariantMap& withToken) { return proxy_->CreateSession(withToken); },
         [this](uint response, const QVariantMap& results) {
-            creatingSession_ = false;
             if (response != DesktopPortal::success) {
+                creatingSession_ = false;
                 reportRefusal(QStringLiteral("The desktop refused Corvellan a global shortcut session, so "
                                              "its shortcuts do nothing. Restart Corvellan to ask again."));
                 return;
             }
             session_ = QDBusObjectPath(DesktopPortal::handleIn(results, QStringLiteral("session_handle")));
+            listShortcuts();
+        });
+}
+
+// What the desktop assigned at an earlier start shows at once, even where binding again asks the user.
+void PortalHotkeyRegistrar::listShortcuts() {
+    portal_.request(
+        {}, [this](const QVariantMap& options) { return proxy_->ListShortcuts(session_, options); },
+        [this](uint response, const QVariantMap& results) {
+            if (response == DesktopPortal::success)
+                takeTriggers(qdbus_cast<Shortcuts>(results.value(QStringLiteral("shortcuts"))));
+            creatingSession_ = false;
             scheduleBind();
         });
 }
@@ -83,8 +95,12 @@ void PortalHotkeyRegistrar::bindShortcuts() {
     QHash<QString, KeyCombination> wanted = offered_;
     for (auto it = boundShortcuts().cbegin(); it != boundShortcuts().cend(); ++it)
         wanted.insert(it.key(), it.value());
-    if (wanted == offered_)
+    if (wanted == offered_) {
+        // Nothing new to ask: what was bound stays bound.
+        if (!bindInFlight_ && outcome_ == Outcome::pending && !waiting_.isEmpty())
+            answerWaiting(std::nullopt);
         return;
+    }
     offered_ = wanted;
     Shortcuts shortcuts;
     QStringList names = wanted.keys();
@@ -95,12 +111,14 @@ void PortalHotkeyRegistrar::bindShortcuts() {
             properties.insert(QStringLiteral("preferred_trigger"), *trigger);
         shortcuts.append({name, properties});
     }
+    bindInFlight_ = true;
     portal_.request(
         {},
         [this, shortcuts](const QVariantMap& options) {
             return proxy_->BindShortcuts(session_, shortcuts, QString(), options);
         },
         [this](uint response, const QVariantMap& results) {
+            bindInFlight_ = false;
             if (response != DesktopPortal::success) {
                 // Offered again at the next change of a shortcut.
                 offered_.clear();
@@ -110,6 +128,7 @@ void PortalHotkeyRegistrar::bindShortcuts() {
                 return;
             }
             takeTriggers(qdbus_cast<Shortcuts>(results.value(QStringLiteral("shortcuts"))));
+            answerWaiting(std::nullopt);
         });
 }
 
@@ -123,8 +142,28 @@ void PortalHotkeyRegistrar::takeTriggers(const Shortcuts& shortcuts) {
     }
 }
 
+void PortalHotkeyRegistrar::requestConsent(std::function<void(std::optional<QString>)> done) {
+    if (outcome_ == Outcome::bound)
+        return done(std::nullopt);
+    waiting_.append(std::move(done));
+    if (outcome_ == Outcome::pending)
+        return;
+    outcome_ = Outcome::pending;
+    if (session_.path().isEmpty() && !creatingSession_)
+        createSession();
+    else
+        scheduleBind();
+}
+
+void PortalHotkeyRegistrar::answerWaiting(const std::optional<QString>& refusal) {
+    outcome_ = refusal ? Outcome::refused : Outcome::bound;
+    for (const auto& done : std::exchange(waiting_, {}))
+        done(refusal);
+}
+
 // Told once, under the first name: the refusal is the whole session's.
 void PortalHotkeyRegistrar::reportRefusal(const QString& description) {
+    answerWaiting(description);
     QStringList names = boundShortcuts().keys();
     names.sort();
     if (!names.isEmpty())

@@ -20,6 +20,7 @@ public:
     ~PortalHotkeyRegistrar() override;
 
     QString desktopTrigger(const QString& name) const override { return triggers_.value(name); }
+    void requestConsent(std::function<void(std::optional<QString> refusal)> done) override;
 
 protected:
     std::expected<void, HotkeyError> grab(const KeyCombination& combination) override;
@@ -30,18 +31,26 @@ private Q_SLOTS:
 
 private:
     void createSession();
+    void listShortcuts();
     void scheduleBind();
     void bindShortcuts();
     void takeTriggers(const QList<QPair<QString, QVariantMap>>& shortcuts);
     void reportRefusal(const QString& description);
+    void answerWaiting(const std::optional<QString>& refusal);
 
     DesktopPortal& portal_;
     PortalGlobalShortcutsProxy* proxy_;
     QDBusObjectPath session_;
+    // Until the session exists and its shortcuts were listed.
     bool creatingSession_ = false;
     bool bindScheduled_ = false;
+    bool bindInFlight_ = false;
     // What the desktop was last offered; a shortcut stays offered after it is disabled (its key then does
     // nothing), so that a shortcut enabled only for a while (Escape during a recording) asks nothing anew.
     QHash<QString, KeyCombination> offered_;
     QHash<QString, QString> triggers_;
+    // The desktop's last answer.
+    enum class Outcome { pending, bound, refused };
+    Outcome outcome_ = Outcome::pending;
+    QList<std::function<void(std::optional<QString>)>> waiting_;
 };

@@ -4,6 +4,7 @@
 #include "PortalSessionProxy.h"
 #include "platform/UserDefaults.h"
 #include "platform/wayland/DesktopPortal.h"
+#include "platform/wayland/TypedCharacters.h"
 
 namespace {
 
@@ -92,7 +93,21 @@ void PortalKeyEventPoster::start() {
                 !token.isEmpty())
                 defaults_.setValue(restoreTokenKey, token);
             state_ = State::ready;
+            answerWaiting();
         });
+}
+
+void PortalKeyEventPoster::requestConsent(std::function<void(std::expected<void, KeyEventError>)> done) {
+    if (state_ == State::ready)
+        return done({});
+    waiting_.append(std::move(done));
+    prepare();
+}
+
+void PortalKeyEventPoster::answerWaiting() {
+    const auto answer = readiness();
+    for (const auto& done : std::exchange(waiting_, {}))
+        done(answer);
 }
 
 void PortalKeyEventPoster::fail(State state) {
@@ -104,12 +119,13 @@ void PortalKeyEventPoster::fail(State state) {
         session_ = nullptr;
     }
     sessionPath_ = {};
+    answerWaiting();
 }
 
-std::expected<void, KeyEventError> PortalKeyEventPoster::postKey(Key key, int modifiers, bool down) {
+std::expected<void, KeyEventError> PortalKeyEventPoster::readiness() const {
     switch (state_) {
     case State::ready:
-        break;
+        return {};
     case State::idle:
     case State::starting:
         return std::unexpected(KeyEventError(KeyEventError::Kind::awaitingConsent));
@@ -118,6 +134,12 @@ std::expected<void, KeyEventError> PortalKeyEventPoster::postKey(Key key, int mo
     case State::closed:
         return std::unexpected(KeyEventError(KeyEventError::Kind::sessionClosed));
     }
+    return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
+}
+
+std::expected<void, KeyEventError> PortalKeyEventPoster::postKey(Key key, int modifiers, bool down) {
+    if (auto ready = readiness(); !ready)
+        return ready;
     QList<int> codes;
     if (modifiers & control)
         codes.append(leftControlCode);
@@ -133,4 +155,17 @@ std::expected<void, KeyEventError> PortalKeyEventPoster::postKey(Key key, int mo
 
 void PortalKeyEventPoster::sendKeycode(int code, bool down) {
     proxy_->NotifyKeyboardKeycode(sessionPath_, {}, code, down ? 1u : 0u);
+}
+
+std::expected<void, KeyEventError> PortalKeyEventPoster::typeText(const QString& text) {
+    if (auto ready = readiness(); !ready)
+        return ready;
+    for (const char32_t character : text.toUcs4()) {
+        const std::optional<uint32_t> keysym = TypedCharacters::keysym(character);
+        if (!keysym)
+            continue;
+        for (const uint state : {1u, 0u})
+            proxy_->NotifyKeyboardKeysym(sessionPath_, {}, int(*keysym), state);
+    }
+    return {};
 }

@@ -28,12 +28,19 @@ public:
     std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) override;
     // The session's keyboard is a device of its own: the user's held keys are not on it.
     void releaseHeldModifiers() override {}
+    // Each character as its key symbol, pressed and released; the desktop finds the key that makes it.
+    std::expected<void, KeyEventError> typeText(const QString& text) override;
     void prepare() override;
+    bool asksConsent() const override { return true; }
+    void requestConsent(std::function<void(std::expected<void, KeyEventError>)> done) override;
 
 private:
     enum class State { idle, starting, ready, refused, closed };
 
+    std::expected<void, KeyEventError> readiness() const;
     void fail(State state);
+    // Tells those waiting for the desktop's answer.
+    void answerWaiting();
     void selectDevices();
     void start();
     void sendKeycode(int code, bool down);
@@ -45,4 +52,5 @@ private:
     PortalSessionProxy* session_ = nullptr;
     QDBusObjectPath sessionPath_;
     State state_ = State::idle;
+    QList<std::function<void(std::expected<void, KeyEventError>)>> waiting_;
 };

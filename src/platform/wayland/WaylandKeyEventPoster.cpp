@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandKeyEventPoster.h"
 
+#include "platform/wayland/TypedCharacters.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <optional>
 
 namespace {
 
@@ -41,19 +41,6 @@ int indexFor(KeyEventPoster::Key key) {
         return insertKey;
     }
     return -1;
-}
-
-// The key symbol that types a character: the Unicode form covers every printable one; line breaks and
-// tabs are keys of their own; other control characters are not typed.
-std::optional<QString> keysymFor(char32_t character) {
-    if (character == U'\n')
-        return QStringLiteral("Return");
-    if (character == U'\t')
-        return QStringLiteral("Tab");
-    if (character < 0x20 || (character >= 0x7f && character < 0xa0) ||
-        (character >= 0xd800 && character < 0xe000) || character > 0x10ffff)
-        return std::nullopt;
-    return QStringLiteral("U%1").arg(uint(character), 4, 16, QLatin1Char('0'));
 }
 
 uint32_t milliseconds() {
@@ -186,14 +173,15 @@ std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString
         return connection_->roundtrip() && !connection_->hasFailed();
     };
     for (const char32_t character : text.toUcs4()) {
-        const std::optional<QString> keysym = keysymFor(character);
+        const std::optional<uint32_t> keysym = TypedCharacters::keysym(character);
         if (!keysym)
             continue;
-        qsizetype index = keysyms.indexOf(*keysym);
+        const QString name = TypedCharacters::keysymName(*keysym);
+        qsizetype index = keysyms.indexOf(name);
         if (index < 0) {
             if (keysyms.size() == largestKeymap && !typeKeys())
                 return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
-            keysyms.append(*keysym);
+            keysyms.append(name);
             index = keysyms.size() - 1;
         }
         keys.append(int(index));
