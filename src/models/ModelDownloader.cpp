@@ -11,6 +11,7 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/FreedMemory.h"
 #include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,6 +36,8 @@ DomainError downloaderError(int code, const QString& message) {
 void post(QLatin1String name, const QVariantMap& userInfo) {
     NotificationCenter::shared().post(name, nullptr, userInfo);
 }
+
+constexpr int freedMemoryDelayMs = 2000;
 
 } // namespace
 
@@ -87,6 +91,21 @@ void ModelDownloader::forget(const QString& modelId) {
     if (auto task = downloadTasks_.take(modelId); task.download)
         task.download->deleteLater();
     setActive(modelId, false);
+    releaseNetworkWhenIdle();
+}
+
+// The network stack (its thread, connection cache and TLS state) stays only while a download runs; a new
+// user's first download would otherwise hold it for the program's whole life.
+void ModelDownloader::releaseNetworkWhenIdle() {
+    if (!network_ || !downloadTasks_.isEmpty())
+        return;
+    // Deleted after the downloads deleted just before it, whose replies it owns (and with the downloader if
+    // no event loop runs again). Its worker threads end and free their part a little after it.
+    QNetworkAccessManager* network = network_.release();
+    network->setParent(this);
+    connect(network, &QObject::destroyed, QCoreApplication::instance(),
+            [] { QTimer::singleShot(freedMemoryDelayMs, QCoreApplication::instance(), returnFreedMemory); });
+    network->deleteLater();
 }
 
 QString ModelDownloader::modelIdFor(const FileDownload* download) const {
@@ -279,6 +298,7 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
         task.download->deleteLater();
     }
     setActive(modelId, false);
+    releaseNetworkWhenIdle();
     setState(modelId, DownloadState::of(DownloadState::Kind::idle));
     post(Notifications::modelDownloadCancelled, {{NotificationKeys::modelId, modelId}});
 }

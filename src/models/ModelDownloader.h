@@ -62,6 +62,7 @@ private:
     void setState(const QString& modelId, DownloadState state);
     void setActive(const QString& modelId, bool active);
     void forget(const QString& modelId);
+    void releaseNetworkWhenIdle();
     QString modelIdFor(const FileDownload* download) const;
     std::optional<WhisperModel> listedModel(const QString& modelId) const;
     QString destinationOf(const WhisperModel& model) const;
