@@ -14,8 +14,9 @@ double contrast(const class QColor& a, const class QColor& b);
 
 // One line per text that falls short: where it is, what it says, and why. Text of 18 pt and more (14 pt
 // bold), and the marks of check boxes, need 3:1; any other text 4.5:1. A text is clipped when it needs more
-// room than its widget's contents rect gives it and does not end in "…". Disabled controls are left out.
-// Only the widgets inside within are read when it is given (a sheet over a dimmed screen).
+// room than its widget's contents rect gives it and does not end in "…"; no two texts may be painted over
+// each other. Disabled controls are left out. Only the widgets inside within are read when it is given (a
+// sheet over a dimmed screen).
 QStringList problems(QWidget* window, QWidget* within = nullptr);
 
 // One line per place where the user's text is not shown exactly as typed: a widget whose accessible name or
