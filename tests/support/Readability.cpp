@@ -1,5 +1,8 @@
 #include "support/Readability.h"
 
+#include "platform/UserDefaults.h"
+#include "ui/Theme.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
@@ -201,6 +204,12 @@ TextPlace placeOf(QWidget* widget, const QString& text) {
 } // namespace
 
 namespace Readability {
+
+void chooseScheme(ColorScheme scheme) {
+    UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
+                                    scheme == ColorScheme::dark);
+    Theme::applyToApplication(scheme);
+}
 
 QStringList plainTextProblems(QWidget* window, const QString& userText, QWidget* within) {
     QStringList found;

@@ -2,12 +2,17 @@
 // Reads a window as a person would: every visible text against the background painted under it, and
 // whether the text fits the widget that shows it.
 
+#include "ui/Theme.h"
+
 #include <QString>
 #include <QStringList>
 
 class QWidget;
 
 namespace Readability {
+
+// The user's theme choice, stored and applied to every window as the sidebar's theme button does it.
+void chooseScheme(ColorScheme scheme);
 
 // The relative-luminance contrast of two opaque colours, 1 to 21.
 double contrast(const class QColor& a, const class QColor& b);
