@@ -36,7 +36,7 @@ test-unit:
 	cd $(TEST_DIR) && ctest -LE e2e -j $(JOBS) --output-on-failure --timeout 300
 
 test-e2e:
-	scripts/desktop-session sh -c 'cd $(TEST_DIR) && ctest -L e2e --output-on-failure --timeout 300'
+	scripts/e2e-tests $(TEST_DIR) $(JOBS)
 
 bench: build
 	cmake --build $(RELEASE_DIR) --target corvellan_benchmarks -j $(JOBS)
