@@ -355,8 +355,7 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     // Header.
     auto* titleRow = new QHBoxLayout;
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("arrow.up.circle"), QSize(22, 22),
-                                    named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+    Theme::followSymbol(symbol, QStringLiteral("arrow.up.circle"), QSize(22, 22), NamedColor::AppAccentColor);
     auto* title = new QLabel(QStringLiteral("Upload & Transcribe"), this);
     title->setFont(Theme::systemFont(22, QFont::Bold));
     titleRow->addWidget(symbol);
