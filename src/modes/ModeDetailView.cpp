@@ -135,7 +135,7 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     result->addSpacing(12);
     copy_ =
         symbolButton(QStringLiteral("doc.on.doc"), QStringLiteral("Copy Output"), Qt::transparent, result_);
-    Theme::followIcon(copy_, QStringLiteral("doc.on.doc"), NamedColor::AppAccentColor);
+    Theme::follow(copy_, [this] { showCopyState(); });
     result->addWidget(copy_);
     result_->hide();
     test->addWidget(result_);
@@ -157,9 +157,8 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
     copyFeedback_.setSingleShot(true);
     copyFeedback_.setInterval(copyFeedbackMs);
     connect(&copyFeedback_, &QTimer::timeout, this, [this] {
-        copy_->setText(QStringLiteral("Copy Output"));
-        copy_->setIcon(
-            Icons::icon(QStringLiteral("doc.on.doc"), Theme::color(NamedColor::AppAccentColor, this)));
+        copied_ = false;
+        showCopyState();
     });
 
     connect(name_, &AppTextField::textChanged, this, [this](const QString& text) {
@@ -401,10 +400,17 @@ void ModeDetailView::runTest() {
 void ModeDetailView::copyTestOutput() {
     services_.pasteboard.clear();
     services_.pasteboard.setText(output_->text());
-    copy_->setText(QStringLiteral("Copied!"));
-    copy_->setIcon(
-        Icons::icon(QStringLiteral("checkmark.circle.fill"), Theme::color(NamedColor::AppAccentColor, this)));
+    copied_ = true;
+    showCopyState();
     // A second press keeps the first one's take-down.
     if (!copyFeedback_.isActive())
         copyFeedback_.start();
+}
+
+void ModeDetailView::showCopyState() {
+    // Also on a scheme switch, so the icon takes the new accent whichever of the two it shows.
+    copy_->setText(copied_ ? QStringLiteral("Copied!") : QStringLiteral("Copy Output"));
+    copy_->setIcon(
+        Icons::icon(copied_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc"),
+                    Theme::color(NamedColor::AppAccentColor, copy_)));
 }

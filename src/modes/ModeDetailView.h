@@ -81,6 +81,7 @@ Q_SIGNALS:
     void deleteRequested();
 
 private:
+    void showCopyState();
     std::optional<Mode> current() const;
     void write(const Mode& mode);
     void edit(const std::function<void(Mode&)>& change);
@@ -109,6 +110,7 @@ private:
     QPushButton* delete_;
     QMessageBox* alert_;
     QTimer copyFeedback_;
+    bool copied_ = false; // "Copied!" shows until copyFeedback_ ends
     bool isLoading_ = false;
     bool syncing_ = false;
 };

@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -199,7 +202,13 @@ TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
     for (const QString& search : {QString(), QString("even"), QString("Task 3")}) {
         SCOPED_TRACE(search.toStdString());
         view->setSearchText(search);
-        QCoreApplication::processEvents();
+        // The rows wrap, so the directory's height follows its width: the scroll area fits it to the rows
+        // shown a turn or two after they were laid out in its old height.
+        const auto laidOut = [&] {
+            const QList<ReferenceRow*> rows = view->visibleNoteRows() + view->visibleTaskRows();
+            return std::ranges::all_of(rows, [](ReferenceRow* row) { return row->height() > 0; });
+        };
+        static_cast<void>(QTest::qWaitFor(laidOut, 5000));
         QList<ReferenceRow*> rows = view->visibleNoteRows() + view->visibleTaskRows();
         ASSERT_FALSE(rows.isEmpty());
         // Each shown row is on screen with room of its own, below the one before it in its box.

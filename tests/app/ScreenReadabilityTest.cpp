@@ -243,12 +243,7 @@ struct ScreenReadability : ::testing::Test {
     }
 };
 
-// The user's theme choice, stored and applied as the sidebar's theme button does it.
-void chooseScheme(ColorScheme scheme) {
-    UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
-                                    scheme == ColorScheme::dark);
-    Theme::applyToApplication(scheme);
-}
+using Readability::chooseScheme;
 
 // What the sidebar's theme button does.
 void switchTo(ContentView& content, ColorScheme scheme) {

@@ -8,17 +8,20 @@
 #include "modes/ModesView.h"
 #include "modes/ModesViewModel.h"
 #include "modes/UnifiedSearchView.h"
+#include "platform/Icons.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderVerification.h"
 #include "storage/DatabaseManager.h"
 #include "support/FakeFrontmostApplication.h"
+#include "support/Readability.h"
 #include "support/SqlProbe.h"
 #include "support/TestServices.h"
 #include "ui/AccentSwitchToggle.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
+#include "ui/Theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -256,7 +259,21 @@ TEST_F(ModesScreen, TheTestRunShowsItsStates) {
     editor.copyButton()->click();
     EXPECT_EQ(Pasteboard::shared().text(), "Hi there.");
     EXPECT_EQ(editor.copyButton()->text(), "Copied!");
+    // Its icon, the feedback's and the one after it, in the accent of a scheme switched to meanwhile.
+    const ColorScheme before = Theme::schemeOf(editor.copyButton());
+    const ColorScheme other = before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, other);
+    ASSERT_NE(accent, Theme::color(NamedColor::AppAccentColor, before));
+    const auto shows = [&](const QString& symbol) {
+        return editor.copyButton()->icon().pixmap(16, 16).toImage() ==
+               Icons::icon(symbol, accent).pixmap(16, 16).toImage();
+    };
+    Readability::chooseScheme(other);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows("checkmark.circle.fill"));
     QTRY_COMPARE_WITH_TIMEOUT(editor.copyButton()->text(), QString("Copy Output"), 3000);
+    EXPECT_TRUE(shows("doc.on.doc"));
+    Readability::chooseScheme(before);
 
     editor.runButton()->click();
     EXPECT_FALSE(editor.resultBlock()->isVisibleTo(&view()));

@@ -1,5 +1,8 @@
 #include "support/Readability.h"
 
+#include "platform/UserDefaults.h"
+#include "ui/Theme.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
@@ -202,6 +205,12 @@ TextPlace placeOf(QWidget* widget, const QString& text) {
 
 namespace Readability {
 
+void chooseScheme(ColorScheme scheme) {
+    UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
+                                    scheme == ColorScheme::dark);
+    Theme::applyToApplication(scheme);
+}
+
 QStringList plainTextProblems(QWidget* window, const QString& userText, QWidget* within) {
     QStringList found;
     QWidget* root = within ? within : window;
@@ -281,6 +290,12 @@ QStringList problems(QWidget* window, QWidget* within) {
     };
 
     QStringList found;
+    struct Placed {
+        QWidget* widget;
+        QRect painted; // in the window
+        QString where;
+    };
+    QList<Placed> texts;
     QWidget* root = within ? within : window;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -289,7 +304,11 @@ QStringList problems(QWidget* window, QWidget* within) {
             continue;
         if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull())
             continue;
-        const QString text = shownText(widget).trimmed();
+        QString painted = shownText(widget);
+        const QString text = painted.trimmed();
+        // Measured as painted: spaces at the end take no visible room, a line break there takes a line.
+        while (painted.endsWith(' '))
+            painted.chop(1);
         const QString where = describe(widget, window) + " \"" + text.left(60) + "\"";
 
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
@@ -306,12 +325,18 @@ QStringList problems(QWidget* window, QWidget* within) {
         }
         if (text.isEmpty())
             continue;
-        const TextPlace place = placeOf(widget, text);
+        const TextPlace place = placeOf(widget, painted);
         if (!place.fits)
             found << QStringLiteral("%1: clipped in %2x%3")
                          .arg(where)
                          .arg(place.area.width())
                          .arg(place.area.height());
+        // Painted no further than the widget and every widget around it.
+        QRect reach = place.area.translated(widget->mapTo(window, QPoint(0, 0)));
+        for (QWidget* around = widget->parentWidget(); around && around != window;
+             around = around->parentWidget())
+            reach &= QRect(around->mapTo(window, QPoint(0, 0)), around->size());
+        texts.append({widget, reach, where});
         // A text that a scrolling area shows only in part has no colour to judge in the part left over.
         if ((widget->visibleRegion().boundingRect() & place.area) != place.area)
             continue;
@@ -327,6 +352,18 @@ QStringList problems(QWidget* window, QWidget* within) {
                          .arg(where)
                          .arg(shown, 0, 'f', 1)
                          .arg(ink.name(), background.name());
+    }
+    // Two texts drawn over each other (widgets placed by hand, or a layout given less than it needs).
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const Placed& a = texts[i];
+            const Placed& b = texts[j];
+            const QRect shared = a.painted & b.painted;
+            if (shared.width() < 2 || shared.height() < 2 || a.widget->isAncestorOf(b.widget) ||
+                b.widget->isAncestorOf(a.widget))
+                continue;
+            found << QStringLiteral("%1: drawn over %2").arg(a.where, b.where);
+        }
     }
     return found;
 }

@@ -2,6 +2,8 @@
 // Reads a window as a person would: every visible text against the background painted under it, and
 // whether the text fits the widget that shows it.
 
+#include "ui/Theme.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,13 +11,17 @@ class QWidget;
 
 namespace Readability {
 
+// The user's theme choice, stored and applied to every window as the sidebar's theme button does it.
+void chooseScheme(ColorScheme scheme);
+
 // The relative-luminance contrast of two opaque colours, 1 to 21.
 double contrast(const class QColor& a, const class QColor& b);
 
 // One line per text that falls short: where it is, what it says, and why. Text of 18 pt and more (14 pt
 // bold), and the marks of check boxes, need 3:1; any other text 4.5:1. A text is clipped when it needs more
-// room than its widget's contents rect gives it and does not end in "…". Disabled controls are left out.
-// Only the widgets inside within are read when it is given (a sheet over a dimmed screen).
+// room than its widget's contents rect gives it and does not end in "…"; no two texts may be painted over
+// each other. Disabled controls are left out. Only the widgets inside within are read when it is given (a
+// sheet over a dimmed screen).
 QStringList problems(QWidget* window, QWidget* within = nullptr);
 
 // One line per place where the user's text is not shown exactly as typed: a widget whose accessible name or

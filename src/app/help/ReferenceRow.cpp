@@ -28,9 +28,12 @@ public:
     DescriptionLabel(const QString& text, QWidget* parent) : QLabel(parent), fullText_(text) {
         setTextFormat(Qt::PlainText);
         setFont(Theme::systemFont(12));
+        // Before the word wrap, which adds height-for-width to the policy: a policy set after it would drop
+        // that, and the row would keep a guessed height that cuts a long text.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setWordWrap(text.size() > shortDescription);
         setText(text);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setTextInteractionFlags(Qt::NoTextInteraction);
     }
 

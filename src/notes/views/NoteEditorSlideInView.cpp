@@ -3,7 +3,6 @@
 #include "core/WhenReady.h"
 #include "notes/views/NoteCardViews.h"
 #include "platform/Clock.h"
-#include "platform/Icons.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "tags/TagsManager.h"
@@ -73,8 +72,7 @@ QWidget* NoteEditorSlideInView::makeHeader() {
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(8);
     auto* symbol = new QLabel(box);
-    symbol->setPixmap(
-        Icons::pixmap("square.and.pencil", QSize(22, 22), Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(symbol, "square.and.pencil", QSize(22, 22), NamedColor::AppAccentColor);
     title_ = new QLabel(isNew_ ? tr("Create Note") : tr("Edit Note"), box);
     title_->setFont(Theme::systemFont(22, QFont::Bold));
     Theme::followTextColor(title_, NamedColor::AppTextPrimary);
@@ -189,8 +187,7 @@ QWidget* NoteEditorSlideInView::makeActionBar() {
     stack->setContentsMargins(8, 2, 8, 2);
     stack->setSpacing(4);
     auto* sparkles = new QLabel(field);
-    sparkles->setPixmap(
-        Icons::pixmap("sparkles", QSize(18, 18), Theme::color(NamedColor::AppAccentColor, this)));
+    Theme::followSymbol(sparkles, "sparkles", QSize(18, 18), NamedColor::AppAccentColor);
     stack->addWidget(sparkles);
     command_ = new AppTextField(QString(), QString(), field);
     command_->setMinimumWidth(180);
