@@ -254,7 +254,8 @@ QWidget* ListScreenHeader::makeSearchField(const QString& placeholder) {
     search_->setPlaceholderText(placeholder);
     search_->setAccessibleName(placeholder);
     search_->setFrame(false);
-    search_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize, QFont::Light));
+    // Regular weight: a light one paints the typed text too thin to read on the light scheme's field.
+    search_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize));
     Theme::followStyleSheet(search_, [this] {
         return QStringLiteral("QLineEdit { background: transparent; color: %1; }")
             .arg(Theme::color(NamedColor::AppTextPrimary, search_).name(QColor::HexArgb));
