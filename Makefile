@@ -32,8 +32,9 @@ test: bootstrap $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	$(MAKE) --no-print-directory test-unit test-e2e
 
+# One test more than jobs: some tests wait on timers or child programs, and the spare keeps every core busy.
 test-unit:
-	cd $(TEST_DIR) && ctest -LE e2e -j $(JOBS) --output-on-failure --timeout 300
+	cd $(TEST_DIR) && ctest -LE e2e -j $$(($(JOBS) + 1)) --output-on-failure --timeout 300
 
 test-e2e:
 	scripts/e2e-tests $(TEST_DIR) $(JOBS)
