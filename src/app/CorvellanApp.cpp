@@ -10,7 +10,6 @@
 #include "app/UpdateManager.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/PermissionService.h"
-#include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelDownloader.h"
@@ -198,8 +197,6 @@ void CorvellanApp::handleContentAppear() {
     OnboardingManager::shared().refreshOnboardingState();
     DemoDataManager().createDemoDataIfNeeded();
     DeviceUsageReporter::shared().ping();
-    // Brings the account session up; the token itself is not needed here.
-    AuthService::shared().getAuthToken();
     if (isCoordinatorReady_)
         LocalTranscriptionInitializer::shared().initialize();
 }
