@@ -7,7 +7,6 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
-#include "platform/FreedMemory.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
 #include "platform/ProcessExit.h"
@@ -128,6 +127,5 @@ int run(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    keepReturningFreedMemory();
     endProcess(run(argc, argv));
 }

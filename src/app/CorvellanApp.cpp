@@ -20,6 +20,7 @@
 #include "onboarding/WelcomeView.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/DisplaySession.h"
+#include "platform/FreedMemory.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyCombination.h"
 #include "platform/KeyEventPoster.h"
@@ -187,7 +188,12 @@ void CorvellanApp::fadeTo(QWidget* page) {
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    connect(fade, &QPropertyAnimation::finished, page, [page] {
+        page->setGraphicsEffect(nullptr);
+        // The fade's pictures and the building of the page, some megabytes, are freed by now; the allocator
+        // would keep them resident for the program's life in one start of two.
+        returnFreedMemory();
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
