@@ -16,10 +16,10 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/corvellan-bench.XXXXXX")
 trap 'kill "$pid" "$tray" 2>/dev/null || true; rm -rf "$home"' EXIT
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache"
 if [ "${RETURNING_USER:-0}" = 1 ]; then
-  mkdir -p "$home/.config/corvellan" "$home/.corvellan/models/qwen3-asr-int8"
+  mkdir -p "$home/.config/corvellan" "$home/.corvellan/models"
   printf '[General]\nHasCompletedOnboarding=true\nhasSeenOnboardingTutorial=true\n' \
     >"$home/.config/corvellan/corvellan.conf"
-  : >"$home/.corvellan/models/qwen3-asr-int8/model.safetensors"
+  : >"$home/.corvellan/models/ggml-tiny.en.bin"
 fi
 
 trayer --edge top --align right --widthtype request --height 24 --expand false --SetDockType true &

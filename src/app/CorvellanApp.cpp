@@ -10,7 +10,6 @@
 #include "app/UpdateManager.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/PermissionService.h"
-#include "cloud/AuthService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelDownloader.h"
@@ -21,6 +20,7 @@
 #include "onboarding/WelcomeView.h"
 #include "platform/AudioDeviceList.h"
 #include "platform/DisplaySession.h"
+#include "platform/FreedMemory.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyCombination.h"
 #include "platform/KeyEventPoster.h"
@@ -188,7 +188,12 @@ void CorvellanApp::fadeTo(QWidget* page) {
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+    connect(fade, &QPropertyAnimation::finished, page, [page] {
+        page->setGraphicsEffect(nullptr);
+        // The fade's pictures and the building of the page, some megabytes, are freed by now; the allocator
+        // would keep them resident for the program's life in one start of two.
+        returnFreedMemory();
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -198,8 +203,6 @@ void CorvellanApp::handleContentAppear() {
     OnboardingManager::shared().refreshOnboardingState();
     DemoDataManager().createDemoDataIfNeeded();
     DeviceUsageReporter::shared().ping();
-    // Brings the account session up; the token itself is not needed here.
-    AuthService::shared().getAuthToken();
     if (isCoordinatorReady_)
         LocalTranscriptionInitializer::shared().initialize();
 }

@@ -24,20 +24,6 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
                          QObject* parent)
     : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), center_(center), clock_(clock),
       isLocalModeEnabled_(std::move(isLocalModeEnabled)) {
-    // Queued, so that whoever made the object can connect to it before the session starts.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            whenReady(this, getAuthToken(), [this](const std::optional<QString>& token) {
-                setLoggedIn(token.has_value());
-                if (isLoggedIn_) {
-                    fetchUserProfile();
-                    startProfileRefresh();
-                }
-                Q_EMIT started();
-            });
-        },
-        Qt::QueuedConnection);
     center_.addObserver(Notifications::userDidLogin, this,
                         [this](const Notification&) { startProfileRefresh(); });
 }
@@ -77,10 +63,29 @@ std::optional<QString> AuthService::lookUpToken(KeychainManager& keychain) {
 QFuture<std::optional<QString>> AuthService::getAuthToken() {
     QFuture<std::optional<QString>> lookup =
         keychain_.run([this](KeychainManager& keychain) { return lookUpToken(keychain); });
-    QMutexLocker lock(&lookupsMutex_);
-    lookups_.removeIf([](const QFuture<std::optional<QString>>& done) { return done.isFinished(); });
-    lookups_.append(lookup);
+    {
+        QMutexLocker lock(&lookupsMutex_);
+        lookups_.removeIf([](const QFuture<std::optional<QString>>& done) { return done.isFinished(); });
+        lookups_.append(lookup);
+    }
+    // The first lookup also tells the session whether someone is signed in.
+    if (!sessionRead_) {
+        sessionRead_ = true;
+        whenReady(this, lookup, [this](const std::optional<QString>& token) {
+            setLoggedIn(token.has_value());
+            if (isLoggedIn_) {
+                fetchUserProfile();
+                startProfileRefresh();
+            }
+            Q_EMIT started();
+        });
+    }
     return lookup;
+}
+
+void AuthService::start() {
+    if (!sessionRead_)
+        getAuthToken();
 }
 
 void AuthService::logout() {
@@ -156,6 +161,11 @@ QFuture<void> AuthService::refreshProfile() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
+    // Before the session is read nobody is known to be signed in: the keyring is left alone.
+    if (!sessionRead_) {
+        promise->finish();
+        return future;
+    }
     whenReady(this, getAuthToken(), [this, promise](const std::optional<QString>& token) {
         if (!token || isLocalModeEnabled_()) {
             promise->finish();

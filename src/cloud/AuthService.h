@@ -22,8 +22,10 @@ class UserDefaults;
 
 // The session with the maker's account server: whether an account token is stored, the profile, a
 // loading flag and the last error. The token lives in the keyring (tokens of older versions are moved
-// there from the user defaults); the profile is fetched at start and hourly, and a failed fetch signs the
-// user out. Belongs to the main thread; keyring work runs on the vault's own thread.
+// there from the user defaults); the profile is fetched when the session is read and hourly, and a failed
+// fetch signs the user out. The session is read by the first token lookup, not at start: no screen shows
+// the account yet, and reading the keyring loads the Secret Service client and its threads into a program
+// that may idle for days. Belongs to the main thread; keyring work runs on the vault's own thread.
 class AuthService : public QObject {
     Q_OBJECT
 public:
@@ -50,8 +52,11 @@ public:
     const std::optional<QString>& error() const { return error_; }
 
     // The stored token, moving an older user-defaults token into the keyring on the way (the defaults
-    // entries are cleared only once the keyring holds it). Finishes off the GUI thread.
+    // entries are cleared only once the keyring holds it). Finishes off the GUI thread. The first lookup
+    // reads the session.
     QFuture<std::optional<QString>> getAuthToken();
+    // Reads the session unless a lookup already did.
+    void start();
     // Deletes the token everywhere it may be kept, resets the session and posts "UserDidLogout".
     void logout();
     // Starts a profile fetch and returns at once.
@@ -59,14 +64,14 @@ public:
     // Refreshes now and then hourly.
     void startProfileRefresh();
     void refreshIfNeeded();
-    // Fetches the profile for a screen; its failure changes nothing.
+    // Fetches the profile for a screen once the session is read; its failure changes nothing.
     QFuture<void> refreshProfile();
 
     // The window a sign-in page would be shown over: the first window, else an empty one of our own.
     QWindow* presentationAnchor();
 
 Q_SIGNALS:
-    // Lookup at construction ended.
+    // The session's first lookup ended.
     void started();
     void isLoggedInChanged(bool isLoggedIn);
     void userProfileChanged();
@@ -92,7 +97,8 @@ private:
     bool isLoading_ = false;
     std::optional<QString> error_;
     bool fetching_ = false;
-    quint64 session_ = 0; // counts sign-outs
+    bool sessionRead_ = false; // a lookup has been started that sets isLoggedIn_
+    quint64 session_ = 0;      // counts sign-outs
     std::unique_ptr<ClockTimer> refreshTimer_;
     std::unique_ptr<QWindow> anchor_;
     QMutex lookupsMutex_;

@@ -36,6 +36,7 @@ protected:
         auto service = std::make_unique<AuthService>(keychain, defaults, api, NotificationCenter::shared(),
                                                      clock, [this] { return localMode; });
         QSignalSpy started(service.get(), &AuthService::started);
+        service->start();
         EXPECT_TRUE(started.wait(5000));
         return service;
     }
@@ -161,6 +162,29 @@ TEST_F(Account, LocalModeSkipsFetchesUntilItIsSwitchedOff) {
     settle();
     EXPECT_TRUE(loading.isEmpty());
     EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(Account, TheKeyringIsReadOnlyWhenTheAccountIsAskedFor) {
+    store.setItem("authToken", true, "t");
+    int reads = 0;
+    store.setHook([&](Op op, const QString&, bool) { reads += op == Op::read; });
+    auto service = std::make_unique<AuthService>(keychain, defaults, api, NotificationCenter::shared(), clock,
+                                                 [this] { return localMode; });
+    QSignalSpy started(service.get(), &AuthService::started);
+    // A screen's refresh before the session is read has nobody to refresh.
+    waitFor(service->refreshProfile());
+    settle();
+    EXPECT_EQ(reads, 0);
+    EXPECT_FALSE(service->isLoggedIn());
+    EXPECT_TRUE(started.isEmpty());
+
+    // The first lookup, here a fetch's, reads the session too: signed in, the failed fetch signs out.
+    service->fetchUserProfile();
+    ASSERT_TRUE(started.wait(5000));
+    EXPECT_GT(reads, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1 && !service->isLoggedIn(); }, 5000));
+    EXPECT_EQ(service->error(), kFetchFailed);
+    EXPECT_EQ(started.count(), 1);
 }
 
 TEST_F(Account, FetchWithoutATokenOnlySetsTheError) {

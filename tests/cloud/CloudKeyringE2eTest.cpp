@@ -40,6 +40,7 @@ TEST_F(CloudKeyring, AnOlderAccountTokenMovesIntoTheKeyringAndSignOutRemovesIt) 
     AuthService session(keychain, UserDefaults::shared(), api, NotificationCenter::shared(), clock,
                         [] { return true; });
     QSignalSpy started(&session, &AuthService::started);
+    session.start();
     ASSERT_TRUE(started.wait(30000));
     EXPECT_TRUE(session.isLoggedIn());
     EXPECT_FALSE(UserDefaults::shared().contains("token"));
