@@ -129,15 +129,16 @@ void BM_ProcessTextUpToTheRequest(benchmark::State& state) {
     FixedCatalog catalog;
     ModeSelectionCoordinator selection(ModeOverrideStore::shared(), &catalog);
     QSemaphore asked;
-    ModeProcessingService service(selection, UserDefaults::shared(),
-                                  [&asked](const QString&, const QString&) {
-                                      asked.release();
-                                      QPromise<std::expected<QString, ProviderError>> never;
-                                      never.start();
-                                      never.addResult(QString());
-                                      never.finish();
-                                      return never.future();
-                                  });
+    ModeProcessingService service(
+        selection, UserDefaults::shared(),
+        [&asked](const QString&, const QString&, const std::optional<QFuture<void>>&) {
+            asked.release();
+            QPromise<std::expected<QString, ProviderError>> never;
+            never.start();
+            never.addResult(QString());
+            never.finish();
+            return never.future();
+        });
     for (auto _ : state) {
         auto result = service.processText("no trigger here, the last mode's application is in front");
         asked.acquire();

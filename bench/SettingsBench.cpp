@@ -42,6 +42,8 @@ public:
                                 std::function<void(std::optional<FocusedElementText>)> done) override {
         done(std::nullopt);
     }
+    QString browserPageAddress(qint64) override { return {}; }
+    void setBrowserAddressesWanted(bool) override {}
 };
 
 // The data folder with its recordings, made once for the run.

@@ -5,6 +5,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/FilesManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/WordListModels.h"
 #include "tools/WordListViews.h"
@@ -66,9 +67,10 @@ void BM_WalkAndWrite(benchmark::State& state) {
     Project& project = Project::shared();
     QTemporaryDir dbDir;
     DatabaseManager database(dbDir.path());
+    FilesManager files(database);
     for (auto _ : state) {
         const auto rows = ProjectIndex::walk(project.root, rules(project));
-        if (!rows || !ProjectIndex::write(database, *rows))
+        if (!rows || !ProjectIndex::write(files, *rows))
             state.SkipWithError("scan failed");
         state.counters["rows"] = double(rows->size());
     }
@@ -79,9 +81,10 @@ void BM_WriteTransaction(benchmark::State& state) {
     Project& project = Project::shared();
     QTemporaryDir dbDir;
     DatabaseManager database(dbDir.path());
+    FilesManager files(database);
     const auto rows = ProjectIndex::walk(project.root, rules(project));
     for (auto _ : state) {
-        if (!ProjectIndex::write(database, *rows))
+        if (!ProjectIndex::write(files, *rows))
             state.SkipWithError("write failed");
     }
 }
@@ -92,7 +95,8 @@ void BM_GuiThreadDuringScan(benchmark::State& state) {
     Project& project = Project::shared();
     QTemporaryDir dbDir;
     DatabaseManager database(dbDir.path());
-    ProjectIndexer indexer(database);
+    FilesManager files(database);
+    ProjectIndexer indexer(files);
     for (auto _ : state) {
         qint64 longest = 0;
         QElapsedTimer gap;
