@@ -56,7 +56,7 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     auto* titleRow = new QHBoxLayout;
     if (onBack) {
         back_ = new QPushButton(QString(), left);
-        Theme::followIcon(back_, QStringLiteral("arrow.left.circle.fill"), NamedColor::AppAccentColor);
+        Theme::followIcon(back_, QStringLiteral("arrow.left.circle.fill"), NamedColor::AppAccentText);
         back_->setAccessibleName(QStringLiteral("Back"));
         back_->setFlat(true);
         connect(back_, &QPushButton::clicked, this, std::move(onBack));

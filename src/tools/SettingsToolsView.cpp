@@ -120,7 +120,7 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel(this);
-    Theme::followSymbol(symbol, tool_.icon, {24, 24}, NamedColor::AppAccentColor);
+    Theme::followSymbol(symbol, tool_.icon, {24, 24}, NamedColor::AppAccentText);
     symbol->setFixedSize(40, 40);
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol, 0, Qt::AlignTop);
@@ -253,7 +253,7 @@ SettingsToolsView::SettingsToolsView(ToolsEnvironment& environment, QWidget* par
 
     auto* headerRow = new QHBoxLayout;
     auto* symbol = new QLabel(content);
-    Theme::followSymbol(symbol, "hands.and.sparkles", {22, 22}, NamedColor::AppAccentColor);
+    Theme::followSymbol(symbol, "hands.and.sparkles", {22, 22}, NamedColor::AppAccentText);
     headerRow->addWidget(symbol);
     headerRow->addWidget(
         text(tr("Assistants"), Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, content));

@@ -146,7 +146,7 @@ ListScreenHeader::ListScreenHeader(const QString& symbol, const QString& searchP
     selector_->setCursor(Qt::PointingHandCursor);
     selector_->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     selector_->setIconSize(QSize(14, 14));
-    Theme::followIcon(selector_, QStringLiteral("chevron.down"), NamedColor::AppAccentColor);
+    Theme::followIcon(selector_, QStringLiteral("chevron.down"), NamedColor::AppAccentText);
     Theme::followStyleSheet(selector_, [this] {
         return QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }")
             .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb));
@@ -264,7 +264,7 @@ QWidget* ListScreenHeader::makeSearchField(const QString& placeholder) {
     clearSearch_->setIconSize(QSize(14, 14));
     clearSearch_->setCursor(Qt::PointingHandCursor);
     clearSearch_->setAccessibleName(tr("Clear search"));
-    Theme::followIcon(clearSearch_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentColor);
+    Theme::followIcon(clearSearch_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentText);
     clearSearch_->hide();
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { clearSearch_->setVisible(!text.isEmpty()); });

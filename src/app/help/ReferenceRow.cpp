@@ -123,7 +123,7 @@ void ShortcutChip::paintEvent(QPaintEvent* event) {
         painter.fillPath(shape, fill);
         if (icon_) {
             const QPixmap symbol = helpSymbol(
-                *icon_, chipIconSize, Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF());
+                *icon_, chipIconSize, Theme::color(NamedColor::AppAccentText, this), devicePixelRatioF());
             painter.drawPixmap(8, (height() - chipIconSize) / 2, symbol);
         }
     }

@@ -237,7 +237,7 @@ void ModelManagementView::refreshColors() {
     setTextColor(titleLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     setTextColor(descriptionLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     setTextColor(storageLabel_, Theme::color(NamedColor::AppTextSecondary, this));
-    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
+    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentText, this));
 }
 
 void ModelManagementView::changeEvent(QEvent* event) {

@@ -31,7 +31,7 @@ NotesDialog::NotesDialog(const QString& title, const QString& symbol, QSize size
         auto* icon = new QLabel(this);
         const QColor color = symbol == QLatin1String("trash")
                                  ? Palette::shared().dangerRed
-                                 : Theme::color(NamedColor::AppAccentColor, scheme);
+                                 : Theme::color(NamedColor::AppAccentText, scheme);
         icon->setPixmap(Icons::pixmap(symbol, QSize(22, 22), color));
         header()->insertWidget(0, icon);
         header()->insertSpacing(1, 8);

@@ -42,7 +42,7 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     header->setSpacing(8);
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        TagSheetParts::symbol("square.and.pencil", 22, Theme::color(NamedColor::AppAccentColor, scheme)));
+        TagSheetParts::symbol("square.and.pencil", 22, Theme::color(NamedColor::AppAccentText, scheme)));
     auto* heading = new QLabel(isNew ? tr("New Task") : tr("Edit Task"), this);
     heading->setFont(Theme::systemFont(22, QFont::Bold));
     TagSheetParts::setTextColor(heading, primary);
@@ -104,7 +104,7 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     commandRow->setContentsMargins(0, 0, 0, 0);
     auto* sparkles = new QLabel(commandRowWidget);
     sparkles->setPixmap(
-        TagSheetParts::symbol("sparkles", 18, Theme::color(NamedColor::AppAccentColor, scheme)));
+        TagSheetParts::symbol("sparkles", 18, Theme::color(NamedColor::AppAccentText, scheme)));
     command_ = new QLineEdit(commandRowWidget);
     command_->setAccessibleName(tr("AI Command"));
     commandRow->addWidget(sparkles);

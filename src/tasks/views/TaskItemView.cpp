@@ -146,7 +146,7 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     delete_ = TagSheetParts::symbolButton("trash", 17, NamedColor::AppTextPrimary, tr("Delete task"), this);
     Theme::follow(status_, [this, fullListIndex] {
         status_->setIcon(
-            QIcon(statusCircle(task_, fullListIndex, Theme::color(NamedColor::AppAccentColor, status_))));
+            QIcon(statusCircle(task_, fullListIndex, Theme::color(NamedColor::AppAccentText, status_))));
     });
     for (QToolButton* button : {copy_, bookmark_, delete_}) {
         button->setFixedSize(32, 32);

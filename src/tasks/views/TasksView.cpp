@@ -151,7 +151,7 @@ void TasksView::buildHeader(QVBoxLayout* layout) {
 
     bookmarks_ = new QToolButton(this);
     bookmarks_->setAutoRaise(true);
-    copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this),
+    copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentText, this),
                                            tr("Copy all displayed tasks"), this);
     header_->addTrailing(bookmarks_);
     header_->addTrailing(copyAll_);
