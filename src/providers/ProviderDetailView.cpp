@@ -33,18 +33,21 @@ QColor withAlpha(QColor color, qreal alpha) {
 
 ProviderCard* formCard(QWidget* parent) {
     auto* card = new ProviderCard(12, parent);
-    card->setColors(Theme::color(NamedColor::AppCardBackground, parent),
-                    Theme::color(NamedColor::AppThemeBorder, parent));
+    Theme::follow(card, [card] {
+        card->setColors(Theme::color(NamedColor::AppCardBackground, card),
+                        Theme::color(NamedColor::AppThemeBorder, card));
+    });
     return card;
 }
 
 void styleField(QLineEdit* field) {
     field->setFrame(false);
     field->setTextMargins(10, 10, 20, 10);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; border: 1px solid rgba(128,128,128,0.2); "
-                       "border-radius: 8px; }")
-            .arg(Theme::color(NamedColor::AppFormBackground, field).name(QColor::HexArgb)));
+    Theme::followStyleSheet(field, [field] {
+        return QStringLiteral("QLineEdit { background: %1; border: 1px solid rgba(128,128,128,0.2); "
+                              "border-radius: 8px; }")
+            .arg(Theme::color(NamedColor::AppFormBackground, field).name(QColor::HexArgb));
+    });
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -385,7 +388,7 @@ void ProviderDetailView::refresh() {
     }
     statusIcon_->setVisible(!icon.isEmpty());
     if (!icon.isEmpty())
-        statusIcon_->setPixmap(Icons::pixmap(icon, QSize(16, 16), color));
+        statusIcon_->setPixmap(Icons::pixmap(icon, QSize(16, 16), color, statusIcon_->devicePixelRatioF()));
     statusTitle_->setText(titleText);
     statusTitle_->setAccessibleName(titleText);
     statusTitle_->setFont(font);

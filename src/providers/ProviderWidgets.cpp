@@ -25,6 +25,13 @@ protected:
     }
 };
 
+QLabel* symbolBox(int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size + 4, size + 4);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 } // namespace
 
 QWidget* scrollBody(QWidget* page) {
@@ -56,10 +63,8 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 }
 
 QLabel* symbol(const QString& name, int size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(Icons::pixmap(name, QSize(size, size), color));
-    label->setFixedSize(size + 4, size + 4);
-    label->setAlignment(Qt::AlignCenter);
+    QLabel* label = symbolBox(size, parent);
+    label->setPixmap(Icons::pixmap(name, QSize(size, size), color, label->devicePixelRatioF()));
     return label;
 }
 
@@ -70,7 +75,7 @@ QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget*
 }
 
 QLabel* symbol(const QString& name, int size, NamedColor color, QWidget* parent) {
-    QLabel* made = symbol(name, size, Theme::color(color, parent), parent);
+    QLabel* made = symbolBox(size, parent);
     Theme::followSymbol(made, name, QSize(size, size), color);
     return made;
 }

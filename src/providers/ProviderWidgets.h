@@ -13,6 +13,7 @@ namespace ProviderWidgets {
 
 // A wrapping label in a font and colour, named for assistive technologies by its text.
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// A symbol in a colour that is the same in both schemes (a status green or red).
 QLabel* symbol(const QString& name, int size, const QColor& color, QWidget* parent);
 // The same in a named colour, redrawn when the scheme changes.
 QLabel* label(const QString& text, const QFont& font, NamedColor color, QWidget* parent);

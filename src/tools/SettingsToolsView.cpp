@@ -9,6 +9,7 @@
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsStore.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -248,17 +249,9 @@ SettingsToolsView::SettingsToolsView(ToolsEnvironment& environment, QWidget* par
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(16, PageTitle::top, 16, 16);
     column->setSpacing(12);
-
-    auto* headerRow = new QHBoxLayout;
-    auto* symbol = new QLabel(content);
-    Theme::followSymbol(symbol, "hands.and.sparkles", {22, 22}, NamedColor::AppAccentText);
-    headerRow->addWidget(symbol);
-    headerRow->addWidget(
-        text(tr("Assistants"), Theme::systemFont(22, QFont::Bold), NamedColor::AppTextPrimary, content));
-    headerRow->addStretch();
-    column->addLayout(headerRow);
+    column->addWidget(new PageTitle(QStringLiteral("hands.and.sparkles"), tr("Assistants"), content));
     column->addWidget(
         text(tr("Smart tools that respond to your voice. Say the command during dictation to trigger "
                 "instant research, editing, or assistance."),

@@ -19,20 +19,22 @@
 
 namespace {
 
-// A rounded fill in a named colour of the scheme it is drawn in, optionally outlined in another.
+// The widget's rect rounded, filled in a named colour of the scheme it is drawn in, optionally outlined.
+void paintRoundedPanel(QWidget* widget, NamedColor fill, std::optional<NamedColor> border) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(border ? QPen(Theme::color(*border, widget), 1) : QPen(Qt::NoPen));
+    painter.setBrush(Theme::color(fill, widget));
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
 class RoundedPanel : public QWidget {
 public:
     RoundedPanel(NamedColor fill, std::optional<NamedColor> border, QWidget* parent)
         : QWidget(parent), fill_(fill), border_(border) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(border_ ? QPen(Theme::color(*border_, this), 1) : QPen(Qt::NoPen));
-        painter.setBrush(Theme::color(fill_, this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
+    void paintEvent(QPaintEvent*) override { paintRoundedPanel(this, fill_, border_); }
 
 private:
     NamedColor fill_;
@@ -178,7 +180,10 @@ ListScreenHeader::ListScreenHeader(const QString& symbol, const QString& searchP
     row->addStretch(1);
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(12);
-    trailing_->addWidget(makeSearchField(searchPlaceholder));
+    auto* search = new SearchField(searchPlaceholder, 200, this);
+    search_ = search->lineEdit();
+    connect(search, &SearchField::edited, this, &ListScreenHeader::searchEdited);
+    trailing_->addWidget(search);
     row->addLayout(trailing_);
     column->addWidget(filters);
 }
@@ -241,40 +246,44 @@ void ListScreenHeader::addTrailing(QWidget* widget) {
     trailing_->insertWidget(trailing_->count() - 1, widget);
 }
 
-QWidget* ListScreenHeader::makeSearchField(const QString& placeholder) {
-    auto* box = new RoundedPanel(NamedColor::AppFormBackground, NamedColor::AppThemeBorder, this);
-    box->setFixedSize(200, 30);
-    auto* row = new QHBoxLayout(box);
+SearchField::SearchField(const QString& placeholder, int width, QWidget* parent) : QWidget(parent) {
+    setFixedSize(width, 30);
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 8, 0);
     row->setSpacing(6);
-    auto* glass = new QLabel(box);
+    auto* glass = new QLabel(this);
     Theme::followSymbol(glass, QStringLiteral("magnifyingglass"), QSize(12, 12),
                         NamedColor::AppTextSecondary);
-    search_ = new QLineEdit(box);
-    search_->setPlaceholderText(placeholder);
-    search_->setAccessibleName(placeholder);
-    search_->setFrame(false);
-    search_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize, QFont::Light));
-    Theme::followStyleSheet(search_, [this] {
+    edit_ = new QLineEdit(this);
+    edit_->setPlaceholderText(placeholder);
+    edit_->setAccessibleName(placeholder);
+    edit_->setFrame(false);
+    // Regular weight: a light one paints the typed text too thin to read on the light scheme's field.
+    edit_->setFont(Theme::systemFont(Fonts::shared().bodyFontSize));
+    Theme::followStyleSheet(edit_, [this] {
         return QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-            .arg(Theme::color(NamedColor::AppTextPrimary, search_).name(QColor::HexArgb));
+            .arg(Theme::color(NamedColor::AppTextPrimary, edit_).name(QColor::HexArgb));
     });
-    clearSearch_ = new QToolButton(box);
-    clearSearch_->setAutoRaise(true);
-    clearSearch_->setIconSize(QSize(14, 14));
-    clearSearch_->setCursor(Qt::PointingHandCursor);
-    clearSearch_->setAccessibleName(tr("Clear search"));
-    Theme::followIcon(clearSearch_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentText);
-    clearSearch_->hide();
-    connect(search_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { clearSearch_->setVisible(!text.isEmpty()); });
-    connect(search_, &QLineEdit::textEdited, this, &ListScreenHeader::searchEdited);
-    connect(clearSearch_, &QToolButton::clicked, this, [this] {
-        search_->clear();
-        Q_EMIT searchEdited(QString());
+    clear_ = new QToolButton(this);
+    clear_->setAutoRaise(true);
+    clear_->setIconSize(QSize(14, 14));
+    clear_->setCursor(Qt::PointingHandCursor);
+    clear_->setAccessibleName(tr("Clear search"));
+    clear_->setToolTip(tr("Clear search"));
+    Theme::followIcon(clear_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentText);
+    clear_->hide();
+    connect(edit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
+    connect(edit_, &QLineEdit::textEdited, this, &SearchField::edited);
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        edit_->clear();
+        Q_EMIT edited(QString());
     });
     row->addWidget(glass);
-    row->addWidget(search_, 1);
-    row->addWidget(clearSearch_);
-    return box;
+    row->addWidget(edit_, 1);
+    row->addWidget(clear_);
+}
+
+void SearchField::paintEvent(QPaintEvent*) {
+    paintRoundedPanel(this, NamedColor::AppFormBackground, NamedColor::AppThemeBorder);
 }

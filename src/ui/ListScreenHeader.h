@@ -38,6 +38,28 @@ private:
     bool highlighted_ = false;
 };
 
+// The search field of the list screens and the Hub: a magnifying glass, the text and, while there is text,
+// a clear button, on the form background with a faint outline. The placeholder is the field's name.
+class SearchField : public QWidget {
+    Q_OBJECT
+public:
+    SearchField(const QString& placeholder, int width, QWidget* parent);
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* clearButton() const { return clear_; }
+
+Q_SIGNALS:
+    // The text as typed, or empty after the clear button.
+    void edited(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLineEdit* edit_;
+    QToolButton* clear_;
+};
+
 // The header of the list screens (Notes, Tasks): the screen's symbol, the active list's name as the list
 // selector and outlined accent buttons, then a filter row of segments, the tag pull-down and, after a
 // flexible space, the screen's own controls and the search field. Everything is drawn in the colours of
@@ -74,8 +96,6 @@ Q_SIGNALS:
     void searchEdited(const QString& text);
 
 private:
-    QWidget* makeSearchField(const QString& placeholder);
-
     PageTitle* title_;
     QPushButton* selector_;
     QWidget* segmentGroup_;
@@ -86,5 +106,4 @@ private:
     TagFilterButton* tagMenu_;
     QHBoxLayout* trailing_;
     QLineEdit* search_ = nullptr;
-    QToolButton* clearSearch_ = nullptr;
 };

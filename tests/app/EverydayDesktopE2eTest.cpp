@@ -37,13 +37,19 @@ bool waitForMainWindow(qint64 pid, bool visible) {
         20000);
 }
 
-// Processes running the program, found by their executable.
+// Processes running the program for this test, found by their executable and the test's own home (other
+// tests may run the program at the same time in other desktops).
 int runningCopies() {
     const QString program = QFileInfo(CORVELLAN_PROGRAM).canonicalFilePath();
+    const QByteArray home = "HOME=" + qgetenv("HOME");
     int count = 0;
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs))
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == program)
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != program)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(home))
             ++count;
+    }
     return count;
 }
 

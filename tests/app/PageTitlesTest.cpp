@@ -66,14 +66,15 @@ TEST_F(PageLooks, EveryPageTitleSitsAtOneHeightAndNotesAndTasksShareTheirHeader)
             for (ToolsTab page : {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary}) {
                 tools->select(page);
                 QCoreApplication::processEvents();
-                addTitles(tops, name + " > " + QString::number(int(page)), &content);
+                addTitles(tops, name + " > " + ToolsTabs::title(page), &content);
             }
         } else {
             addTitles(tops, name, &content);
         }
     }
 
-    for (const QString page : {"Notes", "Tasks", "Tools", "Import", "History", "Settings", "Hub"}) {
+    for (const QString page : {"Notes", "Tasks", "Tools", "Import", "History", "Settings",
+                               "Settings > Models", "Tools > Assistants", "Hub"}) {
         EXPECT_TRUE(
             std::ranges::any_of(tops.keys(), [&](const QString& key) { return key.startsWith(page); }))
             << "no title on " << page.toStdString();

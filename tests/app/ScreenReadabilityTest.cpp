@@ -16,7 +16,10 @@
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
+#include "notes/NotesFilter.h"
 #include "notes/NotesManager.h"
+#include "notes/NotesViewModel.h"
+#include "notes/views/NotesView.h"
 #include "onboarding/AccessibilityHelperView.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/WelcomeView.h"
@@ -47,9 +50,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -180,7 +187,55 @@ struct ScreenReadability : ::testing::Test {
             look(name, &content, nullptr);
             for (const QString& opener : sheetsOf(tab))
                 lookAtSheet(content, name + " > " + opener, opener, look);
+            if (auto* notes = qobject_cast<NotesView*>(screen) ? qobject_cast<NotesView*>(screen)
+                                                               : screen->findChild<NotesView*>())
+                lookAtEmptyNotes(*notes, content, name, look);
         }
+    }
+
+    // The Notes screen with nothing to show: a list without notes, a search that matches none, and a tag
+    // that no note carries, each reached as a user would; then the list and filter it had before.
+    static void lookAtEmptyNotes(NotesView& notes, ContentView& content, const QString& name,
+                                 const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
+        NotesViewModel& model = notes.viewModel();
+        const std::optional<NotesList> before = model.activeList();
+        const auto choose = [&](bool withNotes) {
+            for (const NotesList& list : model.lists()) {
+                if (NotesManager::shared().notesInList(list.id).isEmpty() != withNotes) {
+                    model.setActiveList(list);
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto lookAtEmpty = [&](const QString& state) {
+            settle();
+            ASSERT_NE(notes.emptyState(), nullptr) << state.toStdString();
+            look(name + " > " + state, &content, nullptr);
+        };
+
+        ASSERT_TRUE(choose(false));
+        lookAtEmpty("no notes");
+
+        ASSERT_TRUE(choose(true));
+        QLineEdit* search = notes.searchField();
+        search->setFocus();
+        QTest::keyClicks(search, "nothing like this");
+        lookAtEmpty("no match");
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+
+        QMenu* tags = notes.tagFilterMenu()->menu();
+        Q_EMIT tags->aboutToShow();
+        const QList<Tag> stored = TagsManager::shared().tags();
+        const auto tag = std::ranges::find(stored, sample, &Tag::name);
+        ASSERT_NE(tag, stored.end());
+        tags->actions().at(int(tag - stored.begin()))->trigger();
+        lookAtEmpty("tag filter");
+        model.setSelectedFilter(NotesFilter::all);
+        if (before)
+            model.setActiveList(*before);
+        settle();
     }
 
     static QStringList sheetsOf(SidebarTab tab) {

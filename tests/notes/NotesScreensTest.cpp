@@ -13,11 +13,13 @@
 #include "support/AccessibleControls.h"
 #include "support/FakePasteboard.h"
 #include "support/PointerDrag.h"
+#include "support/Readability.h"
 #include "tags/TagsManager.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
 #include "ui/ReorderableRowList.h"
 #include "ui/StyledButton.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -347,6 +349,34 @@ TEST_F(NotesScreens, ListNameDialogsHandOverTrimmedNamesAndBindOnlyEscape) {
     ASSERT_TRUE(AccessibleControls::press(edit, "Save"));
     EXPECT_EQ(saved, QStringList{"Home"});
     EXPECT_EQ(deletes, 0);
+}
+
+TEST_F(NotesScreens, TheListPickersSymbolsTakeTheAccentOfASchemeSwitchedToWhileItIsOpen) {
+    window.show();
+    const NotesList work{.id = QUuid::createUuid(), .name = "Work"};
+    auto* picker = new NotesListSelectorDialog(
+        {work, {.id = QUuid::createUuid(), .name = "Home"}}, work, [](const NotesList&) {}, [] {}, &window);
+    picker->open();
+    ASSERT_EQ(picker->rows().size(), 2);
+    const ColorScheme before = Theme::schemeOf(picker);
+    const ColorScheme other = before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    const QColor accent = Theme::color(NamedColor::AppAccentColor, other);
+    ASSERT_NE(accent, Theme::color(NamedColor::AppAccentColor, before));
+    const auto symbols = [&] {
+        QList<QImage> shown;
+        for (const QLabel* label : picker->rows().first()->findChildren<QLabel*>())
+            if (!label->pixmap().isNull())
+                shown << label->pixmap().toImage();
+        return shown;
+    };
+    const auto drawn = [&](const char* symbol, int size) {
+        return Icons::pixmap(symbol, QSize(size, size), accent).toImage();
+    };
+    Readability::chooseScheme(other);
+    settle();
+    EXPECT_EQ(symbols(), (QList<QImage>{drawn("folder", 14), drawn("checkmark", 12)}));
+    Readability::chooseScheme(before);
+    picker->dismiss();
 }
 
 TEST_F(NotesScreens, DeleteConfirmationsAnswerReturnAndEscapeOnce) {

@@ -9,6 +9,7 @@
 #include "settings/SettingsTab.h"
 #include "ui/AppSection.h"
 #include "ui/FormText.h"
+#include "ui/ListScreenHeader.h"
 #include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
@@ -122,23 +123,6 @@ private:
     NamedColor color_;
 };
 
-// The search field's rounded form background with its faint border.
-class SearchFrame final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, Theme::color(NamedColor::AppFormBackground, this));
-        painter.setPen(QPen(Theme::subtleBorderColor(), 1));
-        painter.drawPath(shape);
-    }
-};
-
 QWidget* emptyState(const QString& title, const QString& hint) {
     auto* symbol = new QLabel;
     symbol->setAlignment(Qt::AlignCenter);
@@ -246,40 +230,10 @@ QWidget* HelpView::buildHeader() {
 
     auto* line = new PageTitle(QStringLiteral("square.grid.2x2"), QStringLiteral("Hub"), header);
 
-    auto* field = new SearchFrame(header);
-    field->setFixedSize(220, 30);
-    auto* inside = new QHBoxLayout(field);
-    inside->setContentsMargins(12, 6, 8, 6);
-    inside->setSpacing(6);
-    auto* glass = new QLabel(field);
-    Theme::followSymbol(glass, QStringLiteral("magnifyingglass"), QSize(12, 12),
-                        NamedColor::AppTextSecondary);
-    inside->addWidget(glass);
-    search_ = new QLineEdit(field);
-    search_->setPlaceholderText(QStringLiteral("Search commands..."));
-    search_->setAccessibleName(QStringLiteral("Search commands..."));
-    search_->setFrame(false);
-    search_->setFont(Fonts::shared().bodyFont);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    inside->addWidget(search_, 1);
-    auto* clear = new QToolButton(field);
-    clear->setAutoRaise(true);
-    clear->setAccessibleName(QStringLiteral("Clear search"));
-    clear->setToolTip(QStringLiteral("Clear search"));
-    clear->setIconSize(QSize(14, 14));
-    clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    Theme::follow(clear, [clear] {
-        clear->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"),
-                                   Theme::color(NamedColor::AppAccentColor, clear)));
-    });
-    clear->hide();
-    clear_ = clear;
-    inside->addWidget(clear);
-    connect(clear, &QToolButton::clicked, this, [this] { setSearchText(QString()); });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        clear_->setVisible(!text.isEmpty());
-        applySearch();
-    });
+    auto* field = new SearchField(QStringLiteral("Search commands..."), 220, header);
+    search_ = field->lineEdit();
+    clear_ = field->clearButton();
+    connect(search_, &QLineEdit::textChanged, this, &HelpView::applySearch);
     line->addTrailing(field);
     column->addWidget(line);
     column->addWidget(textLabel(QStringLiteral("Community, support, and voice command directory"), 14,

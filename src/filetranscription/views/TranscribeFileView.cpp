@@ -504,8 +504,7 @@ void TranscribeFileView::showFormatSheet() {
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
     auto* sparkles = new QLabel(dialog);
-    sparkles->setPixmap(
-        Icons::pixmap(QStringLiteral("sparkles"), QSize(18, 18), QColor(0, 122, 255), devicePixelRatioF()));
+    Theme::followSymbol(sparkles, QStringLiteral("sparkles"), QSize(18, 18), NamedColor::AppAccentColor);
     auto* title = new QLabel(QStringLiteral("Format Transcription"), dialog);
     title->setFont(Theme::systemFont(16, QFont::Bold));
     header->addWidget(sparkles);
@@ -530,8 +529,8 @@ void TranscribeFileView::showFormatSheet() {
         name->setFixedWidth(80);
         name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* arrow = new QLabel(dialog);
-        arrow->setPixmap(Icons::pixmap(QStringLiteral("arrow.right"), QSize(11, 11),
-                                       named(NamedColor::AppTextSecondary, this), devicePixelRatioF()));
+        Theme::followSymbol(arrow, QStringLiteral("arrow.right"), QSize(11, 11),
+                            NamedColor::AppTextSecondary);
         auto* field = new QLineEdit(model_->speakerNameMappings().value(label), dialog);
         field->setPlaceholderText(QStringLiteral("Enter name (or leave blank)"));
         field->setAccessibleName(label);

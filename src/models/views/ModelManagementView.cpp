@@ -100,28 +100,6 @@ private:
     qreal radius_;
 };
 
-// The page's symbol: three stacked layers, the top one filled.
-class LayersSymbol : public QWidget {
-public:
-    explicit LayersSymbol(QWidget* parent) : QWidget(parent) { setFixedSize(26, 26); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = Theme::color(NamedColor::AppAccentColor, this);
-        const auto layer = [](qreal top) {
-            return QPolygonF{{13, top}, {24, top + 5}, {13, top + 10}, {2, top + 5}};
-        };
-        painter.setPen(QPen(accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolygon(layer(13));
-        painter.drawPolygon(layer(8));
-        painter.setBrush(accent);
-        painter.drawPolygon(layer(3));
-    }
-};
-
 QColor cardBackground(const QWidget* widget) {
     const Palette& palette = Palette::shared();
     return Theme::schemeOf(widget) == ColorScheme::dark ? QColor(0x19, 0x19, 0x1B)
@@ -176,15 +154,8 @@ QWidget* ModelManagementView::buildHeader() {
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new LayersSymbol(header));
-    titleLabel_ = new QLabel(QStringLiteral("Models"), header);
-    titleLabel_->setFont(Theme::systemFont(PageTitle::fontSize, QFont::Bold));
-    titleLabel_->setFixedHeight(PageTitle::height); // the height of every page's title row
-    titleRow->addWidget(titleLabel_);
-    titleRow->addStretch(1);
-    column->addLayout(titleRow);
+    column->addWidget(
+        new PageTitle(QStringLiteral("square.3.layers.3d.top.filled"), QStringLiteral("Models"), header));
     descriptionLabel_ = new QLabel(
         QStringLiteral(
             "Select your secure local Whisper AI model for maximum privacy and offline processing, "
@@ -234,7 +205,6 @@ QWidget* ModelManagementView::buildStorageRow() {
 }
 
 void ModelManagementView::refreshColors() {
-    setTextColor(titleLabel_, Theme::color(NamedColor::AppTextPrimary, this));
     setTextColor(descriptionLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     setTextColor(storageLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentText, this));
@@ -242,7 +212,7 @@ void ModelManagementView::refreshColors() {
 
 void ModelManagementView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && titleLabel_)
+    if (event->type() == QEvent::PaletteChange && descriptionLabel_)
         refreshColors();
 }
 

@@ -121,7 +121,6 @@ private:
 
     QAbstractButton* localSegment_ = nullptr;
     QAbstractButton* cloudSegment_ = nullptr;
-    QLabel* titleLabel_ = nullptr;
     QLabel* descriptionLabel_ = nullptr;
     QWidget* grid_ = nullptr;
     AdaptiveGridLayout* gridLayout_ = nullptr;

@@ -26,18 +26,17 @@ StyledButton* button(const QString& text, StyledButton::Kind kind, QWidget* pare
 
 NotesDialog::NotesDialog(const QString& title, const QString& symbol, QSize size, QWidget* parent)
     : TagSheet(title, size, parent) {
-    const ColorScheme scheme = this->scheme();
     if (!symbol.isEmpty()) {
         auto* icon = new QLabel(this);
-        const QColor color = symbol == QLatin1String("trash")
-                                 ? Palette::shared().dangerRed
-                                 : Theme::color(NamedColor::AppAccentText, scheme);
-        icon->setPixmap(Icons::pixmap(symbol, QSize(22, 22), color));
+        if (symbol == QLatin1String("trash"))
+            icon->setPixmap(
+                Icons::pixmap(symbol, QSize(22, 22), Palette::shared().dangerRed, icon->devicePixelRatioF()));
+        else
+            Theme::followSymbol(icon, symbol, QSize(22, 22), NamedColor::AppAccentText);
         header()->insertWidget(0, icon);
         header()->insertSpacing(1, 8);
     }
-    closeButton()->setIcon(QIcon(Icons::pixmap("xmark.circle.fill", QSize(18, 18),
-                                               Theme::color(NamedColor::AppTextSecondary, scheme))));
+    Theme::followIcon(closeButton(), QStringLiteral("xmark.circle.fill"), NamedColor::AppTextSecondary);
     closeButton()->setIconSize(QSize(18, 18));
     header()->setContentsMargins(16, 10, 16, 0);
 
@@ -227,8 +226,6 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
     : NotesDialog(tr("Select Notes List"), QStringLiteral("folder.fill"),
                   QSize(600, lists.isEmpty() ? 280 : 360), parent) {
     column()->setSpacing(8);
-    const ColorScheme scheme = this->scheme();
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
     const auto create = [this, onCreate] {
         onCreate();
         dismiss();
@@ -266,13 +263,14 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             row->setFlat(true);
             row->setAccessibleName(list.name);
             row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; }")
-                    .arg(Theme::rowHighlightColor(active, scheme).name()));
+            Theme::followStyleSheet(row, [row, active] {
+                return QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; }")
+                    .arg(Theme::rowHighlightColor(active, Theme::schemeOf(row)).name());
+            });
             auto* label = new QHBoxLayout(row);
             label->setContentsMargins(12, 8, 12, 8);
             auto* folder = new QLabel(row);
-            folder->setPixmap(Icons::pixmap("folder", QSize(14, 14), accent));
+            Theme::followSymbol(folder, QStringLiteral("folder"), QSize(14, 14), NamedColor::AppAccentColor);
             folder->setFixedWidth(20);
             folder->setAlignment(Qt::AlignCenter);
             auto* name = new QLabel(row);
@@ -285,7 +283,8 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             label->addWidget(name, 1);
             if (active) {
                 auto* check = new QLabel(row);
-                check->setPixmap(Icons::pixmap("checkmark", QSize(12, 12), accent));
+                Theme::followSymbol(check, QStringLiteral("checkmark"), QSize(12, 12),
+                                    NamedColor::AppAccentColor);
                 label->addWidget(check);
             }
             row->setMinimumHeight(36);

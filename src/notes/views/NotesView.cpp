@@ -108,6 +108,8 @@ constexpr int listRowHeight = 64;
 // A label in a named colour of the theme at a pixel size, following scheme changes.
 QLabel* text(const QString& value, int size, QFont::Weight weight, NamedColor color, QWidget* parent) {
     auto* label = new QLabel(value, parent);
+    // Tag names go into these texts as typed.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::systemFont(size, weight));
     Theme::followTextColor(label, color);
     return label;
@@ -333,12 +335,17 @@ QWidget* NotesView::makeEmptyState() {
     column->setContentsMargins(horizontalPadding, 20, horizontalPadding, 60);
     column->setSpacing(16);
     column->addStretch(1);
-    const auto symbol = [&](const QString& name, int size, QColor color, qreal opacity) {
-        color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
+    using Tint = std::function<QColor(ColorScheme)>;
+    const auto symbol = [&](const QString& name, int size, const Tint& tint, qreal opacity) {
         auto* label = new QLabel(state);
-        label->setPixmap(TagSheetParts::symbol(name, size, color));
+        Theme::follow(label, [label, name, size, tint, opacity] {
+            QColor color = tint(Theme::schemeOf(label));
+            color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
+            label->setPixmap(TagSheetParts::symbol(name, size, color));
+        });
         column->addWidget(label, 0, Qt::AlignHCenter);
     };
+    const Tint accent = [](ColorScheme scheme) { return Theme::color(NamedColor::AppAccentColor, scheme); };
     const auto message = [&](const QString& value, int size) {
         QLabel* label = text(value, size, QFont::Normal, NamedColor::AppTextSecondary, state);
         label->setWordWrap(true);
@@ -347,12 +354,18 @@ QWidget* NotesView::makeEmptyState() {
         // the widest the label may be must not wrap into a height laid out for one line.
         label->setMinimumWidth(qMin(300, label->fontMetrics().horizontalAdvance(value) + 1));
         label->setMaximumWidth(300);
-        column->addWidget(label, 0, Qt::AlignHCenter);
+        // Centred between stretches rather than by alignment, so that its height is asked for the width it
+        // gets, not the column's: a text that wraps at 300 gets its second line.
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(label);
+        row->addStretch(1);
+        column->addLayout(row);
     };
     const QString& filter = model_->selectedFilter();
     switch (NotesFilter::emptyState(filter, model_->searchText())) {
     case NotesFilter::EmptyState::search: {
-        symbol("magnifyingglass", 40, Theme::color(NamedColor::AppAccentColor, this), 0.6);
+        symbol("magnifyingglass", 40, accent, 0.6);
         emptyTitle_ =
             text(tr("No matching notes found"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
@@ -372,7 +385,8 @@ QWidget* NotesView::makeEmptyState() {
         const auto tag = NoteTagLook::tagNamed(environment_.tags, filter);
         if (!tag)
             break; // a tag that is gone: the area stays empty
-        symbol(tag->icon, 40, tag->displayColor(Theme::schemeOf(this)), 0.7);
+        symbol(
+            tag->icon, 40, [look = *tag](ColorScheme scheme) { return look.displayColor(scheme); }, 0.7);
         emptyTitle_ = text(tr("No %1 notes found").arg(tag->name), 16, QFont::Medium,
                            NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
@@ -388,7 +402,7 @@ QWidget* NotesView::makeEmptyState() {
         break;
     }
     case NotesFilter::EmptyState::general:
-        symbol("bolt.horizontal", 60, Theme::color(NamedColor::AppAccentColor, this), 0.6);
+        symbol("bolt.horizontal", 60, accent, 0.6);
         emptyTitle_ = text(tr("No notes added yet"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Click '+ Note' to create a new note"), 12);
