@@ -64,7 +64,7 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     } else {
         auto* symbol = new QLabel(left);
         Theme::followSymbol(symbol, QStringLiteral("text.line.3.summary"), {18, 18},
-                            NamedColor::AppAccentColor);
+                            NamedColor::AppAccentText);
         titleRow->addWidget(symbol);
     }
     auto* title = new QLabel(QStringLiteral("Styles"), left);

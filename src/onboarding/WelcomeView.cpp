@@ -57,7 +57,7 @@ QColor statusText(const QColor& tint, const QWidget* widget) {
     if (tint == systemRed)
         return light ? QColor(0xC4, 0x00, 0x1A) : QColor(0xFF, 0x69, 0x61);
     if (tint == systemOrange)
-        return light ? QColor(0xA3, 0x52, 0x00) : systemOrange;
+        return Theme::color(NamedColor::AppWarningText, widget);
     if (tint == modelBlue)
         return Theme::accentText(light ? ColorScheme::light : ColorScheme::dark);
     return Theme::color(NamedColor::AppAccentText, widget);

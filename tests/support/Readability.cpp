@@ -1,6 +1,8 @@
 #include "support/Readability.h"
 
+#include "platform/Icons.h"
 #include "platform/UserDefaults.h"
+#include "ui/Color.h"
 #include "ui/PaintedContent.h"
 #include "ui/Theme.h"
 
@@ -29,21 +31,13 @@
 
 namespace {
 
-double channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& color) {
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-// The colour counted most often, if any was.
+// The colour counted most often, if any was; of two counted as often, the lower value, so that the answer
+// does not depend on the order a hash keeps.
 std::optional<QRgb> mostCommon(const QHash<QRgb, int>& counts) {
     std::optional<QRgb> best;
     int most = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
+        if (it.value() > most || (it.value() == most && best && it.key() < *best)) {
             most = it.value();
             best = it.key();
         }
@@ -85,7 +79,7 @@ QColor symbolInk(const QImage& image, const QRect& area, const QColor& backgroun
     return ink ? QColor(*ink) : background;
 }
 
-// The colour most of an icon's own pixels have, at its most opaque (the core of a stroke, not its blended
+// The colour that carries most of an icon's ink, at its most opaque (the core of a stroke, not its blended
 // edge), blended over the background it is painted on.
 QColor iconInk(const QImage& icon, const QColor& background) {
     const QImage pixels = icon.convertToFormat(QImage::Format_ARGB32);
@@ -97,7 +91,9 @@ QColor iconInk(const QImage& icon, const QColor& background) {
             if (qAlpha(line[x]) == 0)
                 continue;
             const QRgb colour = line[x] | 0xff000000;
-            ++counts[colour];
+            // Weighed by opacity: the faint pixels at a stroke's edge take colours of their own, as many
+            // as the stroke's core may have.
+            counts[colour] += qAlpha(line[x]);
             opacity[colour] = std::max(opacity.value(colour), qAlpha(line[x]));
         }
     }
@@ -320,9 +316,7 @@ QStringList plainTextProblems(QWidget* window, const QString& userText, QWidget*
 }
 
 double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return Color::contrast(a, b);
 }
 
 QStringList problems(QWidget* window, QWidget* within) {
@@ -369,6 +363,12 @@ QStringList problems(QWidget* window, QWidget* within) {
         // style places it beside a text is the style's business.
         if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull()) {
             const QPixmap pixmap = label->pixmap();
+            // The program's logo is a picture in its own colours, not a symbol drawn in one ink.
+            if (pixmap.toImage() ==
+                Icons::applicationIcon()
+                    .pixmap(pixmap.deviceIndependentSize().toSize(), pixmap.devicePixelRatio())
+                    .toImage())
+                continue;
             const QRect place =
                 QStyle::alignedRect(label->layoutDirection(), label->alignment(),
                                     pixmap.deviceIndependentSize().toSize(), label->contentsRect());
@@ -399,7 +399,18 @@ QStringList problems(QWidget* window, QWidget* within) {
                 const QColor background = under(image, area, area);
                 judge("symbol", symbolInk(image, area, background), background, 3);
             }
-            for (const QRect& rect : content->paintedTextRects()) {
+            const QList<QRect> paintedTexts = content->paintedTextRects();
+            for (qsizetype i = 0; i < paintedTexts.size(); ++i) {
+                for (qsizetype j = i + 1; j < paintedTexts.size(); ++j) {
+                    const QRect shared = paintedTexts[i] & paintedTexts[j];
+                    if (shared.width() >= 2 && shared.height() >= 2)
+                        found << QStringLiteral("%1: painted texts %2 and %3 drawn over each other")
+                                     .arg(describe(widget, window))
+                                     .arg(i)
+                                     .arg(j);
+                }
+            }
+            for (const QRect& rect : paintedTexts) {
                 const QRect area = inImage(widget, rect);
                 if (area.width() < 2 || area.height() < 2)
                     continue;

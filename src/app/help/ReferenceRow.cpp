@@ -79,7 +79,7 @@ QColor accentColor(HelpDirectory::RowAccent accent, const QWidget* widget) {
     case HelpDirectory::RowAccent::accent:
         break;
     }
-    return Theme::color(NamedColor::AppAccentColor, widget);
+    return Theme::color(NamedColor::AppAccentText, widget);
 }
 
 } // namespace

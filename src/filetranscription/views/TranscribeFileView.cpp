@@ -426,8 +426,8 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     reset_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(reset_, &QPushButton::clicked, model_, &TranscribeFileModel::resetResult);
     messageIcon_ = new QLabel(this);
-    messageIcon_->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
-                                          QColor(255, 149, 0), devicePixelRatioF()));
+    Theme::followSymbol(messageIcon_, QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
+                        NamedColor::AppWarningText);
     message_ = new QLabel(this);
     message_->setAccessibleName(QStringLiteral("Message"));
     message_->setFont(Theme::systemFont(11));

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -89,15 +90,22 @@ QList<ActivityDailyChart::AxisLabel> ActivityDailyChart::axisLabels(const Frame&
         labels.append({QRectF(frame.inner.left(), frame.y(value) - 8, axisLabelWidth - 6, 16),
                        QString::number(value), Qt::AlignRight | Qt::AlignVCenter});
     const QFontMetricsF metrics(Theme::systemFont(9), this);
-    for (int index = 0; index < frame.days.size(); ++index) {
+    // Below the lowest figure, which is centred on the plot's bottom line.
+    const qreal daysTop = frame.plot.bottom() + std::ceil(metrics.height() / 2) + 1;
+    QList<AxisLabel> days;
+    // From the latest day back: a label that would run into the one after it is left out, so today's
+    // always shows.
+    for (qsizetype index = frame.days.size() - 1; index >= 0; --index) {
         // Centred under its day, but kept inside the card: the last day's label sits under the card's edge.
         const QString day = ActivityFigures::dayLabel(frame.days[index].date);
         const qreal width = metrics.horizontalAdvance(day) + 2;
-        const qreal left = std::clamp(frame.x(index) - width / 2, qreal(frame.inner.left()),
+        const qreal left = std::clamp(frame.x(int(index)) - width / 2, qreal(frame.inner.left()),
                                       frame.inner.right() + 1 - width);
-        labels.append({QRectF(left, frame.plot.bottom() + 2, width, dayLabelHeight), day, Qt::AlignCenter});
+        if (!days.isEmpty() && left + width + 2 > days.first().box.left())
+            continue;
+        days.prepend({QRectF(left, daysTop, width, dayLabelHeight), day, Qt::AlignHCenter | Qt::AlignTop});
     }
-    return labels;
+    return labels + days;
 }
 
 QList<QRect> ActivityDailyChart::paintedTextRects() const {
@@ -144,8 +152,9 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     for (int index = 0; index < frame.days.size(); ++index)
         painter.drawLine(QPointF(frame.x(index), plot.top()), QPointF(frame.x(index), plot.bottom()));
     painter.setFont(Theme::systemFont(9));
-    // The axis figures in the secondary text colour: white at 0.3 read 2.2:1 on the dark card.
-    painter.setPen(Theme::color(NamedColor::AppTextSecondary, this));
+    // The axis figures: white at 0.3 read 2.2:1 on the dark card, and at 9 px a stroke shows lighter than
+    // its colour, so black at 0.5, and even the secondary text's 0.58, read under 4.5:1 on the light one.
+    painter.setPen(whiteOrBlack(dark, 0.6, 0.72));
     for (const AxisLabel& label : axisLabels(frame))
         painter.drawText(label.box, label.align, label.text);
 

@@ -270,7 +270,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             auto* label = new QHBoxLayout(row);
             label->setContentsMargins(12, 8, 12, 8);
             auto* folder = new QLabel(row);
-            Theme::followSymbol(folder, QStringLiteral("folder"), QSize(14, 14), NamedColor::AppAccentColor);
+            Theme::followSymbol(folder, QStringLiteral("folder"), QSize(14, 14), NamedColor::AppAccentText);
             folder->setFixedWidth(20);
             folder->setAlignment(Qt::AlignCenter);
             auto* name = new QLabel(row);
@@ -284,7 +284,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             if (active) {
                 auto* check = new QLabel(row);
                 Theme::followSymbol(check, QStringLiteral("checkmark"), QSize(12, 12),
-                                    NamedColor::AppAccentColor);
+                                    NamedColor::AppAccentText);
                 label->addWidget(check);
             }
             row->setMinimumHeight(36);

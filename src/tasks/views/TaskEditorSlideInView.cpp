@@ -252,7 +252,7 @@ void TaskEditorSlideInView::rebuildTagMenu() {
     for (const Tag& tag : tags) {
         const int count = callbacks_.tasksCount ? callbacks_.tasksCount(tag.name) : 0;
         QAction* action =
-            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, tag.displayColor(scheme))),
+            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, tag.symbolColor(scheme))),
                             QStringLiteral("%1 (%2)").arg(FormText::literal(tag.name)).arg(count));
         connect(action, &QAction::triggered, this, [this, name = tag.name] { setSelectedTag(name); });
     }

@@ -83,7 +83,7 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     tagIcon->setFixedSize(22, 22);
     Theme::follow(tagIcon, [tagIcon, displayTag] {
         tagIcon->setPixmap(
-            TagSheetParts::symbol(displayTag.icon, 22, displayTag.displayColor(Theme::schemeOf(tagIcon))));
+            TagSheetParts::symbol(displayTag.icon, 22, displayTag.symbolColor(Theme::schemeOf(tagIcon))));
     });
     tagIcon->setAccessibleName(displayTag.name);
     tagIcon->setContentsMargins(0, 0, 0, 0);
