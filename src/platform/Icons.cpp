@@ -51,7 +51,7 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -62,9 +62,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
         // Disabled, in the grey of disabled text.
         const QColor color = mode == QIcon::Disabled ? QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.5f) : color_;
-        QPixmap result = Icons::pixmap(symbolName_, size, color);
-        result.setDevicePixelRatio(1.0);
-        return result;
+        return Icons::pixmap(symbolName_, size, color);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,17 @@ TEST(Icons, AnIconIsDrawnAtTheSizeItIsShownAt) {
             EXPECT_EQ(shown.toImage(), Icons::pixmap("plus", QSize(side, side), colour, ratio).toImage());
         }
     }
+    // Painted straight onto a sharper surface, as some views do.
+    QImage surface(QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
+    surface.setDevicePixelRatio(2);
+    surface.fill(Qt::transparent);
+    {
+        QPainter painter(&surface);
+        icon.paint(&painter, QRect(0, 0, 12, 12));
+    }
+    EXPECT_EQ(
+        surface.convertToFormat(QImage::Format_ARGB32),
+        Icons::pixmap("plus", QSize(12, 12), colour, 2).toImage().convertToFormat(QImage::Format_ARGB32));
     const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
     EXPECT_NE(disabled, Icons::pixmap("plus", QSize(16, 16), colour).toImage());
     EXPECT_EQ(disabled.pixelColor(8, 8).red(), disabled.pixelColor(8, 8).blue()); // grey
