@@ -5,6 +5,7 @@
 #include "app/DatabaseRecoveryAlert.h"
 #include "capture/KeyboardShortcutService.h"
 #include "modes/ModeSelectionCoordinator.h"
+#include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
@@ -72,7 +73,7 @@ int run(int argc, char* argv[]) {
     QApplication::setApplicationName("Corvellan");
     QApplication::setOrganizationName("Corvellan");
     QApplication::setApplicationVersion(CORVELLAN_VERSION);
-    QApplication::setDesktopFileName("corvellan");
+    QApplication::setDesktopFileName(ApplicationId::value);
     // The program lives in the tray: closing the window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // The toolkit has taken its own options out of the arguments by now.

@@ -19,6 +19,8 @@ LaunchAtLoginService& LaunchAtLoginService::shared() {
 }
 
 LaunchAtLoginService::LaunchAtLoginService(LoginItem& item, QObject* parent) : QObject(parent), item_(item) {
+    if (const auto adopted = item_.adoptEarlierEntry(); !adopted)
+        printLine(QStringLiteral("[LaunchAtLogin] Failed to rename: ") + adopted.error().description());
     isEnabled_ = item_.status() == LoginItem::Status::enabled;
 }
 

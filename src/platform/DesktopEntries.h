@@ -19,3 +19,7 @@ struct DesktopEntry {
 // OnlyShowIn and NotShowIn for the current desktop, TryExec and Exec programs that must be installed).
 // Nothing for an entry the desktop would not list or a file that is not a desktop entry at all.
 std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QString& desktopId);
+
+// The file name of the program an Exec value starts, quoted as the shell would, past "env" and the variables
+// it sets; empty when the value does not parse.
+QString programInExec(const QString& exec);

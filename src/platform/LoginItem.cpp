@@ -6,6 +6,8 @@ QString LoginItemError::description() const {
         return QStringLiteral("The autostart entry could not be written.");
     case removeFailed:
         return QStringLiteral("The autostart entry could not be removed.");
+    case moveFailed:
+        return QStringLiteral("The autostart entry could not be moved to its new name.");
     }
     return {};
 }

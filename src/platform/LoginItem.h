@@ -4,10 +4,11 @@
 
 #include <expected>
 
-// Why the program could not be added to or removed from the programs started at login.
+// Why the program could not be added to or removed from the programs started at login, or its entry not
+// moved to its current name.
 class LoginItemError {
 public:
-    enum Code { writeFailed, removeFailed };
+    enum Code { writeFailed, removeFailed, moveFailed };
 
     LoginItemError(Code code, QString detail = {}) : code_(code), detail_(std::move(detail)) {}
 
@@ -31,6 +32,10 @@ public:
     virtual ~LoginItem() = default;
 
     virtual Status status() const = 0;
+    // Moves an entry an earlier version wrote under another name to the current one, so that one entry
+    // starts the program. registerItem and unregisterItem do it first; the owner does it before it first
+    // reads the status. An entry that starts another program is left alone.
+    virtual std::expected<void, LoginItemError> adoptEarlierEntry() = 0;
     virtual std::expected<void, LoginItemError> registerItem() = 0;
     virtual std::expected<void, LoginItemError> unregisterItem() = 0;
 

@@ -1,5 +1,6 @@
 // The program itself on a desktop without a tray host: closing the window says once how to get it back,
 // and starting the program again brings the window back; and its installation with a desktop entry.
+#include "platform/ApplicationId.h"
 #include "support/DesktopHelpers.h"
 #include "support/DesktopNotices.h"
 
@@ -95,13 +96,26 @@ TEST(EverydayDesktop, WithoutATrayClosingTellsOnceAndASecondLaunchBringsTheWindo
 
 TEST(EverydayDesktop, InstallPutsTheProgramAValidDesktopEntryAndTheIconUnderThePrefix) {
     QTemporaryDir prefix;
+    const QString program = prefix.filePath("bin/corvellan");
+    // What an earlier install left under the program's name, which would show it twice in the menu.
+    const QString earlierEntry = prefix.filePath("share/applications/corvellan.desktop");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlierEntry).path()));
+    {
+        QFile earlier(earlierEntry);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Corvellan\nExec=\"%1\"\n")
+                          .arg(program)
+                          .toUtf8());
+    }
     const QString buildDir = QFileInfo(QFileInfo(CORVELLAN_PROGRAM).absolutePath()).absolutePath();
     const ProgramResult install =
         runProgram("cmake", {"--install", buildDir, "--prefix", prefix.path()}, 60s);
     ASSERT_TRUE(install.succeeded()) << install.errorOutput.toStdString();
 
-    const QString program = prefix.filePath("bin/corvellan");
-    const QString entry = prefix.filePath("share/applications/corvellan.desktop");
+    // The entry is named by the application id, which the desktop portals identify the program by.
+    const QString entry =
+        prefix.filePath(QStringLiteral("share/applications/%1.desktop").arg(ApplicationId::value));
+    EXPECT_FALSE(QFileInfo::exists(earlierEntry));
     EXPECT_TRUE(QFileInfo(program).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(prefix.filePath("share/icons/hicolor/scalable/apps/corvellan.svg")));
     const ProgramResult valid = runProgram("desktop-file-validate", {entry});

@@ -17,10 +17,27 @@ QString autostartFolder() {
         .filePath("autostart");
 }
 
-QByteArray readEntry() {
-    QFile file(XdgAutostartLoginItem::entryPath());
+QByteArray readFile(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QByteArray readEntry() {
+    return readFile(XdgAutostartLoginItem::entryPath());
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// As an earlier version wrote it, under the program's name (the Exec value quoted and escaped).
+const QByteArray earlierEntry =
+    "[Desktop Entry]\nType=Application\nName=Corvellan\nExec=" +
+    XdgAutostartLoginItem::execValue("/home/a b/$x\\/.local/bin/corvellan").toUtf8() +
+    "\nIcon=corvellan\nX-GNOME-Autostart-enabled=true\n";
 
 TEST(LaunchAtLogin, EnablingWritesAnAutostartEntryThatStartsThisProgramAndDisablingRemovesIt) {
     ASSERT_TRUE(XdgAutostartLoginItem::entryPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
@@ -69,6 +86,73 @@ TEST(LaunchAtLogin, AFailedRegistrationLeavesTheSwitchOffAndSaysSo) {
     ASSERT_EQ(changed.count(), 1); // a switch that moved is told to go back
     EXPECT_EQ(changed.at(0).at(0).toBool(), false);
     EXPECT_EQ(output.rfind("[LaunchAtLogin] Failed to enable: ", 0), 0u) << output;
+}
+
+TEST(LaunchAtLogin, AnEarlierEntryOfThisProgramMovesToTheIdsNameWhenTheStateIsFirstRead) {
+    ASSERT_NE(XdgAutostartLoginItem::entryPath(), XdgAutostartLoginItem::earlierEntryPath());
+    const QByteArray switchedOff = QByteArray(earlierEntry).replace("enabled=true", "enabled=false");
+    for (const QByteArray& content : {earlierEntry, switchedOff}) {
+        writeFile(XdgAutostartLoginItem::earlierEntryPath(), content);
+        XdgAutostartLoginItem item("/usr/bin/corvellan");
+        EXPECT_EQ(LaunchAtLoginService(item).isEnabled(), content == earlierEntry);
+        EXPECT_FALSE(QFile::exists(XdgAutostartLoginItem::earlierEntryPath()));
+        EXPECT_EQ(readEntry(), content);
+        ASSERT_TRUE(QFile::remove(XdgAutostartLoginItem::entryPath()));
+    }
+}
+
+TEST(LaunchAtLogin, SwitchingOffRemovesAnEarlierEntryThatWasNotMovedYet) {
+    writeFile(XdgAutostartLoginItem::earlierEntryPath(), earlierEntry);
+    XdgAutostartLoginItem item("/usr/bin/corvellan");
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled); // it still starts the program
+    ASSERT_TRUE(item.unregisterItem());
+    EXPECT_FALSE(QFile::exists(XdgAutostartLoginItem::earlierEntryPath()));
+    EXPECT_FALSE(QFile::exists(XdgAutostartLoginItem::entryPath()));
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}
+
+TEST(LaunchAtLogin, AFileOfAnotherProgramUnderTheEarlierNameIsLeftAlone) {
+    const QByteArray foreign =
+        "[Desktop Entry]\nType=Application\nName=Notes\nExec=env A=1 notes --corvellan\n";
+    writeFile(XdgAutostartLoginItem::earlierEntryPath(), foreign);
+    XdgAutostartLoginItem item("/usr/bin/corvellan");
+    LaunchAtLoginService service(item);
+    EXPECT_FALSE(service.isEnabled());
+    service.enable();
+    EXPECT_TRUE(service.isEnabled());
+    service.disable();
+    EXPECT_FALSE(service.isEnabled());
+    EXPECT_EQ(readFile(XdgAutostartLoginItem::earlierEntryPath()), foreign);
+}
+
+TEST(LaunchAtLogin, WithBothEntriesOnlyTheOneUnderTheIdStays) {
+    const QByteArray current = QByteArray(earlierEntry).replace("Name=Corvellan", "Name=Corvellan now");
+    writeFile(XdgAutostartLoginItem::entryPath(), current);
+    writeFile(XdgAutostartLoginItem::earlierEntryPath(), earlierEntry);
+    XdgAutostartLoginItem item("/usr/bin/corvellan");
+    EXPECT_TRUE(LaunchAtLoginService(item).isEnabled());
+    EXPECT_FALSE(QFile::exists(XdgAutostartLoginItem::earlierEntryPath())) << "the program would start twice";
+    EXPECT_EQ(readEntry(), current);
+}
+
+TEST(LaunchAtLogin, AnEntryThatCannotMoveStaysWhereItIsAndTheFailureIsSaid) {
+    // A folder in the new entry's place stops the rename, also for the root user the tests may run as.
+    writeFile(XdgAutostartLoginItem::earlierEntryPath(), earlierEntry);
+    writeFile(XdgAutostartLoginItem::entryPath() + "/blocker", "x");
+    XdgAutostartLoginItem item("/usr/bin/corvellan");
+    testing::internal::CaptureStdout();
+    LaunchAtLoginService service(item);
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output,
+              "[LaunchAtLogin] Failed to rename: The autostart entry could not be moved to its new name.\n");
+    EXPECT_TRUE(service.isEnabled()); // the earlier entry still starts the program
+
+    testing::internal::CaptureStdout();
+    service.disable();
+    output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("[LaunchAtLogin] Failed to disable: ", 0), 0u) << output;
+    EXPECT_TRUE(service.isEnabled());
+    EXPECT_EQ(readFile(XdgAutostartLoginItem::earlierEntryPath()), earlierEntry);
 }
 
 TEST(LaunchAtLogin, PathsWithShellCharactersAreQuotedForTheExecKey) {

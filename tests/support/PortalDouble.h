@@ -6,6 +6,7 @@
 // the portal runs in a process of its own: the program's blocking calls would otherwise wait for the
 // test's own thread.
 
+#include "platform/ApplicationId.h"
 #include "platform/wayland/DesktopPortal.h"
 #include "support/ChildProcess.h"
 
@@ -144,8 +145,8 @@ struct PortalOnPrivateBus {
     PrivateSessionBus bus;
     std::unique_ptr<PortalDouble, PortalDoubleStop> portal;
     std::unique_ptr<DesktopPortal> program;
-    // The program registers under this id, as the running program does under its desktop file name.
-    static constexpr auto applicationId = "corvellan";
+    // The program registers under this id, as the running program does.
+    static constexpr auto applicationId = ApplicationId::value;
 
     bool start();
 };

@@ -1,27 +1,12 @@
 #include "support/WavBuilder.h"
 
+#include "support/LittleEndian.h"
+
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-namespace {
-
-void put32(QByteArray& out, uint32_t v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-void put16(QByteArray& out, uint16_t v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-} // namespace
 
 WavBuilder::WavBuilder(int sampleRate, int channels) : sampleRate_(sampleRate), channels_(channels) {}
 
@@ -54,25 +39,25 @@ double WavBuilder::durationSeconds() const {
 QByteArray WavBuilder::header(int sampleRate, int channels, uint32_t dataBytes) {
     QByteArray out;
     out.append("RIFF");
-    put32(out, 36 + dataBytes);
+    appendLittleEndian<uint32_t>(out, 36 + dataBytes);
     out.append("WAVE");
     out.append("fmt ");
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, static_cast<uint16_t>(channels));
-    put32(out, static_cast<uint32_t>(sampleRate));
-    put32(out, static_cast<uint32_t>(sampleRate * channels * 2));
-    put16(out, static_cast<uint16_t>(channels * 2));
-    put16(out, 16);
+    appendLittleEndian<uint32_t>(out, 16);
+    appendLittleEndian<uint16_t>(out, 1); // PCM
+    appendLittleEndian<uint16_t>(out, static_cast<uint16_t>(channels));
+    appendLittleEndian<uint32_t>(out, static_cast<uint32_t>(sampleRate));
+    appendLittleEndian<uint32_t>(out, static_cast<uint32_t>(sampleRate * channels * 2));
+    appendLittleEndian<uint16_t>(out, static_cast<uint16_t>(channels * 2));
+    appendLittleEndian<uint16_t>(out, 16);
     out.append("data");
-    put32(out, dataBytes);
+    appendLittleEndian<uint32_t>(out, dataBytes);
     return out;
 }
 
 QByteArray WavBuilder::bytes() const {
     QByteArray out = header(sampleRate_, channels_, static_cast<uint32_t>(pcm_.size() * 2));
     for (int16_t s : pcm_)
-        put16(out, static_cast<uint16_t>(s));
+        appendLittleEndian<uint16_t>(out, static_cast<uint16_t>(s));
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "support/ZipBuilder.h"
 
-#include <QtEndian>
+#include "support/LittleEndian.h"
 
 #include <array>
 #include <cstdint>
@@ -24,18 +24,6 @@ uint32_t crc32(const QByteArray& data) {
     return c ^ 0xFFFFFFFFu;
 }
 
-void put16(QByteArray& out, uint16_t v) {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, uint32_t v) {
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
 } // namespace
 
 ZipBuilder& ZipBuilder::file(const QString& path, const QByteArray& content) {
@@ -57,48 +45,49 @@ QByteArray ZipBuilder::bytes() const {
         const auto offset = uint32_t(out.size());
         const auto size = uint32_t(content.size());
 
-        put32(out, 0x04034b50); // local file header
-        put16(out, 20);         // version needed
-        put16(out, 0);          // flags
-        put16(out, 0);          // stored
-        put16(out, 0);          // time
-        put16(out, 0x21);       // date: 1980-01-01
-        put32(out, crc);
-        put32(out, size);
-        put32(out, size);
-        put16(out, uint16_t(name.size()));
-        put16(out, 0);
+        appendLittleEndian<uint32_t>(out, 0x04034b50); // local file header
+        appendLittleEndian<uint16_t>(out, 20);         // version needed
+        appendLittleEndian<uint16_t>(out, 0);          // flags
+        appendLittleEndian<uint16_t>(out, 0);          // stored
+        appendLittleEndian<uint16_t>(out, 0);          // time
+        appendLittleEndian<uint16_t>(out, 0x21);       // date: 1980-01-01
+        appendLittleEndian<uint32_t>(out, crc);
+        appendLittleEndian<uint32_t>(out, size);
+        appendLittleEndian<uint32_t>(out, size);
+        appendLittleEndian<uint16_t>(out, uint16_t(name.size()));
+        appendLittleEndian<uint16_t>(out, 0);
         out += name;
         out += content;
 
-        put32(directory, 0x02014b50); // central directory entry
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, crc);
-        put32(directory, size);
-        put32(directory, size);
-        put16(directory, uint16_t(name.size()));
-        put16(directory, 0);                             // extra
-        put16(directory, 0);                             // comment
-        put16(directory, 0);                             // disk
-        put16(directory, 0);                             // internal attributes
-        put32(directory, name.endsWith('/') ? 0x10 : 0); // external attributes: directory flag
-        put32(directory, offset);
+        appendLittleEndian<uint32_t>(directory, 0x02014b50); // central directory entry
+        appendLittleEndian<uint16_t>(directory, 20);
+        appendLittleEndian<uint16_t>(directory, 20);
+        appendLittleEndian<uint16_t>(directory, 0);
+        appendLittleEndian<uint16_t>(directory, 0);
+        appendLittleEndian<uint16_t>(directory, 0);
+        appendLittleEndian<uint16_t>(directory, 0x21);
+        appendLittleEndian<uint32_t>(directory, crc);
+        appendLittleEndian<uint32_t>(directory, size);
+        appendLittleEndian<uint32_t>(directory, size);
+        appendLittleEndian<uint16_t>(directory, uint16_t(name.size()));
+        appendLittleEndian<uint16_t>(directory, 0); // extra
+        appendLittleEndian<uint16_t>(directory, 0); // comment
+        appendLittleEndian<uint16_t>(directory, 0); // disk
+        appendLittleEndian<uint16_t>(directory, 0); // internal attributes
+        appendLittleEndian<uint32_t>(directory,
+                                     name.endsWith('/') ? 0x10 : 0); // external attributes: directory flag
+        appendLittleEndian<uint32_t>(directory, offset);
         directory += name;
     }
     const auto directoryOffset = uint32_t(out.size());
     out += directory;
-    put32(out, 0x06054b50); // end of central directory
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, uint16_t(entries_.size()));
-    put16(out, uint16_t(entries_.size()));
-    put32(out, uint32_t(directory.size()));
-    put32(out, directoryOffset);
-    put16(out, 0);
+    appendLittleEndian<uint32_t>(out, 0x06054b50); // end of central directory
+    appendLittleEndian<uint16_t>(out, 0);
+    appendLittleEndian<uint16_t>(out, 0);
+    appendLittleEndian<uint16_t>(out, uint16_t(entries_.size()));
+    appendLittleEndian<uint16_t>(out, uint16_t(entries_.size()));
+    appendLittleEndian<uint32_t>(out, uint32_t(directory.size()));
+    appendLittleEndian<uint32_t>(out, directoryOffset);
+    appendLittleEndian<uint16_t>(out, 0);
     return out;
 }

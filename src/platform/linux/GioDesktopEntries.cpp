@@ -23,15 +23,15 @@ QString ownedText(char* value) {
     return result;
 }
 
-// The program Exec starts, quoted as the shell would, past "env" and the variables it sets.
 QString programOf(GDesktopAppInfo* info) {
-    char* exec = g_desktop_app_info_get_string(info, "Exec");
-    if (!exec)
-        return {};
+    return programInExec(ownedText(g_desktop_app_info_get_string(info, "Exec")));
+}
+
+} // namespace
+
+QString programInExec(const QString& exec) {
     char** argv = nullptr;
-    const bool parsed = g_shell_parse_argv(exec, nullptr, &argv, nullptr);
-    g_free(exec);
-    if (!parsed)
+    if (exec.isEmpty() || !g_shell_parse_argv(exec.toUtf8().constData(), nullptr, &argv, nullptr))
         return {};
     QString program;
     for (char** word = argv; *word; ++word) {
@@ -44,8 +44,6 @@ QString programOf(GDesktopAppInfo* info) {
     g_strfreev(argv);
     return program;
 }
-
-} // namespace
 
 std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QString& desktopId) {
     // GIO refuses files that are not applications and entries whose TryExec or Exec program is missing.

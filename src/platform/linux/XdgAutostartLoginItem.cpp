@@ -1,11 +1,61 @@
 #include "platform/linux/XdgAutostartLoginItem.h"
 
+#include "platform/ApplicationId.h"
+#include "platform/DesktopEntries.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
+
+#include <glib.h>
+
+#include <memory>
+
+namespace {
+
+constexpr auto programName = "corvellan";
+
+QString autostartFilePath(const QString& fileName) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("autostart/") + fileName);
+}
+
+struct KeyFileFree {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using AutostartEntry = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+// The file as the desktop reads it; nothing when it is missing or holds no desktop entry.
+AutostartEntry readAutostartEntry(const QString& path) {
+    AutostartEntry entry(g_key_file_new());
+    if (!g_key_file_load_from_file(entry.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
+                                   nullptr) ||
+        !g_key_file_has_group(entry.get(), G_KEY_FILE_DESKTOP_GROUP))
+        return nullptr;
+    return entry;
+}
+
+bool entryFlag(GKeyFile* entry, const char* key, bool otherwise) {
+    GError* error = nullptr;
+    const bool value = g_key_file_get_boolean(entry, G_KEY_FILE_DESKTOP_GROUP, key, &error);
+    if (!error)
+        return value;
+    g_error_free(error);
+    return otherwise;
+}
+
+// Ours when its Exec runs a program of our name: earlier versions wrote the installed or the running one.
+bool startsThisProgram(GKeyFile* entry) {
+    char* exec = g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
+    const QString program = programInExec(QString::fromUtf8(exec));
+    g_free(exec);
+    return program == QLatin1String(programName);
+}
+
+} // namespace
 
 LoginItem& LoginItem::mainApp() {
     static XdgAutostartLoginItem item(
@@ -18,7 +68,7 @@ QString XdgAutostartLoginItem::programPath(const QString& runningBinary, QString
         searchPaths = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     // The default install prefix, also when the session's PATH does not name it.
     searchPaths.append(QDir::home().filePath(QStringLiteral(".local/bin")));
-    const QString installed = QStandardPaths::findExecutable(QStringLiteral("corvellan"), searchPaths);
+    const QString installed = QStandardPaths::findExecutable(QLatin1String(programName), searchPaths);
     return installed.isEmpty() ? runningBinary : installed;
 }
 
@@ -26,8 +76,11 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath)
     : executablePath_(std::move(executablePath)) {}
 
 QString XdgAutostartLoginItem::entryPath() {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(config).filePath(QStringLiteral("autostart/corvellan.desktop"));
+    return autostartFilePath(QLatin1String(ApplicationId::value) + QStringLiteral(".desktop"));
+}
+
+QString XdgAutostartLoginItem::earlierEntryPath() {
+    return autostartFilePath(QLatin1String(programName) + QStringLiteral(".desktop"));
 }
 
 QString XdgAutostartLoginItem::execValue(const QString& executablePath) {
@@ -58,33 +111,41 @@ QString XdgAutostartLoginItem::execValue(const QString& executablePath) {
 }
 
 LoginItem::Status XdgAutostartLoginItem::status() const {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return Status::notRegistered;
-    // The desktop skips an entry marked hidden or switched off, so it does not count as registered.
-    QTextStream in(&file);
-    bool inEntry = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry)
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if ((key == QLatin1String("Hidden") && value == QLatin1String("true")) ||
-            (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false")))
-            return Status::notRegistered;
+    AutostartEntry entry = readAutostartEntry(entryPath());
+    // Until an earlier version's entry has moved, it is the one the desktop starts.
+    if (!QFileInfo(entryPath()).isFile()) {
+        entry = readAutostartEntry(earlierEntryPath());
+        if (entry && !startsThisProgram(entry.get()))
+            entry.reset();
     }
+    // The desktop skips an entry marked hidden or switched off, so it does not count as registered.
+    if (!entry || entryFlag(entry.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN, false) ||
+        !entryFlag(entry.get(), "X-GNOME-Autostart-enabled", true))
+        return Status::notRegistered;
     return Status::enabled;
 }
 
+std::expected<void, LoginItemError> XdgAutostartLoginItem::adoptEarlierEntry() {
+    const QString earlier = earlierEntryPath();
+    const AutostartEntry entry = readAutostartEntry(earlier);
+    if (!entry || !startsThisProgram(entry.get()))
+        return {};
+    QFile file(earlier);
+    // With both in place the program would start twice; the one under the id is what this version wrote.
+    if (QFileInfo(entryPath()).isFile()) {
+        if (!file.remove())
+            return std::unexpected(LoginItemError(LoginItemError::removeFailed, file.errorString()));
+        return {};
+    }
+    // A rename in the same folder: the entry is under one name or the other, never both or neither.
+    if (!file.rename(entryPath()))
+        return std::unexpected(LoginItemError(LoginItemError::moveFailed, file.errorString()));
+    return {};
+}
+
 std::expected<void, LoginItemError> XdgAutostartLoginItem::registerItem() {
+    if (auto adopted = adoptEarlierEntry(); !adopted)
+        return adopted;
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return std::unexpected(LoginItemError(LoginItemError::writeFailed, QFileInfo(path).absolutePath()));
@@ -107,6 +168,8 @@ std::expected<void, LoginItemError> XdgAutostartLoginItem::registerItem() {
 }
 
 std::expected<void, LoginItemError> XdgAutostartLoginItem::unregisterItem() {
+    if (auto adopted = adoptEarlierEntry(); !adopted)
+        return adopted;
     QFile file(entryPath());
     if (!file.exists())
         return {};

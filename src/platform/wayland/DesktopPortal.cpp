@@ -1,12 +1,12 @@
 #include "platform/wayland/DesktopPortal.h"
 
 #include "PortalRequestProxy.h"
+#include "platform/ApplicationId.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QGuiApplication>
 
 namespace {
 
@@ -21,8 +21,9 @@ DesktopPortal::DesktopPortal(QDBusConnection bus, const QString& applicationId, 
 }
 
 DesktopPortal& DesktopPortal::session() {
-    static DesktopPortal* portal = new DesktopPortal(
-        QDBusConnection::sessionBus(), QGuiApplication::desktopFileName(), QCoreApplication::instance());
+    static DesktopPortal* portal =
+        new DesktopPortal(QDBusConnection::sessionBus(), QString::fromLatin1(ApplicationId::value),
+                          QCoreApplication::instance());
     return *portal;
 }
 
