@@ -56,7 +56,7 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     auto* titleRow = new QHBoxLayout;
     if (onBack) {
         back_ = new QPushButton(QString(), left);
-        Theme::followIcon(back_, QStringLiteral("arrow.left.circle.fill"), NamedColor::AppAccentColor);
+        Theme::followIcon(back_, QStringLiteral("arrow.left.circle.fill"), NamedColor::AppAccentText);
         back_->setAccessibleName(QStringLiteral("Back"));
         back_->setFlat(true);
         connect(back_, &QPushButton::clicked, this, std::move(onBack));
@@ -64,7 +64,7 @@ ModesView::ModesView(Services services, std::function<void()> onBack, QWidget* p
     } else {
         auto* symbol = new QLabel(left);
         Theme::followSymbol(symbol, QStringLiteral("text.line.3.summary"), {18, 18},
-                            NamedColor::AppAccentColor);
+                            NamedColor::AppAccentText);
         titleRow->addWidget(symbol);
     }
     auto* title = new QLabel(QStringLiteral("Styles"), left);

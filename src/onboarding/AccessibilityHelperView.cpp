@@ -78,8 +78,8 @@ AccessibilityHelperView::AccessibilityHelperView(std::function<void()> onOpenSys
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(48, 48),
-                                    QColor(255, 149, 0), devicePixelRatioF()));
+    Theme::followSymbol(symbol, QStringLiteral("exclamationmark.triangle.fill"), QSize(48, 48),
+                        NamedColor::AppWarningText);
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol);
     QLabel* title = text(tr("Accessibility Permission Needed"), Theme::systemFont(20, QFont::DemiBold),

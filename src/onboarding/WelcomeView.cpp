@@ -4,6 +4,7 @@
 #include "platform/Icons.h"
 #include "ui/AILoadingSpinner.h"
 #include "ui/AccentSwitchToggle.h"
+#include "ui/PaintedContent.h"
 #include "ui/SchemeFollow.h"
 #include "ui/ThemedBackground.h"
 
@@ -56,7 +57,7 @@ QColor statusText(const QColor& tint, const QWidget* widget) {
     if (tint == systemRed)
         return light ? QColor(0xC4, 0x00, 0x1A) : QColor(0xFF, 0x69, 0x61);
     if (tint == systemOrange)
-        return light ? QColor(0xA3, 0x52, 0x00) : systemOrange;
+        return Theme::color(NamedColor::AppWarningText, widget);
     if (tint == modelBlue)
         return Theme::accentText(light ? ColorScheme::light : ColorScheme::dark);
     return Theme::color(NamedColor::AppAccentText, widget);
@@ -108,6 +109,12 @@ void paintCard(QPainter& painter, const QRectF& rect, const CardLook& look, qrea
     painter.drawPath(shape);
 }
 
+constexpr int glyphSize = 22;
+
+QRectF glyphIn(const QRectF& tile) {
+    return {tile.center().x() - glyphSize / 2.0, tile.center().y() - glyphSize / 2.0, glyphSize, glyphSize};
+}
+
 void paintTile(QPainter& painter, const QRectF& tile, const CardLook& look, const QString& icon) {
     QPainterPath shape;
     shape.addRoundedRect(tile, 14, 14);
@@ -118,9 +125,9 @@ void paintTile(QPainter& painter, const QRectF& tile, const CardLook& look, cons
     painter.setPen(QPen(look.tileStroke, 1));
     painter.drawPath(shape);
     const QPixmap glyph =
-        Icons::pixmap(icon, QSize(22, 22), look.glyph, painter.device()->devicePixelRatioF());
+        Icons::pixmap(icon, QSize(glyphSize, glyphSize), look.glyph, painter.device()->devicePixelRatioF());
     if (!glyph.isNull())
-        painter.drawPixmap(QPointF(tile.center().x() - 11, tile.center().y() - 11), glyph);
+        painter.drawPixmap(glyphIn(tile).topLeft(), glyph);
 }
 
 CardLook permissionLook(PermissionStatus status, const QWidget* widget) {
@@ -238,7 +245,7 @@ private:
 };
 
 // The icon tile, title and description shared by the permission rows, the switch row and the model card.
-class CardRow : public QWidget {
+class CardRow : public QWidget, public PaintedContent {
 public:
     CardRow(const QString& icon, const QString& title, const QString& description, int descriptionLines,
             QWidget* parent, bool ownsLayout = true)
@@ -277,13 +284,14 @@ public:
         icon_ = icon;
         update();
     }
+    QList<QRect> paintedSymbolRects() const override { return {glyphIn(tile()).toAlignedRect()}; }
 
 protected:
+    virtual QRectF tile() const { return {20, (height() - 48) / 2.0, 48, 48}; }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintCard(painter, QRectF(rect()), look_, radius_);
-        const QRectF tile(20, (height() - 48) / 2.0, 48, 48);
-        paintTile(painter, tile, look_, icon_);
+        paintTile(painter, tile(), look_, icon_);
     }
 
     QString icon_;
@@ -481,11 +489,8 @@ public:
     QProgressBar* progressBar() const { return progressBar_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintCard(painter, QRectF(rect()), look_, 22);
-        const QRectF tile(24, 22 + (title_->height() + description_->height() + 6 - 48) / 2.0, 48, 48);
-        paintTile(painter, tile, look_, icon_);
+    QRectF tile() const override {
+        return {24, 22 + (title_->height() + description_->height() + 6 - 48) / 2.0, 48, 48};
     }
 
 private:

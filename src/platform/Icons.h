@@ -16,7 +16,7 @@ bool contains(const QString& symbolName);
 // The symbol in colour at size device-independent pixels; a null pixmap for an unknown name.
 QPixmap pixmap(const QString& symbolName, QSize size, const QColor& color, qreal devicePixelRatio = 1.0);
 
-// The symbol in one colour at the usual icon sizes; a null icon for an unknown name.
+// The symbol in one colour, drawn at each size it is shown at; a null icon for an unknown name.
 QIcon icon(const QString& symbolName, const QColor& color);
 
 // The names asked of pixmap() or icon() that have no picture, each once, in the order first asked: each is

@@ -58,7 +58,7 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     header->addWidget(intro);
     auto* lockRow = new QHBoxLayout;
     lockRow->setContentsMargins(10, 4, 0, 0);
-    lockRow->addWidget(symbol(QStringLiteral("lock.shield"), 12, NamedColor::AppAccentColor, body), 0,
+    lockRow->addWidget(symbol(QStringLiteral("lock.shield"), 12, NamedColor::AppAccentText, body), 0,
                        Qt::AlignTop);
     lockRow->addWidget(
         label(QStringLiteral("API Keys are stored securely in your desktop's keyring. You may be prompted by "

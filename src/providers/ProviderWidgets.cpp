@@ -89,7 +89,7 @@ QWidget* iconTile(const QString& symbolName, int tileSize, int symbolSize, QWidg
     });
     tile->setFixedSize(tileSize, tileSize);
     tile->content()->setContentsMargins(0, 0, 0, 0);
-    tile->content()->addWidget(symbol(symbolName, symbolSize, NamedColor::AppAccentColor, tile), 0,
+    tile->content()->addWidget(symbol(symbolName, symbolSize, NamedColor::AppAccentText, tile), 0,
                                Qt::AlignCenter);
     return tile;
 }

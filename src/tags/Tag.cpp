@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 struct DefaultTag {
@@ -95,6 +97,33 @@ QColor Tag::colorForKey(const QString& key, ColorScheme scheme) {
             return option.color(scheme);
     }
     return Theme::color(NamedColor::AppAccentColor, scheme);
+}
+
+QColor Tag::symbolColor(ColorScheme scheme) const {
+    const auto option = std::ranges::find(TagPalette::colorOptions(), color, &TagColorOption::key);
+    const QColor base = option != TagPalette::colorOptions().end() && option->fixed.isValid()
+                            ? option->fixed
+                            : Theme::color(NamedColor::AppAccentText, scheme);
+    const bool dark = scheme == ColorScheme::dark;
+    const Palette& palette = Palette::shared();
+    QColor tint = displayColor(scheme);
+    tint.setAlphaF(0.2f);
+    QList<QColor> surfaces;
+    for (const QColor& surface : {dark ? palette.pageBackgroundDark : palette.pageBackgroundLight,
+                                  Theme::widgetPalette(scheme).color(QPalette::Window)})
+        surfaces << surface << Color::over(tint, surface);
+    const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
+    // A little over 3:1, so that the edges a symbol is drawn with still leave its core at 3:1.
+    constexpr double needed = 3.2;
+    for (int step = 0; step <= 20; ++step) {
+        QColor shade = toward;
+        shade.setAlphaF(float(step / 20.0));
+        const QColor tone = Color::over(shade, base);
+        if (std::ranges::all_of(surfaces,
+                                [&](const QColor& s) { return Color::contrast(tone, s) >= needed; }))
+            return tone;
+    }
+    return toward;
 }
 
 QColor TagColorOption::color(ColorScheme scheme) const {

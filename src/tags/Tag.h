@@ -38,6 +38,10 @@ struct Tag {
 
     // The colour to draw the tag in, for the scheme it is drawn in.
     QColor displayColor(ColorScheme scheme) const { return colorForKey(color, scheme); }
+    // The colour of the tag's symbol: its display colour (the accent's readable tone for the accent),
+    // lightened on dark surfaces or darkened on light ones as far as it takes to stand out 3:1 on them,
+    // also under a tint of itself. Some palette colours read in one scheme only.
+    QColor symbolColor(ColorScheme scheme) const;
     // The colour of a bare key: a palette colour for the eight named keys, compared exactly; the accent
     // colour for "accent" and everything else.
     static QColor colorForKey(const QString& key, ColorScheme scheme);

@@ -121,7 +121,7 @@ SettingsToolRow::SettingsToolRow(Tool tool, ToolsEnvironment& environment, FileH
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel(this);
-    Theme::followSymbol(symbol, tool_.icon, {24, 24}, NamedColor::AppAccentColor);
+    Theme::followSymbol(symbol, tool_.icon, {24, 24}, NamedColor::AppAccentText);
     symbol->setFixedSize(40, 40);
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol, 0, Qt::AlignTop);

@@ -25,7 +25,7 @@ QLabel* wordListLabel(const QString& text, const QFont& font, NamedColor color, 
 
 QToolButton* iconButton(const QString& symbol, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    Theme::followIcon(button, symbol, NamedColor::AppAccentColor);
+    Theme::followIcon(button, symbol, NamedColor::AppAccentText);
     button->setAutoRaise(true);
     button->setAccessibleName(name);
     button->setToolTip(name);

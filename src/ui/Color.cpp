@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Color {
 
 namespace {
@@ -76,6 +79,27 @@ QColor fromHex(QStringView text, double opacity) {
     QColor color = fromHex(text);
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const QColor& color) {
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& color, const QColor& background) {
+    const double alpha = color.alphaF();
+    const auto mix = [alpha](double top, double under) { return top * alpha + under * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(color.redF(), background.redF())),
+                            float(mix(color.greenF(), background.greenF())),
+                            float(mix(color.blueF(), background.blueF())));
 }
 
 } // namespace Color

@@ -13,6 +13,12 @@ QColor fromHex(QStringView text);
 // The colour of fromHex with its opacity multiplied by opacity, as the palette names its colours.
 QColor fromHex(QStringView text, double opacity);
 
+// The relative-luminance contrast of two colours (their opacity left out), 1 to 21.
+double contrast(const QColor& a, const QColor& b);
+
+// What colour painted over background shows: opaque.
+QColor over(const QColor& color, const QColor& background);
+
 } // namespace Color
 
 // The colour of everything the recording indicators draw while a recording is processed (66CDAA).

@@ -1,6 +1,5 @@
 #include "ui/EmptyState.h"
 
-#include "platform/Icons.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
 
@@ -15,12 +14,8 @@ EmptyState::EmptyState(const QString& symbolName, int symbolSize, const QString&
     column->addStretch(1);
     auto* symbol = new QLabel(this);
     symbol->setAlignment(Qt::AlignCenter);
-    Theme::follow(symbol, [symbol, symbolName, symbolSize] {
-        QColor faded = Theme::color(NamedColor::AppAccentColor, symbol);
-        faded.setAlphaF(0.7f);
-        symbol->setPixmap(
-            Icons::pixmap(symbolName, {symbolSize, symbolSize}, faded, symbol->devicePixelRatioF()));
-    });
+    // In the accent's readable tone: faded, the accent reads under 3:1 on the page.
+    Theme::followSymbol(symbol, symbolName, {symbolSize, symbolSize}, NamedColor::AppAccentText);
     title_ = new QLabel(title, this);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);

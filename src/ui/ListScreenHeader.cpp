@@ -148,7 +148,7 @@ ListScreenHeader::ListScreenHeader(const QString& symbol, const QString& searchP
     selector_->setCursor(Qt::PointingHandCursor);
     selector_->setLayoutDirection(Qt::RightToLeft); // the chevron after the name
     selector_->setIconSize(QSize(14, 14));
-    Theme::followIcon(selector_, QStringLiteral("chevron.down"), NamedColor::AppAccentColor);
+    Theme::followIcon(selector_, QStringLiteral("chevron.down"), NamedColor::AppAccentText);
     Theme::followStyleSheet(selector_, [this] {
         return QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 0; }")
             .arg(Theme::color(NamedColor::AppTextPrimary, this).name(QColor::HexArgb));
@@ -270,7 +270,7 @@ SearchField::SearchField(const QString& placeholder, int width, QWidget* parent)
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setAccessibleName(tr("Clear search"));
     clear_->setToolTip(tr("Clear search"));
-    Theme::followIcon(clear_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentColor);
+    Theme::followIcon(clear_, QStringLiteral("xmark.circle.fill"), NamedColor::AppAccentText);
     clear_->hide();
     connect(edit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });

@@ -28,7 +28,7 @@ void PageTitle::build(const QString& symbol) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
     auto* mark = new QLabel(this);
-    Theme::followSymbol(mark, symbol, QSize(fontSize, fontSize), NamedColor::AppAccentColor);
+    Theme::followSymbol(mark, symbol, QSize(fontSize, fontSize), NamedColor::AppAccentText);
     row_->addWidget(mark, 0, Qt::AlignVCenter);
     row_->addWidget(title_, 0, Qt::AlignVCenter);
     row_->addStretch(1);

@@ -52,15 +52,23 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     QColor color = color_.isValid() ? color_ : Theme::color(namedColor_, this);
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.6f);
-    const QSize size(pointSize_, pointSize_);
-    const QPixmap pixmap = Icons::pixmap(symbol_, size, color, devicePixelRatioF());
-    painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
-                       pixmap);
+    painter.drawPixmap(symbolRect(),
+                       Icons::pixmap(symbol_, QSize(pointSize_, pointSize_), color, devicePixelRatioF()));
+}
+
+QRect SymbolButton::symbolRect() const {
+    if (drawn_)
+        return rect().adjusted(2, 2, -2, -2);
+    return {QPoint((width() - pointSize_) / 2, (height() - pointSize_) / 2), QSize(pointSize_, pointSize_)};
+}
+
+QList<QRect> SymbolButton::paintedSymbolRects() const {
+    return {symbolRect()};
 }
 
 void SymbolButton::paintDrawn(QPainter& painter, Drawn drawn) const {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const QRectF box = symbolRect();
     QPen pen(color_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (drawn) {
     case Drawn::trash: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PaintedContent.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,7 @@
 
 // A plain button that is only a symbol: one of the bundled symbols by name, or one of the few drawn here
 // with lines. Its accessible name says what it does.
-class SymbolButton : public QAbstractButton {
+class SymbolButton : public QAbstractButton, public PaintedContent {
     Q_OBJECT
 public:
     enum class Drawn { trash, cancel, refresh };
@@ -27,12 +28,14 @@ public:
     // Used instead of the named colour from now on.
     void setColor(const QColor& color);
     QSize sizeHint() const override;
+    QList<QRect> paintedSymbolRects() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void paintDrawn(QPainter& painter, Drawn drawn) const;
+    QRect symbolRect() const;
 
     QString symbol_;
     std::optional<Drawn> drawn_;

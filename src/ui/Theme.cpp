@@ -124,6 +124,8 @@ QString name(NamedColor color) {
         return QStringLiteral("AppFormBackground");
     if (color == NamedColor::AppAccentText)
         return QStringLiteral("AppAccentText");
+    if (color == NamedColor::AppWarningText)
+        return QStringLiteral("AppWarningText");
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)
             return QString::fromLatin1(entry.name);
@@ -136,6 +138,8 @@ QColor color(NamedColor color, ColorScheme scheme) {
         return scheme == ColorScheme::dark ? Color::fromHex(u"121213", 0.25) : Color::fromHex(u"FFFFFF");
     if (color == NamedColor::AppAccentText)
         return accentText(scheme);
+    if (color == NamedColor::AppWarningText)
+        return scheme == ColorScheme::dark ? Color::fromHex(u"FF9500") : Color::fromHex(u"A35200");
     const Palette& palette = Palette::shared();
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)

@@ -49,6 +49,9 @@ enum class NamedColor {
     AppFormBackground,
     // The accent where it is the colour of text or a thin mark (see accentText).
     AppAccentText,
+    // The warning orange as the colour of text and symbols: the system orange reads on dark surfaces only,
+    // so the light scheme takes a darker tone of it.
+    AppWarningText,
 };
 
 // Shared text sizes (pixels, read from the desktop's fonts once) and fonts.

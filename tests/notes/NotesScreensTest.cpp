@@ -15,6 +15,7 @@
 #include "support/PointerDrag.h"
 #include "support/Readability.h"
 #include "tags/TagsManager.h"
+#include "tags/views/TagSheet.h"
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
 #include "ui/ReorderableRowList.h"
@@ -24,6 +25,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -360,8 +362,8 @@ TEST_F(NotesScreens, TheListPickersSymbolsTakeTheAccentOfASchemeSwitchedToWhileI
     ASSERT_EQ(picker->rows().size(), 2);
     const ColorScheme before = Theme::schemeOf(picker);
     const ColorScheme other = before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, other);
-    ASSERT_NE(accent, Theme::color(NamedColor::AppAccentColor, before));
+    const QColor accent = Theme::color(NamedColor::AppAccentText, other);
+    ASSERT_NE(accent, Theme::color(NamedColor::AppAccentText, before));
     const auto symbols = [&] {
         QList<QImage> shown;
         for (const QLabel* label : picker->rows().first()->findChildren<QLabel*>())
@@ -377,6 +379,33 @@ TEST_F(NotesScreens, TheListPickersSymbolsTakeTheAccentOfASchemeSwitchedToWhileI
     EXPECT_EQ(symbols(), (QList<QImage>{drawn("folder", 14), drawn("checkmark", 12)}));
     Readability::chooseScheme(before);
     picker->dismiss();
+}
+
+// The view-mode toggle and the tag filter's menu, as they stand after a live switch: in the new scheme's
+// colours, not in those of the scheme the screen was made in.
+TEST_F(NotesScreens, TheViewToggleAndTagMenuSymbolsTakeTheSchemeSwitchedTo) {
+    makeView();
+    const ColorScheme before = Theme::schemeOf(view);
+    const ColorScheme other = before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    const auto image = [](const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); };
+    Readability::chooseScheme(other);
+    settle();
+    EXPECT_EQ(
+        image(view->viewToggle()->icon(), 19),
+        Icons::pixmap("list.bullet", {19, 19}, Theme::color(NamedColor::AppTextSecondary, other)).toImage());
+    QMenu* menu = view->tagFilterMenu()->menu();
+    Q_EMIT menu->aboutToShow();
+    // Each tag's symbol, then "Manage" with the tag symbol, all in the primary text colour.
+    const QColor primary = Theme::color(NamedColor::AppTextPrimary, other);
+    QList<QImage> expected, shown;
+    for (const Tag& tag : tags.tags())
+        expected << TagSheetParts::symbol(tag.icon, 12, primary).toImage();
+    expected << TagSheetParts::symbol("tag", 12, primary).toImage();
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            shown << image(action->icon(), 12);
+    EXPECT_EQ(shown, expected);
+    Readability::chooseScheme(before);
 }
 
 TEST_F(NotesScreens, DeleteConfirmationsAnswerReturnAndEscapeOnce) {

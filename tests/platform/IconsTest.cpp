@@ -1,9 +1,12 @@
 #include "platform/Icons.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -35,6 +38,57 @@ TEST(Icons, WhiteDetailsOfASymbolStaySeeThroughAndTheShapeTakesTheColour) {
             }
         }
     }
+}
+
+// The most covered pixel of a symbol shows the colour asked for, at every size and pixel ratio, however
+// thin its strokes come out (a chevron's are under a pixel wide at 10 points).
+TEST(Icons, EverySymbolShowsItsFullColourSomewhere) {
+    for (const char* name : {"chevron.right", "plus", "square.and.pencil", "list.bullet"}) {
+        for (const int side : {10, 11, 12, 14, 16, 19}) {
+            for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(side) + " " + std::to_string(ratio));
+                const QImage image = Icons::pixmap(name, QSize(side, side), QColor(0x64, 0x55, 0x99), ratio)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                int most = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        most = std::max(most, qAlpha(image.pixel(x, y)));
+                EXPECT_EQ(most, 255);
+            }
+        }
+    }
+}
+
+// An icon is drawn at the size and pixel ratio it is shown at, not scaled from another size (which blurs a
+// thin stroke), in its colour, and greyed when disabled.
+TEST(Icons, AnIconIsDrawnAtTheSizeItIsShownAt) {
+    const QColor colour(0x5C, 0x9D, 0xF0);
+    const QIcon icon = Icons::icon("plus", colour);
+    for (const int side : {11, 12, 14, 19}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(side) + " " + std::to_string(ratio));
+            const QPixmap shown = icon.pixmap(QSize(side, side), ratio);
+            EXPECT_EQ(shown.size(), QSize(side, side) * ratio);
+            EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), ratio);
+            EXPECT_EQ(shown.toImage(), Icons::pixmap("plus", QSize(side, side), colour, ratio).toImage());
+        }
+    }
+    // Painted straight onto a sharper surface, as some views do.
+    QImage surface(QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
+    surface.setDevicePixelRatio(2);
+    surface.fill(Qt::transparent);
+    {
+        QPainter painter(&surface);
+        icon.paint(&painter, QRect(0, 0, 12, 12));
+    }
+    EXPECT_EQ(
+        surface.convertToFormat(QImage::Format_ARGB32),
+        Icons::pixmap("plus", QSize(12, 12), colour, 2).toImage().convertToFormat(QImage::Format_ARGB32));
+    const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    EXPECT_NE(disabled, Icons::pixmap("plus", QSize(16, 16), colour).toImage());
+    EXPECT_EQ(disabled.pixelColor(8, 8).red(), disabled.pixelColor(8, 8).blue()); // grey
+    EXPECT_TRUE(Icons::icon("no.such.symbol", colour).isNull());
 }
 
 // A name without a picture draws nothing and is listed, so tests can find screens that ask for one.

@@ -1,6 +1,9 @@
 #include "support/Readability.h"
 
+#include "platform/Icons.h"
 #include "platform/UserDefaults.h"
+#include "ui/Color.h"
+#include "ui/PaintedContent.h"
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -24,36 +27,83 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
-double channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+// The colour counted most often, if any was; of two counted as often, the lower value, so that the answer
+// does not depend on the order a hash keeps.
+std::optional<QRgb> mostCommon(const QHash<QRgb, int>& counts) {
+    std::optional<QRgb> best;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && best && it.key() < *best)) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
 }
 
-double luminance(const QColor& color) {
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-// The colour that covers most of the area: the background under a text, whose strokes are thin.
-QColor dominant(const QImage& image, const QRect& area) {
+// The colour that covers most of the area, leaving out what lies inside except: the background under a text,
+// whose strokes are thin, or around an icon.
+QColor dominant(const QImage& image, const QRect& area, const QRect& except = {}) {
     QHash<QRgb, int> counts;
     const int step = area.width() * area.height() > 40000 ? 2 : 1;
     for (int y = area.top(); y <= area.bottom(); y += step) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = area.left(); x <= area.right(); x += step)
-            ++counts[line[x]];
+            if (!except.contains(x, y))
+                ++counts[line[x]];
     }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
+    return QColor(mostCommon(counts).value_or(0));
+}
+
+// What an icon in area is painted on: the colour around it within outer, or just outside it when it fills
+// outer.
+QColor under(const QImage& image, const QRect& area, const QRect& outer) {
+    return dominant(image, area.contains(outer) ? area.adjusted(-4, -4, 4, 4) & image.rect() : outer, area);
+}
+
+// The colour most of a symbol's painted pixels have: the most common one in area that plainly differs from
+// the background (an edge blended into it does not count). None at all: the symbol is lost in the background.
+QColor symbolInk(const QImage& image, const QRect& area, const QColor& background) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (Readability::contrast(QColor(line[x]), background) >= 1.5)
+                ++counts[line[x]];
+    }
+    const auto ink = mostCommon(counts);
+    return ink ? QColor(*ink) : background;
+}
+
+// The colour that carries most of an icon's ink, at its most opaque (the core of a stroke, not its blended
+// edge), blended over the background it is painted on.
+QColor iconInk(const QImage& icon, const QColor& background) {
+    const QImage pixels = icon.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, int> counts;
+    QHash<QRgb, int> opacity;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            const QRgb colour = line[x] | 0xff000000;
+            // Weighed by opacity: the faint pixels at a stroke's edge take colours of their own, as many
+            // as the stroke's core may have.
+            counts[colour] += qAlpha(line[x]);
+            opacity[colour] = std::max(opacity.value(colour), qAlpha(line[x]));
         }
     }
-    return QColor(best);
+    const auto found = mostCommon(counts);
+    if (!found)
+        return background;
+    const double alpha = opacity.value(*found) / 255.0;
+    const auto mix = [&](int ink, int under) { return int(std::lround(ink * alpha + under * (1 - alpha))); };
+    return QColor(mix(qRed(*found), background.red()), mix(qGreen(*found), background.green()),
+                  mix(qBlue(*found), background.blue()));
 }
 
 // The painted colour that stands out most from the background: the core of the text's strokes.
@@ -266,9 +316,7 @@ QStringList plainTextProblems(QWidget* window, const QString& userText, QWidget*
 }
 
 double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return Color::contrast(a, b);
 }
 
 QStringList problems(QWidget* window, QWidget* within) {
@@ -302,8 +350,74 @@ QStringList problems(QWidget* window, QWidget* within) {
     for (QWidget* widget : widgets) {
         if (widget->window() != window || !widget->isVisibleTo(window) || !widget->isEnabled())
             continue;
-        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull())
+        const auto judge = [&](const QString& what, const QColor& ink, const QColor& background,
+                               double needed) {
+            const double shown = contrast(ink, background);
+            if (shown < needed)
+                found << QStringLiteral("%1: %2 contrast %3:1 (%4 on %5)")
+                             .arg(describe(widget, window), what)
+                             .arg(shown, 0, 'f', 1)
+                             .arg(ink.name(), background.name());
+        };
+        // Icons and symbols are graphics: 3:1. An icon's colour is read from its own pixels, since where a
+        // style places it beside a text is the style's business.
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->pixmap().isNull()) {
+            const QPixmap pixmap = label->pixmap();
+            // The program's logo is a picture in its own colours, not a symbol drawn in one ink.
+            if (pixmap.toImage() ==
+                Icons::applicationIcon()
+                    .pixmap(pixmap.deviceIndependentSize().toSize(), pixmap.devicePixelRatio())
+                    .toImage())
+                continue;
+            const QRect place =
+                QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                    pixmap.deviceIndependentSize().toSize(), label->contentsRect());
+            const QRect area = inImage(label, place);
+            if (!area.isEmpty()) {
+                const QColor background = under(image, area, inImage(label, label->rect()));
+                judge("icon", iconInk(pixmap.toImage(), background), background, 3);
+            }
             continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->icon().isNull()) {
+            const QRect whole = inImage(button, button->rect());
+            const QRect centred =
+                inImage(button, QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
+                                                    button->iconSize(), button->rect()));
+            if (!whole.isEmpty()) {
+                const QColor background = under(image, centred, whole);
+                const QPixmap icon = button->icon().pixmap(button->iconSize(), ratio, QIcon::Normal,
+                                                           button->isChecked() ? QIcon::On : QIcon::Off);
+                judge("icon", iconInk(icon.toImage(), background), background, 3);
+            }
+        }
+        if (const auto* content = dynamic_cast<const PaintedContent*>(widget)) {
+            for (const QRect& rect : content->paintedSymbolRects()) {
+                const QRect area = inImage(widget, rect);
+                if (area.width() < 2 || area.height() < 2)
+                    continue;
+                const QColor background = under(image, area, area);
+                judge("symbol", symbolInk(image, area, background), background, 3);
+            }
+            const QList<QRect> paintedTexts = content->paintedTextRects();
+            for (qsizetype i = 0; i < paintedTexts.size(); ++i) {
+                for (qsizetype j = i + 1; j < paintedTexts.size(); ++j) {
+                    const QRect shared = paintedTexts[i] & paintedTexts[j];
+                    if (shared.width() >= 2 && shared.height() >= 2)
+                        found << QStringLiteral("%1: painted texts %2 and %3 drawn over each other")
+                                     .arg(describe(widget, window))
+                                     .arg(i)
+                                     .arg(j);
+                }
+            }
+            for (const QRect& rect : paintedTexts) {
+                const QRect area = inImage(widget, rect);
+                if (area.width() < 2 || area.height() < 2)
+                    continue;
+                const QColor background = dominant(image, area);
+                judge("painted text", strongest(image, area, background), background, 4.5);
+            }
+        }
         QString painted = shownText(widget);
         const QString text = painted.trimmed();
         // Measured as painted: spaces at the end take no visible room, a line break there takes a line.

@@ -38,6 +38,37 @@ TEST(TagRecord, DisplayColorMatchesPaletteKeysExactlyAndDrawsEverythingElseInThe
               Tag{.color = "accent"}.displayColor(ColorScheme::light));
 }
 
+// A tag's symbol reads 3:1 on the page and the windows of the scheme, also under the row's tint of the tag's
+// colour, in every palette colour; a colour that reads as it is stays as it is, the accent takes its
+// readable tone, and a tone keeps the hue of its colour.
+TEST(TagRecord, TheSymbolColourReadsOnTheSchemesSurfaces) {
+    const Palette& palette = Palette::shared();
+    for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const bool dark = scheme == ColorScheme::dark;
+        for (const TagColorOption& option : TagPalette::colorOptions()) {
+            SCOPED_TRACE(option.key.toStdString() + (dark ? " dark" : " light"));
+            const Tag tag{.color = option.key};
+            const QColor symbol = tag.symbolColor(scheme);
+            QColor tint = tag.displayColor(scheme);
+            tint.setAlphaF(0.2f);
+            for (const QColor& surface : {dark ? palette.pageBackgroundDark : palette.pageBackgroundLight,
+                                          Theme::widgetPalette(scheme).color(QPalette::Window)}) {
+                EXPECT_GE(Color::contrast(symbol, surface), 3.0);
+                EXPECT_GE(Color::contrast(symbol, Color::over(tint, surface)), 3.0);
+            }
+            if (!option.fixed.isValid()) {
+                EXPECT_EQ(symbol, Theme::color(NamedColor::AppAccentText, scheme));
+            } else if (option.fixed.hslSaturation() > 0) {
+                EXPECT_NEAR(symbol.hslHue(), option.fixed.hslHue(), 3);
+            }
+        }
+    }
+    // Gold reads on dark as it is; on light it takes a darker tone.
+    EXPECT_EQ(Tag{.color = "yellow"}.symbolColor(ColorScheme::dark), Color::fromHex(u"C5A572"));
+    EXPECT_LT(Tag{.color = "yellow"}.symbolColor(ColorScheme::light).lightness(),
+              Color::fromHex(u"C5A572").lightness());
+}
+
 TEST(TagRecord, DefaultTagsComeInOrderWithFreshIdsOnEveryReadAndThePaletteHasNineChoices) {
     const QDateTime now(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC);
     const QList<Tag> first = Tag::defaultTags(now);

@@ -78,7 +78,7 @@ HelpCard::HelpCard(const QString& icon, const QString& title, const QString& des
     }
     Theme::follow(this, [this] {
         icon_->setPixmap(Icons::pixmap(iconName_, QSize(16, 16),
-                                       Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+                                       Theme::color(NamedColor::AppAccentText, this), devicePixelRatioF()));
         FormText::setTextColor(title_, Theme::color(NamedColor::AppTextPrimary, this));
         FormText::setTextColor(description_, Theme::color(NamedColor::AppTextSecondary, this));
         update();

@@ -329,7 +329,7 @@ QWidget* HelpView::acknowledgmentCard(const QString& icon, const QString& title,
     auto* symbol = new QLabel;
     symbol->setFixedSize(24, 26);
     symbol->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    Theme::followSymbol(symbol, icon, QSize(16, 16), NamedColor::AppAccentColor);
+    Theme::followSymbol(symbol, icon, QSize(16, 16), NamedColor::AppAccentText);
     line->addWidget(symbol, 0, Qt::AlignTop);
     QList<QWidget*> texts{textLabel(title, 14, QFont::Medium, NamedColor::AppTextPrimary)};
     for (qsizetype i = 0; i < paragraphs.size(); ++i) {
@@ -345,7 +345,7 @@ QWidget* HelpView::acknowledgmentCard(const QString& icon, const QString& title,
     linkLine->setSpacing(14);
     for (const auto& [label, address] : links) {
         auto* link = new IconTextButton(label, QStringLiteral("arrow.up.right.square"),
-                                        IconTextButton::IconSide::leading, NamedColor::AppAccentColor);
+                                        IconTextButton::IconSide::leading, NamedColor::AppAccentText);
         connect(link, &QAbstractButton::clicked, this, [this, address] {
             if (env_.openUrl)
                 env_.openUrl(address);

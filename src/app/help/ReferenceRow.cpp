@@ -79,7 +79,7 @@ QColor accentColor(HelpDirectory::RowAccent accent, const QWidget* widget) {
     case HelpDirectory::RowAccent::accent:
         break;
     }
-    return Theme::color(NamedColor::AppAccentColor, widget);
+    return Theme::color(NamedColor::AppAccentText, widget);
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void ShortcutChip::paintEvent(QPaintEvent* event) {
         painter.fillPath(shape, fill);
         if (icon_) {
             const QPixmap symbol = helpSymbol(
-                *icon_, chipIconSize, Theme::color(NamedColor::AppAccentColor, this), devicePixelRatioF());
+                *icon_, chipIconSize, Theme::color(NamedColor::AppAccentText, this), devicePixelRatioF());
             painter.drawPixmap(8, (height() - chipIconSize) / 2, symbol);
         }
     }

@@ -84,9 +84,7 @@ void PermissionStatusCard::applyLook() {
     const bool granted = granted_;
     const ColorScheme scheme = Theme::schemeOf(this);
     const QColor accent = Theme::color(NamedColor::AppAccentText, scheme);
-    // The warning orange reads on dark only; on light its darker tone does (4.7:1).
-    const QColor orange = scheme == ColorScheme::dark ? QColor(0xFF, 0x95, 0x00) : QColor(0xB3, 0x5C, 0x00);
-    const QColor statusColor = granted ? accent : orange;
+    const QColor statusColor = granted ? accent : Theme::color(NamedColor::AppWarningText, scheme);
     symbol_->setPixmap(Icons::pixmap(icon_, QSize(20, 20),
                                      granted ? accent : Theme::color(NamedColor::AppTextSecondary, scheme)));
     statusSymbol_->setPixmap(Icons::pixmap(granted ? QStringLiteral("checkmark.circle.fill")

@@ -129,8 +129,8 @@ public:
 
     void refresh() {
         const bool dragging = model_.isDragging();
-        const QColor symbolColor = dragging ? named(NamedColor::AppAccentColor, this)
-                                            : withAlpha(named(NamedColor::AppTextSecondary, this), 0.6);
+        const QColor symbolColor =
+            dragging ? named(NamedColor::AppAccentText, this) : named(NamedColor::AppTextSecondary, this);
         symbol_->setPixmap(Icons::pixmap(dragging ? QStringLiteral("arrow.up.circle.fill")
                                                   : QStringLiteral("arrow.up.circle"),
                                          QSize(48, 48), symbolColor, devicePixelRatioF()));
@@ -344,7 +344,7 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
         [this] {
             ++spinnerFrame_;
             format_->setIcon(
-                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentText, this), devicePixelRatioF()));
         },
         true);
     setAutoFillBackground(true);
@@ -426,8 +426,8 @@ TranscribeFileView::TranscribeFileView(Environment environment, Clock& clock, QW
     reset_->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(reset_, &QPushButton::clicked, model_, &TranscribeFileModel::resetResult);
     messageIcon_ = new QLabel(this);
-    messageIcon_->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
-                                          QColor(255, 149, 0), devicePixelRatioF()));
+    Theme::followSymbol(messageIcon_, QStringLiteral("exclamationmark.triangle.fill"), QSize(11, 11),
+                        NamedColor::AppWarningText);
     message_ = new QLabel(this);
     message_->setAccessibleName(QStringLiteral("Message"));
     message_->setFont(Theme::systemFont(11));
@@ -636,7 +636,7 @@ void TranscribeFileView::refresh() {
         if (model_->isTidyingUp()) {
             spinnerFrame_ = 0;
             format_->setIcon(
-                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentColor, this), devicePixelRatioF()));
+                spinnerIcon(spinnerFrame_, named(NamedColor::AppAccentText, this), devicePixelRatioF()));
             spinnerTimer_->start(spinnerStepMs);
         } else {
             spinnerTimer_->stop();

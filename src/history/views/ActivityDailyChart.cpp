@@ -4,11 +4,13 @@
 #include "ui/Color.h"
 #include "ui/Theme.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -62,6 +64,58 @@ QList<qint64> ActivityDailyChart::verticalTicks(qint64 maximum) {
     return {0, maximum / 2, maximum};
 }
 
+ActivityDailyChart::Frame ActivityDailyChart::frame() const {
+    Frame frame;
+    frame.inner = rect().adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
+    frame.days = ActivityFigures::chartData(rows_, now_());
+    frame.top = ActivityFigures::yAxisMaximum(frame.days);
+    frame.plot = QRectF(frame.inner.left() + axisLabelWidth,
+                        frame.inner.top() + headerHeight + headerGap + plotPadding,
+                        frame.inner.width() - axisLabelWidth, chartHeight_ - dayLabelHeight);
+    return frame;
+}
+
+qreal ActivityDailyChart::Frame::x(int index) const {
+    const int last = std::max(int(days.size()), 2) - 1;
+    return plot.left() + plot.width() * index / last;
+}
+
+qreal ActivityDailyChart::Frame::y(qint64 words) const {
+    return plot.bottom() - plot.height() * double(words) / double(top);
+}
+
+QList<ActivityDailyChart::AxisLabel> ActivityDailyChart::axisLabels(const Frame& frame) const {
+    QList<AxisLabel> labels;
+    for (const qint64 value : verticalTicks(frame.top))
+        labels.append({QRectF(frame.inner.left(), frame.y(value) - 8, axisLabelWidth - 6, 16),
+                       QString::number(value), Qt::AlignRight | Qt::AlignVCenter});
+    const QFontMetricsF metrics(Theme::systemFont(9), this);
+    // Below the lowest figure, which is centred on the plot's bottom line.
+    const qreal daysTop = frame.plot.bottom() + std::ceil(metrics.height() / 2) + 1;
+    QList<AxisLabel> days;
+    // From the latest day back: a label that would run into the one after it is left out, so today's
+    // always shows.
+    for (qsizetype index = frame.days.size() - 1; index >= 0; --index) {
+        // Centred under its day, but kept inside the card: the last day's label sits under the card's edge.
+        const QString day = ActivityFigures::dayLabel(frame.days[index].date);
+        const qreal width = metrics.horizontalAdvance(day) + 2;
+        const qreal left = std::clamp(frame.x(int(index)) - width / 2, qreal(frame.inner.left()),
+                                      frame.inner.right() + 1 - width);
+        if (!days.isEmpty() && left + width + 2 > days.first().box.left())
+            continue;
+        days.prepend({QRectF(left, daysTop, width, dayLabelHeight), day, Qt::AlignHCenter | Qt::AlignTop});
+    }
+    return labels + days;
+}
+
+QList<QRect> ActivityDailyChart::paintedTextRects() const {
+    const QFontMetrics metrics(Theme::systemFont(9), this);
+    QList<QRect> rects;
+    for (const AxisLabel& label : axisLabels(frame()))
+        rects.append(metrics.boundingRect(label.box.toAlignedRect(), label.align, label.text));
+    return rects;
+}
+
 void ActivityDailyChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -71,7 +125,8 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-    const QRect inner = rect().adjusted(panelPadding, panelPadding, -panelPadding, -panelPadding);
+    const Frame frame = this->frame();
+    const QRect& inner = frame.inner;
     painter.setFont(Fonts::shared().title3BoldFont);
     painter.setPen(whiteOrBlack(dark, 0.8, 0.6));
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), headerHeight),
@@ -88,47 +143,31 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     painter.drawEllipse(
         QRectF(inner.right() - legendWidth - 6 - 8, inner.top() + headerHeight / 2.0 - 4, 8, 8));
 
-    const QList<DailyActivityData> window = ActivityFigures::chartData(rows_, now_());
-    const qint64 top = ActivityFigures::yAxisMaximum(window);
-    const QRectF plot(inner.left() + axisLabelWidth, inner.top() + headerHeight + headerGap + plotPadding,
-                      inner.width() - axisLabelWidth, chartHeight_ - dayLabelHeight);
-    const int last = std::max(int(window.size()), 2) - 1;
-    const auto x = [&](int index) { return plot.left() + plot.width() * index / last; };
-    const auto y = [&](qint64 words) { return plot.bottom() - plot.height() * double(words) / double(top); };
-
+    const QRectF& plot = frame.plot;
     QColor grid = palette().color(QPalette::WindowText);
     grid.setAlphaF(0.08f);
-    QFont axisFont = Theme::systemFont(9);
-    painter.setFont(axisFont);
-    // The axis figures in the secondary text colour: white at 0.3 read 2.2:1 on the dark card.
-    const QColor axisText = Theme::color(NamedColor::AppTextSecondary, this);
-    for (const qint64 value : verticalTicks(top)) {
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(plot.left(), y(value)), QPointF(plot.right(), y(value)));
-        painter.setPen(axisText);
-        painter.drawText(QRectF(inner.left(), y(value) - 8, axisLabelWidth - 6, 16),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
-    }
-    for (int index = 0; index < window.size(); ++index) {
-        painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(x(index), plot.top()), QPointF(x(index), plot.bottom()));
-        painter.setPen(axisText);
-        // Centred under its day, but kept inside the card: the last day's label sits under the card's edge.
-        const QString day = ActivityFigures::dayLabel(window[index].date);
-        const qreal width = painter.fontMetrics().horizontalAdvance(day) + 2;
-        const qreal left = std::clamp(x(index) - width / 2, qreal(inner.left()), inner.right() + 1 - width);
-        painter.drawText(QRectF(left, plot.bottom() + 2, width, dayLabelHeight), Qt::AlignCenter, day);
-    }
+    painter.setPen(QPen(grid, 1));
+    for (const qint64 value : verticalTicks(frame.top))
+        painter.drawLine(QPointF(plot.left(), frame.y(value)), QPointF(plot.right(), frame.y(value)));
+    for (int index = 0; index < frame.days.size(); ++index)
+        painter.drawLine(QPointF(frame.x(index), plot.top()), QPointF(frame.x(index), plot.bottom()));
+    painter.setFont(Theme::systemFont(9));
+    // The axis figures: white at 0.3 read 2.2:1 on the dark card, and at 9 px a stroke shows lighter than
+    // its colour, so black at 0.5, and even the secondary text's 0.58, read under 4.5:1 on the light one.
+    painter.setPen(whiteOrBlack(dark, 0.6, 0.72));
+    for (const AxisLabel& label : axisLabels(frame))
+        painter.drawText(label.box, label.align, label.text);
 
     // One linear interpolation for area and line alike.
+    const QList<DailyActivityData>& window = frame.days;
     QPainterPath line;
     for (int index = 0; index < window.size(); ++index) {
-        const QPointF point(x(index), y(window[index].wordCount));
+        const QPointF point(frame.x(index), frame.y(window[index].wordCount));
         index == 0 ? line.moveTo(point) : line.lineTo(point);
     }
     QPainterPath area = line;
-    area.lineTo(x(int(window.size()) - 1), plot.bottom());
-    area.lineTo(x(0), plot.bottom());
+    area.lineTo(frame.x(int(window.size()) - 1), plot.bottom());
+    area.lineTo(frame.x(0), plot.bottom());
     area.closeSubpath();
     QLinearGradient fill(plot.topLeft(), plot.bottomLeft());
     fill.setColorAt(0, dark ? Color::fromHex(u"055ED2", 0.4) : Color::fromHex(u"645599", 0.6));
@@ -143,5 +182,5 @@ void ActivityDailyChart::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(pointColor);
     for (int index = 0; index < window.size(); ++index)
-        painter.drawEllipse(QPointF(x(index), y(window[index].wordCount)), 3.5, 3.5);
+        painter.drawEllipse(QPointF(frame.x(index), frame.y(window[index].wordCount)), 3.5, 3.5);
 }

@@ -22,8 +22,7 @@ SimpleAudioPlayer::SimpleAudioPlayer(const QUrl& audioURL, RecordingPlaybackFact
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    playButton_ =
-        new SymbolButton("play.circle.fill", 32, NamedColor::AppAccentColor, tr("Play audio"), this);
+    playButton_ = new SymbolButton("play.circle.fill", 32, NamedColor::AppAccentText, tr("Play audio"), this);
     row->addWidget(playButton_);
     auto* title = new QLabel(tr("Audio Recording"), this);
     title->setFont(Theme::systemFont(14, QFont::Medium));

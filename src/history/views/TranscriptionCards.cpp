@@ -53,11 +53,11 @@ FullWidthTranscriptionCard::FullWidthTranscriptionCard(const LocalTranscription&
         chips->addWidget(new MetadataChip("waveform", *size, this));
     header->addLayout(chips);
     header->addStretch(1);
-    auto* copy = new SymbolButton("doc.on.doc", 16, NamedColor::AppAccentColor,
+    auto* copy = new SymbolButton("doc.on.doc", 16, NamedColor::AppAccentText,
                                   tr("Copy transcription to clipboard"), this);
     header->addWidget(copy);
     expandButton_ =
-        new SymbolButton("chevron.down.circle", 18, NamedColor::AppAccentColor, tr("Expand"), this);
+        new SymbolButton("chevron.down.circle", 18, NamedColor::AppAccentText, tr("Expand"), this);
     header->addWidget(expandButton_);
     column_->addLayout(header);
 

@@ -207,7 +207,7 @@ QWidget* ModelManagementView::buildStorageRow() {
 void ModelManagementView::refreshColors() {
     setTextColor(descriptionLabel_, Theme::color(NamedColor::AppTextSecondary, this));
     setTextColor(storageLabel_, Theme::color(NamedColor::AppTextSecondary, this));
-    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentColor, this));
+    static_cast<SymbolButton*>(refreshButton_)->setColor(Theme::color(NamedColor::AppAccentText, this));
 }
 
 void ModelManagementView::changeEvent(QEvent* event) {

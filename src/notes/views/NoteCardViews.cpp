@@ -46,7 +46,7 @@ QString symbol(TagsManager& tags, const QString& category) {
 
 QColor color(TagsManager& tags, const QString& category, ColorScheme scheme) {
     const auto tag = tagNamed(tags, category);
-    return tag ? tag->displayColor(scheme) : Theme::color(NamedColor::AppAccentColor, scheme);
+    return tag ? tag->symbolColor(scheme) : Theme::color(NamedColor::AppAccentText, scheme);
 }
 
 } // namespace NoteTagLook

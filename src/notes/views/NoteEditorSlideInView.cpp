@@ -72,7 +72,7 @@ QWidget* NoteEditorSlideInView::makeHeader() {
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(8);
     auto* symbol = new QLabel(box);
-    Theme::followSymbol(symbol, "square.and.pencil", QSize(22, 22), NamedColor::AppAccentColor);
+    Theme::followSymbol(symbol, "square.and.pencil", QSize(22, 22), NamedColor::AppAccentText);
     title_ = new QLabel(isNew_ ? tr("Create Note") : tr("Edit Note"), box);
     title_->setFont(Theme::systemFont(22, QFont::Bold));
     Theme::followTextColor(title_, NamedColor::AppTextPrimary);
@@ -187,7 +187,7 @@ QWidget* NoteEditorSlideInView::makeActionBar() {
     stack->setContentsMargins(8, 2, 8, 2);
     stack->setSpacing(4);
     auto* sparkles = new QLabel(field);
-    Theme::followSymbol(sparkles, "sparkles", QSize(18, 18), NamedColor::AppAccentColor);
+    Theme::followSymbol(sparkles, "sparkles", QSize(18, 18), NamedColor::AppAccentText);
     stack->addWidget(sparkles);
     command_ = new AppTextField(QString(), QString(), field);
     command_->setMinimumWidth(180);

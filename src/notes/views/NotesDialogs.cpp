@@ -32,7 +32,7 @@ NotesDialog::NotesDialog(const QString& title, const QString& symbol, QSize size
             icon->setPixmap(
                 Icons::pixmap(symbol, QSize(22, 22), Palette::shared().dangerRed, icon->devicePixelRatioF()));
         else
-            Theme::followSymbol(icon, symbol, QSize(22, 22), NamedColor::AppAccentColor);
+            Theme::followSymbol(icon, symbol, QSize(22, 22), NamedColor::AppAccentText);
         header()->insertWidget(0, icon);
         header()->insertSpacing(1, 8);
     }
@@ -270,7 +270,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             auto* label = new QHBoxLayout(row);
             label->setContentsMargins(12, 8, 12, 8);
             auto* folder = new QLabel(row);
-            Theme::followSymbol(folder, QStringLiteral("folder"), QSize(14, 14), NamedColor::AppAccentColor);
+            Theme::followSymbol(folder, QStringLiteral("folder"), QSize(14, 14), NamedColor::AppAccentText);
             folder->setFixedWidth(20);
             folder->setAlignment(Qt::AlignCenter);
             auto* name = new QLabel(row);
@@ -284,7 +284,7 @@ NotesListSelectorDialog::NotesListSelectorDialog(const QList<NotesList>& lists,
             if (active) {
                 auto* check = new QLabel(row);
                 Theme::followSymbol(check, QStringLiteral("checkmark"), QSize(12, 12),
-                                    NamedColor::AppAccentColor);
+                                    NamedColor::AppAccentText);
                 label->addWidget(check);
             }
             row->setMinimumHeight(36);

@@ -335,17 +335,16 @@ QWidget* NotesView::makeEmptyState() {
     column->setContentsMargins(horizontalPadding, 20, horizontalPadding, 60);
     column->setSpacing(16);
     column->addStretch(1);
+    // Unfaded, in a tone that reads: faded, the accent and the tag colours read under 3:1 on the page.
     using Tint = std::function<QColor(ColorScheme)>;
-    const auto symbol = [&](const QString& name, int size, const Tint& tint, qreal opacity) {
+    const auto symbol = [&](const QString& name, int size, const Tint& tint) {
         auto* label = new QLabel(state);
-        Theme::follow(label, [label, name, size, tint, opacity] {
-            QColor color = tint(Theme::schemeOf(label));
-            color.setAlphaF(color.alphaF() * static_cast<float>(opacity));
-            label->setPixmap(TagSheetParts::symbol(name, size, color));
+        Theme::follow(label, [label, name, size, tint] {
+            label->setPixmap(TagSheetParts::symbol(name, size, tint(Theme::schemeOf(label))));
         });
         column->addWidget(label, 0, Qt::AlignHCenter);
     };
-    const Tint accent = [](ColorScheme scheme) { return Theme::color(NamedColor::AppAccentColor, scheme); };
+    const Tint accent = [](ColorScheme scheme) { return Theme::color(NamedColor::AppAccentText, scheme); };
     const auto message = [&](const QString& value, int size) {
         QLabel* label = text(value, size, QFont::Normal, NamedColor::AppTextSecondary, state);
         label->setWordWrap(true);
@@ -365,7 +364,7 @@ QWidget* NotesView::makeEmptyState() {
     const QString& filter = model_->selectedFilter();
     switch (NotesFilter::emptyState(filter, model_->searchText())) {
     case NotesFilter::EmptyState::search: {
-        symbol("magnifyingglass", 40, accent, 0.6);
+        symbol("magnifyingglass", 40, accent);
         emptyTitle_ =
             text(tr("No matching notes found"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
@@ -385,8 +384,7 @@ QWidget* NotesView::makeEmptyState() {
         const auto tag = NoteTagLook::tagNamed(environment_.tags, filter);
         if (!tag)
             break; // a tag that is gone: the area stays empty
-        symbol(
-            tag->icon, 40, [look = *tag](ColorScheme scheme) { return look.displayColor(scheme); }, 0.7);
+        symbol(tag->icon, 40, [look = *tag](ColorScheme scheme) { return look.symbolColor(scheme); });
         emptyTitle_ = text(tr("No %1 notes found").arg(tag->name), 16, QFont::Medium,
                            NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
@@ -402,7 +400,7 @@ QWidget* NotesView::makeEmptyState() {
         break;
     }
     case NotesFilter::EmptyState::general:
-        symbol("bolt.horizontal", 60, accent, 0.6);
+        symbol("bolt.horizontal", 60, accent);
         emptyTitle_ = text(tr("No notes added yet"), 16, QFont::Medium, NamedColor::AppTextPrimary, state);
         column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
         message(tr("Click '+ Note' to create a new note"), 12);

@@ -149,7 +149,7 @@ TagEditView::TagEditView(TagForm& form, bool isNew, QWidget* parent)
 }
 
 QColor TagEditView::colorForKey(const QString& key, ColorScheme scheme) {
-    return Tag::colorForKey(key, scheme);
+    return Tag{.color = key}.symbolColor(scheme);
 }
 
 void TagEditView::confirm() {

@@ -37,7 +37,7 @@ public:
     // The picker open over the editor, if any.
     TagPicker* openPicker() const { return picker_; }
 
-    // The colour a key is previewed in: the tag palette's rule for a bare key.
+    // The colour a key is previewed in: as the symbols of a tag of that key show it.
     static QColor colorForKey(const QString& key, ColorScheme scheme);
 
     // The name as it is saved: without white space at either end.

@@ -25,7 +25,7 @@ TagRowView::TagRowView(const Tag& tag, QWidget* parent) : QWidget(parent), tag_(
     Theme::follow(this, [this] {
         const ColorScheme scheme = Theme::schemeOf(this);
         const QColor text = Theme::themeTextColor(scheme);
-        symbol_->setPixmap(TagSheetParts::symbol(tag_.icon, 16, tag_.displayColor(scheme)));
+        symbol_->setPixmap(TagSheetParts::symbol(tag_.icon, 16, tag_.symbolColor(scheme)));
         TagSheetParts::setTextColor(name_, text);
         edit_->setIcon(QIcon(TagSheetParts::symbol("square.and.pencil", 16, text)));
         // The delete symbol follows the named primary text colour.

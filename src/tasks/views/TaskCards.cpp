@@ -30,7 +30,7 @@ TaskCard::TaskCard(const QString& symbol, const QString& title, QSize size, QWid
     header->setSpacing(8);
     if (!symbol.isEmpty()) {
         auto* icon = new QLabel(this);
-        icon->setPixmap(TagSheetParts::symbol(symbol, 22, Theme::color(NamedColor::AppAccentColor, scheme)));
+        icon->setPixmap(TagSheetParts::symbol(symbol, 22, Theme::color(NamedColor::AppAccentText, scheme)));
         header->addWidget(icon);
     }
     auto* heading = new QLabel(title, this);

@@ -42,7 +42,7 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     header->setSpacing(8);
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        TagSheetParts::symbol("square.and.pencil", 22, Theme::color(NamedColor::AppAccentColor, scheme)));
+        TagSheetParts::symbol("square.and.pencil", 22, Theme::color(NamedColor::AppAccentText, scheme)));
     auto* heading = new QLabel(isNew ? tr("New Task") : tr("Edit Task"), this);
     heading->setFont(Theme::systemFont(22, QFont::Bold));
     TagSheetParts::setTextColor(heading, primary);
@@ -104,7 +104,7 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
     commandRow->setContentsMargins(0, 0, 0, 0);
     auto* sparkles = new QLabel(commandRowWidget);
     sparkles->setPixmap(
-        TagSheetParts::symbol("sparkles", 18, Theme::color(NamedColor::AppAccentColor, scheme)));
+        TagSheetParts::symbol("sparkles", 18, Theme::color(NamedColor::AppAccentText, scheme)));
     command_ = new QLineEdit(commandRowWidget);
     command_->setAccessibleName(tr("AI Command"));
     commandRow->addWidget(sparkles);
@@ -252,7 +252,7 @@ void TaskEditorSlideInView::rebuildTagMenu() {
     for (const Tag& tag : tags) {
         const int count = callbacks_.tasksCount ? callbacks_.tasksCount(tag.name) : 0;
         QAction* action =
-            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, tag.displayColor(scheme))),
+            menu->addAction(QIcon(TagSheetParts::symbol(tag.icon, 14, tag.symbolColor(scheme))),
                             QStringLiteral("%1 (%2)").arg(FormText::literal(tag.name)).arg(count));
         connect(action, &QAction::triggered, this, [this, name = tag.name] { setSelectedTag(name); });
     }

@@ -83,7 +83,7 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     tagIcon->setFixedSize(22, 22);
     Theme::follow(tagIcon, [tagIcon, displayTag] {
         tagIcon->setPixmap(
-            TagSheetParts::symbol(displayTag.icon, 22, displayTag.displayColor(Theme::schemeOf(tagIcon))));
+            TagSheetParts::symbol(displayTag.icon, 22, displayTag.symbolColor(Theme::schemeOf(tagIcon))));
     });
     tagIcon->setAccessibleName(displayTag.name);
     tagIcon->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +146,7 @@ TaskItemView::TaskItemView(const TaskItem& task, std::optional<int> fullListInde
     delete_ = TagSheetParts::symbolButton("trash", 17, NamedColor::AppTextPrimary, tr("Delete task"), this);
     Theme::follow(status_, [this, fullListIndex] {
         status_->setIcon(
-            QIcon(statusCircle(task_, fullListIndex, Theme::color(NamedColor::AppAccentColor, status_))));
+            QIcon(statusCircle(task_, fullListIndex, Theme::color(NamedColor::AppAccentText, status_))));
     });
     for (QToolButton* button : {copy_, bookmark_, delete_}) {
         button->setFixedSize(32, 32);

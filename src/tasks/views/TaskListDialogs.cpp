@@ -101,7 +101,7 @@ void TaskListSelectorDialog::rebuild() {
         row->setAutoDefault(false);
         row->setCursor(Qt::PointingHandCursor);
         row->setIcon(QIcon(TagSheetParts::symbol(isActive ? "checkmark" : "folder", 14,
-                                                 Theme::color(NamedColor::AppAccentColor, scheme))));
+                                                 Theme::color(NamedColor::AppAccentText, scheme))));
         row->setStyleSheet(
             QStringLiteral("QPushButton { text-align: left; padding: 10px; border-radius: 6px; "
                            "background: %1; color: %2; }")

@@ -151,7 +151,7 @@ void TasksView::buildHeader(QVBoxLayout* layout) {
 
     bookmarks_ = new QToolButton(this);
     bookmarks_->setAutoRaise(true);
-    copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentColor, this),
+    copyAll_ = TagSheetParts::symbolButton("doc.on.doc", 15, Theme::color(NamedColor::AppAccentText, this),
                                            tr("Copy all displayed tasks"), this);
     header_->addTrailing(bookmarks_);
     header_->addTrailing(copyAll_);
@@ -221,12 +221,12 @@ void TasksView::showFilterActions() {
     const bool bookmarked = model_->showBookmarked();
     bookmarks_->setIcon(QIcon(TagSheetParts::symbol(
         bookmarked ? "bookmark.fill" : "bookmark", 17,
-        Theme::color(bookmarked ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, this))));
+        Theme::color(bookmarked ? NamedColor::AppAccentText : NamedColor::AppTextPrimary, this))));
     bookmarks_->setToolTip(bookmarked ? tr("Show all tasks") : tr("Show bookmarked tasks"));
     bookmarks_->setAccessibleName(bookmarks_->toolTip());
     copyAll_->setIcon(
         QIcon(TagSheetParts::symbol(showCopyAllSuccess_ ? "checkmark.circle.fill" : "doc.on.doc", 15,
-                                    Theme::color(NamedColor::AppAccentColor, this))));
+                                    Theme::color(NamedColor::AppAccentText, this))));
     copyAll_->setToolTip(showCopyAllSuccess_ ? tr("Copied!") : tr("Copy all displayed tasks"));
 }
 
@@ -246,7 +246,7 @@ void TasksView::rebuildTagMenu() {
     connect(all, &QAction::triggered, this, [this] { model_->setSelectedTag(TasksViewModel::allTags); });
     for (const Tag& tag : tags) {
         QAction* item = menu->addAction(
-            QIcon(TagSheetParts::symbol(tag.icon, 12, tag.displayColor(Theme::schemeOf(this)))),
+            QIcon(TagSheetParts::symbol(tag.icon, 12, tag.symbolColor(Theme::schemeOf(this)))),
             QStringLiteral("%1 (%2)").arg(FormText::literal(tag.name)).arg(model_->tagTaskCount(tag.name)));
         item->setCheckable(true);
         item->setChecked(tag.name == selected);

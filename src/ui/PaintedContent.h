@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+// A widget that paints texts or symbols itself, rather than through child labels, says where they are (in its
+// own coordinates), so they can be read against their background as a label's text is.
+class PaintedContent {
+public:
+    virtual QList<QRect> paintedTextRects() const { return {}; }
+    virtual QList<QRect> paintedSymbolRects() const { return {}; }
+
+protected:
+    ~PaintedContent() = default;
+};
