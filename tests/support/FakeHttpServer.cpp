@@ -231,10 +231,25 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpRequest& request) 
         out += "\r\n" + reply.body.first(firstPart);
         guard->write(out);
         guard->flush();
-        auto finish = [guard, reply, firstPart] {
+        // While a reply without a length is held, its body goes on a byte at a time: a client reports
+        // progress at most every so often, and a first half that arrives within that time would otherwise be
+        // reported only at the end.
+        auto sent = std::make_shared<qsizetype>(firstPart);
+        QPointer<QTimer> trickle;
+        if (hold && reply.withoutLength) {
+            trickle = new QTimer(guard);
+            connect(trickle, &QTimer::timeout, guard, [guard, reply, sent] {
+                if (*sent + 1 < reply.body.size())
+                    guard->write(reply.body.sliced((*sent)++, 1));
+            });
+            trickle->start(150);
+        }
+        auto finish = [guard, reply, sent, trickle] {
+            if (trickle)
+                trickle->stop();
             if (!guard)
                 return;
-            guard->write(reply.body.sliced(firstPart));
+            guard->write(reply.body.sliced(*sent));
             guard->flush();
             if (reply.withoutLength)
                 guard->disconnectFromHost();

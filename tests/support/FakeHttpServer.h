@@ -32,6 +32,7 @@ struct FakeHttpReply {
     bool dropConnection = false; // close the connection without an answer
     bool withoutLength = false;  // no Content-Length: the body ends when the connection closes
     bool holdMidBody = false;    // after the head and half the body, wait for releaseHeld() before the rest
+                                 // (without a length, a byte at a time meanwhile)
 
     static FakeHttpReply json(int status, const QByteArray& body);
     static FakeHttpReply text(int status, const QByteArray& body);
