@@ -67,9 +67,16 @@ protected:
         ASSERT_TRUE(press("Task"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return AccessibleWindows::setText(program.processId(), "Task title", title); }, 10000));
-        ASSERT_TRUE(press("Create"));
+        ASSERT_TRUE(press("Create")) << tree();
         ASSERT_TRUE(press(title)) << "no row for " << title.toStdString(); // opens it in the editor
         ASSERT_TRUE(press("Cancel")) << tree();
+        // A press clicks a moment after it is answered: until the closed editor is gone, text typed for
+        // the next one could land in this one.
+        ASSERT_TRUE(editorGone()) << tree();
+    }
+    bool editorGone() {
+        return QTest::qWaitFor([&] { return !AccessibleWindows::textOf(program.processId(), "Task title"); },
+                               10000);
     }
     // What the program shows over the accessibility bus, for a failure message.
     std::string tree() { return AccessibleWindows::describe(program.processId()).join("\n").toStdString(); }
@@ -138,9 +145,7 @@ TEST_F(TasksInTheSession, ARenamedTaskKeepsItsPlaceAndADeletionIsConfirmedWithRe
         10000));
 
     // The closed editor, with a delete button of its own, is gone.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !AccessibleWindows::textOf(program.processId(), "Task title"); }, 10000))
-        << tree();
+    ASSERT_TRUE(editorGone()) << tree();
     ASSERT_TRUE(press("Delete task")) << tree(); // the top row's
     const auto card = [] { return runProgram("xdotool", {"search", "--name", "^Delete Task\\?$"}); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return card().succeeded(); }, 10000));
