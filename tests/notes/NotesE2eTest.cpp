@@ -222,6 +222,7 @@ TEST_F(NotesInTheSession, ARowOfTheListIsBookmarkedAndOpenedOverTheAccessibility
     ASSERT_TRUE(type("Title", "Packing list"));
     ASSERT_TRUE(type("Note", "tent and stove"));
     ASSERT_TRUE(pressWhenThere("Create"));
+    ASSERT_TRUE(editorGone()); // text typed later must not land in the closing editor
     ASSERT_TRUE(pressWhenThere("Switch to list view"));
     const auto pid = program.processId();
     ASSERT_TRUE(QTest::qWaitFor(
