@@ -51,7 +51,7 @@ void PortalHotkeyRegistrar::ungrab(const KeyCombination&) {}
 
 void PortalHotkeyRegistrar::createSession() {
     creatingSession_ = true;
-    const QVariantMap options{{QStringLiteral("session_handle_token"), portal_.newToken()}};
+    const QVariantMap options{{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)}};
     portal_.request(
         options, [this](const QVariantMap& withToken) { return proxy_->CreateSession(withToken); },
         [this](uint response, const QVariantMap& results) {

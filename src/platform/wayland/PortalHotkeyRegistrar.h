@@ -16,6 +16,10 @@ class PortalGlobalShortcutsProxy;
 class PortalHotkeyRegistrar final : public HotkeyRegistrar {
     Q_OBJECT
 public:
+    // The shortcut session's handle token, the same at each start: KDE's portal keeps the keys the user
+    // assigns in System Settings under a component named after the application id and this token.
+    static constexpr auto sessionToken = "corvellan_shortcuts";
+
     PortalHotkeyRegistrar(UserDefaults& defaults, DesktopPortal& portal, QObject* parent = nullptr);
     ~PortalHotkeyRegistrar() override;
 
