@@ -277,7 +277,7 @@ bool NotesManager::insertNote(const NoteItem& note) {
             return failure(db);
         return {};
     });
-    return result.has_value();
+    return announced(result.has_value());
 }
 
 bool NotesManager::updateNoteContent(const NoteItem& note) {
@@ -293,7 +293,7 @@ bool NotesManager::updateNoteContent(const NoteItem& note) {
     update.bindText(7, StoredValue::uuidText(note.id));
     if (update.step() != SQLITE_DONE)
         return false;
-    return noteById(note.id).has_value();
+    return announced(noteById(note.id).has_value());
 }
 
 bool NotesManager::setBookmark(const QUuid& id) {
@@ -392,11 +392,18 @@ bool NotesManager::deleteList(const QUuid& id) {
             return failure(database_.db());
         return {};
     });
-    return result.has_value();
+    return announced(result.has_value());
 }
 
 bool NotesManager::deleteNote(const QUuid& id) {
-    return runOnId("DELETE FROM notes WHERE id = ?", id);
+    return announced(runOnId("DELETE FROM notes WHERE id = ?", id));
+}
+
+// The recognition prompt names the notes' voice keys: it hears of every stored change.
+bool NotesManager::announced(bool stored) {
+    if (stored)
+        NotificationCenter::shared().post(Notifications::notesChanged);
+    return stored;
 }
 
 void NotesManager::incrementUses(const QString& noteId) {
@@ -539,7 +546,7 @@ bool NotesManager::importJSON(const QByteArray& document) {
     if (!lists.isEmpty())
         setActiveListId(lists.first().id);
     NotificationCenter::shared().post(Notifications::promptUsed);
-    return true;
+    return announced(true);
 }
 
 void NotesManager::importLegacyNotes() {

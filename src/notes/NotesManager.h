@@ -97,6 +97,7 @@ private:
     static std::optional<NotesList> listWithoutNotes(const SqliteStatement& row);
     std::optional<NotesList> newestMadeActive(const QList<NotesList>& lists);
     bool runOnId(const char* sql, const QUuid& id);
+    static bool announced(bool stored);
     bool listExists(const QUuid& id) const;
     void setActiveListId(const QUuid& id);
 

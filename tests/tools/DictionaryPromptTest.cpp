@@ -1,5 +1,7 @@
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
+#include "notes/NotesManager.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -76,6 +78,22 @@ TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
                            "tolva insert note work plan", "tolva insert note standup",
                            "tolva insert note groceries"}));
     EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without a database";
+}
+
+TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPrompt) {
+    NotesManager notes(DatabaseManager::shared(), defaults, Clock::system());
+    const std::optional<NotesList> list = notes.listForNewNote();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
+    NoteItem note{.id = QUuid::createUuid(), .listId = list->id, .voiceKey = "groceries", .noteText = "milk"};
+    const auto promptAfter = [&](bool stored) {
+        QCoreApplication::processEvents();
+        return stored ? manager.getCachedPrompt() : QStringLiteral("not stored");
+    };
+    EXPECT_EQ(promptAfter(notes.insertNote(note)), mainKeys + ", tolva insert note groceries");
+    note.voiceKey = "shopping";
+    EXPECT_EQ(promptAfter(notes.updateNoteContent(note)), mainKeys + ", tolva insert note shopping");
+    EXPECT_EQ(promptAfter(notes.deleteNote(note.id)), mainKeys);
 }
 
 TEST_F(DictionaryPrompt, SourcesComeInOrderTrimmedAndDeduplicatedIgnoringCase) {
