@@ -171,13 +171,26 @@ std::expected<KeychainManager::VaultContents, SecretStoreError> KeychainManager:
 std::expected<void, SecretStoreError> KeychainManager::backUpIfUnreadable(const VaultContents& contents) {
     if (!contents.unreadable || !contents.bucket)
         return {};
-    if (closing_)
-        return std::unexpected(SecretStoreError{SecretStoreError::Code::abandoned, {}});
-    auto written = store_.write(QLatin1String(unreadableVaultAccount), *contents.bucket, contents.raw);
+    // The first free copy: a later unreadable vault never replaces the copy of an earlier one.
+    int copy = 1;
+    for (;; ++copy) {
+        const auto existing = fetch(unreadableCopyAccount(copy), *contents.bucket);
+        if (!existing)
+            return std::unexpected(existing.error());
+        if (!*existing)
+            break;
+    }
+    auto written = store_.write(unreadableCopyAccount(copy), *contents.bucket, contents.raw);
     if (!written)
-        logFailure(QStringLiteral("Could not keep the unreadable vault in"),
-                   QLatin1String(unreadableVaultAccount), written.error());
+        logFailure(QStringLiteral("Could not keep the unreadable vault in"), unreadableCopyAccount(copy),
+                   written.error());
     return written;
+}
+
+// Numbered rather than dated, so Delete All finds every copy without a listing of the keyring.
+QString KeychainManager::unreadableCopyAccount(int copy) {
+    const QString first = QLatin1String(unreadableVaultAccount);
+    return copy == 1 ? first : first + u'_' + QString::number(copy);
 }
 
 std::expected<void, SecretStoreError> KeychainManager::writeVault(const Vault& vault) {
@@ -315,7 +328,11 @@ void KeychainManager::deleteAllKeys() {
     QMutexLocker lock(&mutex_);
     for (bool bucket : {true, false}) {
         erase(QLatin1String(vaultAccount), bucket);
-        erase(QLatin1String(unreadableVaultAccount), bucket);
+        for (int copy = 1;; ++copy) {
+            const QString account = unreadableCopyAccount(copy);
+            if (!fetch(account, bucket).value_or(std::nullopt) || !erase(account, bucket))
+                break;
+        }
     }
     for (ProviderType type : ProviderType::allCases())
         eraseLegacyKey(type.toRawValue());

@@ -86,6 +86,7 @@ private:
     std::expected<void, SecretStoreError> erase(const QString& account, bool synchronizable);
     std::expected<VaultContents, SecretStoreError> readVault();
     std::expected<void, SecretStoreError> backUpIfUnreadable(const VaultContents& contents);
+    static QString unreadableCopyAccount(int copy);
     std::expected<void, SecretStoreError> writeVault(const Vault& vault);
     std::expected<std::optional<QString>, SecretStoreError> readLegacyKey(const QString& provider);
     void eraseLegacyKey(const QString& provider);

@@ -160,6 +160,13 @@ TEST_F(KeychainVault, AnUnreadableVaultReadsAsEmptyAndIsKeptAsideBeforeASaveRepl
     EXPECT_EQ(*store.item(KeychainManager::unreadableVaultAccount, synced), R"({"openai":3})");
     EXPECT_EQ(keychain.loadVault(), (KeychainManager::Vault{{"groq", "gsk-1"}}));
 
+    // A vault unreadable again later goes beside the first copy, not over it.
+    store.setItem(KeychainManager::vaultAccount, synced, "garbled again");
+    ASSERT_TRUE(keychain.setAPIKey("groq", "gsk-2").has_value());
+    EXPECT_EQ(*store.item(KeychainManager::unreadableVaultAccount, synced), R"({"openai":3})");
+    EXPECT_EQ(*store.item(QStringLiteral("%1_2").arg(KeychainManager::unreadableVaultAccount), synced),
+              "garbled again");
+
     keychain.deleteAllKeys();
     EXPECT_EQ(store.itemCount(), 0);
 }
