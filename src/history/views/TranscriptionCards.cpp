@@ -188,7 +188,7 @@ QList<FullWidthTranscriptionCard*> FullWidthTranscriptionListView::builtCards() 
 int FullWidthTranscriptionListView::rowHeight(int row) const {
     if (expanded_.isEmpty())
         return collapsedHeight_;
-    const QUuid& id = records_[row].id;
+    const QUuid& id = records_.at(row).id;
     if (!expanded_.contains(id))
         return collapsedHeight_;
     return expandedHeights_.value(id, collapsedHeight_);
@@ -217,7 +217,7 @@ void FullWidthTranscriptionListView::placeCards() {
     QHash<QUuid, FullWidthTranscriptionCard*> kept;
     bool heightsChanged = false;
     for (; row < records_.size() && tops_[std::size_t(row)] < to; ++row) {
-        const LocalTranscription& record = records_[row];
+        const LocalTranscription& record = records_.at(row);
         FullWidthTranscriptionCard* card = cards_.take(record.id);
         if (card && !(card->record() == record)) {
             delete card;
