@@ -125,7 +125,8 @@ TEST(TerminalKeyTable, EachTargetGetsThePasteKeysOfItsDefaultBindings) {
          {Case{"XTerm", "xterm", "", shiftInsert}, Case{"UXTerm", "uxterm", "", shiftInsert},
           Case{"URxvt", "urxvt", "", shiftInsert}, Case{"Rxvt", "rxvt", "", shiftInsert},
           Case{"Gnome-terminal", "gnome-terminal-server", "", controlShiftV},
-          Case{"", "", "org.gnome.Ptyxis", controlShiftV}, Case{"kitty", "kitty", "", controlShiftV},
+          Case{"", "", "org.gnome.Ptyxis", controlShiftV}, Case{"", "", "org.gnome.Terminal", controlShiftV},
+          Case{"", "", "org.kde.yakuake", controlShiftV}, Case{"kitty", "kitty", "", controlShiftV},
           Case{"Gedit", "gedit", "", controlV}, Case{"", "", "org.gnome.TextEditor", controlV}}) {
         ApplicationInfo application = FakeFrontmostApplication::named(c.name, c.identifier);
         application.applicationId = c.applicationId;
