@@ -51,13 +51,20 @@ void ClipboardService::preserveGlobalClipboard() {
 
 void ClipboardService::preserveGlobalClipboard(Pasteboard& pasteboard) {
     const std::optional<QString> current = pasteboard.text();
-    // A dictation started right after a paste finds the pasted text still there: the user's own text,
+    // A dictation started right after a paste finds the pasted text still there: the user's own clipboard,
     // saved before it and about to come back, stays the one to restore.
-    if (globalClipboardContent && deliveredText && current == deliveredText) {
+    if ((globalClipboardContent || globalClipboardWithoutText) && deliveredText && current == deliveredText) {
         isBackupShared = true;
         return;
     }
     globalClipboardContent = current;
+    // An image or other data is read whole only then: each type is one request to the clipboard's owner.
+    globalClipboardWithoutText = current ? std::nullopt : pasteboard.contents();
+}
+
+void ClipboardService::dropGlobalBackup() {
+    globalClipboardContent.reset();
+    globalClipboardWithoutText.reset();
 }
 
 bool ClipboardService::isTerminalApp() const {
@@ -250,8 +257,8 @@ void ClipboardService::scheduleClipboardRestore(double delaySeconds) {
         return;
     }
     if (lastPasteFailed_) {
-        // The dictated text stays for the user to paste by hand; the old text is not brought back.
-        globalClipboardContent.reset();
+        // The dictated text stays for the user to paste by hand; the old clipboard is not brought back.
+        dropGlobalBackup();
         isGlobalRestoreScheduled = false;
         return;
     }
@@ -263,14 +270,17 @@ void ClipboardService::scheduleClipboardRestore(double delaySeconds) {
 }
 
 void ClipboardService::restoreGlobalClipboard() {
-    if (!globalClipboardContent) {
+    if (!globalClipboardContent && !globalClipboardWithoutText) {
         isGlobalRestoreScheduled = false;
         return;
     }
     isRestoringClipboard_ = true;
-    env_.pasteboard.setText(*globalClipboardContent);
+    if (globalClipboardContent)
+        env_.pasteboard.setText(*globalClipboardContent);
+    else
+        env_.pasteboard.setContents(*globalClipboardWithoutText);
     if (!std::exchange(isBackupShared, false))
-        globalClipboardContent.reset();
+        dropGlobalBackup();
     deliveredText.reset();
     restorePrimarySelection();
     isRestoringClipboard_ = false;
@@ -326,7 +336,7 @@ void ClipboardService::showAccessibilityAlert() {
 }
 
 void ClipboardService::clearGlobalClipboardBackup() {
-    globalClipboardContent.reset();
+    dropGlobalBackup();
     deliveredText.reset();
     isBackupShared = false;
     isGlobalRestoreScheduled = false;

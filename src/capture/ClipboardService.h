@@ -2,6 +2,7 @@
 
 #include "capture/DelayedCalls.h"
 #include "capture/TerminalApplications.h"
+#include "platform/Pasteboard.h"
 
 #include <QObject>
 #include <QString>
@@ -14,15 +15,15 @@ class Accessibility;
 class FrontmostApplication;
 class KeyEventPoster;
 class NotificationCenter;
-class Pasteboard;
 class SettingsManager;
 class UserDefaults;
 
 // Puts dictated text into the focused application: the text goes on the clipboard, then a synthetic
 // Ctrl+V (Ctrl+Shift+V into most terminals, Shift+Insert with the text also as the primary selection into
-// xterm and its kin) and optionally Return; afterwards the user's own clipboard text (and primary selection)
-// comes back, once the target has fetched the pasted text. Where the session lets it set no clipboard, the
-// text is typed instead. Every wait is a timer; the thread never sleeps.
+// xterm and its kin) and optionally Return; afterwards the user's own clipboard (its text, or every type of
+// one without text) and primary selection come back, once the target has fetched the pasted text. Where the
+// session lets it set no clipboard, the text is typed instead. Every wait is a timer; the thread never
+// sleeps.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,10 @@ public:
         NotificationCenter& notifications;
     };
 
-    // Process-wide: the clipboard text saved when a recording starts, and whether its restore is pending.
+    // Process-wide: the clipboard text saved when a recording starts (or, for a clipboard without text, all
+    // it held), and whether its restore is pending.
     static inline std::optional<QString> globalClipboardContent;
+    static inline std::optional<Pasteboard::Contents> globalClipboardWithoutText;
     static inline bool isGlobalRestoreScheduled = false;
     // The text the last delivery put on the clipboard, until the user's text is back; and whether a
     // dictation that started meanwhile relies on the same saved text.
@@ -93,6 +96,7 @@ private:
     // Runs action once the target has read the pasted text, or after the wait limit.
     void afterTextFetched(std::function<void()> action, int waitedMs = 0);
     void restoreGlobalClipboard();
+    static void dropGlobalBackup();
 
     SettingsManager& settings_;
     Environment env_;

@@ -29,6 +29,7 @@ bool isTerminal(const std::optional<ApplicationInfo>& application) {
     static const QSet<QString> names = {
         "gnome-terminal",
         "gnome-terminal-server",
+        "org.gnome.terminal", // its Wayland application id
         "org.gnome.console",
         "kgx",
         "org.gnome.ptyxis",
@@ -36,6 +37,7 @@ bool isTerminal(const std::optional<ApplicationInfo>& application) {
         "konsole",
         "org.kde.konsole",
         "yakuake",
+        "org.kde.yakuake",
         "xfce4-terminal",
         "mate-terminal",
         "lxterminal",

@@ -105,9 +105,7 @@ void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
             } else if (text && !text->isEmpty()) {
                 capture(*text);
                 // The copy was only a way to read the selection: the user's clipboard comes back at once.
-                if (originalClipboardBeforeAIEdit_)
-                    env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
-                else
+                if (!putOriginalClipboardBack())
                     env_.pasteboard.clear();
             }
             done();
@@ -115,10 +113,20 @@ void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
     });
 }
 
+// Its text, or, for a clipboard without text, all it held when the recording started.
+bool TranscriptionService::putOriginalClipboardBack() {
+    if (originalClipboardBeforeAIEdit_)
+        env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
+    else if (ClipboardService::globalClipboardWithoutText)
+        env_.pasteboard.setContents(*ClipboardService::globalClipboardWithoutText);
+    else
+        return false;
+    return true;
+}
+
 void TranscriptionService::restoreOriginalClipboard() {
-    if (!originalClipboardBeforeAIEdit_)
+    if (!putOriginalClipboardBack())
         return;
-    env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
     originalClipboardBeforeAIEdit_.reset();
     successfullyCapturedSelectedText_ = false;
 }

@@ -50,6 +50,8 @@ private:
     void captureFromPrimaryOrCopy(const std::function<void()>& done);
     void capture(const QString& text);
     void copyWithKeys(const std::function<void()>& done);
+    // Puts the clipboard from before the capture back; false when there is nothing to put back.
+    bool putOriginalClipboardBack();
 
     Environment env_;
     DelayedCalls delays_;

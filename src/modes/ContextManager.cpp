@@ -4,46 +4,10 @@
 #include "platform/Accessibility.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/SharedInstance.h"
+#include "platform/WebBrowsers.h"
 
 #include <QRegularExpression>
 #include <QtConcurrent>
-
-#include <array>
-
-namespace {
-
-// Browsers by desktop id or window class, compared without case: Debian's Firefox is "firefox-esr", and
-// flatpak builds carry reverse-domain ids.
-constexpr std::array browserNames = {
-    "firefox",
-    "firefox-esr",
-    "org.mozilla.firefox",
-    "navigator",
-    "google-chrome",
-    "google-chrome-stable",
-    "com.google.chrome",
-    "chromium",
-    "chromium-browser",
-    "org.chromium.chromium",
-    "microsoft-edge",
-    "microsoft-edge-stable",
-    "com.microsoft.edge",
-    "safari",
-    "arc",
-};
-
-bool isBrowserName(const QString& name) {
-    if (name.isEmpty())
-        return false;
-    const QByteArray lower = name.toLower().toUtf8();
-    for (const char* browser : browserNames) {
-        if (lower == browser)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 ContextManager& ContextManager::shared() {
     return SharedInstance<ContextManager>::get("ContextManager");
@@ -65,10 +29,12 @@ QString ContextManager::appName(const ApplicationInfo& application,
 }
 
 bool ContextManager::isBrowser(const ApplicationInfo& application, const std::optional<DesktopEntry>& entry) {
-    if (entry && (isBrowserName(entry->desktopId) || isBrowserName(entry->startupWMClass)))
+    if (entry &&
+        (WebBrowsers::isBrowserName(entry->desktopId) || WebBrowsers::isBrowserName(entry->startupWMClass)))
         return true;
-    return isBrowserName(application.name) || isBrowserName(application.identifier) ||
-           isBrowserName(application.applicationId);
+    return WebBrowsers::isBrowserName(application.name) ||
+           WebBrowsers::isBrowserName(application.identifier) ||
+           WebBrowsers::isBrowserName(application.applicationId);
 }
 
 QString ContextManager::hostFromTitle(const QString& title) {

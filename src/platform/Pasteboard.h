@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
-// The desktop's clipboard (CLIPBOARD) and its selection of the moment (PRIMARY), as plain text.
+// The desktop's clipboard (CLIPBOARD) and its selection of the moment (PRIMARY), as plain text; the
+// clipboard also whole, every type it holds.
 class Pasteboard {
 public:
+    // Every MIME type the clipboard offers, with its data.
+    using Contents = QList<std::pair<QString, QByteArray>>;
+
     static Pasteboard& shared();
 
     virtual ~Pasteboard() = default;
@@ -16,6 +24,12 @@ public:
     // Makes the text the clipboard's only content.
     virtual void setText(const QString& text) = 0;
     virtual void clear() = 0;
+    // Everything the clipboard holds, read type by type (one request to its owner each, so text() is the
+    // quicker read where text will do); nothing when it is empty. By default its text alone.
+    virtual std::optional<Contents> contents() const;
+    // Makes contents the clipboard's; a target reading any of its types counts for textWasFetched. By
+    // default its text alone, and a clipboard without text is cleared.
+    virtual void setContents(const Contents& contents);
     // False where the session lets no program in the background set the clipboard; text is typed then.
     virtual bool canHoldText() const { return true; }
     // Whether some application has read the text set last: pasting fetches it asynchronously, so the
@@ -30,4 +44,10 @@ public:
     // Whether the primary selection is held by the application of the window with the keyboard focus: only
     // then is it that window's selection of the moment rather than text highlighted long ago elsewhere.
     virtual bool focusedWindowHoldsPrimarySelection() const = 0;
+
+    // Text types as Wayland and X11 clients ask for them, the preferred first.
+    static QStringList textTypes();
+    static std::optional<QString> textOf(const Contents& contents);
+    // X11 clipboard targets that describe the clipboard rather than hold it.
+    static bool isMetaType(const QString& type);
 };

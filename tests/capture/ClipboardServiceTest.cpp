@@ -28,6 +28,7 @@ class ClipboardServiceTest : public CaptureFixture {
 protected:
     ClipboardServiceTest() {
         ClipboardService::globalClipboardContent.reset();
+        ClipboardService::globalClipboardWithoutText.reset();
         ClipboardService::isGlobalRestoreScheduled = false;
         ClipboardService::deliveredText.reset();
         ClipboardService::isBackupShared = false;
@@ -125,7 +126,8 @@ TEST(TerminalKeyTable, EachTargetGetsThePasteKeysOfItsDefaultBindings) {
          {Case{"XTerm", "xterm", "", shiftInsert}, Case{"UXTerm", "uxterm", "", shiftInsert},
           Case{"URxvt", "urxvt", "", shiftInsert}, Case{"Rxvt", "rxvt", "", shiftInsert},
           Case{"Gnome-terminal", "gnome-terminal-server", "", controlShiftV},
-          Case{"", "", "org.gnome.Ptyxis", controlShiftV}, Case{"kitty", "kitty", "", controlShiftV},
+          Case{"", "", "org.gnome.Ptyxis", controlShiftV}, Case{"", "", "org.gnome.Terminal", controlShiftV},
+          Case{"", "", "org.kde.yakuake", controlShiftV}, Case{"kitty", "kitty", "", controlShiftV},
           Case{"Gedit", "gedit", "", controlV}, Case{"", "", "org.gnome.TextEditor", controlV}}) {
         ApplicationInfo application = FakeFrontmostApplication::named(c.name, c.identifier);
         application.applicationId = c.applicationId;
@@ -207,13 +209,30 @@ TEST_F(ClipboardServiceTest, TheRestoreWaitsUntilTheTargetHasFetchedThePastedTex
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("old"));
 }
 
-TEST_F(ClipboardServiceTest, AClipboardWithoutTextIsNotRestoredAndKeepingTheTextLeavesItThere) {
+// An image (or other data) is put back with every type once the target has read the pasted text; a
+// clipboard with text is read as text only, since a whole read asks the owner for each type.
+TEST_F(ClipboardServiceTest, AClipboardWithoutTextComesBackWholeAndKeepingTheTextLeavesItThere) {
+    constexpr char png[] = "\x89PNG\r\n\x1a\n\0\x01";
+    const Pasteboard::Contents image = {{"image/png", QByteArray(png, sizeof png - 1)},
+                                        {"x-special/app-state", "state"}};
+    pasteboard.withoutText = image;
+    pasteboard.fetchesAtOnce = false;
     auto service = makeService();
-    deliver(*service, "first"); // nothing but an image was on the clipboard
-    clock.advance(100);
-    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("first "));
+    deliver(*service, "first");
+    clock.advance(500);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("first ")) << "the target has not read it yet";
+    pasteboard.fetched = true;
+    clock.advance(60);
+    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    EXPECT_FALSE(pasteboard.clipboard);
 
     pasteboard.clipboard = "user";
+    pasteboard.fetchesAtOnce = true;
+    deliver(*service, "again");
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("user"));
+    EXPECT_EQ(pasteboard.contentReads, 1);
+
     defaults.setValue(ClipboardService::alsoKeepOnClipboardKey, true);
     deliver(*service, "second");
     clock.advance(100);

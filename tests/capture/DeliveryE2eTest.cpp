@@ -12,15 +12,12 @@
 
 #include <gtest/gtest.h>
 
-TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
-    AppServices services{AppServices::Layer::platform};
-    TextTarget target;
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.focus());
-    Pasteboard::shared().setText("previous clipboard");
+namespace {
+
+// One dictation's delivery into the target, to the end of the restore of the clipboard saved before it.
+void deliverAndRestore(TextTarget& target) {
     SettingsManager settings;
     ClipboardService service(settings);
-
     ClipboardService::preserveGlobalClipboard();
     service.copyToClipboard("dictated text", true);
     QTest::qWait(200);
@@ -28,14 +25,47 @@ TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
     service.pasteAtCursor(false, [&](std::expected<void, QString> r) { result = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     ASSERT_TRUE(result->has_value()) << result->error().toStdString();
-    // The other process has read the clipboard before the user's own text goes back.
+    // The other process has read the clipboard before the user's own goes back.
     EXPECT_TRUE(target.waitForText("dictated text ")) << target.text().toStdString();
     service.scheduleClipboardRestore(0.01);
-
     ASSERT_TRUE(QTest::qWaitFor([] { return !ClipboardService::isGlobalRestoreScheduled; }, 5000));
+}
+
+} // namespace
+
+TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
+    AppServices services{AppServices::Layer::platform};
+    TextTarget target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus());
+    Pasteboard::shared().setText("previous clipboard");
+    deliverAndRestore(target);
+    ASSERT_FALSE(HasFatalFailure());
     // The other process now pastes the user's own text again.
     ASSERT_TRUE(runProgram("xdotool", {"key", "--clearmodifiers", "ctrl+v"}).succeeded());
     EXPECT_TRUE(target.waitForText("dictated text previous clipboard")) << target.text().toStdString();
+}
+
+// Another program's image, the clipboard's only content, is put back with its bytes unchanged.
+TEST(Delivery, AnImageAloneOnTheClipboardComesBackByteForByteAfterThePaste) {
+    AppServices services{AppServices::Layer::platform};
+    TextTarget target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus());
+    constexpr char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00 binary";
+    const QByteArray image(png, sizeof png - 1);
+    // xclip stays to serve the image; with its output nowhere the shell returns at once.
+    ASSERT_TRUE(runProgram("sh", {"-c", "xclip -selection clipboard -t image/png -i >/dev/null 2>&1"},
+                           std::chrono::seconds(10), image)
+                    .succeeded());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Pasteboard::shared().contents().has_value(); }, 5000));
+    ASSERT_FALSE(Pasteboard::shared().text());
+    deliverAndRestore(target);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(runProgram("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"}).output, image);
+    EXPECT_FALSE(runProgram("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"})
+                     .output.contains("UTF8_STRING"))
+        << "the dictated text is gone";
 }
 
 TEST(Delivery, TextSelectedInAnotherProcessIsCaptured) {

@@ -11,6 +11,8 @@ namespace {
 
 class TranscriptionServiceTest : public CaptureFixture {
 protected:
+    ~TranscriptionServiceTest() override { ClipboardService::globalClipboardWithoutText.reset(); }
+
     void capture() {
         bool done = false;
         service.getSelectedText([&] { done = true; });
@@ -91,6 +93,24 @@ TEST_F(TranscriptionServiceTest, ACopiedSelectionIsReadWithTheHotkeyLetGoAndTheC
     EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("copied by the target"));
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
     EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("the user's"));
+
+    // An image alone, saved whole as the recording started, comes back after the copy and after the paste.
+    const Pasteboard::Contents image = {{"image/png", "png bytes"}};
+    pasteboard.clipboard.reset();
+    pasteboard.withoutText = image;
+    ClipboardService::preserveGlobalClipboard(pasteboard);
+    done = false;
+    service.getSelectedText([&] { done = true; });
+    drainEvents();
+    pasteboard.clipboard = "copied again";
+    clock.advance(1000);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("copied again"));
+    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    pasteboard.setText("pasted edit");
+    service.restoreOriginalClipboard();
+    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    EXPECT_FALSE(pasteboard.clipboard);
 }
 
 // A copy into a terminal would interrupt its program; without a clipboard to read, a copy is lost text.

@@ -122,10 +122,20 @@ TEST_F(Context, OnlyBrowsersGiveAWebsiteAndThePairIsPublishedLater) {
     ASSERT_TRUE(published.wait(1000));
     EXPECT_EQ(context.currentWebsite(), "github.com");
 
-    for (const auto& [wmClass, instance] :
-         {std::pair{"Chromium", "chromium"}, {"Google-chrome", "google-chrome"}, {"firefox", "firefox"}}) {
-        frontmost.application = window(wmClass, instance, "https://docs.example.org/x - Browser");
-        EXPECT_EQ(context.updateContext().website, "docs.example.org") << wmClass;
+    struct Browser {
+        const char* wmClass;
+        const char* instance;
+        const char* applicationId; // a Wayland window's
+    };
+    for (const Browser& b :
+         {Browser{"Chromium", "chromium", ""}, Browser{"Google-chrome", "google-chrome", ""},
+          Browser{"firefox", "firefox", ""}, Browser{"Brave-browser", "brave-browser", ""},
+          Browser{"", "", "brave-browser"}, Browser{"", "", "com.brave.Browser"},
+          Browser{"Vivaldi-stable", "vivaldi-stable", ""}, Browser{"", "", "com.vivaldi.Vivaldi"}}) {
+        ApplicationInfo browser = window(b.wmClass, b.instance, "https://docs.example.org/x - Browser");
+        browser.applicationId = b.applicationId;
+        frontmost.application = browser;
+        EXPECT_EQ(context.updateContext().website, "docs.example.org") << b.wmClass << b.applicationId;
     }
     frontmost.application = window("Gnome-text-editor", "gnome-text-editor", "notes.md - Text Editor");
     EXPECT_EQ(context.updateContext().website, "");

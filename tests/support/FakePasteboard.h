@@ -11,9 +11,22 @@ public:
         if (!holdsText)
             return;
         clipboard = text;
+        withoutText.reset();
         fetched = fetchesAtOnce;
     }
-    void clear() override { clipboard.reset(); }
+    void clear() override {
+        clipboard.reset();
+        withoutText.reset();
+    }
+    std::optional<Contents> contents() const override {
+        ++contentReads;
+        return clipboard ? Pasteboard::contents() : withoutText;
+    }
+    void setContents(const Contents& contents) override {
+        clipboard = textOf(contents);
+        withoutText = clipboard ? std::nullopt : std::optional(contents);
+        fetched = fetchesAtOnce;
+    }
     bool canHoldText() const override { return holdsText; }
     bool textWasFetched() const override { return fetched; }
     std::optional<QString> primarySelectionText() const override { return primary; }
@@ -25,6 +38,8 @@ public:
     bool focusedWindowHoldsPrimarySelection() const override { return primaryIsFocusedWindows; }
 
     std::optional<QString> clipboard;
+    std::optional<Contents> withoutText; // the types of a clipboard that holds no text
+    mutable int contentReads = 0;
     std::optional<QString> primary;
     bool primaryIsFocusedWindows = true; // false: another window highlighted the primary text
     QStringList primaryWrites;

@@ -1,5 +1,7 @@
 #include "platform/linux/BrowserLaunchers.h"
 
+#include "platform/WebBrowsers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,26 +11,22 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-struct Browser {
-    const char* desktopId;
+using WebBrowsers::Browser;
+
+// The variable set before the program, and the option after it where the browser needs one.
+struct Switches {
     const char* environment;
-    const char* option; // after the program, when the browser needs one
+    const char* option;
 };
 
-constexpr std::array browsers = {
-    Browser{"firefox", "GNOME_ACCESSIBILITY=1", nullptr},
-    Browser{"firefox-esr", "GNOME_ACCESSIBILITY=1", nullptr},
-    Browser{"chromium", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-    Browser{"chromium-browser", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-    Browser{"google-chrome", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-    Browser{"microsoft-edge", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-    Browser{"brave-browser", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-    Browser{"vivaldi-stable", "ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"},
-};
+Switches switchesOf(const Browser& browser) {
+    if (browser.engine == WebBrowsers::Engine::gecko)
+        return {"GNOME_ACCESSIBILITY=1", nullptr};
+    return {"ACCESSIBILITY_ENABLED=1", "--force-renderer-accessibility"};
+}
 
 QString markerLine() {
     return QString::fromLatin1(BrowserLaunchers::markerKey) + QStringLiteral("=true");
@@ -51,10 +49,11 @@ QString accessibleCommand(const QString& command, const Browser& browser) {
         programEnd = command.indexOf(QLatin1Char(' '));
         programEnd = programEnd < 0 ? command.size() : programEnd;
     }
-    QString result = QStringLiteral("env ") + QLatin1String(browser.environment) + QLatin1Char(' ') +
+    const Switches switches = switchesOf(browser);
+    QString result = QStringLiteral("env ") + QLatin1String(switches.environment) + QLatin1Char(' ') +
                      command.left(programEnd);
-    if (browser.option)
-        result += QLatin1Char(' ') + QLatin1String(browser.option);
+    if (switches.option)
+        result += QLatin1Char(' ') + QLatin1String(switches.option);
     return result + command.mid(programEnd);
 }
 
@@ -106,8 +105,10 @@ namespace BrowserLaunchers {
 
 void keepAccessible(bool wanted) {
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    for (const Browser& browser : browsers) {
-        const QString fileName = QLatin1String(browser.desktopId) + QStringLiteral(".desktop");
+    for (const Browser& browser : WebBrowsers::browsers) {
+        if (!browser.ownLauncher)
+            continue;
+        const QString fileName = QLatin1String(browser.name) + QStringLiteral(".desktop");
         const QString copy = QDir(userFolder).filePath(fileName);
         const bool exists = QFile::exists(copy);
         if (exists && !isOurs(copy))

@@ -17,13 +17,10 @@ std::optional<QString> plainText(QClipboard::Mode mode) {
     return data->text();
 }
 
-// Plain text that notes when a reader asks for it (X11 hands data over only on request).
-class FetchTrackingText final : public QMimeData {
+// Data that notes when a reader asks for it (X11 hands data over only on request).
+class FetchTrackingData final : public QMimeData {
 public:
-    FetchTrackingText(const QString& text, std::shared_ptr<std::atomic<bool>> fetched)
-        : fetched_(std::move(fetched)) {
-        setText(text);
-    }
+    explicit FetchTrackingData(std::shared_ptr<std::atomic<bool>> fetched) : fetched_(std::move(fetched)) {}
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
@@ -52,9 +49,45 @@ void QtPasteboard::put(const QString& text, QClipboard::Mode mode) {
     // A fresh flag per text: a late read of the previous text must not count for this one. The primary
     // selection set to the clipboard's text shares its flag, since a paste reads one or the other.
     if (mode == QClipboard::Clipboard || lastClipboardText_ != text)
-        fetched_ = std::make_shared<std::atomic<bool>>(false);
+        freshFlag();
     lastClipboardText_ = mode == QClipboard::Clipboard ? std::optional(text) : std::nullopt;
-    clipboard->setMimeData(new FetchTrackingText(text, fetched_), mode);
+    auto* data = new FetchTrackingData(fetched_);
+    data->setText(text);
+    clipboard->setMimeData(data, mode);
+}
+
+void QtPasteboard::freshFlag() {
+    fetched_ = std::make_shared<std::atomic<bool>>(false);
+}
+
+std::optional<Pasteboard::Contents> QtPasteboard::contents() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data)
+        return std::nullopt;
+    Contents contents;
+    for (const QString& type : data->formats()) {
+        // Qt's own names for an image it converts stand for types the owner offers itself.
+        if (isMetaType(type) || type.startsWith(QLatin1String("application/x-qt-")))
+            continue;
+        if (const QByteArray bytes = data->data(type); !bytes.isEmpty())
+            contents.append({type, bytes});
+    }
+    if (contents.isEmpty())
+        return std::nullopt;
+    return contents;
+}
+
+void QtPasteboard::setContents(const Contents& contents) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    freshFlag();
+    lastClipboardText_.reset();
+    auto* data = new FetchTrackingData(fetched_);
+    for (const auto& [type, bytes] : contents)
+        data->setData(type, bytes);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
 bool QtPasteboard::textWasFetched() const {

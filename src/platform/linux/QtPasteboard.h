@@ -17,6 +17,8 @@ public:
     std::optional<QString> text() const override;
     void setText(const QString& text) override;
     void clear() override;
+    std::optional<Contents> contents() const override;
+    void setContents(const Contents& contents) override;
     bool canHoldText() const override { return holdsText_; }
     bool textWasFetched() const override;
     std::optional<QString> primarySelectionText() const override;
@@ -26,6 +28,7 @@ public:
 private:
     bool holdsText_;
     void put(const QString& text, QClipboard::Mode mode);
+    void freshFlag();
 
     std::optional<QString> lastClipboardText_; // the text of the flag, while only the clipboard has it
     std::shared_ptr<std::atomic<bool>> fetched_ = std::make_shared<std::atomic<bool>>(false);

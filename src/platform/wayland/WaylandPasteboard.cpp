@@ -45,12 +45,6 @@ void destroy(wl_proxy* proxy) {
                            WL_MARSHAL_FLAG_DESTROY);
 }
 
-// X11 clipboard targets that describe the selection rather than hold it.
-bool isMetaType(const QString& type) {
-    static const QStringList meta = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE"};
-    return meta.contains(type);
-}
-
 struct DeviceListener {
     void (*dataOffer)(void*, wl_proxy*, wl_proxy*);
     void (*selection)(void*, wl_proxy*, wl_proxy*);
@@ -66,20 +60,6 @@ struct SourceListener {
 };
 
 } // namespace
-
-QStringList WaylandPasteboard::textTypes() {
-    return {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"};
-}
-
-std::optional<QString> WaylandPasteboard::textOf(const Contents& contents) {
-    for (const QString& type : textTypes()) {
-        for (const auto& [offered, data] : contents) {
-            if (offered == type)
-                return QString::fromUtf8(data);
-        }
-    }
-    return std::nullopt;
-}
 
 WaylandPasteboard::WaylandPasteboard(WaylandConnection* connection) : connection_(connection) {
     if (!connection_ || !connection_->dataControlManager() || !connection_->seat())

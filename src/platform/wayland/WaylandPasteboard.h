@@ -17,9 +17,6 @@ struct wl_proxy;
 // owner cannot be checked, so it is never taken for the focused window's selection.
 class WaylandPasteboard final : public Pasteboard {
 public:
-    // Every MIME type the clipboard offered, with its data.
-    using Contents = QList<std::pair<QString, QByteArray>>;
-
     explicit WaylandPasteboard(WaylandConnection* connection);
     ~WaylandPasteboard() override;
 
@@ -37,14 +34,8 @@ public:
     // A Wayland client's selection cannot be traced to its window.
     bool focusedWindowHoldsPrimarySelection() const override { return false; }
 
-    // Everything the clipboard holds now, read type by type; nothing when it is empty.
-    std::optional<Contents> contents() const;
-    // Makes contents the clipboard's; a target reading any of its types counts as having fetched it.
-    void setContents(const Contents& contents);
-
-    // Text types as Wayland and X11 clients ask for them.
-    static QStringList textTypes();
-    static std::optional<QString> textOf(const Contents& contents);
+    std::optional<Contents> contents() const override;
+    void setContents(const Contents& contents) override;
 
 private:
     struct Offer {
