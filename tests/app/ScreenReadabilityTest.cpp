@@ -38,7 +38,9 @@
 #include "support/Readability.h"
 #include "support/TestServices.h"
 #include "tags/TagsManager.h"
+#include "tags/views/TagEditView.h"
 #include "tags/views/TagManagementView.h"
+#include "tags/views/TagPickers.h"
 #include "tasks/TasksManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
@@ -595,6 +597,16 @@ TEST_F(StepLooks, TheTagSheetIsReadable) {
         ASSERT_NE(sheet->openEditor(), nullptr);
         settle();
         look("Add Tag", [&] { return everything(sheet->openEditor()); });
+        // The symbol and colour pickers the editor opens over itself.
+        for (const QString& chooser : {QStringLiteral("Icon"), QStringLiteral("Color")}) {
+            ASSERT_TRUE(AccessibleControls::press(sheet->openEditor(), chooser));
+            TagPicker* picker = sheet->openEditor()->openPicker();
+            ASSERT_NE(picker, nullptr) << chooser.toStdString();
+            settle();
+            look("Add Tag > " + chooser, [&] { return everything(picker); });
+            picker->reject();
+            settle();
+        }
         sheet->openEditor()->reject();
         sheet->reject();
         settle();
