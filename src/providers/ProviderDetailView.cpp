@@ -212,7 +212,9 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
     auto* statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(2);
-    statusTitle_ = label(QString(), Fonts::shared().bodyBoldFont, NamedColor::AppSuccessText, statusBox_);
+    // Coloured again by refresh, which follows the scheme and the state.
+    statusTitle_ = label(QString(), Fonts::shared().bodyBoldFont,
+                         Theme::color(NamedColor::AppSuccessText, statusBox_), statusBox_);
     statusDetail_ = label(QString(), Fonts::shared().captionFont, NamedColor::AppTextSecondary, statusBox_);
     statusTexts->addWidget(statusTitle_);
     statusTexts->addWidget(statusDetail_);
