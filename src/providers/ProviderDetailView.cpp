@@ -194,11 +194,12 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     deleteSpinner_ = new AILoadingSpinner(16, 2, body);
     buttons->addWidget(deleteSpinner_);
     deleteButton_ = actionButton(QStringLiteral("Delete Key"), body);
-    deleteButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                       "border-radius: 8px; padding: 10px; }")
-            .arg(red.name(), withAlpha(red, 0.1).name(QColor::HexArgb),
-                 withAlpha(red, 0.3).name(QColor::HexArgb)));
+    Theme::followStyleSheet(deleteButton_, [button = deleteButton_] {
+        return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                              "border-radius: 8px; padding: 10px; }")
+            .arg(Theme::color(NamedColor::AppDangerText, button).name(),
+                 withAlpha(red, 0.1).name(QColor::HexArgb), withAlpha(red, 0.3).name(QColor::HexArgb));
+    });
     buttons->addWidget(deleteButton_, 1);
     actions->addLayout(buttons);
     column->addLayout(actions);
@@ -383,7 +384,7 @@ void ProviderDetailView::refresh() {
         icon = QStringLiteral("exclamationmark.triangle.fill");
         titleText = QStringLiteral("Validation Failed");
         detail = s.validationMessage();
-        color = red;
+        color = Theme::color(NamedColor::AppDangerText, this);
         break;
     case Status::notChecked:
         icon = QStringLiteral("checkmark.circle.fill");

@@ -67,10 +67,7 @@ StyledButton::Look StyledButton::look(bool pressed) const {
         break;
     case Kind::dangerOutline:
         look.fill = pressed ? withAlpha(p.dangerRed, 0.15) : withAlpha(white, 0.01);
-        // The system red reads 3.3:1 on the light cards; its deeper tone reads.
-        look.text = isDisabled_                                  ? p.disabledText
-                    : Theme::schemeOf(this) == ColorScheme::dark ? p.dangerRed
-                                                                 : p.dangerRedDeep;
+        look.text = isDisabled_ ? p.disabledText : Theme::color(NamedColor::AppDangerText, this);
         look.border = withAlpha(p.dangerRed, 0.6);
         break;
     }

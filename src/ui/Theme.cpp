@@ -129,6 +129,8 @@ QString name(NamedColor color) {
         return QStringLiteral("AppWarningText");
     if (color == NamedColor::AppSuccessText)
         return QStringLiteral("AppSuccessText");
+    if (color == NamedColor::AppDangerText)
+        return QStringLiteral("AppDangerText");
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)
             return QString::fromLatin1(entry.name);
@@ -145,6 +147,8 @@ QColor color(NamedColor color, ColorScheme scheme) {
         return scheme == ColorScheme::dark ? Color::fromHex(u"FF9500") : Color::fromHex(u"A35200");
     if (color == NamedColor::AppSuccessText)
         return scheme == ColorScheme::dark ? Color::fromHex(u"34C759") : Color::fromHex(u"1A6B2E");
+    if (color == NamedColor::AppDangerText)
+        return scheme == ColorScheme::dark ? Palette::shared().dangerRed : Palette::shared().dangerRedDeep;
     const Palette& palette = Palette::shared();
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)

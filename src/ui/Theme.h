@@ -58,6 +58,9 @@ enum class NamedColor {
     // The success green as the colour of text and symbols: the system green reads on dark surfaces only
     // (2.2:1 on the light ones), so the light scheme takes a darker tone of it.
     AppSuccessText,
+    // The danger red as the colour of text: the system red reads 3.6:1 on the light surfaces, so the light
+    // scheme takes its deeper tone.
+    AppDangerText,
 };
 
 // Shared text sizes (pixels, read from the desktop's fonts once) and fonts.
