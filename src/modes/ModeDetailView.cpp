@@ -65,8 +65,7 @@ ModeDetailView::ModeDetailView(Services services, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     auto* headerIcon = new QLabel(page);
-    Theme::followSymbol(headerIcon, QStringLiteral("square.and.pencil"), {18, 18},
-                        NamedColor::AppAccentColor);
+    Theme::followSymbol(headerIcon, QStringLiteral("square.and.pencil"), {18, 18}, NamedColor::AppAccentText);
     auto* title = new QLabel(QStringLiteral("Style Configuration"), page);
     title->setFont(Fonts::shared().title3BoldFont);
     header->addWidget(headerIcon);
@@ -338,7 +337,8 @@ void ModeDetailView::rebuildRows() {
     }
     for (const QString& site : mode->websites) {
         const QPixmap favicon = services_.favicons.requestIconIfMissing(site);
-        addRow(favicon.isNull() ? Icons::pixmap(QStringLiteral("globe"), {20, 20}, accent, ratio)
+        addRow(favicon.isNull() ? Icons::pixmap(QStringLiteral("globe"), {20, 20},
+                                                Theme::color(NamedColor::AppAccentText, this), ratio)
                                 : favicon.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation),
                site, QStringLiteral("Delete"), [this, site] { removeWebsite(site); });
     }
@@ -354,7 +354,7 @@ void ModeDetailView::updateTestState() {
         run_->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
                            "padding: 8px; }")
-                .arg(accent.name()));
+                .arg(Theme::color(NamedColor::AppAccentText, this).name()));
     } else {
         run_->setText(QStringLiteral("RUN TEST"));
         run_->setIcon(Icons::icon(QStringLiteral("play.circle"), Qt::white));
@@ -412,5 +412,5 @@ void ModeDetailView::showCopyState() {
     copy_->setText(copied_ ? QStringLiteral("Copied!") : QStringLiteral("Copy Output"));
     copy_->setIcon(
         Icons::icon(copied_ ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc"),
-                    Theme::color(NamedColor::AppAccentColor, copy_)));
+                    Theme::color(NamedColor::AppAccentText, copy_)));
 }

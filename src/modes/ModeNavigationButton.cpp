@@ -58,7 +58,8 @@ void ModeNavigationButton::paintEvent(QPaintEvent*) {
     if (isMatched_) {
         painter.drawPixmap(QRect(right - iconSize, (height() - iconSize) / 2, iconSize, iconSize),
                            Icons::pixmap(QStringLiteral("checkmark.circle.fill"), {iconSize, iconSize},
-                                         QColor(0x34, 0xC7, 0x59), devicePixelRatioF()));
+                                         Theme::color(NamedColor::AppSuccessText, this),
+                                         devicePixelRatioF()));
         right -= iconSize + 6;
     }
     painter.setFont(Fonts::shared().bodyFont);

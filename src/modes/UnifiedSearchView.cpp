@@ -128,8 +128,8 @@ void UnifiedSearchView::rebuild() {
         rows_.append(button);
     };
     if (showSearch_ && looksLikeWebsite(text)) {
-        addRow(Icons::icon(QStringLiteral("globe"), accent), QStringLiteral("Add website: ") + text,
-               [this, text] { choose(text, true); });
+        addRow(Icons::icon(QStringLiteral("globe"), Theme::color(NamedColor::AppAccentText, this)),
+               QStringLiteral("Add website: ") + text, [this, text] { choose(text, true); });
     }
     if (showSearch_) {
         const QList<SearchResult>& results = service_.searchResults();

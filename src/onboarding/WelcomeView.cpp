@@ -53,7 +53,7 @@ bool isLight(const QWidget* widget) {
 QColor statusText(const QColor& tint, const QWidget* widget) {
     const bool light = isLight(widget);
     if (tint == systemGreen)
-        return light ? QColor(0x1A, 0x6B, 0x2E) : systemGreen;
+        return Theme::color(NamedColor::AppSuccessText, widget);
     if (tint == systemRed)
         return light ? QColor(0xC4, 0x00, 0x1A) : QColor(0xFF, 0x69, 0x61);
     if (tint == systemOrange)

@@ -23,6 +23,7 @@ namespace {
 
 using namespace ProviderWidgets;
 
+// The system green as a fill; its text and symbols take the success tone, which reads in both schemes.
 const QColor green(0x34, 0xC7, 0x59);
 const QColor red(0xFF, 0x3B, 0x30);
 
@@ -108,7 +109,8 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     banner->setColors(withAlpha(green, 0.1), withAlpha(green, 0.3));
     auto* bannerRow = new QHBoxLayout;
     bannerRow->setSpacing(12);
-    bannerRow->addWidget(symbol(QStringLiteral("checkmark.shield.fill"), 24, green, banner));
+    bannerRow->addWidget(
+        symbol(QStringLiteral("checkmark.shield.fill"), 24, NamedColor::AppSuccessText, banner));
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(2);
     bannerTexts->addWidget(label(QStringLiteral("Active & Configured"), Fonts::shared().headlineFont,
@@ -192,11 +194,12 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     deleteSpinner_ = new AILoadingSpinner(16, 2, body);
     buttons->addWidget(deleteSpinner_);
     deleteButton_ = actionButton(QStringLiteral("Delete Key"), body);
-    deleteButton_->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                       "border-radius: 8px; padding: 10px; }")
-            .arg(red.name(), withAlpha(red, 0.1).name(QColor::HexArgb),
-                 withAlpha(red, 0.3).name(QColor::HexArgb)));
+    Theme::followStyleSheet(deleteButton_, [button = deleteButton_] {
+        return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                              "border-radius: 8px; padding: 10px; }")
+            .arg(Theme::color(NamedColor::AppDangerText, button).name(),
+                 withAlpha(red, 0.1).name(QColor::HexArgb), withAlpha(red, 0.3).name(QColor::HexArgb));
+    });
     buttons->addWidget(deleteButton_, 1);
     actions->addLayout(buttons);
     column->addLayout(actions);
@@ -210,7 +213,9 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
     statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
     auto* statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(2);
-    statusTitle_ = label(QString(), Fonts::shared().bodyBoldFont, green, statusBox_);
+    // Coloured again by refresh, which follows the scheme and the state.
+    statusTitle_ = label(QString(), Fonts::shared().bodyBoldFont,
+                         Theme::color(NamedColor::AppSuccessText, statusBox_), statusBox_);
     statusDetail_ = label(QString(), Fonts::shared().captionFont, NamedColor::AppTextSecondary, statusBox_);
     statusTexts->addWidget(statusTitle_);
     statusTexts->addWidget(statusDetail_);
@@ -229,9 +234,10 @@ ProviderDetailView::ProviderDetailView(ProviderType provider, ProviderServices s
         link->setLayoutDirection(Qt::RightToLeft);
         link->setCursor(Qt::PointingHandCursor);
         Theme::follow(link, [link] {
-            link->setIcon(Icons::icon(QStringLiteral("arrow.up.right"), accent(link)));
-            link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; margin-top: 16px; }")
-                                    .arg(accent(link).name()));
+            const QColor ink = Theme::color(NamedColor::AppAccentText, link);
+            link->setIcon(Icons::icon(QStringLiteral("arrow.up.right"), ink));
+            link->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; color: %1; margin-top: 16px; }").arg(ink.name()));
         });
         connect(link, &QPushButton::clicked, this, [this, target] { services_.workspace.openUrl(target); });
         column->addWidget(link, 0, Qt::AlignHCenter);
@@ -356,7 +362,7 @@ void ProviderDetailView::refresh() {
     QString icon;
     QString titleText;
     QString detail;
-    QColor color = green;
+    QColor color = Theme::color(NamedColor::AppSuccessText, this);
     QFont font = Fonts::shared().bodyBoldFont;
     switch (status) {
     case Status::none:
@@ -378,7 +384,7 @@ void ProviderDetailView::refresh() {
         icon = QStringLiteral("exclamationmark.triangle.fill");
         titleText = QStringLiteral("Validation Failed");
         detail = s.validationMessage();
-        color = red;
+        color = Theme::color(NamedColor::AppDangerText, this);
         break;
     case Status::notChecked:
         icon = QStringLiteral("checkmark.circle.fill");

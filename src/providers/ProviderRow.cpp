@@ -92,7 +92,7 @@ void ProviderRow::setFields(Fields fields) {
 void ProviderRow::showFields() {
     using namespace ProviderWidgets;
     if (selector_) {
-        QColor color = fields_.isActive       ? accent(this)
+        QColor color = fields_.isActive       ? Theme::color(NamedColor::AppAccentText, this)
                        : fields_.isConfigured ? mutedText(this)
                                               : QColor(Qt::gray);
         if (!fields_.isConfigured)

@@ -107,8 +107,8 @@ ProviderSettingsView::ProviderSettingsView(ProviderServices services, QWidget* p
     restore->setFont(Fonts::shared().captionFont);
     restore->setToolTip(QStringLiteral("Check the keyring for existing keys if you reinstalled the app."));
     Theme::follow(restore, [restore] {
-        restore->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; color: %1; }").arg(accent(restore).name()));
+        restore->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }")
+                                   .arg(Theme::color(NamedColor::AppAccentText, restore).name()));
     });
     connect(restore, &QPushButton::clicked, this, &ProviderSettingsView::restoreActivatedProviders);
     column->addWidget(restore, 0, Qt::AlignHCenter);

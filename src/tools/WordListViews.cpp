@@ -205,7 +205,7 @@ DictionaryView::DictionaryView(QWidget* parent, DictionaryList& list)
 void DictionaryView::syncAddButton() {
     add_->setEnabled(!WordLists::trimmed(model_.input).isEmpty());
     add_->setIcon(Icons::icon(model_.editingEntry ? "checkmark.circle.fill" : "plus.circle.fill",
-                              Theme::color(NamedColor::AppAccentColor, this)));
+                              Theme::color(NamedColor::AppAccentText, this)));
 }
 
 QList<WordRowsModel::Row> DictionaryView::filteredRows() const {

@@ -9,6 +9,9 @@ class PaintedContent {
 public:
     virtual QList<QRect> paintedTextRects() const { return {}; }
     virtual QList<QRect> paintedSymbolRects() const { return {}; }
+    // Shapes filled with a colour the user chose (a colour swatch): their fill may be any colour, so their
+    // outline has to make the shape stand out.
+    virtual QList<QRect> paintedShapeRects() const { return {}; }
 
 protected:
     ~PaintedContent() = default;

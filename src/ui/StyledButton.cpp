@@ -61,16 +61,13 @@ StyledButton::Look StyledButton::look(bool pressed) const {
         look.border = withAlpha(accent, 0.3);
         break;
     case Kind::danger:
-        look.fill = pressed ? withAlpha(p.dangerRed, 0.8) : p.dangerRed;
+        look.fill = pressed ? withAlpha(p.dangerRedDeep, 0.8) : p.dangerRedDeep;
         look.text = white;
         look.opacity = (pressed ? 0.8 : 1.0) * (isDisabled_ ? 0.5 : 1.0);
         break;
     case Kind::dangerOutline:
         look.fill = pressed ? withAlpha(p.dangerRed, 0.15) : withAlpha(white, 0.01);
-        // The red of the fill reads 3.3:1 on the light cards; its darker tone reads.
-        look.text = isDisabled_                                  ? p.disabledText
-                    : Theme::schemeOf(this) == ColorScheme::dark ? p.dangerRed
-                                                                 : Color::fromHex(u"D70015");
+        look.text = isDisabled_ ? p.disabledText : Theme::color(NamedColor::AppDangerText, this);
         look.border = withAlpha(p.dangerRed, 0.6);
         break;
     }

@@ -60,6 +60,7 @@ const Palette& Palette::shared() {
         p.accentDark = Color::fromHex(u"055ED2");
         p.accentLight = Color::fromHex(u"645599");
         p.dangerRed = Color::fromHex(u"FF3B30");
+        p.dangerRedDeep = Color::fromHex(u"D70015");
         p.disabledFill = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.6f);
         p.indicatorGreen = Color::fromHex(u"66CDAA");
         p.windowBackgroundDark = Color::fromHex(u"323232");
@@ -126,6 +127,10 @@ QString name(NamedColor color) {
         return QStringLiteral("AppAccentText");
     if (color == NamedColor::AppWarningText)
         return QStringLiteral("AppWarningText");
+    if (color == NamedColor::AppSuccessText)
+        return QStringLiteral("AppSuccessText");
+    if (color == NamedColor::AppDangerText)
+        return QStringLiteral("AppDangerText");
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)
             return QString::fromLatin1(entry.name);
@@ -140,6 +145,10 @@ QColor color(NamedColor color, ColorScheme scheme) {
         return accentText(scheme);
     if (color == NamedColor::AppWarningText)
         return scheme == ColorScheme::dark ? Color::fromHex(u"FF9500") : Color::fromHex(u"A35200");
+    if (color == NamedColor::AppSuccessText)
+        return scheme == ColorScheme::dark ? Color::fromHex(u"34C759") : Color::fromHex(u"1A6B2E");
+    if (color == NamedColor::AppDangerText)
+        return scheme == ColorScheme::dark ? Palette::shared().dangerRed : Palette::shared().dangerRedDeep;
     const Palette& palette = Palette::shared();
     for (const NamedEntry& entry : fixedNamedColors) {
         if (entry.color == color)

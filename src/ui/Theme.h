@@ -29,6 +29,9 @@ struct Palette {
     QColor backdropDark, backdropLight;
     QColor accentDark, accentLight;
     QColor dangerRed;
+    // A deeper tone of it for fills under white text (the system red gives white 3.5:1) and for text on the
+    // light surfaces.
+    QColor dangerRedDeep;
     QColor disabledFill;
     QColor indicatorGreen;
     QColor windowBackgroundDark, windowBackgroundLight;
@@ -52,6 +55,12 @@ enum class NamedColor {
     // The warning orange as the colour of text and symbols: the system orange reads on dark surfaces only,
     // so the light scheme takes a darker tone of it.
     AppWarningText,
+    // The success green as the colour of text and symbols: the system green reads on dark surfaces only
+    // (2.2:1 on the light ones), so the light scheme takes a darker tone of it.
+    AppSuccessText,
+    // The danger red as the colour of text: the system red reads 3.6:1 on the light surfaces, so the light
+    // scheme takes its deeper tone.
+    AppDangerText,
 };
 
 // Shared text sizes (pixels, read from the desktop's fonts once) and fonts.

@@ -13,6 +13,7 @@
 #include "models/ModelSources.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
+#include "modes/ModeNavigationButton.h"
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
@@ -38,7 +39,9 @@
 #include "support/Readability.h"
 #include "support/TestServices.h"
 #include "tags/TagsManager.h"
+#include "tags/views/TagEditView.h"
 #include "tags/views/TagManagementView.h"
+#include "tags/views/TagPickers.h"
 #include "tasks/TasksManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
@@ -52,6 +55,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -75,8 +80,9 @@ struct ScreenReadability : ::testing::Test {
     QTemporaryDir project;
 
     void SetUp() override {
-        styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
         seed();
+        // After the seed, as the program makes it at launch over what is stored.
+        styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
     }
     void TearDown() override { Theme::applyToApplication(Theme::selectedScheme()); }
 
@@ -92,6 +98,8 @@ struct ScreenReadability : ::testing::Test {
             note.description = title;
             note.noteText = sample + "\nA second line of the body that is long enough to need more room";
             note.voiceKey = QStringLiteral("R&D key");
+            // The Hub marks notes of this category in green.
+            note.category = title == sample ? QString() : QStringLiteral("note");
             ASSERT_TRUE(notes.insertNote(note));
         }
         Tag tag{.id = QUuid::createUuid(), .name = sample, .icon = "lightbulb.fill", .color = "blue"};
@@ -104,7 +112,13 @@ struct ScreenReadability : ::testing::Test {
              // Longer than its line: it ends in "…", never cut through a word.
              .description = QString("about the plan for the second quarter and who does what ").repeated(4),
              .listId = tasks.id,
-             .sortOrder = 1}};
+             .sortOrder = 1},
+            // Done: the Hub marks it in green.
+            {.id = QUuid::createUuid(),
+             .title = "Send the minutes",
+             .status = TaskStatus::done,
+             .listId = tasks.id,
+             .sortOrder = 2}};
         ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(tasks, items));
         TasksManager::shared().setActiveList(tasks.id);
         Mode mode;
@@ -171,7 +185,7 @@ struct ScreenReadability : ::testing::Test {
                 for (SettingsTab page : SettingsTabs::sidebarTabs()) {
                     settings->selectTab(page);
                     settle();
-                    look(name + " > " + SettingsTabs::title(page), &content, nullptr);
+                    lookDownTheScreen(content, name + " > " + SettingsTabs::title(page), look);
                 }
                 continue;
             }
@@ -180,16 +194,52 @@ struct ScreenReadability : ::testing::Test {
                      {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary, ToolsTab::styles}) {
                     tools->select(page);
                     settle();
-                    look(name + " > " + QString::number(int(page)), &content, nullptr);
+                    lookDownTheScreen(content, name + " > " + QString::number(int(page)), look);
+                }
+                // A style opened in the styles page's editor.
+                const QList<ModeNavigationButton*> styleRows = tools->findChildren<ModeNavigationButton*>();
+                if (!styleRows.isEmpty()) {
+                    styleRows.first()->click();
+                    settle();
+                    lookDownTheScreen(content, name + " > style", look);
                 }
                 continue;
             }
-            look(name, &content, nullptr);
+            lookDownTheScreen(content, name, look);
             for (const QString& opener : sheetsOf(tab))
                 lookAtSheet(content, name + " > " + opener, opener, look);
             if (auto* notes = qobject_cast<NotesView*>(screen) ? qobject_cast<NotesView*>(screen)
                                                                : screen->findChild<NotesView*>())
                 lookAtEmptyNotes(*notes, content, name, look);
+        }
+    }
+
+    // The screen as it opens, and then each page further down its scrolling areas, as far as a user would
+    // scroll; then back to the top. What lies below the fold is read like the rest.
+    static void lookDownTheScreen(ContentView& content, const QString& name,
+                                  const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
+        look(name, &content, nullptr);
+        QWidget* screen = content.currentScreen();
+        for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+            QScrollBar* bar = area->verticalScrollBar();
+            const auto nested = [&] {
+                for (QWidget* w = area->parentWidget(); w && w != screen; w = w->parentWidget())
+                    if (qobject_cast<QScrollArea*>(w))
+                        return true;
+                return false;
+            };
+            if (!area->isVisibleTo(&content) || bar->maximum() <= bar->minimum() || nested())
+                continue;
+            // A page at a time, keeping a line of the page before; a long list is read for its first pages.
+            constexpr int mostPages = 8;
+            const int step = std::max(1, area->viewport()->height() - 40);
+            for (int page = 1; page <= mostPages && bar->value() < bar->maximum(); ++page) {
+                bar->setValue(bar->value() + step);
+                settle();
+                look(name + " (scrolled)", &content, nullptr);
+            }
+            bar->setValue(bar->minimum());
+            settle();
         }
     }
 
@@ -595,6 +645,16 @@ TEST_F(StepLooks, TheTagSheetIsReadable) {
         ASSERT_NE(sheet->openEditor(), nullptr);
         settle();
         look("Add Tag", [&] { return everything(sheet->openEditor()); });
+        // The symbol and colour pickers the editor opens over itself.
+        for (const QString& chooser : {QStringLiteral("Icon"), QStringLiteral("Color")}) {
+            ASSERT_TRUE(AccessibleControls::press(sheet->openEditor(), chooser));
+            TagPicker* picker = sheet->openEditor()->openPicker();
+            ASSERT_NE(picker, nullptr) << chooser.toStdString();
+            settle();
+            look("Add Tag > " + chooser, [&] { return everything(picker); });
+            picker->reject();
+            settle();
+        }
         sheet->openEditor()->reject();
         sheet->reject();
         settle();

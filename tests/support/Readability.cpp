@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace {
@@ -104,6 +105,27 @@ QColor iconInk(const QImage& icon, const QColor& background) {
     const auto mix = [&](int ink, int under) { return int(std::lround(ink * alpha + under * (1 - alpha))); };
     return QColor(mix(qRed(*found), background.red()), mix(qGreen(*found), background.green()),
                   mix(qBlue(*found), background.blue()));
+}
+
+// How well a shape in area stands out from the background all round: on every line from its centre out to
+// the edge of area, the pixel that stands out most; of those, the weakest. A shape reads by its fill or by
+// its outline, whichever stands out.
+double shapeEdgeContrast(const QImage& image, const QRect& area, const QColor& background) {
+    const QPointF centre = QRectF(area).center();
+    double weakest = 21;
+    for (int ray = 0; ray < 16; ++ray) {
+        const double angle = ray * std::numbers::pi / 8;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        double most = 1;
+        for (double along = 0;; along += 0.5) {
+            const QPoint at = (centre + direction * along).toPoint();
+            if (!area.contains(at))
+                break;
+            most = std::max(most, Readability::contrast(image.pixelColor(at), background));
+        }
+        weakest = std::min(weakest, most);
+    }
+    return weakest;
 }
 
 // The painted colour that stands out most from the background: the core of the text's strokes.
@@ -398,6 +420,18 @@ QStringList problems(QWidget* window, QWidget* within) {
                     continue;
                 const QColor background = under(image, area, area);
                 judge("symbol", symbolInk(image, area, background), background, 3);
+            }
+            for (const QRect& rect : content->paintedShapeRects()) {
+                const QRect area = inImage(widget, rect);
+                if (area.width() < 2 || area.height() < 2)
+                    continue;
+                const QColor background = under(image, area, area);
+                const double shown = shapeEdgeContrast(image, area, background);
+                if (shown < 3)
+                    found << QStringLiteral("%1: shape outline contrast %2:1 (on %3)")
+                                 .arg(describe(widget, window))
+                                 .arg(shown, 0, 'f', 1)
+                                 .arg(background.name());
             }
             const QList<QRect> paintedTexts = content->paintedTextRects();
             for (qsizetype i = 0; i < paintedTexts.size(); ++i) {

@@ -18,11 +18,11 @@ void chooseScheme(ColorScheme scheme);
 double contrast(const class QColor& a, const class QColor& b);
 
 // One line per text that falls short: where it is, what it says, and why. Text of 18 pt and more (14 pt
-// bold), the marks of check boxes, icons (of labels and buttons) and the symbols a widget paints itself need
-// 3:1; any other text, and the texts a widget paints itself, 4.5:1. A text is clipped when it needs more
-// room than its widget's contents rect gives it and does not end in "…"; no two texts may be painted over
-// each other. Disabled controls are left out. Only the widgets inside within are read when it is given (a
-// sheet over a dimmed screen).
+// bold), the marks of check boxes, icons (of labels and buttons), the symbols a widget paints itself and
+// the outlines of the shapes it fills with the user's colours need 3:1; any other text, and the texts a
+// widget paints itself, 4.5:1. A text is clipped when it needs more room than its widget's contents rect
+// gives it and does not end in "…"; no two texts may be painted over each other. Disabled controls are left
+// out. Only the widgets inside within are read when it is given (a sheet over a dimmed screen).
 QStringList problems(QWidget* window, QWidget* within = nullptr);
 
 // One line per place where the user's text is not shown exactly as typed: a widget whose accessible name or

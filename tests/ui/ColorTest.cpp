@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{NamedColor::AppAccentColor, rgb(0x05, 0x5E, 0xD2), rgb(0x64, 0x55, 0x99)},
         NamedCase{NamedColor::AppAccentText, rgb(0x5C, 0x9D, 0xF0), rgb(0x64, 0x55, 0x99)},
         NamedCase{NamedColor::AppWarningText, rgb(0xFF, 0x95, 0x00), rgb(0xA3, 0x52, 0x00)},
+        NamedCase{NamedColor::AppSuccessText, rgb(0x34, 0xC7, 0x59), rgb(0x1A, 0x6B, 0x2E)},
+        NamedCase{NamedColor::AppDangerText, rgb(0xFF, 0x3B, 0x30), rgb(0xD7, 0x00, 0x15)},
         NamedCase{NamedColor::AppCardBackground, rgb(0x13, 0x13, 0x14, 0.99), rgb(255, 255, 255, 0.99)},
         NamedCase{NamedColor::AppCardBorder, rgb(255, 255, 255, 0.6), rgb(0xDB, 0xDB, 0xDB, 0.8)},
         NamedCase{NamedColor::AppTabBackground, rgb(0x2D, 0x2E, 0x33, 0.1), rgb(0, 0, 0, 0.03)},

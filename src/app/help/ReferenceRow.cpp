@@ -73,7 +73,7 @@ private:
 QColor accentColor(HelpDirectory::RowAccent accent, const QWidget* widget) {
     switch (accent) {
     case HelpDirectory::RowAccent::green:
-        return QColor(0x34, 0xC7, 0x59); // the system green
+        return Theme::color(NamedColor::AppSuccessText, widget);
     case HelpDirectory::RowAccent::purple:
         return QColor(0xAF, 0x52, 0xDE); // the system purple
     case HelpDirectory::RowAccent::accent:

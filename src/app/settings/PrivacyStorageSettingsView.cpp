@@ -226,8 +226,8 @@ PrivacyStorageSettingsView::PrivacyStorageSettingsView(Services services, QWidge
                                         retention_->itemData(index).toInt());
         });
 
-        deleteAll_ =
-            SettingsWidgets::filledButton(tr("Delete All Recordings"), Palette::shared().dangerRed, 12, card);
+        deleteAll_ = SettingsWidgets::filledButton(tr("Delete All Recordings"),
+                                                   Palette::shared().dangerRedDeep, 12, card);
         connect(deleteAll_, &QPushButton::clicked, this, &PrivacyStorageSettingsView::confirmDeleteAll);
         card->content()->addWidget(deleteAll_);
         sparedNote_ = SettingsWidgets::label(

@@ -212,8 +212,8 @@ void UpdatesSettingsView::showStatus() {
     const bool checking = status_ == Status::checking;
     titleProgress_->setVisible(checking);
     const ColorScheme scheme = Theme::schemeOf(this);
-    const QColor green(0x34, 0xC7, 0x59);
-    const QColor orange(0xFF, 0x95, 0x00);
+    const QColor green = Theme::color(NamedColor::AppSuccessText, scheme);
+    const QColor orange = Theme::color(NamedColor::AppWarningText, scheme);
     QString symbol;
     QColor color = green;
     switch (status_) {

@@ -260,7 +260,7 @@ protected:
                 mono.setStyleHint(QFont::Monospace);
                 mono.setFamily(QStringLiteral("monospace"));
                 painter.setFont(mono);
-                painter.setPen(accent);
+                painter.setPen(named(NamedColor::AppAccentText, this));
                 painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
                                  QStringLiteral("%1s").arg(int(*elapsed)));
             }
@@ -504,7 +504,7 @@ void TranscribeFileView::showFormatSheet() {
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
     auto* sparkles = new QLabel(dialog);
-    Theme::followSymbol(sparkles, QStringLiteral("sparkles"), QSize(18, 18), NamedColor::AppAccentColor);
+    Theme::followSymbol(sparkles, QStringLiteral("sparkles"), QSize(18, 18), NamedColor::AppAccentText);
     auto* title = new QLabel(QStringLiteral("Format Transcription"), dialog);
     title->setFont(Theme::systemFont(16, QFont::Bold));
     header->addWidget(sparkles);

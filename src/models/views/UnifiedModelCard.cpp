@@ -51,7 +51,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool ready = text() == QLatin1String(configuredText) || text() == QLatin1String("Ready");
-        const QColor color = ready ? Theme::color(NamedColor::AppAccentColor, this) : QColor(Qt::gray);
+        const QColor color = ready ? Theme::color(NamedColor::AppAccentText, this) : QColor(Qt::gray);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         if (ready) {

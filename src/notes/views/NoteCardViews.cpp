@@ -94,7 +94,7 @@ void NoteItemView::copy() {
 
 void NoteItemView::updateCopyButton() {
     const QColor color =
-        Theme::color(showCopySuccess_ ? NamedColor::AppAccentColor : NamedColor::AppTextSecondary, this);
+        Theme::color(showCopySuccess_ ? NamedColor::AppAccentText : NamedColor::AppTextSecondary, this);
     copy_->setIcon(QIcon(
         TagSheetParts::symbol(showCopySuccess_ ? "checkmark.circle.fill" : "doc.on.doc", copySize_, color)));
     copy_->setToolTip(showCopySuccess_ ? tr("Copied!") : tr("Copy note text"));

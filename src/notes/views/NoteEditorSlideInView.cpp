@@ -200,7 +200,7 @@ QWidget* NoteEditorSlideInView::makeActionBar() {
     error_ = new QLabel(field);
     error_->setFont(Fonts::shared().captionFont);
     error_->setWordWrap(true);
-    TagSheetParts::setTextColor(error_, Palette::shared().dangerRed);
+    Theme::followTextColor(error_, NamedColor::AppDangerText);
     error_->hide();
     stack->addWidget(error_);
     // Without a verified key the whole field is one click to the provider settings.

@@ -1,6 +1,7 @@
 #include "tags/views/TagPickers.h"
 
 #include "tags/Tag.h"
+#include "ui/PaintedContent.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -12,14 +13,16 @@
 
 namespace {
 
-// A cell that draws itself with the given painter function.
-class PaintedCell final : public TagPickerCell {
+// A cell that draws itself with the given painter function; shape, when given, says where in the cell it
+// fills a shape with the user's colour.
+class PaintedCell final : public TagPickerCell, public PaintedContent {
 public:
     using Paint = std::function<void(QPainter&, const QRectF&, bool marked)>;
+    using Shape = std::function<QRectF(const QRectF&)>;
 
     PaintedCell(const QString& value, const QString& name, bool marked, QSize size, Paint paint,
-                QWidget* parent)
-        : TagPickerCell(value, marked, parent), paint_(std::move(paint)) {
+                QWidget* parent, Shape shape = {})
+        : TagPickerCell(value, marked, parent), paint_(std::move(paint)), shape_(std::move(shape)) {
         setAccessibleName(name);
         setToolTip(name);
         setMinimumSize(size);
@@ -33,9 +36,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         paint_(painter, QRectF(rect()), isMarked());
     }
+    QList<QRect> paintedShapeRects() const override {
+        return shape_ ? QList<QRect>{shape_(QRectF(rect())).toAlignedRect()} : QList<QRect>{};
+    }
 
 private:
     Paint paint_;
+    Shape shape_;
 };
 
 } // namespace
@@ -117,22 +124,23 @@ const QStringList& IconPickerView::icons() {
 
 IconPickerView::IconPickerView(const QString& selectedIcon, QWidget* parent)
     : TagPicker(tr("Select Icon"), QSize(400, 400), 6, 0, parent) {
-    const ColorScheme scheme = cellScheme();
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, scheme);
-    const QColor form = Theme::color(NamedColor::AppFormBackground, scheme);
-    const QColor text = Theme::themeTextColor(scheme);
     for (const QString& icon : icons()) {
-        // Each cell draws its symbol in a 40-point square centred in its column.
-        const QPixmap plain = TagSheetParts::symbol(icon, 20, text);
-        const QPixmap marked = TagSheetParts::symbol(icon, 20, Qt::white);
+        // Each cell draws its symbol in a 40-point square centred in its column, in the colours of the
+        // scheme it is painted in, so that a switch while the picker is open reaches it.
         addCell(new PaintedCell(
             icon, icon, icon == selectedIcon, QSize(40, 40),
-            [=](QPainter& painter, const QRectF& bounds, bool isMarked) {
+            [this, icon](QPainter& painter, const QRectF& bounds, bool isMarked) {
+                const ColorScheme scheme = cellScheme();
                 const QRectF square(bounds.center() - QPointF(20, 20), QSizeF(40, 40));
                 QPainterPath path;
                 path.addRoundedRect(square, 8, 8);
-                painter.fillPath(path, isMarked ? accent : form);
-                painter.drawPixmap(QPointF(square.center() - QPointF(10, 10)), isMarked ? marked : plain);
+                painter.fillPath(
+                    path, Theme::color(isMarked ? NamedColor::AppAccentColor : NamedColor::AppFormBackground,
+                                       scheme));
+                painter.drawPixmap(
+                    QPointF(square.center() - QPointF(10, 10)),
+                    TagSheetParts::symbol(icon, 20,
+                                          isMarked ? QColor(Qt::white) : Theme::themeTextColor(scheme)));
             },
             grid()));
     }
@@ -140,21 +148,27 @@ IconPickerView::IconPickerView(const QString& selectedIcon, QWidget* parent)
 
 ColorPickerView::ColorPickerView(const QString& selectedColor, QWidget* parent)
     : TagPicker(tr("Select Color"), QSize(280 + 32, 250 + 32), 3, 16, parent) {
-    const ColorScheme scheme = cellScheme();
-    const QColor border = Theme::subtleBorderColor();
-    const QPixmap check = TagSheetParts::symbol("checkmark", 12, Theme::themeTextColor(scheme));
+    const auto dotArea = [](const QRectF& bounds) { return QRectF(12, bounds.center().y() - 12, 24, 24); };
     for (const TagColorOption& option : TagPalette::colorOptions()) {
-        const QPixmap dot = TagSheetParts::circle(24, option.color(scheme));
         addCell(new PaintedCell(
             option.key, option.label, option.key == selectedColor, QSize(24 + 24, 24 + 24),
-            [=](QPainter& painter, const QRectF& bounds, bool isMarked) {
+            [this, option, dotArea](QPainter& painter, const QRectF& bounds, bool isMarked) {
+                const ColorScheme scheme = cellScheme();
                 const QRectF box = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-                painter.setPen(QPen(border, 1));
+                painter.setPen(QPen(Theme::subtleBorderColor(), 1));
                 painter.drawRoundedRect(box, 8, 8);
-                painter.drawPixmap(QPointF(12, bounds.center().y() - 12), dot);
+                const QRectF area = dotArea(bounds);
+                painter.drawPixmap(area.topLeft(), TagSheetParts::circle(24, option.color(scheme)));
+                // Several palette colours stand under 3:1 against the sheet: the outline gives every dot
+                // its shape, whatever colour the user picked. Inside the dot's edge, so that its smoothed
+                // pixels blend with the dot's colour rather than fade into the sheet.
+                painter.setPen(QPen(Theme::color(NamedColor::AppTextSecondary, scheme), 1.5));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(area.adjusted(1, 1, -1, -1));
                 if (isMarked)
-                    painter.drawPixmap(QPointF(bounds.right() - 12 - 12, bounds.center().y() - 6), check);
+                    painter.drawPixmap(QPointF(bounds.right() - 12 - 12, bounds.center().y() - 6),
+                                       TagSheetParts::symbol("checkmark", 12, Theme::themeTextColor(scheme)));
             },
-            grid()));
+            grid(), dotArea));
     }
 }

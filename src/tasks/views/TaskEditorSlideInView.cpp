@@ -10,6 +10,7 @@
 #include "ui/AppTextEditor.h"
 #include "ui/AppTextField.h"
 #include "ui/FormText.h"
+#include "ui/SchemeFollow.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 #include "ui/ThemedBackground.h"
@@ -91,7 +92,7 @@ TaskEditorSlideInView::TaskEditorSlideInView(const TaskItem& task, bool isNew, T
 
     error_ = new QLabel(this);
     error_->setWordWrap(true);
-    TagSheetParts::setTextColor(error_, Palette::shared().dangerRed);
+    Theme::followTextColor(error_, NamedColor::AppDangerText);
     error_->hide();
     panel->addWidget(error_);
 

@@ -207,7 +207,7 @@ void TaskItemView::copyTask() {
 }
 
 void TaskItemView::showCopied(bool copied) {
-    const QColor color = Theme::color(copied ? NamedColor::AppAccentColor : NamedColor::AppTextPrimary, this);
+    const QColor color = Theme::color(copied ? NamedColor::AppAccentText : NamedColor::AppTextPrimary, this);
     copy_->setIcon(QIcon(TagSheetParts::symbol(copied ? "checkmark.circle.fill" : "doc.on.doc", 15, color)));
     copy_->setToolTip(copied ? tr("Copied!") : tr("Copy title and description"));
 }

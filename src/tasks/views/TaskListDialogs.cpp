@@ -34,7 +34,7 @@ QLabel* errorLine(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    TagSheetParts::setTextColor(label, Palette::shared().dangerRed);
+    Theme::followTextColor(label, NamedColor::AppDangerText);
     label->hide();
     return label;
 }
