@@ -162,7 +162,6 @@ inline constexpr QLatin1String later[] = {
     storageDirectoryChanged,   // posted by the settings window's storage page
     userDidLogin,              // posted by a sign-in flow outside the program
     toolsChanged,              // posted by the tools settings
-    notesChanged,              // posted by the notes store
     notesListSelectionChanged, // posted by the notes screen
     taskListSelectionChanged,  // posted by the tasks screen
 };
