@@ -37,7 +37,7 @@ bool SwaySession::start(const QByteArray& config) {
     if (!process_.start(script, {"--config", configPath, "sh", "-c",
                                  "echo \"sway $WAYLAND_DISPLAY $SWAYSOCK $DISPLAY\"; exec cat >/dev/null"}))
         return false;
-    const auto line = process_.waitForLine("sway ", std::chrono::seconds(20));
+    const auto line = process_.waitForLine("sway ", std::chrono::seconds(40));
     if (!line)
         return false;
     const QStringList parts = line->trimmed().split(' ');
