@@ -51,7 +51,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool ready = text() == QLatin1String(configuredText) || text() == QLatin1String("Ready");
-        const QColor color = ready ? Theme::color(NamedColor::AppAccentText, this) : QColor(Qt::gray);
+        // A fixed grey read about 2.6:1 on the light card; the secondary text tone reads in both schemes.
+        const QColor color =
+            Theme::color(ready ? NamedColor::AppAccentText : NamedColor::AppTextSecondary, this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         if (ready) {
