@@ -112,18 +112,8 @@ QColor Tag::symbolColor(ColorScheme scheme) const {
     for (const QColor& surface : {dark ? palette.pageBackgroundDark : palette.pageBackgroundLight,
                                   Theme::widgetPalette(scheme).color(QPalette::Window)})
         surfaces << surface << Color::over(tint, surface);
-    const QColor toward = dark ? QColor(Qt::white) : QColor(Qt::black);
     // A little over 3:1, so that the edges a symbol is drawn with still leave its core at 3:1.
-    constexpr double needed = 3.2;
-    for (int step = 0; step <= 20; ++step) {
-        QColor shade = toward;
-        shade.setAlphaF(float(step / 20.0));
-        const QColor tone = Color::over(shade, base);
-        if (std::ranges::all_of(surfaces,
-                                [&](const QColor& s) { return Color::contrast(tone, s) >= needed; }))
-            return tone;
-    }
-    return toward;
+    return Color::readableTone(base, surfaces, 3.2, dark ? QColor(Qt::white) : QColor(Qt::black));
 }
 
 QColor TagColorOption::color(ColorScheme scheme) const {

@@ -102,6 +102,17 @@ QColor over(const QColor& color, const QColor& background) {
                             float(mix(color.blueF(), background.blueF())));
 }
 
+QColor readableTone(const QColor& base, const QList<QColor>& surfaces, double needed, const QColor& toward) {
+    for (int step = 0; step <= 20; ++step) {
+        QColor shade = toward;
+        shade.setAlphaF(float(step / 20.0));
+        const QColor tone = over(shade, base);
+        if (std::ranges::all_of(surfaces, [&](const QColor& s) { return contrast(tone, s) >= needed; }))
+            return tone;
+    }
+    return toward;
+}
+
 } // namespace Color
 
 const QColor& processingStateColor() {

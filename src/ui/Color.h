@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QStringView>
 
 namespace Color {
@@ -18,6 +19,10 @@ double contrast(const QColor& a, const QColor& b);
 
 // What colour painted over background shows: opaque.
 QColor over(const QColor& color, const QColor& background);
+
+// The nearest tone of base, moved toward toward (white on dark surfaces, black on light ones) in twentieths,
+// that stands at least needed:1 against every one of surfaces; toward itself when no tone does.
+QColor readableTone(const QColor& base, const QList<QColor>& surfaces, double needed, const QColor& toward);
 
 } // namespace Color
 

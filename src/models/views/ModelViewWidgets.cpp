@@ -1,6 +1,7 @@
 #include "models/views/ModelViewWidgets.h"
 
 #include "models/views/ModelCardPresentation.h"
+#include "ui/Color.h"
 #include "ui/EasedValue.h"
 #include "ui/Theme.h"
 
@@ -128,15 +129,32 @@ QSize BadgeView::sizeHint() const {
     return {metrics.horizontalAdvance(text_) + 12, metrics.height() + 4};
 }
 
+QColor BadgeView::tint() const {
+    QColor tint = color_;
+    tint.setAlphaF(0.15f);
+    return tint;
+}
+
+// The badge's colour where it reads on its tinted ground, else the nearest tone of it that does: the system
+// orange of "Beta" read 2:1 on the light card.
+QColor BadgeView::textColor() const {
+    const ColorScheme scheme = Theme::schemeOf(this);
+    const bool dark = scheme == ColorScheme::dark;
+    const Palette& palette = Palette::shared();
+    QList<QColor> grounds;
+    for (const QColor& surface : {dark ? palette.pageBackgroundDark : palette.pageBackgroundLight,
+                                  Theme::widgetPalette(scheme).color(QPalette::Window)})
+        grounds << Color::over(tint(), surface);
+    return Color::readableTone(color_, grounds, 4.5, dark ? QColor(Qt::white) : QColor(Qt::black));
+}
+
 void BadgeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor tint = color_;
-    tint.setAlphaF(0.15f);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, tint);
-    painter.setPen(color_);
+    painter.fillPath(shape, tint());
+    painter.setPen(textColor());
     painter.drawText(rect(), Qt::AlignCenter, text_);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PaintedContent.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QToolButton>
@@ -72,7 +74,7 @@ private:
 };
 
 // A text on a rounded tint of its own colour.
-class BadgeView : public QWidget {
+class BadgeView : public QWidget, public PaintedContent {
     Q_OBJECT
 public:
     explicit BadgeView(QWidget* parent = nullptr);
@@ -81,11 +83,15 @@ public:
     QColor color() const { return color_; }
 
     QSize sizeHint() const override;
+    QList<QRect> paintedTextRects() const override { return {rect()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QColor tint() const;
+    QColor textColor() const;
+
     QString text_;
     QColor color_;
 };
