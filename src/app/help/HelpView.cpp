@@ -541,8 +541,12 @@ public:
             box_->hide();
     }
     ~OffScreen() {
-        if (box_)
-            box_->show();
+        if (!box_)
+            return;
+        box_->show();
+        // The rows it gained or lost while hidden change its height: the layouts above must ask again, or
+        // the section keeps its earlier height and presses the rows flat.
+        box_->updateGeometry();
     }
     OffScreen(const OffScreen&) = delete;
     OffScreen& operator=(const OffScreen&) = delete;
