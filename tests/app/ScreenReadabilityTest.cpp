@@ -3,6 +3,7 @@
 #include "app/MainScreens.h"
 #include "app/MainView.h"
 #include "app/Sidebar.h"
+#include "app/help/HelpView.h"
 #include "app/settings/SettingsView.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/LocalAudioLevelMonitor.h"
@@ -151,7 +152,9 @@ struct ScreenReadability : ::testing::Test {
     }
 
     // Fades and first layouts: waits, with a bound, until no animation that ends is still running in any
-    // window, however slow the machine (spinners and pulses that loop for ever are not waited for).
+    // window, the Hub has made the rows it adds in batches after it shows, and no shown widget moves or
+    // changes its size from one turn of the event loop to the next, however slow the machine (spinners
+    // and pulses that loop for ever are not waited for).
     static void settle() {
         const auto fading = [] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -159,13 +162,38 @@ struct ScreenReadability : ::testing::Test {
                     if (animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0)
                         return true;
                 }
+                for (const HelpView* hub : window->findChildren<HelpView*>()) {
+                    if (!hub->allRowsMade())
+                        return true;
+                }
             }
             return false;
+        };
+        const auto geometries = [] {
+            QList<QRect> all;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible())
+                    continue;
+                for (const QWidget* widget : window->findChildren<QWidget*>()) {
+                    if (widget->isVisible())
+                        all << widget->geometry();
+                }
+            }
+            return all;
         };
         // A fade asked for a moment ago starts on one of the next turns, and its last frame paints on one.
         QTest::qWait(50);
         // Past the bound the screen is read as it stands.
         static_cast<void>(QTest::qWaitFor([&] { return !fading(); }, 10000));
+        QList<QRect> before = geometries();
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                const QList<QRect> now = geometries();
+                const bool still = now == before;
+                before = now;
+                return still;
+            },
+            10000));
         QTest::qWait(50);
     }
 
