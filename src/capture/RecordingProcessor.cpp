@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr qsizetype frameBytes = RecordingProcessor::frameSamples * 2;
@@ -22,6 +26,23 @@ webrtc::AudioProcessing* makeProcessing() {
     return webrtc::AudioProcessing::Create();
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void zeroUpperAvx() {
+    _mm256_zeroupper();
+}
+#endif
+
+// The processing library is plain SSE code that calls libm's AVX code for every spectrum bin. When
+// earlier code on this thread left the upper halves of the vector registers in use, each of those calls
+// pays a state transition, which made the suppression cost five times its own work.
+void clearUpperVectorState() {
+#if defined(__x86_64__)
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        zeroUpperAvx();
+#endif
+}
+
 // Runs one frame through the processing; true when its voice detector heard speech.
 bool run(webrtc::AudioProcessing& processing, qint16* samples) {
     webrtc::AudioFrame frame;
@@ -29,6 +50,7 @@ bool run(webrtc::AudioProcessing& processing, qint16* samples) {
     frame.num_channels_ = 1;
     frame.samples_per_channel_ = RecordingProcessor::frameSamples;
     std::memcpy(frame.data_, samples, RecordingProcessor::frameSamples * sizeof(qint16));
+    clearUpperVectorState();
     processing.ProcessStream(&frame);
     std::memcpy(samples, frame.data_, RecordingProcessor::frameSamples * sizeof(qint16));
     return processing.voice_detection()->is_enabled() && processing.voice_detection()->stream_has_voice();
