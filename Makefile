@@ -24,7 +24,8 @@ run: bootstrap $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target corvellan -j $(JOBS)
 	$(RELEASE_DIR)/src/corvellan
 
-# The program, its desktop entry and its icon under PREFIX (bin/, share/applications/, share/icons/).
+# The program, its download helper, its desktop entry and its icon under PREFIX (bin/, libexec/corvellan/,
+# share/applications/, share/icons/).
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 

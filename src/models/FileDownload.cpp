@@ -1,12 +1,13 @@
 #include "models/FileDownload.h"
 
 #include "core/TransportError.h"
+#include "models/FetchProtocol.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUuid>
 
 namespace {
@@ -37,10 +38,9 @@ TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-FileDownload::FileDownload(QNetworkAccessManager& network, const QUrl& url, const QString& targetFolder,
-                           std::optional<QString> sha256, QObject* parent)
-    : QObject(parent), network_(network), url_(url), targetFolder_(targetFolder), sha256_(std::move(sha256)) {
-}
+FileDownload::FileDownload(const QUrl& url, const QString& targetFolder, std::optional<QString> sha256,
+                           QObject* parent)
+    : QObject(parent), url_(url), targetFolder_(targetFolder), sha256_(std::move(sha256)) {}
 
 FileDownload::~FileDownload() {
     cancel();
@@ -54,9 +54,29 @@ bool FileDownload::isAllowedURL(const QUrl& url) {
     return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
 }
 
+QString FileDownload::fetchProgram() {
+    if (const QString named = qEnvironmentVariable("CORVELLAN_FETCH_PROGRAM"); !named.isEmpty())
+        return named;
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString name = QString::fromLatin1(FetchProtocol::programName);
+    for (const QString& candidate :
+         {here.filePath(name), here.filePath(QStringLiteral(CORVELLAN_INSTALLED_HELPER_FOLDER "/") + name)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    return {};
+}
+
 void FileDownload::start() {
     if (!isAllowedURL(url_)) {
         fail(DomainError{errorDomain, -1, QStringLiteral("Invalid download URL: ") + url_.toString()});
+        return;
+    }
+    const QString program = fetchProgram();
+    if (program.isEmpty()) {
+        fail(DomainError{errorDomain, -4,
+                         QStringLiteral("The download helper %1 is missing.")
+                             .arg(QString::fromLatin1(FetchProtocol::programName))});
         return;
     }
     QDir().mkpath(targetFolder_);
@@ -68,75 +88,92 @@ void FileDownload::start() {
         fail(DomainError{errorDomain, -2, QStringLiteral("Could not create the download file.")});
         return;
     }
+    file_.close();
 
-    QNetworkRequest request(url_);
-    request.setTransferTimeout(timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    reply_ = network_.get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, &FileDownload::onReadyRead);
-    connect(reply_, &QNetworkReply::downloadProgress, this, &FileDownload::progress);
-    connect(reply_, &QNetworkReply::finished, this, &FileDownload::onFinished);
+    helper_ = new QProcess(this);
+    // Its warnings land where the program's own do.
+    helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(helper_, &QProcess::readyReadStandardOutput, this, &FileDownload::onOutput);
+    connect(helper_, &QProcess::finished, this, &FileDownload::onFinished);
+    connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(DomainError{
+                errorDomain, -4,
+                QStringLiteral("The download helper could not start: %1.").arg(helper_->errorString())});
+    });
+    helper_->start(program, {url_.toString(QUrl::FullyEncoded), file_.fileName()});
+}
+
+void FileDownload::stopHelper() {
+    if (!helper_)
+        return;
+    helper_->disconnect(this);
+    helper_->kill();
+    helper_->deleteLater();
+    helper_.clear();
 }
 
 void FileDownload::cancel() {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_.clear();
-    }
+    stopHelper();
     if (!done_) {
         done_ = true;
         file_.remove();
     }
 }
 
-bool FileDownload::isSuccessStatus() const {
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
-}
-
-void FileDownload::onReadyRead() {
-    const QByteArray chunk = reply_->readAll();
-    // An error page is not the model: nothing of a non-2xx reply is written.
-    if (writeFailed_ || !isSuccessStatus())
-        return;
-    hash_.addData(chunk);
-    if (file_.write(chunk) != chunk.size())
-        writeFailed_ = true;
+void FileDownload::onOutput() {
+    while (helper_ && helper_->canReadLine()) {
+        const QByteArray line = helper_->readLine().trimmed();
+        if (line.startsWith("progress ")) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3)
+                Q_EMIT progress(parts.at(1).toLongLong(), parts.at(2).toLongLong());
+        } else if (!line.isEmpty()) {
+            outcome_ = line;
+        }
+    }
 }
 
 void FileDownload::onFinished() {
-    onReadyRead();
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply_->error();
-    const QString errorText = reply_->errorString();
-    reply_->deleteLater();
-    reply_.clear();
+    onOutput();
+    if (done_)
+        return;
+    stopHelper();
 
-    if (status != 0 && (status < 200 || status >= 300)) {
+    // "word rest": the helper's verdict (see models/FetchMain.cpp).
+    const qsizetype space = outcome_.indexOf(' ');
+    const QByteArray word = outcome_.left(space);
+    const QString rest = space < 0 ? QString() : QString::fromUtf8(outcome_.mid(space + 1));
+    if (word == "status") {
+        const int status = rest.toInt();
         fail(DomainError{errorDomain, status,
                          QStringLiteral("The server answered with HTTP status %1.").arg(status)});
         return;
     }
-    if (error != QNetworkReply::NoError || status == 0) {
-        const TransportError transport{transportKind(error)};
+    if (word == "network") {
+        const qsizetype gap = rest.indexOf(QLatin1Char(' '));
+        const int error = rest.left(gap).toInt();
+        const QString errorText = gap < 0 ? QString() : rest.mid(gap + 1);
+        const TransportError transport{transportKind(QNetworkReply::NetworkError(error))};
         // Where no sentence of ours fits, the network layer's own words still say why.
         const QString reason = transport.kind == TransportError::Kind::other && !errorText.isEmpty()
                                    ? errorText + QLatin1Char('.')
                                    : transport.description();
-        fail(DomainError{QStringLiteral("Network"), int(error), reason});
+        fail(DomainError{QStringLiteral("Network"), error, reason});
         return;
     }
-    if (writeFailed_ || !file_.flush()) {
+    if (word == "write") {
         // A full disk is the usual cause; the file system says so in its own words.
-        fail(
-            DomainError{errorDomain, -2,
-                        QStringLiteral("Could not write the downloaded file: %1.").arg(file_.errorString())});
+        fail(DomainError{errorDomain, -2,
+                         QStringLiteral("Could not write the downloaded file: %1.").arg(rest)});
         return;
     }
-    file_.close();
-    if (sha256_ && QString::fromLatin1(hash_.result().toHex()) != sha256_->toLower()) {
+    if (word != "done") {
+        fail(DomainError{errorDomain, -4,
+                         QStringLiteral("The download helper stopped before the transfer ended.")});
+        return;
+    }
+    if (sha256_ && rest != sha256_->toLower()) {
         fail(
             DomainError{errorDomain, -3, QStringLiteral("The downloaded file does not match its checksum.")});
         return;
@@ -146,6 +183,7 @@ void FileDownload::onFinished() {
 }
 
 void FileDownload::fail(const DomainError& error) {
+    stopHelper();
     done_ = true;
     file_.remove();
     Q_EMIT finished(std::unexpected(error));

@@ -14,11 +14,9 @@
 #include "platform/FreedMemory.h"
 #include "platform/NotificationCenter.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -68,12 +66,6 @@ ModelDownloader::~ModelDownloader() {
     }
 }
 
-QNetworkAccessManager& ModelDownloader::network() {
-    if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
-    return *network_;
-}
-
 void ModelDownloader::setState(const QString& modelId, DownloadState state) {
     downloadStates_.insert(modelId, std::move(state));
     Q_EMIT downloadStatesChanged();
@@ -91,21 +83,14 @@ void ModelDownloader::forget(const QString& modelId) {
     if (auto task = downloadTasks_.take(modelId); task.download)
         task.download->deleteLater();
     setActive(modelId, false);
-    releaseNetworkWhenIdle();
+    returnFreedMemoryWhenIdle();
 }
 
-// The network stack (its thread, connection cache and TLS state) stays only while a download runs; a new
-// user's first download would otherwise hold it for the program's whole life.
-void ModelDownloader::releaseNetworkWhenIdle() {
-    if (!network_ || !downloadTasks_.isEmpty())
-        return;
-    // Deleted after the downloads deleted just before it, whose replies it owns (and with the downloader if
-    // no event loop runs again). Its worker threads end and free their part a little after it.
-    QNetworkAccessManager* network = network_.release();
-    network->setParent(this);
-    connect(network, &QObject::destroyed, QCoreApplication::instance(),
-            [] { QTimer::singleShot(freedMemoryDelayMs, QCoreApplication::instance(), returnFreedMemory); });
-    network->deleteLater();
+// What the screens built and let go while the downloads ran (their progress, the step after them) goes back
+// to the system a little after the last one ended; the allocator would keep it resident.
+void ModelDownloader::returnFreedMemoryWhenIdle() {
+    if (downloadTasks_.isEmpty())
+        QTimer::singleShot(freedMemoryDelayMs, this, returnFreedMemory);
 }
 
 QString ModelDownloader::modelIdFor(const FileDownload* download) const {
@@ -197,8 +182,8 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
         previous.download->cancel();
         previous.download->deleteLater();
     }
-    auto* download = new FileDownload(network(), url, sources.modelsDirectory(),
-                                      UnifiedModelRegistry::sha256For(model.id), this);
+    auto* download =
+        new FileDownload(url, sources.modelsDirectory(), UnifiedModelRegistry::sha256For(model.id), this);
     connect(download, &FileDownload::progress, this,
             [this, download](qint64 received, qint64 total) { onProgress(download, received, total); });
     connect(download, &FileDownload::finished, this,
@@ -298,7 +283,7 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
         task.download->deleteLater();
     }
     setActive(modelId, false);
-    releaseNetworkWhenIdle();
+    returnFreedMemoryWhenIdle();
     setState(modelId, DownloadState::of(DownloadState::Kind::idle));
     post(Notifications::modelDownloadCancelled, {{NotificationKeys::modelId, modelId}});
 }

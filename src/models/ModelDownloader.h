@@ -12,9 +12,6 @@
 #include <QString>
 
 #include <expected>
-#include <memory>
-
-class QNetworkAccessManager;
 
 // Brings local model files into the models folder: nothing when the model is there, a copy when it ships
 // with the program, else a transfer from the record's address and, after a failed transfer, once more from
@@ -58,11 +55,10 @@ private:
         bool primary = true;
     };
 
-    QNetworkAccessManager& network();
     void setState(const QString& modelId, DownloadState state);
     void setActive(const QString& modelId, bool active);
     void forget(const QString& modelId);
-    void releaseNetworkWhenIdle();
+    void returnFreedMemoryWhenIdle();
     QString modelIdFor(const FileDownload* download) const;
     std::optional<WhisperModel> listedModel(const QString& modelId) const;
     QString destinationOf(const WhisperModel& model) const;
@@ -74,7 +70,6 @@ private:
     void failDownload(const QString& modelId, const DomainError& error, bool announce);
 
     ModelDownloadObserver* observer_ = nullptr;
-    std::unique_ptr<QNetworkAccessManager> network_;
     QHash<QString, DownloadState> downloadStates_;
     QSet<QString> activeDownloads_;
     QHash<QString, Task> downloadTasks_;

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QThread>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,12 +95,6 @@ void Qwen3ASRService::setDownloading(bool downloading) {
     }
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT isDownloadingChanged(); }, Qt::QueuedConnection);
-}
-
-QNetworkAccessManager& Qwen3ASRService::network() {
-    if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
-    return *network_;
 }
 
 SpeechEngine::LoadResult Qwen3ASRService::load(const QString&) {
@@ -188,7 +181,7 @@ QFuture<std::expected<void, DomainError>> Qwen3ASRService::downloadAndExtractZip
 
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
-    // The network access manager belongs to this object's (the main) thread.
+    // The download and its helper process belong to this object's (the main) thread.
     QMetaObject::invokeMethod(
         this, [this, address, folder, promise] { startArchiveDownload(address, folder, promise); },
         Qt::QueuedConnection);
@@ -204,8 +197,8 @@ void Qwen3ASRService::startArchiveDownload(
         promise->finish();
     };
     const QString modelsFolder = ModelSources::shared().modelsDirectory();
-    auto* download = new FileDownload(network(), QUrl(address), modelsFolder,
-                                      UnifiedModelRegistry::sha256For(qwen3ModelId), this);
+    auto* download =
+        new FileDownload(QUrl(address), modelsFolder, UnifiedModelRegistry::sha256For(qwen3ModelId), this);
     connect(download, &FileDownload::progress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             setProgress(double(received) / double(total) * 0.8);

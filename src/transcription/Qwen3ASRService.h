@@ -19,7 +19,6 @@
 #include <vector>
 
 class ClockTimer;
-class QNetworkAccessManager;
 
 // The Qwen3 engine: fetches the model archive from the content server, unpacks it into the models folder,
 // loads it into the Qwen3 recognizer and transcribes with it. A system without a Qwen3 recognizer fails
@@ -80,10 +79,7 @@ private:
     void setDownloading(bool downloading);
     void setWatchdog(bool running, double audioDuration);
 
-    QNetworkAccessManager& network();
-
     QThreadPool pool_;
-    std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<ClockTimer> watchdog_;
     int watchdogSeconds_ = 0;
     double watchdogAudioDuration_ = 0.0;

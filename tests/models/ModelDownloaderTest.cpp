@@ -192,6 +192,32 @@ TEST_F(ModelDownloaderTest, cancelStopsTheTransferWithoutFallbackOrLeftovers) {
     EXPECT_EQ(requestPaths().last(), "/models/ggml-tiny.bin");
 }
 
+TEST_F(ModelDownloaderTest, aHelperThatIsMissingOrStopsEarlyFailsTheDownloadWithoutLeftovers) {
+    server_.setDefaultReply(FakeHttpReply::text(200, "ggml tiny weights"));
+    const QByteArray helper = qgetenv("CORVELLAN_FETCH_PROGRAM");
+    const struct {
+        const char* program;
+        const char* message;
+    } cases[] = {
+        {"/nonexistent/corvellan-fetch", "The download helper could not start"},
+        {"/bin/false", "The download helper stopped before the transfer ended."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        qputenv("CORVELLAN_FETCH_PROGRAM", c.program);
+        const WhisperModel tiny = model(tinyId);
+        downloader_.downloadModel(tiny);
+        EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::failed);
+        const DownloadState state = downloader_.downloadState(tinyId);
+        ASSERT_TRUE(state.error);
+        EXPECT_TRUE(state.error->message.startsWith(QLatin1String(c.message)))
+            << state.error->message.toStdString();
+        EXPECT_TRUE(modelsFolderContent().isEmpty());
+        EXPECT_FALSE(service_.isModelDownloaded(tinyId));
+    }
+    qputenv("CORVELLAN_FETCH_PROGRAM", helper);
+}
+
 struct ArchiveCase {
     const char* name;
     QByteArray body;

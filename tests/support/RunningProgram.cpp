@@ -16,6 +16,8 @@ RunningProgram::~RunningProgram() {
 bool RunningProgram::start() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // The program finds its download helper beside itself, as an installed one does.
+    environment.remove("CORVELLAN_FETCH_PROGRAM");
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(CORVELLAN_PROGRAM, {});

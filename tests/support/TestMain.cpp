@@ -94,6 +94,7 @@ int run(int argc, char** argv) {
 #ifndef CORVELLAN_TEST_E2E
     setEnv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    setEnv("CORVELLAN_FETCH_PROGRAM", CORVELLAN_TEST_FETCH_PROGRAM);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Corvellan");
