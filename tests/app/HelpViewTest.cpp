@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,54 @@ TEST_F(HubFixture, RowsMadeAfterOpeningFollowTheSearchAndAreLaidOutOnScreen) {
                 EXPECT_GE(rows[i]->y(), rows[i - 1]->geometry().bottom());
             }
         }
+    }
+}
+
+// The rows a keystroke shows are laid out at the height they keep: none is first pressed into the height its
+// box had before, or stretched to it, and then laid out again.
+TEST_F(HubFixture, ASearchGivesEachRowItShowsOnlyItsOwnHeight) {
+    for (int i = 0; i < 60; ++i)
+        addNote(QString("Note %1").arg(i), i % 3 == 0 ? "fizz" : "plain", "", "General");
+    QList<std::pair<QString, TaskStatus>> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.append({QString("Task %1 %2").arg(i).arg(i % 3 == 0 ? "fizz" : "plain"), TaskStatus::todo});
+    addTaskList("Sprint", tasks);
+    show();
+    // The FFmpeg card, read off the GUI thread, changes the directory's height on its own time.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->ffmpegParagraphs().isEmpty(); }, 5000));
+    while (!view->allRowsMade())
+        QCoreApplication::processEvents();
+    // The last batch of rows is laid out too.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    view->findChild<QLineEdit*>()->setFocus();
+
+    struct Heights : QObject {
+        QHash<QObject*, QList<int>> given;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Resize)
+                given[watched].append(static_cast<QResizeEvent*>(event)->size().height());
+            return false;
+        }
+    } heights;
+    for (ReferenceRow* row : view->findChildren<ReferenceRow*>())
+        row->installEventFilter(&heights);
+    for (const QString& search : {QString("fizz"), QString("plain"), QString("fizz"), QString()}) {
+        SCOPED_TRACE(search.toStdString());
+        heights.given.clear();
+        view->setSearchText(search);
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        const QList<ReferenceRow*> rows = view->visibleNoteRows() + view->visibleTaskRows();
+        ASSERT_FALSE(rows.isEmpty());
+        QStringList laidOutTwice;
+        for (ReferenceRow* row : rows) {
+            ASSERT_GT(row->height(), 0) << row->row().title.toStdString();
+            const QList<int> given = heights.given.value(row);
+            if (std::ranges::any_of(given, [row](int height) { return height != row->height(); }))
+                laidOutTwice << row->row().title;
+        }
+        EXPECT_EQ(laidOutTwice, QStringList());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/FormText.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
+#include "ui/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +56,7 @@ void HelpPillButton::paintEvent(QPaintEvent*) {
 HelpCard::HelpCard(const QString& icon, const QString& title, const QString& description, QWidget* accessory,
                    QWidget* parent)
     : QWidget(parent), icon_(new QLabel(this)), title_(new QLabel(title, this)),
-      description_(new QLabel(description, this)), iconName_(icon) {
+      description_(new WrappedLabel(description, this)), iconName_(icon) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 20, 12, 20);
     row->setSpacing(12);

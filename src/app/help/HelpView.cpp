@@ -13,8 +13,10 @@
 #include "ui/PageTitle.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
+#include "ui/WrappedLabel.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -40,7 +42,7 @@ using HelpDirectory::Visibility;
 
 QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, NamedColor color,
                   QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::systemFont(pixelSize, weight));
     Theme::followTextColor(label, color);
@@ -158,6 +160,7 @@ HelpView::HelpView(HelpEnvironment environment, QWidget* parent)
     outer->addWidget(buildHeader());
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -555,6 +558,45 @@ private:
     QWidget* box_;
 };
 
+// A box returning to a shown section is laid out at the section's earlier height, its rows pressed flat or
+// stretched, and again once the scroll area has sized the content for them: twice for every row shown.
+// With the whole content off screen instead, the scroll area sizes it before it returns, and every section
+// lays out its rows once, at their final height. Not while a control in it has the focus, which hiding
+// would move.
+class ContentOffScreen {
+public:
+    explicit ContentOffScreen(QScrollArea* area) {
+        QWidget* content = area->widget();
+        const QWidget* focus = content->window()->focusWidget();
+        if (!content->isVisible() || (focus && content->isAncestorOf(focus)))
+            return;
+        area_ = area;
+        content->hide();
+    }
+    // Inside a hidden content no layout tells the ones above it that its widget changed height: every one
+    // from widget up is told here, before the scroll area asks the content for its height.
+    void resized(QWidget* widget) const {
+        if (!area_)
+            return;
+        for (QWidget* inside = widget; inside && inside != area_->widget(); inside = inside->parentWidget())
+            inside->updateGeometry();
+    }
+    ~ContentOffScreen() {
+        if (!area_)
+            return;
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(area_, &request);
+        area_->widget()->show();
+    }
+    bool active() const { return area_ != nullptr; }
+
+    ContentOffScreen(const ContentOffScreen&) = delete;
+    ContentOffScreen& operator=(const ContentOffScreen&) = delete;
+
+private:
+    QScrollArea* area_ = nullptr;
+};
+
 } // namespace
 
 void HelpView::addNoteRows(qsizetype count) {
@@ -605,11 +647,15 @@ void HelpView::addRowsLater(int generation) {
 }
 
 void HelpView::applySearch() {
-    const bool batching = content_->updatesEnabled();
-    if (batching)
-        content_->setUpdatesEnabled(false);
     shown_ = HelpDirectory::visibility(search_->text(), model_.customNotes(), model_.currentTaskList(),
                                        model_.toolsLoaded());
+    // While it is off screen the boxes below are not shown, and their own batches leave them be; it is
+    // drawn anew as it returns.
+    const ContentOffScreen whole(scroll_);
+    // On screen, it is drawn once every row has changed.
+    const bool batching = !whole.active() && content_->updatesEnabled();
+    if (batching)
+        content_->setUpdatesEnabled(false);
     showIf(community_, shown_.community && hasCommunityLinks_);
     showIf(directoryHeading_, shown_.community);
     showIf(howTo_, shown_.howTo);
@@ -642,6 +688,9 @@ void HelpView::applySearch() {
     showIf(tasksWithList_, shown_.taskSection == Visibility::TaskSection::withList);
     showIf(tasksWithoutList_, shown_.taskSection == Visibility::TaskSection::withoutList);
     showIf(toolsSection_, shown_.tools);
+    // The walk up from the task box also passes the "No tasks found" state beside it.
+    whole.resized(noteRowsBox_);
+    whole.resized(taskRowsBox_);
     if (batching)
         content_->setUpdatesEnabled(true);
 }

@@ -20,6 +20,7 @@ class NotificationCenter;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 class ReferenceRow;
 class UserDefaults;
@@ -118,6 +119,7 @@ private:
 
     QLineEdit* search_ = nullptr;
     QAbstractButton* clear_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* community_ = nullptr;

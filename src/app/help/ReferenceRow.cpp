@@ -4,6 +4,7 @@
 #include "ui/FormText.h"
 #include "ui/SchemeFollow.h"
 #include "ui/Theme.h"
+#include "ui/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -23,9 +24,9 @@ constexpr qsizetype shortDescription = 64;
 constexpr int chipIconGap = 4;
 
 // A description text that either wraps or, under a line limit of one, ends in an ellipsis.
-class DescriptionLabel final : public QLabel {
+class DescriptionLabel final : public WrappedLabel {
 public:
-    DescriptionLabel(const QString& text, QWidget* parent) : QLabel(parent), fullText_(text) {
+    DescriptionLabel(const QString& text, QWidget* parent) : WrappedLabel(parent), fullText_(text) {
         setTextFormat(Qt::PlainText);
         setFont(Theme::systemFont(12));
         // Before the word wrap, which adds height-for-width to the policy: a policy set after it would drop
@@ -143,7 +144,7 @@ ReferenceRow::ReferenceRow(HelpDirectory::Row row, QWidget* parent) : QWidget(pa
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    title_ = new QLabel(row_.title, this);
+    title_ = new WrappedLabel(row_.title, this);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(row_.title.size() > shortTitle);
     title_->setFont(Theme::systemFont(14, QFont::Medium));
