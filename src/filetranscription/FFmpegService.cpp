@@ -1,5 +1,6 @@
 #include "filetranscription/FFmpegService.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
@@ -211,9 +212,10 @@ QStringList FFmpegService::normalizeArguments(const QString& input, const QStrin
 FFmpegService::Result<FFmpegService::NormalizedFiles>
 FFmpegService::normalize(const QString& input, const QString& workingFolder, const QString& archiveFolder,
                          const QString& baseName, double expectedSeconds, const std::atomic<bool>* cancel) {
+    // Both lie in the program's data folder, private to the user.
     for (const QString& folder : {workingFolder, archiveFolder}) {
-        if (!QDir().mkpath(folder))
-            return std::unexpected(conversionFailed(QStringLiteral("could not create the folder ") + folder));
+        if (auto made = PrivateFiles::makeFolder(folder); !made)
+            return std::unexpected(conversionFailed(made.error()));
     }
     const QString wavPath = QDir(workingFolder).filePath(baseName + QStringLiteral(".wav"));
     const QString oggPath = QDir(archiveFolder).filePath(baseName + QStringLiteral(".ogg"));
@@ -239,6 +241,11 @@ FFmpegService::normalize(const QString& input, const QString& workingFolder, con
     if (!QFileInfo::exists(oggPath))
         return std::unexpected(
             conversionFailed(QStringLiteral("ffmpeg did not produce the archive ogg at ") + oggPath));
+    // ffmpeg makes its files by the umask.
+    for (const QString& file : {wavPath, oggPath}) {
+        if (auto narrowed = PrivateFiles::narrowFile(file); !narrowed)
+            return std::unexpected(conversionFailed(narrowed.error()));
+    }
     return NormalizedFiles{wavPath, oggPath};
 }
 

@@ -9,6 +9,8 @@
 namespace PrivateTemporaryFolder {
 
 std::expected<QString, QString> path();
+// Where the folder is or would be, without making it.
+QString location();
 
 // A path inside the folder for a file of the given name.
 std::expected<QString, QString> filePath(const QString& fileName);

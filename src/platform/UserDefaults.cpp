@@ -1,10 +1,12 @@
 #include "platform/UserDefaults.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <QtDebug>
 
 #include <cmath>
 
@@ -54,7 +56,12 @@ QString UserDefaults::defaultFilePath() {
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
     : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // The file is made private before the first write: each write replaces it keeping its mode.
+    auto made = PrivateFiles::makeFolder(QFileInfo(filePath).absolutePath());
+    if (made)
+        made = PrivateFiles::makeFile(filePath);
+    if (!made)
+        qWarning().noquote() << "[UserDefaults]" << made.error();
 }
 
 UserDefaults::~UserDefaults() {

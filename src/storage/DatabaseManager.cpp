@@ -1,6 +1,7 @@
 #include "storage/DatabaseManager.h"
 
 #include "core/StoredValue.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SharedInstance.h"
 #include "storage/DataFolder.h"
 #include "storage/SchemaSteps.h"
@@ -44,12 +45,9 @@ DatabaseManager::DatabaseManager(const QString& folderPath) : DatabaseManager(fo
 DatabaseManager::DatabaseManager(const QString& folderPath, std::span<const SchemaStep> steps)
     : steps_(steps.begin(), steps.end()) {
     filePath_ = QDir(folderPath).filePath("app.sqlite3");
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(folderPath).toStdString(), error);
-    if (error) {
-        qWarning().noquote() << "***** ERROR: Failed to create .corvellan directory: " +
-                                    QString::fromStdString(error.message()) + " *****";
-    }
+    if (auto made = PrivateFiles::makeFolder(folderPath); !made)
+        qWarning().noquote() << "***** ERROR: Failed to create .corvellan directory: " + made.error() +
+                                    " *****";
     qInfo().noquote() << "***** DATABASE PATH: " + filePath_ + " *****";
     open();
 }
@@ -69,6 +67,15 @@ bool DatabaseManager::retryOpen() {
 namespace {
 
 // Damage is the only reason to set a file aside; every other failure may pass and leaves it alone.
+// Before anything is written: SQLite gives the journals and the shared-memory index the mode of the
+// database file, so they are made private along with it. Only the modes change.
+void makeFilesPrivate(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (auto narrowed = PrivateFiles::narrowFile(file + QLatin1String(suffix)); !narrowed)
+            qWarning().noquote() << "[DatabaseManager]" << narrowed.error();
+    }
+}
+
 bool meansDamage(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -149,6 +156,7 @@ std::optional<DatabaseManager::Problem> DatabaseManager::openAndPrepare() {
         return Problem{.message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("out of memory"),
                        .code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM};
     }
+    makeFilesPrivate(filePath_);
     // Settings of the connection only; they write nothing.
     for (const char* pragma : {"PRAGMA busy_timeout = 5000;", "PRAGMA foreign_keys = ON;"}) {
         if (auto set = executeSql(db_, pragma); !set)

@@ -2,6 +2,7 @@
 
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -120,9 +121,8 @@ void LocalStorageManager::scheduleCleanup() {
 void LocalStorageManager::createDirectories() {
     const LocalStorageConfiguration configuration = storageConfiguration();
     for (const QUrl& folder : {configuration.recordingsDirectory, configuration.modelsDirectory}) {
-        if (!QDir().mkpath(folder.toLocalFile())) {
-            qWarning().noquote() << "LocalStorageManager: Error creating directories: could not create"
-                                 << folder.toLocalFile();
+        if (auto made = PrivateFiles::makeFolder(folder.toLocalFile()); !made) {
+            qWarning().noquote() << "LocalStorageManager: Error creating directories:" << made.error();
             return;
         }
     }
@@ -160,8 +160,8 @@ std::expected<QUrl, StorageError> LocalStorageManager::saveAudioFile(const QUrl&
     } else {
         destination = recordings.filePath(StoredValue::uuidText(QUuid::createUuid()) + ".wav");
     }
-    if (!QDir().mkpath(folder))
-        return std::unexpected(StorageError::fileSystemError("Could not create the folder " + folder));
+    if (auto made = PrivateFiles::makeFolder(folder); !made)
+        return std::unexpected(StorageError::fileSystemError(made.error()));
 
     // Saving a kept recording again must not remove it to make room for itself.
     const QString sourcePath = QFileInfo(source.toLocalFile()).canonicalFilePath();
@@ -176,8 +176,10 @@ std::expected<QUrl, StorageError> LocalStorageManager::saveAudioFile(const QUrl&
     if (!original.copy(destination))
         return std::unexpected(StorageError::fileSystemError(original.errorString()));
 
+    // A copy keeps the source's mode; the recording is the user's alone whatever that was.
     QFile copy(destination);
-    if (!copy.open(QIODevice::ReadWrite) ||
+    if (!copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        !copy.open(QIODevice::ReadWrite) ||
         !copy.setFileTime(QDateTime::currentDateTime(), QFile::FileModificationTime))
         return std::unexpected(StorageError::fileSystemError(copy.errorString()));
     return QUrl::fromLocalFile(destination);
