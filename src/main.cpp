@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/CorvellanApp.h"
 #include "app/DatabaseRecoveryAlert.h"
+#include "app/StartProblems.h"
 #include "capture/KeyboardShortcutService.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/ApplicationId.h"
@@ -10,6 +11,7 @@
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
+#include "platform/PrivateTemporaryFolder.h"
 #include "platform/ProcessExit.h"
 #include "platform/RunningInstance.h"
 #include "platform/SingleInstanceLock.h"
@@ -28,6 +30,8 @@
 #include <QDir>
 #include <QIcon>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -80,16 +84,32 @@ int run(int argc, char* argv[]) {
     if (const auto exitCode = CommandLine::handle(QApplication::arguments().mid(1)))
         return *exitCode;
 
-    // One instance per user. A second one leaves before it touches the preferences, the database or a
-    // model, and says nothing; it only asks the running one to bring its window back. An instance that
-    // is still starting has no listener yet, so the request is tried for a short while.
-    auto instance = SingleInstanceLock::acquire();
-    if (!instance && instance.error() == SingleInstanceLock::Failure::heldByAnotherInstance) {
-        for (int attempt = 0; attempt < 10 && !RunningInstance::send(RunningInstance::socketPath(),
-                                                                     RunningInstance::Request::show, 1000);
-             ++attempt)
+    // Files of another user among the program's own (a run through sudo leaves them) are not worked
+    // around: the user is told which they are.
+    if (const auto foreign = StartProblems::foreignPlaces(StartProblems::privatePlaces())) {
+        StartProblems::tell(*foreign);
+        return 1;
+    }
+
+    // One instance per data folder. A second one leaves before it touches the preferences, the database
+    // or a model; it only asks the running one to bring its window back. An instance that is still
+    // starting has no listener yet, so the request is tried for a short while.
+    const QString dataFolder = DataFolder::path();
+    auto instance = SingleInstanceLock::acquire(dataFolder);
+    if (!instance && instance.error().kind == SingleInstanceLock::Failure::Kind::heldByAnotherInstance) {
+        std::fprintf(stderr, "corvellan: %s\n", qPrintable(StartProblems::lockMessage(instance.error())));
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (RunningInstance::send(SingleInstanceLock::holderSocketPath(dataFolder),
+                                      RunningInstance::Request::show, 1000))
+                return 0;
             QThread::msleep(200);
-        return 0;
+        }
+        StartProblems::tell(StartProblems::silentInstanceMessage(instance.error().path));
+        return 1;
+    }
+    if (!instance) {
+        StartProblems::tell(StartProblems::lockMessage(instance.error()));
+        return 1;
     }
 
     QApplication::setWindowIcon(Icons::applicationIcon());
@@ -120,8 +140,12 @@ int run(int argc, char* argv[]) {
                      [&services, &corvellan](RunningInstance::Request request) {
                          handleRequest(request, services.hotkeys(), corvellan);
                      });
-    if (instance)
-        secondLaunch.listen(RunningInstance::socketPath());
+    const QString socket = RunningInstance::socketPath();
+    if (auto listening = secondLaunch.listen(socket); listening)
+        (*instance)->announce(socket);
+    else
+        StartProblems::tell(StartProblems::listenMessage(
+            socket.isEmpty() ? PrivateTemporaryFolder::location() : socket, listening.error()));
     return QApplication::exec();
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "platform/SingleInstanceLock.h"
+#include "storage/DataFolder.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -120,12 +121,14 @@ std::optional<int> handle(const QStringList& arguments) {
 }
 
 int sendCommand(RunningInstance::Request command) {
-    const QString path = RunningInstance::socketPath();
+    const QString folder = DataFolder::path();
     const QDeadlineTimer deadline(answerWaitMs);
     while (true) {
+        // Read afresh each time: an instance that is still starting says where it listens once it does.
+        const QString path = SingleInstanceLock::holderSocketPath(folder);
         if (RunningInstance::send(path, command, int(std::max<qint64>(deadline.remainingTime(), 1))))
             return 0;
-        if (!SingleInstanceLock::isHeld()) {
+        if (!SingleInstanceLock::isHeld(folder)) {
             printError(QStringLiteral("Corvellan is not running."));
             return 1;
         }

@@ -27,6 +27,14 @@ bool isSameUser(const QLocalSocket& socket) {
            size == sizeof credentials && credentials.uid == ::getuid();
 }
 
+// Writes the whole answer now, or nothing when the caller is gone: a caller that stopped waiting has
+// closed its end, and a write to it fails. Qt's own buffered write could not tell.
+bool answer(const QLocalSocket& socket, const QByteArray& line) {
+    const auto fd = int(socket.socketDescriptor());
+    return fd >= 0 &&
+           ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT) == line.size();
+}
+
 QByteArray requestWord(Request request) {
     switch (request) {
     case Request::show:
@@ -75,11 +83,13 @@ Listener::Listener(QObject* parent) : QObject(parent), server_(new QLocalServer(
 
 Listener::~Listener() = default;
 
-bool Listener::listen(const QString& path) {
+std::expected<void, QString> Listener::listen(const QString& path) {
     if (path.isEmpty())
-        return false;
+        return std::unexpected(QStringLiteral("there is no private folder for its socket"));
     QLocalServer::removeServer(path);
-    return server_->listen(path);
+    if (!server_->listen(path))
+        return std::unexpected(server_->errorString());
+    return {};
 }
 
 void Listener::accept() {
@@ -109,8 +119,10 @@ void Listener::read(QLocalSocket* socket) {
         socket->abort();
         return;
     }
-    socket->write(answerLine(*request));
-    socket->flush();
+    if (!answer(*socket, answerLine(*request))) {
+        socket->abort();
+        return;
+    }
     socket->disconnectFromServer();
     Q_EMIT requested(*request);
 }

@@ -3,14 +3,16 @@
 #include <QObject>
 #include <QString>
 
+#include <expected>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 // How a second launch reaches the one running instance: a local socket in the private runtime folder
-// (mode 0700) beside the instance lock. A connection carries one request line and gets one answer line,
-// and only from a process of the same user; anything else is closed unanswered.
+// (mode 0700), whose path the instance lock's file gives. A connection carries one request line and gets
+// one answer line, and only from a process of the same user; anything else is closed unanswered. A request
+// is carried out only once its answer went out: a caller that gave up and closed has nothing done.
 namespace RunningInstance {
 
 enum class Request { show, startDictation, stopDictation, toggleDictation, cancelDictation };
@@ -31,8 +33,8 @@ public:
     ~Listener() override;
 
     // Listens at path; a socket file left there by an instance that died is replaced. The caller holds
-    // the instance lock, so no live instance listens there.
-    bool listen(const QString& path);
+    // the instance lock, so no live instance listens there. The error says why it cannot listen.
+    std::expected<void, QString> listen(const QString& path);
 
 Q_SIGNALS:
     // After the answer went out.

@@ -5,24 +5,38 @@
 #include <expected>
 #include <memory>
 
-class QLockFile;
-
-// Held for the life of the one running instance of the program for this user. The lock file lives in the
-// private runtime folder; a lock left by a process that died is taken over.
+// Held for the life of the one running instance of the program over a data folder: a lock the kernel keeps
+// on the file instance.lock in that folder, which ends with the process however it ends, so a lock is held
+// exactly while its holder lives and holds it, whatever process now has the pid written there. The file
+// also tells a second launch where the holder listens.
 class SingleInstanceLock {
 public:
-    enum class Failure { heldByAnotherInstance, noPrivateFolder };
+    struct Failure {
+        enum class Kind {
+            heldByAnotherInstance,
+            couldNotTake, // the folder or the file cannot be made or opened, or the file system refuses locks
+        };
+        Kind kind;
+        QString path;   // the lock file
+        QString reason; // why it could not be taken; empty when another instance holds it
+    };
 
-    static std::expected<std::unique_ptr<SingleInstanceLock>, Failure> acquire();
-    static QString lockFilePath(); // empty when the private folder cannot be made
+    static std::expected<std::unique_ptr<SingleInstanceLock>, Failure> acquire(const QString& dataFolder);
+    static QString lockFilePath(const QString& dataFolder);
     // Whether a live process holds the lock; asking never takes it.
-    static bool isHeld();
+    static bool isHeld(const QString& dataFolder);
+    // Where the holder listens for a second launch; empty while none holds the lock or it does not listen
+    // yet.
+    static QString holderSocketPath(const QString& dataFolder);
+
+    // Tells later launches where this instance listens.
+    void announce(const QString& socketPath);
 
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
 private:
-    explicit SingleInstanceLock(std::unique_ptr<QLockFile> file);
-    std::unique_ptr<QLockFile> file_;
+    explicit SingleInstanceLock(int fd);
+    int fd_;
 };

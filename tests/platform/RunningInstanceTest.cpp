@@ -107,6 +107,23 @@ TEST_F(RunningInstanceFixture, PeersThatHangUpOrCrowdInLeaveItListening) {
     EXPECT_EQ(requests.count(), 2);
 }
 
+// A caller that stopped waiting (the instance was busy) and closed: its request is dropped, not carried
+// out later behind its back, where a retrying script would toggle twice.
+TEST_F(RunningInstanceFixture, ARequestWhoseCallerClosedFirstIsNotCarriedOut) {
+    for (const QByteArray& request : {QByteArray("toggle-dictation\n"), QByteArray("show\n")}) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(request);
+        ASSERT_TRUE(socket.waitForBytesWritten(2000));
+        socket.abort();
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(requests.count(), 0);
+    EXPECT_EQ(send("toggle-dictation\n"), QByteArray("taken\n"));
+    EXPECT_EQ(requests.count(), 1);
+}
+
 TEST(RunningInstance, NoListenerMeansNoAnswer) {
     QTemporaryDir dir;
     EXPECT_FALSE(RunningInstance::send(dir.filePath("instance.socket"), Request::startDictation, 500));
