@@ -13,6 +13,7 @@
 #include "platform/KeyNames.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/ProcessExit.h"
+#include "platform/QuitSignals.h"
 #include "platform/RunningInstance.h"
 #include "platform/SingleInstanceLock.h"
 #include "session/AppCoordinator.h"
@@ -71,6 +72,9 @@ int run(int argc, char* argv[]) {
     }
     const bool throughXWayland = DisplaySession::chooseXWaylandForOwnWindows();
     QApplication app(argc, argv);
+    // A logout or shutdown quits as the Quit command does; it outlives everything made below.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
     // Programs started from here choose their own platform.
     if (throughXWayland)
         qunsetenv("QT_QPA_PLATFORM");
@@ -146,6 +150,9 @@ int run(int argc, char* argv[]) {
     else
         StartProblems::tell(StartProblems::listenMessage(
             socket.isEmpty() ? PrivateTemporaryFolder::location() : socket, listening.error()));
+    // A signal that came before any event loop ran is not lost.
+    if (QuitSignals::received())
+        return 0;
     return QApplication::exec();
 }
 

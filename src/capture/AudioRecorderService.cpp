@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr double lowLevelDb = -70.0;
 
 AudioRecorderService::Environment sharedEnvironment() {
     const auto folder = PrivateTemporaryFolder::path();
+    if (!folder)
+        qWarning().noquote() << "[AudioRecorderService] No folder to record into:" << folder.error();
     return AudioRecorderService::Environment{
         PermissionService::shared(),
         Clock::system(),
@@ -62,6 +65,10 @@ AudioRecorderService::~AudioRecorderService() {
     if (input_)
         input_->disconnect(this);
     writer_.close();
+    // The working file goes with the program: a kept recording was copied into the history by now, and
+    // one still under way at the quit is dropped, as the quit drops its dictation.
+    if (!tempFilePath_.isEmpty())
+        QFile::remove(tempFilePath_);
 }
 
 void AudioRecorderService::log(const QString& function, const QString& message) {
