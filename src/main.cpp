@@ -102,14 +102,21 @@ int run(int argc, char* argv[]) {
     auto instance = SingleInstanceLock::acquire(dataFolder);
     if (!instance && instance.error().kind == SingleInstanceLock::Failure::Kind::heldByAnotherInstance) {
         std::fprintf(stderr, "corvellan: %s\n", qPrintable(StartProblems::lockMessage(instance.error())));
+        const QString lockPath = instance.error().path;
         for (int attempt = 0; attempt < 10; ++attempt) {
-            if (RunningInstance::send(SingleInstanceLock::holderSocketPath(dataFolder),
+            if (RunningInstance::send(RunningInstance::holderSocketPath(dataFolder),
                                       RunningInstance::Request::show, 1000))
                 return 0;
+            // The holder quit meanwhile (or a command only looked at the lock): this one runs after all.
+            if (!SingleInstanceLock::isHeld(dataFolder) &&
+                (instance = SingleInstanceLock::acquire(dataFolder)))
+                break;
             QThread::msleep(200);
         }
-        StartProblems::tell(StartProblems::silentInstanceMessage(instance.error().path));
-        return 1;
+        if (!instance && instance.error().kind == SingleInstanceLock::Failure::Kind::heldByAnotherInstance) {
+            StartProblems::tell(StartProblems::silentInstanceMessage(lockPath));
+            return 1;
+        }
     }
     if (!instance) {
         StartProblems::tell(StartProblems::lockMessage(instance.error()));

@@ -125,7 +125,7 @@ int sendCommand(RunningInstance::Request command) {
     const QDeadlineTimer deadline(answerWaitMs);
     while (true) {
         // Read afresh each time: an instance that is still starting says where it listens once it does.
-        const QString path = SingleInstanceLock::holderSocketPath(folder);
+        const QString path = RunningInstance::holderSocketPath(folder);
         if (RunningInstance::send(path, command, int(std::max<qint64>(deadline.remainingTime(), 1))))
             return 0;
         if (!SingleInstanceLock::isHeld(folder)) {

@@ -1,6 +1,7 @@
 #include "platform/RunningInstance.h"
 
 #include "platform/PrivateTemporaryFolder.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>
@@ -73,6 +74,11 @@ std::optional<Request> requestFromLine(QByteArrayView line) {
 QString socketPath() {
     auto path = PrivateTemporaryFolder::filePath(QStringLiteral("instance.socket"));
     return path ? *path : QString();
+}
+
+QString holderSocketPath(const QString& dataFolder) {
+    const QString written = SingleInstanceLock::holderSocketPath(dataFolder);
+    return written.isEmpty() ? socketPath() : written;
 }
 
 Listener::Listener(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {

@@ -22,8 +22,11 @@ QByteArray requestLine(Request request);
 QByteArray answerLine(Request request);
 std::optional<Request> requestFromLine(QByteArrayView line);
 
-// Where the running instance listens; empty when the private folder cannot be made.
+// Where this instance listens; empty when the private folder cannot be made.
 QString socketPath();
+// Where the instance that holds the lock of dataFolder listens: the path it wrote beside its lock, else
+// (it could not write it) where this process would listen.
+QString holderSocketPath(const QString& dataFolder);
 
 // The running instance's side. Listens until destroyed.
 class Listener : public QObject {

@@ -5,10 +5,10 @@
 #include <expected>
 #include <memory>
 
-// Held for the life of the one running instance of the program over a data folder: a lock the kernel keeps
-// on the file instance.lock in that folder, which ends with the process however it ends, so a lock is held
-// exactly while its holder lives and holds it, whatever process now has the pid written there. The file
-// also tells a second launch where the holder listens.
+// Held for the life of the one running instance of the program over a data folder: locks the kernel keeps
+// on the file instance.lock in that folder and on the folder itself, which end with the process however it
+// ends, so the lock is held exactly while its holder lives and holds it, whatever process now has the pid
+// written there. The file also tells a second launch where the holder listens.
 class SingleInstanceLock {
 public:
     struct Failure {
@@ -37,6 +37,7 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
 private:
-    explicit SingleInstanceLock(int fd);
-    int fd_;
+    SingleInstanceLock(int fileFd, int folderFd);
+    int fileFd_; // -1 where the folder is read-only
+    int folderFd_;
 };

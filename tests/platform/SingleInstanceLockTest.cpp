@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -92,4 +95,26 @@ TEST_F(SingleInstanceLockFixture, ALockThatCannotBeTakenSaysWhy) {
         EXPECT_FALSE(taken.error().reason.isEmpty()) << c.name;
         EXPECT_FALSE(SingleInstanceLock::isHeld(data)) << c.name;
     }
+}
+
+// Where the lock file cannot be written (a read-only data folder, which the database then reports), the
+// folder's own lock still keeps a second instance out.
+TEST_F(SingleInstanceLockFixture, AReadOnlyDataFolderStillHasOneHolder) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount table here (needs the privilege to make one)";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QByteArray folder = QFile::encodeName(data);
+    ASSERT_EQ(::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+
+    auto first = SingleInstanceLock::acquire(data);
+    ASSERT_TRUE(first) << first.error().reason.toStdString();
+    EXPECT_FALSE(QFile::exists(SingleInstanceLock::lockFilePath(data)));
+    EXPECT_TRUE(SingleInstanceLock::isHeld(data));
+    const auto second = SingleInstanceLock::acquire(data);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind, Kind::heldByAnotherInstance);
+    first->reset();
+    EXPECT_FALSE(SingleInstanceLock::isHeld(data));
+    EXPECT_TRUE(SingleInstanceLock::acquire(data));
 }
