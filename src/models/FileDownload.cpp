@@ -1,9 +1,8 @@
 #include "models/FileDownload.h"
 
 #include "core/TransportError.h"
-#include "models/FetchProtocol.h"
-
 #include "core/WhenReady.h"
+#include "models/FetchProtocol.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
