@@ -1,7 +1,8 @@
 // The notes screen at the size of a long-used program: 10,000 notes in 50 lists, 5,000 of them in the
 // active list. A refresh reloads every list and rebuilds the shown collection, in the view model alone
 // and on the screen; a search keystroke re-filters the active list and recounts the tags; an import
-// restores a 10,000-note document. The screen runs on whatever display QT_QPA_PLATFORM names.
+// restores a 10,000-note document; the old stored notes list moves into a fresh store. The screen runs on
+// whatever display QT_QPA_PLATFORM names.
 #include "BenchMain.h"
 #include "NoPasteboard.h"
 
@@ -126,6 +127,35 @@ void BM_ImportTenThousand(benchmark::State& state) {
         benchmark::DoNotOptimize(store.notes->importJSON(document));
 }
 BENCHMARK(BM_ImportTenThousand)->Unit(benchmark::kMillisecond);
+
+// The one-time move of the old stored notes list at a first start, before any window shows: 1,000 and
+// 3,000 notes into a fresh store. It must grow with the count, not with its square.
+void BM_LegacyMove(benchmark::State& state) {
+    QStringList entries;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        entries << QString(R"({"voiceKey":"voice key %1","noteText":"Some note text of a typical length, )"
+                           R"(number %1.","category":"%2"})")
+                       .arg(i)
+                       .arg(QString::fromLatin1(categories[i % int64_t(std::size(categories))]));
+    const QByteArray legacy = "[" + entries.join(',').toUtf8() + "]";
+    Owned<NotificationCenter> notifications{std::make_unique<NotificationCenter>()};
+    struct FirstStart {
+        QTemporaryDir folder;
+        DatabaseManager database{folder.path()};
+        UserDefaults defaults{folder.filePath("defaults.conf")};
+        NotesManager notes{database, defaults, Clock::system()};
+    };
+    std::unique_ptr<FirstStart> start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        start.reset(); // made and ended outside the timing
+        start = std::make_unique<FirstStart>();
+        start->defaults.setValue(NotesManager::legacyNotesKey, legacy);
+        state.ResumeTiming();
+        start->notes.importLegacyNotes();
+    }
+}
+BENCHMARK(BM_LegacyMove)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

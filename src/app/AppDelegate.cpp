@@ -10,6 +10,8 @@
 #include "app/UpdateManager.h"
 #include "app/WindowPlacement.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/FileDownload.h"
+#include "models/ModelSources.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeSelectionCoordinator.h"
@@ -62,6 +64,8 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
             DatabaseRecoveryAlert::present(*DatabaseManager::shared().recovery(), window_);
         });
     }
+    // What a run killed mid-download left in the models folder; a download of this run keeps its file.
+    FileDownload::removeLeftovers(ModelSources::shared().modelsDirectory());
     // The selected model loads on the service's own worker, ready for the first dictation.
     whisper_ = &WhisperService::shared();
     whisper_->preloadModel();

@@ -1,16 +1,64 @@
 #include "models/FileDownload.h"
 
 #include "core/TransportError.h"
+#include "core/WhenReady.h"
 #include "models/FetchProtocol.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+// A transfer's file: "." + a fresh UUID + ".download", so a half-written file is never taken for a model.
+QString transferFileName() {
+    return QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+           QStringLiteral(".download");
+}
+
+bool isTransferFileName(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.download$)"));
+    return pattern.match(name).hasMatch();
+}
+
+// The files of the transfers under way in this program, which removeLeftovers keeps.
+struct HeldFiles {
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+HeldFiles& heldFiles() {
+    static HeldFiles held;
+    return held;
+}
+
+void setHeld(const QString& path, bool held) {
+    HeldFiles& files = heldFiles();
+    QMutexLocker lock(&files.mutex);
+    if (held)
+        files.paths.insert(QFileInfo(path).absoluteFilePath());
+    else
+        files.paths.remove(QFileInfo(path).absoluteFilePath());
+}
+
+// The file's SHA-256 in lower-case hex; empty when it cannot be read.
+QString sha256Of(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 TransportError::Kind transportKind(QNetworkReply::NetworkError error) {
     using K = TransportError::Kind;
@@ -44,6 +92,8 @@ FileDownload::FileDownload(const QUrl& url, const QString& targetFolder, std::op
 
 FileDownload::~FileDownload() {
     cancel();
+    if (held_)
+        setHeld(file_.fileName(), false);
 }
 
 bool FileDownload::isAllowedURL(const QUrl& url) {
@@ -55,8 +105,10 @@ bool FileDownload::isAllowedURL(const QUrl& url) {
 }
 
 QString FileDownload::fetchProgram() {
+#ifdef CORVELLAN_FETCH_PROGRAM_FROM_ENVIRONMENT
     if (const QString named = qEnvironmentVariable("CORVELLAN_FETCH_PROGRAM"); !named.isEmpty())
         return named;
+#endif
     const QDir here(QCoreApplication::applicationDirPath());
     const QString name = QString::fromLatin1(FetchProtocol::programName);
     for (const QString& candidate :
@@ -80,10 +132,9 @@ void FileDownload::start() {
         return;
     }
     QDir().mkpath(targetFolder_);
-    // Hidden, so a half-written file is never taken for a model.
-    file_.setFileName(QDir(targetFolder_)
-                          .filePath(QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                    QStringLiteral(".download")));
+    file_.setFileName(QDir(targetFolder_).filePath(transferFileName()));
+    setHeld(file_.fileName(), true);
+    held_ = true;
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         fail(DomainError{errorDomain, -2, QStringLiteral("Could not create the download file.")});
         return;
@@ -121,9 +172,28 @@ void FileDownload::cancel() {
     }
 }
 
+void FileDownload::removeLeftovers(const QString& folder) {
+    HeldFiles& held = heldFiles();
+    QMutexLocker lock(&held.mutex);
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!isTransferFileName(entry.fileName()) || held.paths.contains(entry.absoluteFilePath()))
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            qInfo().noquote() << "[FileDownload] Removed an unfinished download:" << entry.absoluteFilePath();
+    }
+}
+
 void FileDownload::onOutput() {
-    while (helper_ && helper_->canReadLine()) {
-        const QByteArray line = helper_->readLine().trimmed();
+    // A line that never ends would otherwise grow in memory for as long as the helper writes.
+    const auto tooLong = [](qsizetype length) { return length > FetchProtocol::maxLineLength; };
+    while (helper_ && (helper_->canReadLine() || tooLong(helper_->bytesAvailable()))) {
+        const QByteArray raw = helper_->readLine(FetchProtocol::maxLineLength + 2);
+        if (tooLong(raw.size()) || !raw.endsWith('\n')) {
+            fail(DomainError{errorDomain, -4,
+                             QStringLiteral("The download helper sent an unreadable report.")});
+            return;
+        }
+        const QByteArray line = raw.trimmed();
         if (line.startsWith("progress ")) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 3)
@@ -142,7 +212,7 @@ void FileDownload::onFinished() {
 
     // "word rest": the helper's verdict (see models/FetchMain.cpp).
     const qsizetype space = outcome_.indexOf(' ');
-    const QByteArray word = outcome_.left(space);
+    const QByteArray word = space < 0 ? outcome_ : outcome_.left(space);
     const QString rest = space < 0 ? QString() : QString::fromUtf8(outcome_.mid(space + 1));
     if (word == "status") {
         const int status = rest.toInt();
@@ -173,13 +243,27 @@ void FileDownload::onFinished() {
                          QStringLiteral("The download helper stopped before the transfer ended.")});
         return;
     }
-    if (sha256_ && rest != sha256_->toLower()) {
-        fail(
-            DomainError{errorDomain, -3, QStringLiteral("The downloaded file does not match its checksum.")});
+    checkAndFinish();
+}
+
+void FileDownload::checkAndFinish() {
+    if (!sha256_) {
+        done_ = true;
+        Q_EMIT finished(file_.fileName());
         return;
     }
-    done_ = true;
-    Q_EMIT finished(file_.fileName());
+    // Read back from the file itself, off this thread: a model is gigabytes.
+    whenReady(this, QtConcurrent::run(sha256Of, file_.fileName()), [this](const QString& digest) {
+        if (done_)
+            return; // cancelled meanwhile
+        if (digest != sha256_->toLower()) {
+            fail(DomainError{errorDomain, -3,
+                             QStringLiteral("The downloaded file does not match its checksum.")});
+            return;
+        }
+        done_ = true;
+        Q_EMIT finished(file_.fileName());
+    });
 }
 
 void FileDownload::fail(const DomainError& error) {

@@ -14,7 +14,8 @@
 #include <optional>
 
 // One file transfer over HTTP(S) into a hidden temporary file of a given folder. Only a 2xx reply counts;
-// where a SHA-256 is known the file must match it. A failed or cancelled transfer leaves no file behind.
+// where a SHA-256 is known the file must match it, as computed here from the file itself. A failed or
+// cancelled transfer leaves no file behind, and removeLeftovers takes away what a killed program left.
 // The transfer runs in the helper program corvellan-fetch, whose network stack and TLS libraries end with it.
 // Lives on a thread with an event loop.
 class FileDownload : public QObject {
@@ -30,9 +31,12 @@ public:
 
     // https, or http to this machine only (local test servers).
     static bool isAllowedURL(const QUrl& url);
-    // The helper beside this program, or in its libexec folder when installed; CORVELLAN_FETCH_PROGRAM names
-    // another (the tests' build). Empty when there is none.
+    // The helper beside this program, or in its libexec folder when installed; in a build with tests,
+    // CORVELLAN_FETCH_PROGRAM may name another. Empty when there is none.
     static QString fetchProgram();
+    // Removes the hidden files of transfers in folder that no download of this program holds: those of a
+    // program that was killed or crashed mid-download.
+    static void removeLeftovers(const QString& folder);
 
     void start();
     void cancel(); // stops the transfer and removes the file; finished is not emitted
@@ -46,6 +50,7 @@ Q_SIGNALS:
 private:
     void onOutput();
     void onFinished();
+    void checkAndFinish();
     void stopHelper();
     void fail(const DomainError& error);
 
@@ -56,4 +61,5 @@ private:
     QPointer<QProcess> helper_;
     QByteArray outcome_; // the helper's last line but progress
     bool done_ = false;
+    bool held_ = false; // file_ is among the files removeLeftovers keeps
 };

@@ -11,6 +11,7 @@
 #include "storage/SqlOrder.h"
 #include "storage/SqliteStatement.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,6 +39,21 @@ constexpr const char* updateNoteSql = "    UPDATE notes\n"
 
 SqlResult failure(sqlite3* db) {
     return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
+}
+
+// A new note's values for insertNoteSql: both times now, sort order 0, no uses.
+void bindNewNote(SqliteStatement& insert, const NoteItem& note, double now) {
+    insert.bindText(1, StoredValue::uuidText(note.id));
+    insert.bindText(2, StoredValue::uuidText(note.listId));
+    insert.bindText(3, note.voiceKey);
+    insert.bindText(4, note.description);
+    insert.bindText(5, note.noteText);
+    insert.bindText(6, note.category);
+    insert.bindBool(7, note.isBookmarked);
+    insert.bindReal(8, now);
+    insert.bindReal(9, now);
+    insert.bindInt(10, 0);
+    insert.bindInt(11, 0);
 }
 
 } // namespace
@@ -261,18 +277,7 @@ bool NotesManager::insertNote(const NoteItem& note) {
         SqliteStatement insert(db, insertNoteSql);
         if (!insert.isPrepared())
             return failure(db);
-        const double now = NoteTime::seconds(clock_.now());
-        insert.bindText(1, StoredValue::uuidText(note.id));
-        insert.bindText(2, StoredValue::uuidText(note.listId));
-        insert.bindText(3, note.voiceKey);
-        insert.bindText(4, note.description);
-        insert.bindText(5, note.noteText);
-        insert.bindText(6, note.category);
-        insert.bindBool(7, note.isBookmarked);
-        insert.bindReal(8, now);
-        insert.bindReal(9, now);
-        insert.bindInt(10, 0);
-        insert.bindInt(11, 0);
+        bindNewNote(insert, note, NoteTime::seconds(clock_.now()));
         if (insert.step() != SQLITE_DONE)
             return failure(db);
         return {};
@@ -522,17 +527,15 @@ bool NotesManager::importJSON(const QByteArray& document) {
                 listId = listIds.insert(note.listName, list->id);
             }
             insert.reset();
-            insert.bindText(1, StoredValue::uuidText(note.id));
-            insert.bindText(2, StoredValue::uuidText(*listId));
-            insert.bindText(3, note.voiceKey);
-            insert.bindText(4, note.description);
-            insert.bindText(5, note.noteText);
-            insert.bindText(6, note.category.value_or(NoteCategories::fallback));
-            insert.bindBool(7, note.bookmarked);
-            insert.bindReal(8, now);
-            insert.bindReal(9, now);
-            insert.bindInt(10, 0);
-            insert.bindInt(11, 0);
+            bindNewNote(insert,
+                        NoteItem{.id = note.id,
+                                 .listId = *listId,
+                                 .voiceKey = note.voiceKey,
+                                 .description = note.description,
+                                 .noteText = note.noteText,
+                                 .category = note.category.value_or(NoteCategories::fallback),
+                                 .isBookmarked = note.bookmarked},
+                        now);
             if (insert.step() != SQLITE_DONE)
                 return failure(db);
         }
@@ -565,29 +568,58 @@ void NotesManager::importLegacyNotes() {
         }
         return QString();
     };
-    bool kept = true;
-    for (const QJsonValue& element : document.array()) {
-        const QJsonObject object = element.toObject();
+    // Each note's id comes from its old entry and place: a move that was stopped after its notes were
+    // stored but before the old list went stores none of them again when it runs once more.
+    static const QUuid legacyIds = QUuid::fromString(QLatin1String("6f1c2a7e-3b59-4d0e-9a51-2c8f6b7d4e13"));
+    const QJsonArray entries = document.array();
+    QList<NoteItem> notes;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject object = entries.at(i).toObject();
         const QString voiceKey = text(object, {"voiceKey", "voice_key"});
         if (voiceKey.isEmpty())
             continue;
-        const std::optional<NotesList> list = listForNewNote();
-        if (!list) {
-            kept = false;
-            break;
-        }
         NoteItem note;
-        note.id = QUuid::createUuid();
-        note.listId = list->id;
+        note.id = QUuid::createUuidV5(legacyIds, QByteArray::number(i) + ' ' +
+                                                     QJsonDocument(object).toJson(QJsonDocument::Compact));
         note.voiceKey = voiceKey;
         note.noteText = text(object, {"noteText", "note_text", "text"});
         if (note.noteText.isEmpty())
             note.noteText = voiceKey;
         note.category = text(object, {"category"});
         if (note.category.isEmpty())
-            note.category = QStringLiteral("General");
-        kept = insertNote(note) && kept;
+            note.category = NoteCategories::fallback;
+        notes << note;
     }
-    if (kept)
-        defaults_.remove(key);
+    // All notes or none, in one statement prepared once: the list for new notes is read once, not per note.
+    const auto stored = database_.transaction([&]() -> SqlResult {
+        if (notes.isEmpty())
+            return {};
+        sqlite3* db = database_.db();
+        const std::optional<NotesList> list = listForNewNote();
+        if (!list)
+            return std::unexpected(QString("no list to move the notes into"));
+        const QByteArray sql = QByteArray(insertNoteSql) + " ON CONFLICT (id) DO NOTHING";
+        SqliteStatement insert(db, sql.constData());
+        if (!insert.isPrepared())
+            return failure(db);
+        const double now = NoteTime::seconds(clock_.now());
+        for (NoteItem& note : notes) {
+            note.listId = list->id;
+            insert.reset();
+            bindNewNote(insert, note, now);
+            if (insert.step() != SQLITE_DONE)
+                return failure(db);
+        }
+        return {};
+    });
+    if (!stored) {
+        qWarning().noquote()
+            << "[NotesManager] The old stored notes were not moved; they stay for the next start:"
+            << stored.error();
+        return;
+    }
+    defaults_.remove(key);
+    defaults_.sync();
+    if (!notes.isEmpty())
+        announced(true);
 }

@@ -55,8 +55,10 @@ public:
     // does not exist, the id is already stored or the statement fails.
     bool insertNote(const NoteItem& note);
     // Moves the notes of the old stored list (legacyNotesKey, a JSON array of objects with a voice key)
-    // into the list for new notes, once: the stored list is removed when every note was kept. A list
-    // that does not parse is left alone.
+    // into the list for new notes, once: all in one transaction, after which the stored list is removed.
+    // A move that fails stores nothing and keeps the list for the next start; one stopped between its
+    // commit and the removal adds no note twice when it runs again. A list that does not parse is left
+    // alone.
     void importLegacyNotes();
     static constexpr const char* legacyNotesKey = "localNotes";
     // Rewrites voice key, description, text, category and bookmark of the stored note, its update time

@@ -654,7 +654,8 @@ void AppCoordinator::deliverText(const QString& final, const std::optional<QStri
     }
     transcribedText_ = final;
 
-    if (road == TranscriptionMode::cloud)
+    // A command that did its work leaves no text: there is nothing for the history to keep.
+    if (road == TranscriptionMode::cloud && !final.trimmed().isEmpty())
         services_.engines.saveTranscription(final, audioFile, duration.value_or(0.0),
                                             TranscriptionSource::remote);
 

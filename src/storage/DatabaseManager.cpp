@@ -120,18 +120,24 @@ void DatabaseManager::open() {
         return;
     }
     qWarning().noquote() << "[DatabaseManager] The database cannot be used:" << problem->message;
-    recovery_ = DatabaseRecovery{
-        .problem = problem->message, .originalPath = filePath_, .keptAs = std::nullopt, .moveError = {}};
+    // Once the user's damaged file was kept somewhere, that is the place to tell of: a file found damaged
+    // at a retry is the new database begun after it, not the user's data.
+    const bool firstKept = !recovery_ || !recovery_->keptAs;
+    if (firstKept)
+        recovery_ = DatabaseRecovery{
+            .problem = problem->message, .originalPath = filePath_, .keptAs = std::nullopt, .moveError = {}};
     auto moved = moveAside();
     if (!moved) {
         // Nothing is deleted and nothing new is started over the old bytes: the program runs without a
         // database until the file is dealt with.
         qWarning().noquote() << "[DatabaseManager] Could not move the database aside:" << moved.error();
-        recovery_->moveError = moved.error();
+        if (firstKept)
+            recovery_->moveError = moved.error();
         return;
     }
     qWarning().noquote() << "[DatabaseManager] The old database was kept as" << *moved;
-    recovery_->keptAs = *moved;
+    if (firstKept)
+        recovery_->keptAs = *moved;
     if (const std::optional<Problem> again = openAndPrepare()) {
         qWarning().noquote() << "[DatabaseManager] A new database cannot be used either:" << again->message;
         closeConnection();

@@ -62,7 +62,8 @@ public:
     sqlite3* db() const { return db_; }
     QString filePath() const { return filePath_; }
 
-    // Set when the file found at start could not be used; never changes after construction.
+    // Set when the file found at start could not be used. Once it tells where that file was kept, a
+    // retry never changes it.
     const std::optional<DatabaseRecovery>& recovery() const { return recovery_; }
     // Set while the file could not be opened for a reason that may pass.
     const std::optional<DatabaseOpenFailure>& openFailure() const { return openFailure_; }

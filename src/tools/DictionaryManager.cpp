@@ -11,9 +11,6 @@
 #include "tools/VocabularyReplacement.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
@@ -45,41 +42,6 @@ const QStringList invalidatingNotifications = {Notifications::dictionaryChanged,
                                                Notifications::toolsChanged,
                                                Notifications::notesListSelectionChanged,
                                                Notifications::taskListSelectionChanged};
-
-// A stored list decoded as an array of objects whose values are all strings; a value that is no array fails.
-std::optional<QList<QJsonObject>> decodeStringObjects(const QByteArray& data) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (data.isEmpty() || error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<QJsonObject> objects;
-    // A bad element is skipped on its own, as the editors skip it, so screen, prompt and output agree.
-    for (const QJsonValue& element : document.array()) {
-        const QJsonObject object = element.toObject();
-        if (!element.isObject() ||
-            std::ranges::any_of(object, [](const QJsonValue& v) { return !v.isString(); }))
-            continue;
-        objects << object;
-    }
-    return objects;
-}
-
-// Snippets in their full shape: "id", "input" and "replacement" all present as strings.
-std::optional<QStringList> decodeSnippetInputs(const QByteArray& data) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (data.isEmpty() || error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QStringList inputs;
-    for (const QJsonValue& element : document.array()) {
-        const QJsonObject object = element.toObject();
-        if (!element.isObject() || !object.value("id").isString() || !object.value("input").isString() ||
-            !object.value("replacement").isString())
-            return std::nullopt;
-        inputs << object.value("input").toString();
-    }
-    return inputs;
-}
 
 QString trimSpacesAndTabs(const QString& text) {
     qsizetype start = 0;
@@ -218,20 +180,13 @@ QStringList DictionaryManager::getNoteVoiceKeys() const {
     return keys;
 }
 
+// Read as the snippets editor reads them, so a snippet it refuses puts no keyword here either.
 QStringList DictionaryManager::getSnippetKeywords() const {
-    const QByteArray data = defaults_.dataValue(VocabularyReplacement::storageKey);
-    std::optional<QStringList> inputs = decodeSnippetInputs(data);
-    if (!inputs) {
-        if (const auto objects = decodeStringObjects(data)) {
-            inputs.emplace();
-            for (const QJsonObject& object : *objects) {
-                if (object.contains("input"))
-                    *inputs << object.value("input").toString();
-            }
-        }
-    }
+    QStringList inputs;
+    for (const VocabularyReplacement& snippet : VocabularyReplacement::loadAll(defaults_))
+        inputs << snippet.input;
     QStringList keywords;
-    for (const QString& input : trimmedNonEmpty(inputs.value_or(QStringList{}))) {
+    for (const QString& input : trimmedNonEmpty(inputs)) {
         if (isUsefulSnippetKeyword(input))
             keywords << input;
     }
@@ -279,14 +234,11 @@ std::optional<QString> DictionaryManager::currentTaskListName() const {
 
 // The dictionary pass.
 
+// Read as the dictionary editor reads them: every word the user sees there is applied and prompted.
 QStringList DictionaryManager::loadDictionaryWords(const UserDefaults& defaults) {
     QStringList words;
-    if (const auto objects = decodeStringObjects(defaults.dataValue(DictionaryWord::storageKey))) {
-        for (const QJsonObject& object : *objects) {
-            if (object.contains("word"))
-                words << object.value("word").toString();
-        }
-    }
+    for (const DictionaryWord& entry : DictionaryWord::loadAll(defaults))
+        words << entry.word;
     return trimmedNonEmpty(words);
 }
 

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,21 @@ TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
     ASSERT_TRUE(app->window().isVisible());
     EXPECT_FALSE(defaults.boolValue("HasCompletedOnboarding", true));
     EXPECT_FALSE(defaults.boolValue("UserForcedOnboardingCompletion", true));
+}
+
+TEST_F(AppFixture, ADownloadCutShortByAKilledRunLeavesNoFileAfterTheNextStart) {
+    const QDir models(ModelSources::shared().modelsDirectory());
+    ASSERT_TRUE(models.mkpath("."));
+    const QString leftover =
+        models.filePath("." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".download");
+    QFile half(leftover);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write(QByteArray(4096, 'w'));
+    half.close();
+
+    auto app = launch(false);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(models.filePath("ggml-tiny.en.bin")));
 }
 
 } // namespace

@@ -316,7 +316,7 @@ TEST_F(ActivityScreen, AnImportThatCannotBeReadNeverReachesTheStore) {
         panels.answer = path;
         view.importNotes();
         EXPECT_TRUE(imported.isEmpty()) << path.toStdString();
-        EXPECT_EQ(shownError(&view), "Error: Failed to import notes.");
+        EXPECT_EQ(shownError(&view), "Error: Failed to import notes. Nothing was changed.");
         qDeleteAll(view.findChildren<QMessageBox*>());
     }
 
@@ -324,5 +324,10 @@ TEST_F(ActivityScreen, AnImportThatCannotBeReadNeverReachesTheStore) {
     importSucceeds = false;
     view.importNotes();
     EXPECT_EQ(imported, QList<QByteArray>{"[]"});
-    EXPECT_EQ(shownError(&view), "Error: Failed to import notes.");
+    EXPECT_EQ(shownError(&view), "Error: Failed to import notes. Nothing was changed.");
+    qDeleteAll(view.findChildren<QMessageBox*>());
+
+    panels.answer = folder.filePath("missing.json");
+    view.importTasks();
+    EXPECT_EQ(shownError(&view), "Error: Failed to import tasks. Nothing was changed.");
 }

@@ -8,8 +8,10 @@
 #include "support/ZipBuilder.h"
 
 #include "core/StoredValue.h"
+#include "models/FileDownload.h"
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
+#include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
 #include "transcription/WhisperService.h"
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,30 +195,84 @@ TEST_F(ModelDownloaderTest, cancelStopsTheTransferWithoutFallbackOrLeftovers) {
     EXPECT_EQ(requestPaths().last(), "/models/ggml-tiny.bin");
 }
 
-TEST_F(ModelDownloaderTest, aHelperThatIsMissingOrStopsEarlyFailsTheDownloadWithoutLeftovers) {
+// What a helper says is never simply believed: a report line must end, and the checksum is the file's own.
+TEST_F(ModelDownloaderTest, aHelperThatIsMissingOrMisbehavesFailsTheDownloadWithoutLeftovers) {
     server_.setDefaultReply(FakeHttpReply::text(200, "ggml tiny weights"));
     const QByteArray helper = qgetenv("CORVELLAN_FETCH_PROGRAM");
+    QTemporaryDir scripts;
+    const auto script = [&scripts](const char* name, const QString& body) {
+        QFile file(scripts.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file.fileName();
+    };
     const struct {
-        const char* program;
+        QString program;
+        const char* id;
         const char* message;
     } cases[] = {
-        {"/nonexistent/corvellan-fetch", "The download helper could not start"},
-        {"/bin/false", "The download helper stopped before the transfer ended."},
+        {"/nonexistent/corvellan-fetch", tinyId, "The download helper could not start"},
+        {"/bin/false", tinyId, "The download helper stopped before the transfer ended."},
+        {script("endless-line", "head -c 100000 /dev/zero | tr '\\0' x; exec sleep 30"), tinyId,
+         "The download helper sent an unreadable report."},
+        // Writes nothing, yet claims the published checksum.
+        {script("claims-done",
+                "echo done " + *UnifiedModelRegistry::sha256For(QUuid::fromString(QLatin1String(smallQ5Id)))),
+         smallQ5Id, "The downloaded file does not match its checksum."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        qputenv("CORVELLAN_FETCH_PROGRAM", c.program);
-        const WhisperModel tiny = model(tinyId);
-        downloader_.downloadModel(tiny);
-        EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::failed);
-        const DownloadState state = downloader_.downloadState(tinyId);
+        SCOPED_TRACE(c.program.toStdString());
+        qputenv("CORVELLAN_FETCH_PROGRAM", c.program.toUtf8());
+        const WhisperModel m = model(c.id);
+        downloader_.downloadModel(m);
+        EXPECT_EQ(waitForEnd(m), DownloadState::Kind::failed);
+        const DownloadState state = downloader_.downloadState(c.id);
         ASSERT_TRUE(state.error);
         EXPECT_TRUE(state.error->message.startsWith(QLatin1String(c.message)))
             << state.error->message.toStdString();
         EXPECT_TRUE(modelsFolderContent().isEmpty());
-        EXPECT_FALSE(service_.isModelDownloaded(tinyId));
+        EXPECT_FALSE(service_.isModelDownloaded(c.id));
     }
     qputenv("CORVELLAN_FETCH_PROGRAM", helper);
+}
+
+// A full disk stops the transfer at the first write that fails, not after the whole body came.
+TEST_F(ModelDownloaderTest, theHelperStopsAtTheFirstFailedWrite) {
+    FakeHttpReply held = FakeHttpReply::text(200, QByteArray(512 * 1024, 'w'));
+    held.holdMidBody = true; // the rest never comes unless the helper waits for it
+    server_.setDefaultReply(held);
+    QProcess helper;
+    helper.start(FileDownload::fetchProgram(),
+                 {server_.url("/models/ggml-tiny.bin").toString(), "/dev/full"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(helper.exitCode(), 1);
+    const QList<QByteArray> lines = helper.readAllStandardOutput().trimmed().split('\n');
+    EXPECT_TRUE(lines.last().startsWith("write ")) << lines.last().toStdString();
+}
+
+// What a run killed mid-download left goes at the next start; a transfer under way keeps its file.
+TEST_F(ModelDownloaderTest, leftoversGoButARunningTransferKeepsItsFile) {
+    FakeHttpReply held = FakeHttpReply::text(200, QByteArray(64 * 1024, 'w'));
+    held.holdMidBody = true;
+    server_.setDefaultReply(held);
+    const WhisperModel tiny = model(tinyId);
+    downloader_.downloadModel(tiny);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modelsFolderContent().size() == 1; }, 10000));
+    const QString running = modelsFolderContent().first();
+    const QString leftover = "." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".download";
+    for (const QString& name : {leftover, QString("ggml-base.bin"), QString(".notes.download")}) {
+        QFile file(QDir(models_.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    FileDownload::removeLeftovers(models_.path());
+    QStringList kept{running, ".notes.download", "ggml-base.bin"}; // a name of another kind stays too
+    kept.sort();
+    EXPECT_EQ(modelsFolderContent(), kept);
+    server_.releaseHeld();
+    EXPECT_EQ(waitForEnd(tiny), DownloadState::Kind::completed);
+    EXPECT_EQ(installed("ggml-tiny.bin").size(), 64 * 1024);
 }
 
 struct ArchiveCase {

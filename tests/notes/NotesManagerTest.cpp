@@ -42,6 +42,36 @@ TEST_F(NotesStore, TheOldStoredNotesAreImportedOnceAndTheirKeyGoes) {
     EXPECT_EQ(defaults().dataValue(NotesManager::legacyNotesKey), "not json") << "kept for a later look";
 }
 
+// The move is all or nothing, and running it again never stores a note twice: neither after a failure in
+// the middle, nor after a run stopped between its commit and the removal of the old list.
+TEST_F(NotesStore, AnOldListMoveStoppedMidwayAndRunAgainLeavesNoDuplicate) {
+    make();
+    QStringList entries;
+    for (int i = 0; i < 10; ++i)
+        entries << QString(R"({"voiceKey":"key %1","noteText":"text %1"})").arg(i);
+    entries << R"({"voiceKey":"key 0","noteText":"text 0"})"; // the same entry twice is two notes
+    const QByteArray legacy = "[" + entries.join(",").toUtf8() + "]";
+    defaults().setValue(NotesManager::legacyNotesKey, legacy);
+    // The disk fills up at the sixth note.
+    ASSERT_TRUE(sql.exec("CREATE TRIGGER full BEFORE INSERT ON notes WHEN NEW.voice_key = 'key 5' "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    store->importLegacyNotes();
+    EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM notes"), QStringList{"0"});
+    EXPECT_EQ(defaults().dataValue(NotesManager::legacyNotesKey), legacy);
+
+    ASSERT_TRUE(sql.exec("DROP TRIGGER full"));
+    store->importLegacyNotes();
+    EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM notes"), QStringList{"11"});
+    EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM notes WHERE voice_key = 'key 0'"), QStringList{"2"});
+    EXPECT_TRUE(defaults().dataValue(NotesManager::legacyNotesKey).isEmpty());
+
+    // As if the program was killed after the commit, before the old list went.
+    defaults().setValue(NotesManager::legacyNotesKey, legacy);
+    store->importLegacyNotes();
+    EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM notes"), QStringList{"11"});
+    EXPECT_TRUE(defaults().dataValue(NotesManager::legacyNotesKey).isEmpty());
+}
+
 TEST_F(NotesStore, ActiveListFollowsTheStoredKeyAndFallsBackOnlyWhenItIsNoId) {
     const QUuid older = addList("Older", 10);
     const QUuid newer = addList("Newer", 20);

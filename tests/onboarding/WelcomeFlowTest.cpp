@@ -300,11 +300,12 @@ TEST_F(WelcomeFlowFixture, ARefusedDesktopConsentIsToldAndAskedAgainOnlyOnAPress
 TEST_F(WelcomeFlowFixture, WithoutAModelTheDefaultDownloadsAndALateFailureChangesNothing) {
     ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()))
         << "the catalogue must be built after the hub moved to the test server";
-    // No Content-Length: the size is unknown until the end.
+    // No Content-Length: the size is unknown until the end, which waits until the test has looked.
     hub.setHandler([](const FakeHttpRequest&) {
         FakeHttpReply reply;
         reply.withoutLength = true;
-        reply.body = QByteArray(8 * 1024 * 1024, 'm'); // arrives in several reads
+        reply.holdMidBody = true;
+        reply.body = QByteArray(8 * 1024 * 1024, 'm');
         return reply;
     });
     auto flow = make();
@@ -315,8 +316,10 @@ TEST_F(WelcomeFlowFixture, WithoutAModelTheDefaultDownloadsAndALateFailureChange
     flow->checkExistingModel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::downloading; }, 3000));
     EXPECT_FALSE(flow->isPrimaryEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sawUnknownSize; }, 10000))
+        << "a reply without a length showed a number";
+    hub.releaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::completed; }, 20000));
-    EXPECT_TRUE(sawUnknownSize) << "a reply without a length showed a number";
     EXPECT_TRUE(QFile::exists(models.filePath("ggml-medium.bin")));
 
     NotificationCenter::shared().post(Notifications::modelDownloadFailed, nullptr,

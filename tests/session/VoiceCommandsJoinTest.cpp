@@ -113,6 +113,8 @@ TEST_F(VoiceCommandsJoin, TheCapturedSelectionIsHandedToTheCopyCommand) {
     EXPECT_TRUE(delivery.events.filter("Restore").isEmpty()) << delivery.events.join(", ").toStdString();
     EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).value("SELECT note_text FROM notes"),
               "the chosen words");
+    ASSERT_EQ(engines.requests.first().mode, TranscriptionMode::cloud);
+    EXPECT_TRUE(engines.saves.isEmpty()) << "no history row with empty text";
 }
 
 TEST_F(VoiceCommandsJoin, AFirstWordCreateThatNoCommandTakesIsPasted) {

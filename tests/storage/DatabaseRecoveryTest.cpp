@@ -191,3 +191,30 @@ TEST(PassingOpenFailure, ADatabaseHeldByAnotherConnectionIsLeftAloneAndOpensOnRe
     EXPECT_FALSE(manager.openFailure().has_value());
     EXPECT_EQ(SqlProbe(manager.db()).rows("SELECT x FROM marker"), QStringList{"held"});
 }
+
+// The record tells where the user's damaged file went; a retry that finds the new database damaged too
+// (begun, then cut short) keeps that file aside as well, but never points the user at it instead.
+TEST(PassingOpenFailure, ARetryKeepsTheFirstRecordOfWhereTheDamagedFileWent) {
+    ASSERT_TRUE(writeAll(databasePath(), QByteArray("the user's damaged file ").repeated(200)));
+    bool passing = true; // the new database fails once for a reason that may pass
+    std::vector<SchemaStep> steps(schemaSteps().begin(), schemaSteps().end());
+    steps.push_back({"fails while passing", [&passing](sqlite3* db) -> SqlResult {
+                         return passing ? executeSql(db, "SELECT * FROM not_there_yet;") : SqlResult{};
+                     }});
+    DatabaseManager manager(folder(), steps);
+    ASSERT_TRUE(manager.openFailure().has_value());
+    ASSERT_TRUE(manager.recovery() && manager.recovery()->keptAs);
+    const DatabaseRecovery first = *manager.recovery();
+    EXPECT_EQ(readAll(*first.keptAs), QByteArray("the user's damaged file ").repeated(200));
+
+    ASSERT_TRUE(writeAll(databasePath(), "a new database, cut short"));
+    passing = false;
+    ASSERT_TRUE(manager.retryOpen());
+    ASSERT_TRUE(manager.recovery() && manager.recovery()->keptAs);
+    EXPECT_EQ(*manager.recovery()->keptAs, *first.keptAs);
+    EXPECT_EQ(manager.recovery()->problem, first.problem);
+    EXPECT_EQ(readAll(*first.keptAs), QByteArray("the user's damaged file ").repeated(200));
+    const QStringList kept = QDir(folder()).entryList({"app.sqlite3.corrupt-*"}, QDir::Files);
+    EXPECT_EQ(kept.filter(QRegularExpression(R"(corrupt-[\dT-]+$)")).size(), 2)
+        << kept.join(' ').toStdString();
+}

@@ -106,15 +106,6 @@ TEST_F(DictionaryPrompt, SourcesComeInOrderTrimmedAndDeduplicatedIgnoringCase) {
                                                     "tolva insert note groceries, ok, grafana");
 }
 
-TEST_F(DictionaryPrompt, SnippetsMissingAnIdStillGiveTheirInputThroughTheLooseReading) {
-    defaults.setValue("localVocabularyReplacements",
-                      QByteArray(R"([{"input":"deploy"},{"replacement":"x"}])"));
-    EXPECT_EQ(manager.getSnippetKeywords(), QStringList{"deploy"});
-    // A non-string value spoils both readings: nothing, and no error.
-    defaults.setValue("localVocabularyReplacements", QByteArray(R"([{"input":"deploy","n":1}])"));
-    EXPECT_TRUE(manager.getSnippetKeywords().isEmpty());
-}
-
 TEST_F(DictionaryPrompt, BrokenStoredDataContributesNothing) {
     defaults.setValue("localDictionaryWords", QByteArray(R"({"word":"Kubernetes"})"));
     defaults.setValue("localVocabularyReplacements", QByteArray("[1,2]"));

@@ -200,6 +200,63 @@ TEST_F(WordListEditors, ABadElementIsSkippedAndTheRawValueIsKeptAsideBeforeTheFi
                         .arg(list.keptAside().join(", "), defaults.filePath())));
 }
 
+// What an editor shows is what the dictionary pass applies and the prompt names, and nothing else.
+TEST_F(WordListEditors, TheDictionaryPassThePromptAndTheEditorsAgreeOnOddEntries) {
+    const struct {
+        const char* name;
+        QByteArray stored;
+        QStringList shown; // trimmed, as applied
+    } wordCases[] = {
+        {"a null id", R"([{"id":null,"word":"Kubernetes"}])", {"Kubernetes"}},
+        {"no id", R"([{"word":"Kubernetes"}])", {"Kubernetes"}},
+        {"a member of another type",
+         R"([{"id":")" + goodId + R"(","word":"Kubernetes","uses":3}])",
+         {"Kubernetes"}},
+        {"padded", R"([{"word":"  Kubernetes \n"}])", {"Kubernetes"}},
+        {"a word that is no string", R"([{"word":5},{"word":"Kubernetes"}])", {"Kubernetes"}},
+        {"no word", R"([{"id":")" + goodId + R"("}])", {}},
+        {"no objects", R"([7,"Kubernetes",null])", {}},
+        {"no array", R"({"word":"Kubernetes"})", {}},
+    };
+    for (const auto& c : wordCases) {
+        SCOPED_TRACE(c.name);
+        defaults.setValue(DictionaryWord::storageKey, c.stored);
+        words.reload();
+        QStringList shown;
+        for (const QString& word : wordsOf(words.entries()))
+            shown << WordLists::trimmed(word);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(DictionaryManager(defaults).getDictionaryWords(), c.shown);
+        EXPECT_EQ(DictionaryManager::applyDictionaryWords("deploy to cubernetes", defaults),
+                  c.shown.isEmpty() ? "deploy to cubernetes" : "deploy to Kubernetes");
+    }
+
+    const struct {
+        const char* name;
+        QByteArray stored;
+        QStringList shown;    // input=replacement
+        QStringList keywords; // in the prompt
+    } snippetCases[] = {
+        {"no replacement", R"([{"input":"ms"}])", {}, {}},
+        {"no input", R"([{"replacement":"Microsoft"}])", {}, {}},
+        {"a null id",
+         R"([{"id":null,"input":"kube","replacement":"Kubernetes"}])",
+         {"kube=Kubernetes"},
+         {"kube"}},
+        {"a member of another type",
+         R"([{"input":"kube","replacement":"Kubernetes","n":1}])",
+         {"kube=Kubernetes"},
+         {"kube"}},
+    };
+    for (const auto& c : snippetCases) {
+        SCOPED_TRACE(c.name);
+        defaults.setValue(VocabularyReplacement::storageKey, c.stored);
+        snippets.reload();
+        EXPECT_EQ(inputsOf(snippets.entries()), c.shown);
+        EXPECT_EQ(DictionaryManager(defaults).getSnippetKeywords(), c.keywords);
+    }
+}
+
 TEST_F(WordListEditors, MutatedStoredListsKeepEveryReadableEntryAndReportTheRest) {
     const QByteArray valid = "[{\"id\":\"" + goodId + "\",\"word\":\"Kubernetes\"},{\"word\":\"Grafana\"}]";
     for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
@@ -212,6 +269,13 @@ TEST_F(WordListEditors, MutatedStoredListsKeepEveryReadableEntryAndReportTheRest
         ASSERT_LE(decoded.list.size(), elements) << variant.constData();
         ASSERT_EQ(decoded.hadUnreadableParts, decoded.list.size() != elements || !parsed.isArray())
             << variant.constData();
+        defaults.setValue(DictionaryWord::storageKey, variant);
+        QStringList shown;
+        for (const QString& word : wordsOf(decoded.list)) {
+            if (const QString trimmed = word.trimmed(); !trimmed.isEmpty())
+                shown << trimmed;
+        }
+        ASSERT_EQ(DictionaryManager::loadDictionaryWords(defaults), shown) << variant.constData();
     }
 }
 

@@ -479,11 +479,11 @@ void ActivityView::importWith(const QString& title, std::function<bool(const QBy
 }
 
 void ActivityView::importNotes() {
-    importWith(tr("Import Notes"), environment_.importNotes, tr("Failed to import notes."),
-               Notifications::promptUsed);
+    importWith(tr("Import Notes"), environment_.importNotes,
+               tr("Failed to import notes. Nothing was changed."), Notifications::promptUsed);
 }
 
 void ActivityView::importTasks() {
-    importWith(tr("Import Tasks"), environment_.importTasks, tr("Failed to import tasks."),
-               Notifications::tasksStatsUpdated);
+    importWith(tr("Import Tasks"), environment_.importTasks,
+               tr("Failed to import tasks. Nothing was changed."), Notifications::tasksStatsUpdated);
 }
