@@ -13,7 +13,21 @@ class QLocalSocket;
 // and only from a process of the same user; anything else is closed unanswered.
 namespace RunningInstance {
 
-enum class Request { show, startDictation, stopDictation, toggleDictation, cancelDictation };
+enum class Request {
+    show,
+    startDictation,
+    stopDictation,
+    toggleDictation,
+    cancelDictation,
+    startSecondaryDictation,
+    stopSecondaryDictation,
+    startTolvaEdit,
+    stopTolvaEdit,
+    startTolvaAssistant,
+    stopTolvaAssistant,
+    startTolvaPerplexity,
+    stopTolvaPerplexity,
+};
 
 // The request's line on the socket, and the line the running instance answers once it has taken it.
 QByteArray requestLine(Request request);
