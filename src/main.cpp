@@ -3,13 +3,12 @@
 #include "app/CommandLine.h"
 #include "app/CorvellanApp.h"
 #include "app/DatabaseRecoveryAlert.h"
+#include "app/InstanceCommands.h"
 #include "app/StartProblems.h"
-#include "capture/KeyboardShortcutService.h"
 #include "modes/ModeSelectionCoordinator.h"
 #include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
-#include "platform/HotkeyRegistrar.h"
 #include "platform/KeyNames.h"
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/ProcessExit.h"
@@ -35,34 +34,6 @@
 #include <cstdio>
 
 namespace {
-
-// A command from a second launch does what the dictation key would: start and stop as its press and
-// release, cancel as Escape while the indicator shows.
-void handleRequest(RunningInstance::Request request, HotkeyRegistrar& hotkeys, CorvellanApp& corvellan) {
-    const QString dictation = KeyboardShortcutService::holdToRecord;
-    const QString cancel = KeyboardShortcutService::cancelRecording;
-    switch (request) {
-    case RunningInstance::Request::show:
-        corvellan.delegate().showMainWindow();
-        break;
-    case RunningInstance::Request::startDictation:
-        hotkeys.press(dictation);
-        break;
-    case RunningInstance::Request::stopDictation:
-        hotkeys.release(dictation);
-        break;
-    case RunningInstance::Request::toggleDictation:
-        if (hotkeys.isHeld(dictation))
-            hotkeys.release(dictation);
-        else
-            hotkeys.press(dictation);
-        break;
-    case RunningInstance::Request::cancelDictation:
-        hotkeys.press(cancel);
-        hotkeys.release(cancel);
-        break;
-    }
-}
 
 int run(int argc, char* argv[]) {
     if (CommandLine::needsNoDisplay(argc, argv)) {
@@ -147,10 +118,11 @@ int run(int argc, char* argv[]) {
     corvellan.launch();
 
     RunningInstance::Listener secondLaunch;
-    QObject::connect(&secondLaunch, &RunningInstance::Listener::requested, &corvellan,
-                     [&services, &corvellan](RunningInstance::Request request) {
-                         handleRequest(request, services.hotkeys(), corvellan);
-                     });
+    InstanceCommands commands(
+        services.hotkeys(), [&corvellan] { return corvellan.delegate().coordinator(); },
+        [&corvellan] { corvellan.delegate().showMainWindow(); });
+    QObject::connect(&secondLaunch, &RunningInstance::Listener::requested, &commands,
+                     &InstanceCommands::perform);
     const QString socket = RunningInstance::socketPath();
     if (auto listening = secondLaunch.listen(socket); listening)
         (*instance)->announce(socket);

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "capture/KeyboardShortcutService.h"
 #include "platform/SingleInstanceLock.h"
 #include "storage/DataFolder.h"
 
@@ -29,6 +30,34 @@ constexpr CommandOption commandOptions[] = {
      "Start a dictation, or stop the one in progress."},
     {"cancel-dictation", RunningInstance::Request::cancelDictation,
      "Cancel the dictation in progress without delivering its text."},
+    {"start-secondary-dictation", RunningInstance::Request::startSecondaryDictation,
+     "Start a dictation in the secondary language, as pressing its key does."},
+    {"stop-secondary-dictation", RunningInstance::Request::stopSecondaryDictation,
+     "Stop the dictation in the secondary language, as releasing its key does."},
+    {"start-tolva-edit", RunningInstance::Request::startTolvaEdit,
+     "Start a dictation that edits the selected text, as pressing the Tolva Edit key does."},
+    {"stop-tolva-edit", RunningInstance::Request::stopTolvaEdit,
+     "Stop the Tolva Edit dictation, as releasing its key does."},
+    {"start-tolva-assistant", RunningInstance::Request::startTolvaAssistant,
+     "Start a dictation for the assistant, as pressing the Tolva Assistant key does."},
+    {"stop-tolva-assistant", RunningInstance::Request::stopTolvaAssistant,
+     "Stop the Tolva Assistant dictation, as releasing its key does."},
+    {"start-tolva-perplexity", RunningInstance::Request::startTolvaPerplexity,
+     "Start a dictation that searches the web, as pressing the Tolva Perplexity key does."},
+    {"stop-tolva-perplexity", RunningInstance::Request::stopTolvaPerplexity,
+     "Stop the Tolva Perplexity dictation, as releasing its key does."},
+};
+
+using Request = RunningInstance::Request;
+constexpr KeyCommands keys[] = {
+    {KeyboardShortcutService::holdToRecord, Request::startDictation, Request::stopDictation},
+    {KeyboardShortcutService::holdToRecordSecondaryLanguage, Request::startSecondaryDictation,
+     Request::stopSecondaryDictation},
+    {KeyboardShortcutService::triggerTolvaEdit, Request::startTolvaEdit, Request::stopTolvaEdit},
+    {KeyboardShortcutService::triggerTolvaAssistant, Request::startTolvaAssistant,
+     Request::stopTolvaAssistant},
+    {KeyboardShortcutService::triggerTolvaPerplexity, Request::startTolvaPerplexity,
+     Request::stopTolvaPerplexity},
 };
 
 // A running instance that is still starting has no listener yet.
@@ -55,6 +84,18 @@ void printError(const QString& message) {
 }
 
 } // namespace
+
+std::span<const KeyCommands> keyCommands() {
+    return keys;
+}
+
+QString optionName(RunningInstance::Request request) {
+    for (const CommandOption& option : commandOptions) {
+        if (option.request == request)
+            return QString::fromLatin1(option.name);
+    }
+    return {};
+}
 
 bool needsNoDisplay(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 
 // The program's command line: with no option it runs (or brings the running instance's window back);
 // a dictation command is handed to the running instance.
@@ -17,6 +18,19 @@ struct Invocation {
     Kind kind = Kind::run;
     RunningInstance::Request command = RunningInstance::Request::show;
 };
+
+// A key of the program as a command pair: its press and its release, for compositors that bind the keys
+// themselves and run the program's commands.
+struct KeyCommands {
+    const char* shortcut; // the shortcut's name in the hotkey registrar
+    RunningInstance::Request press;
+    RunningInstance::Request release;
+};
+
+// The dictation key first, then the secondary-language key and the three smartkeys.
+std::span<const KeyCommands> keyCommands();
+// The command's option without its dashes ("start-dictation"); empty for the window's request.
+QString optionName(RunningInstance::Request request);
 
 // Whether the arguments ask for something that needs no display (a dictation command, the help, the
 // version), decided before any application object exists.

@@ -118,6 +118,8 @@ std::expected<void, HotkeyError> HotkeyRegistrar::bind(const QString& name) {
             return result;
     }
     bound_.insert(name, *combination);
+    if (isDown(*combination))
+        held_.insert(name);
     return {};
 }
 

@@ -101,6 +101,13 @@ protected:
     void handleKeyDown(const KeyCombination& combination);
     void handleKeyUp(const KeyCombination& combination);
 
+    // Whether the window system delivered the combination's key-down and not yet its key-up. A name bound
+    // again while its key is down stays held, so that the key's release still reaches it.
+    virtual bool isDown(const KeyCombination& combination) const {
+        Q_UNUSED(combination);
+        return false;
+    }
+
     // The enabled names bound now, with their combinations.
     const QHash<QString, KeyCombination>& boundShortcuts() const { return bound_; }
 

@@ -48,6 +48,22 @@ QByteArray requestWord(Request request) {
         return "toggle-dictation";
     case Request::cancelDictation:
         return "cancel-dictation";
+    case Request::startSecondaryDictation:
+        return "start-secondary-dictation";
+    case Request::stopSecondaryDictation:
+        return "stop-secondary-dictation";
+    case Request::startTolvaEdit:
+        return "start-tolva-edit";
+    case Request::stopTolvaEdit:
+        return "stop-tolva-edit";
+    case Request::startTolvaAssistant:
+        return "start-tolva-assistant";
+    case Request::stopTolvaAssistant:
+        return "stop-tolva-assistant";
+    case Request::startTolvaPerplexity:
+        return "start-tolva-perplexity";
+    case Request::stopTolvaPerplexity:
+        return "stop-tolva-perplexity";
     }
     return {};
 }
@@ -63,8 +79,11 @@ QByteArray answerLine(Request request) {
 }
 
 std::optional<Request> requestFromLine(QByteArrayView line) {
-    for (const Request request : {Request::show, Request::startDictation, Request::stopDictation,
-                                  Request::toggleDictation, Request::cancelDictation}) {
+    for (const Request request :
+         {Request::show, Request::startDictation, Request::stopDictation, Request::toggleDictation,
+          Request::cancelDictation, Request::startSecondaryDictation, Request::stopSecondaryDictation,
+          Request::startTolvaEdit, Request::stopTolvaEdit, Request::startTolvaAssistant,
+          Request::stopTolvaAssistant, Request::startTolvaPerplexity, Request::stopTolvaPerplexity}) {
         if (line == requestLine(request))
             return request;
     }

@@ -15,7 +15,21 @@ class QLocalSocket;
 // is carried out only once its answer went out: a caller that gave up and closed has nothing done.
 namespace RunningInstance {
 
-enum class Request { show, startDictation, stopDictation, toggleDictation, cancelDictation };
+enum class Request {
+    show,
+    startDictation,
+    stopDictation,
+    toggleDictation,
+    cancelDictation,
+    startSecondaryDictation,
+    stopSecondaryDictation,
+    startTolvaEdit,
+    stopTolvaEdit,
+    startTolvaAssistant,
+    stopTolvaAssistant,
+    startTolvaPerplexity,
+    stopTolvaPerplexity,
+};
 
 // The request's line on the socket, and the line the running instance answers once it has taken it.
 QByteArray requestLine(Request request);

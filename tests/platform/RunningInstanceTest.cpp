@@ -53,8 +53,19 @@ struct RunningInstanceFixture : ::testing::Test {
 using Request = RunningInstance::Request;
 
 TEST_F(RunningInstanceFixture, EveryRequestOfASecondLaunchIsAnsweredAndPassedOn) {
-    const QList<Request> all = {Request::show, Request::startDictation, Request::stopDictation,
-                                Request::toggleDictation, Request::cancelDictation};
+    const QList<Request> all = {Request::show,
+                                Request::startDictation,
+                                Request::stopDictation,
+                                Request::toggleDictation,
+                                Request::cancelDictation,
+                                Request::startSecondaryDictation,
+                                Request::stopSecondaryDictation,
+                                Request::startTolvaEdit,
+                                Request::stopTolvaEdit,
+                                Request::startTolvaAssistant,
+                                Request::stopTolvaAssistant,
+                                Request::startTolvaPerplexity,
+                                Request::stopTolvaPerplexity};
     for (const Request request : all) {
         QThread* asker =
             QThread::create([this, request] { EXPECT_TRUE(RunningInstance::send(path, request, 3000)); });

@@ -3,11 +3,13 @@
 // read back raw from a foot terminal and from a native Wayland Qt window.
 #include "session/DictationFixture.h"
 
+#include "app/CommandLine.h"
 #include "capture/KeyboardShortcutService.h"
 #include "cloud/LanguageModelSettings.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeProcessingService.h"
 #include "platform/HotkeyRegistrar.h"
+#include "platform/wayland/CompositorBindings.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandPasteboard.h"
@@ -24,9 +26,18 @@
 
 namespace {
 
-// The lines the shortcut settings show for sway, for a key the test's keyboard can press.
-const QByteArray swayConfig = "bindsym --no-repeat F9 nop corvellan --start-dictation\n"
-                              "bindsym --release F9 nop corvellan --stop-dictation\n";
+// The lines the shortcut settings show for sway, for keys the test's keyboard can press, given in the
+// order of the program's keys (the dictation key first). sway only reports each binding (nop): the test
+// runs its command as its own user.
+QByteArray swayConfigFor(const QList<Qt::Key>& keys) {
+    QList<CompositorBindings::HeldKey> held;
+    const auto commands = CommandLine::keyCommands();
+    for (qsizetype i = 0; i < keys.size() && i < qsizetype(commands.size()); ++i)
+        held.append({{keys[i], Qt::NoModifier},
+                     CommandLine::optionName(commands[size_t(i)].press),
+                     CommandLine::optionName(commands[size_t(i)].release)});
+    return CompositorBindings::swayLines(held).value_or(QString()).replace(" exec ", " nop ").toUtf8();
+}
 
 // Accented letters, a dash and an emoji: each must land byte for byte.
 const QString spokenText = QString::fromUtf8("Café crème — ok 🎉");
@@ -41,7 +52,7 @@ protected:
         UserDefaults::shared().setValue("recording.soundEnabled", false);
         ASSERT_NO_FATAL_FAILURE(prepare());
         leaveToTheProgram();
-        ASSERT_TRUE(sway.start(swayConfig));
+        ASSERT_TRUE(sway.start(swayConfigFor(keys())));
         ASSERT_TRUE(sway.followBindings([this](const QString& command) { runBinding(command); }));
         // One keyboard of the test's for the whole test: a keyboard new to the compositor loses its first
         // key.
@@ -55,6 +66,8 @@ protected:
 
     // What a test stores for the program before it starts.
     virtual void prepare() {}
+    // The keys sway binds: the dictation key, then the secondary-language key and the smartkeys.
+    virtual QList<Qt::Key> keys() const { return {Qt::Key_F9}; }
 
     // The program, started with the compositor's socket (or another one standing for it).
     static bool startProgram(RunningProgram& program, const QString& waylandSocket = {}) {
@@ -113,10 +126,10 @@ protected:
     // Holds the key while the speech plays, once the program has taken the start. One keyboard presses
     // and releases it: a keyboard that goes away lets go of its keys, which would fire the release binding
     // at once. The hold leaves room for a start command slow to launch on a busy machine.
-    void dictateWithTheKey() {
+    void dictateWithTheKey(const QString& key = QStringLiteral("F9")) {
         const qsizetype before = commandResults.size();
         QProcess hold;
-        hold.start("wtype", {"-P", "F9", "-s", "9000", "-p", "F9"});
+        hold.start("wtype", {"-P", key, "-s", "9000", "-p", key});
         ASSERT_TRUE(hold.waitForStarted(5000));
         ASSERT_TRUE(RunningProgram::until([&] { return commandResults.size() > before; }, 6000))
             << "the start command did not run";
@@ -162,6 +175,14 @@ protected:
         // "Foot" is the name of foot's desktop entry, found by its application id.
         ModeDatabase::shared().saveMode(
             Mode{.name = "Shell", .prompt = "Make it a shell command", .apps = {"Foot"}, .websites = {}}, 0);
+    }
+};
+
+// Every key of the program bound by sway, from the lines the settings show.
+class WaylandSmartkeys : public WaylandDictation {
+protected:
+    QList<Qt::Key> keys() const override {
+        return {Qt::Key_F9, Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8};
     }
 };
 
@@ -246,6 +267,31 @@ TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
         << wayland.text().toStdString();
     QTest::qWait(1000);
     EXPECT_EQ(wayland.text(), spokenText + ' ') << "one dictation, pasted once";
+}
+
+// The secondary-language key dictates in that language; each smartkey reaches its tool, which asks to be
+// set up first.
+TEST_F(WaylandSmartkeys, EachKeysBindingReachesItsKeyWithoutAWindowOfTheProgramFocused) {
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program));
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey("F5");
+    expectOnceInFoot(output, spokenText.toUtf8() + ' ');
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_TRUE(server.requests().last().body.contains("name=\"language\"\r\n\r\nes\r\n"))
+        << "not dictated in the secondary language";
+
+    for (const auto& [key, tool] : {std::pair{"F6", "Tolva Edit"}, std::pair{"F7", "Tolva Assistant"},
+                                    std::pair{"F8", "Tolva Perplexity"}}) {
+        const qsizetype before = commandResults.size();
+        ASSERT_TRUE(runProgram("wtype", {"-P", key, "-s", "200", "-p", key}).succeeded());
+        EXPECT_TRUE(RunningProgram::until([&] { return commandResults.size() >= before + 2; }, 10000)) << key;
+        EXPECT_FALSE(commandResults.mid(before).contains(1)) << key;
+        EXPECT_TRUE(program.showsLabel(QString::fromLatin1(tool) + " Not Configured")) << key;
+        ASSERT_TRUE(program.press("Cancel")) << key;
+    }
 }
 
 namespace {

@@ -1,17 +1,7 @@
 // The coordinator's hotkeys on the real shortcut service over a pretend window system.
-#include "DictationFakes.h"
-#include "support/TestServices.h"
-
-#include "capture/KeyboardShortcutService.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "session/AppCoordinator.h"
-#include "session/ShortcutDictationHotkeys.h"
-#include "support/FakeHotkeyRegistrar.h"
-#include "support/RecordingLoggingService.h"
+#include "session/ShortcutDictation.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,27 +10,14 @@ namespace {
 const KeyCombination superPeriod{Qt::Key_Period, Qt::MetaModifier};
 const KeyCombination ctrlE{Qt::Key_E, Qt::ControlModifier};
 
-class GlobalHotkeys : public ::testing::Test {
+class GlobalHotkeys : public ::testing::Test, protected ShortcutDictation {
 protected:
-    TestServices services_{AppServices::Layer::platform};
-
     static void flush() {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
 
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath("corvellan.conf")};
-    FakeClock clock;
-    RecordingLoggingService log;
-    FakeHotkeyRegistrar registrar{defaults};
-    KeyboardShortcutService shortcuts{registrar, clock, log, NotificationCenter::shared()};
-    ShortcutDictationHotkeys hotkeys{shortcuts};
-    FakeRecorder recorder;
-    FakeFeedback feedback;
-    FakeDelivery delivery{clock};
-    FakeEngines engines;
-    AppCoordinator coordinator{{recorder, feedback, delivery, engines, &hotkeys}, clock, defaults};
+    AppCoordinator coordinator{dictationServices(), clock, defaults};
 };
 
 } // namespace

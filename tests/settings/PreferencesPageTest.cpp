@@ -6,8 +6,14 @@
 #include "support/TestServices.h"
 #include "ui/AccentSwitchToggle.h"
 
+#include "capture/KeyboardShortcutService.h"
 #include "core/Languages.h"
+#include "platform/Pasteboard.h"
+#include "platform/wayland/WaylandHotkeyRegistrar.h"
+#include "support/AccessibleControls.h"
+
 #include <QComboBox>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,46 @@ TEST_F(PreferencesPage, FiveRecordersEditTheSmartkeysByName) {
         names << recorder->name();
     EXPECT_EQ(names, QStringList({"holdToRecord", "triggerTolvaEdit", "triggerTolvaAssistant",
                                   "triggerTolvaPerplexity", "holdToRecordSecondaryLanguage"}));
+}
+
+// A wlroots desktop binds the keys itself: the lines to copy name every key that has one, and follow a key
+// set while the page shows.
+TEST(PreferencesPageOnWlroots, TheCompositorLinesBindTheDictationKeyAndEverySmartkeySet) {
+    TestServices services{AppServices::Layer::platform};
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    UserDefaults& defaults = UserDefaults::shared();
+    WaylandHotkeyRegistrar hotkeys(defaults);
+    hotkeys.setShortcut(KeyboardShortcutService::holdToRecord,
+                        KeyCombination{Qt::Key_Period, Qt::MetaModifier});
+    hotkeys.setShortcut(KeyboardShortcutService::triggerTolvaAssistant,
+                        KeyCombination{Qt::Key_F8, Qt::NoModifier});
+    PreferencesSettingsView page{PreferencesSettingsView::Services{defaults, hotkeys, {}}};
+    page.show();
+    const auto linesNamed = [&](const QString& name) -> QString {
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->accessibleName() == name)
+                return label->text();
+        }
+        return "no label named " + name;
+    };
+    EXPECT_EQ(linesNamed("sway lines"), "bindsym --no-repeat Mod4+period exec corvellan --start-dictation\n"
+                                        "bindsym --release Mod4+period exec corvellan --stop-dictation\n"
+                                        "bindsym --no-repeat F8 exec corvellan --start-tolva-assistant\n"
+                                        "bindsym --release F8 exec corvellan --stop-tolva-assistant\n"
+                                        "bindsym Mod4+Escape exec corvellan --cancel-dictation");
+
+    hotkeys.setShortcut(KeyboardShortcutService::holdToRecordSecondaryLanguage,
+                        KeyCombination{Qt::Key_L, Qt::MetaModifier});
+    EXPECT_TRUE(linesNamed("Hyprland lines")
+                    .contains("bind = SUPER, l, exec, corvellan --start-secondary-dictation\n"
+                              "bindr = SUPER, l, exec, corvellan --stop-secondary-dictation\n"))
+        << linesNamed("Hyprland lines").toStdString();
+    ASSERT_TRUE(AccessibleControls::press(&page, "Copy Hyprland Lines"));
+    EXPECT_EQ(Pasteboard::shared().text(), linesNamed("Hyprland lines") + '\n');
+    EXPECT_TRUE(Pasteboard::shared().text().value_or(QString()).contains("corvellan --stop-tolva-assistant"));
+
+    hotkeys.setShortcut(KeyboardShortcutService::holdToRecord, std::nullopt);
+    EXPECT_EQ(linesNamed("sway lines"), "Choose a dictation key above.");
 }
 
 } // namespace

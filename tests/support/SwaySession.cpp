@@ -76,8 +76,9 @@ bool SwaySession::runCommand(const QString& command) const {
 
 bool SwaySession::followBindings(std::function<void(const QString&)> run) {
     QObject::connect(&bindings_, &QLocalSocket::readyRead, &bindings_, [this, run] {
-        pending_ += bindings_.readAll();
-        while (auto message = CompositorIpc::takeSwayMessage(pending_)) {
+        // A command that waits runs the event loop, where the socket announces no more data until this
+        // handler returns: what came meanwhile is read before the next message is taken.
+        while (auto message = CompositorIpc::takeSwayMessage(pending_ += bindings_.readAll())) {
             if (message->first == bindingEvent)
                 run(QJsonDocument::fromJson(message->second)
                         .object()

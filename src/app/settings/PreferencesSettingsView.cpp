@@ -1,5 +1,6 @@
 #include "app/settings/PreferencesSettingsView.h"
 
+#include "app/CommandLine.h"
 #include "app/settings/SettingsWidgets.h"
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ShortcutRecorderView.h"
@@ -43,12 +44,25 @@ QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
     auto* card = desktopKeyCard(
         tr("Dictation Key on Your Desktop"),
         tr("This desktop lets no program watch the keyboard. Add these lines to your compositor's "
-           "configuration and reload it: holding the key dictates. Escape cancels a dictation only while "
-           "a Corvellan window has the focus; the last line cancels from anywhere."),
+           "configuration and reload it: holding the dictation key dictates, and each smartkey you set "
+           "above gets lines of its own. Escape cancels a dictation only while a Corvellan window has the "
+           "focus; the last line cancels from anywhere."),
         parent);
     struct Compositor {
         QString name;
-        std::optional<QString> (*lines)(const KeyCombination&);
+        std::optional<QString> (*lines)(const QList<CompositorBindings::HeldKey>&);
+    };
+    // The dictation key first, then every smartkey that has a key.
+    const auto heldKeys = [this] {
+        QList<CompositorBindings::HeldKey> keys;
+        for (const CommandLine::KeyCommands& key : CommandLine::keyCommands()) {
+            if (const auto combination = services_.hotkeys.shortcut(QString::fromLatin1(key.shortcut)))
+                keys.append(
+                    {*combination, CommandLine::optionName(key.press), CommandLine::optionName(key.release)});
+            else if (keys.isEmpty())
+                break;
+        }
+        return keys;
     };
     for (const Compositor& compositor :
          {Compositor{QStringLiteral("sway"), &CompositorBindings::swayLines},
@@ -66,9 +80,8 @@ QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
         row->addWidget(copy, 0, Qt::AlignTop);
         card->content()->addLayout(row);
         const auto make = compositor.lines;
-        const auto update = [this, lines, copy, make] {
-            const auto combination = services_.hotkeys.shortcut(KeyboardShortcutService::holdToRecord);
-            const auto text = combination ? make(*combination) : std::nullopt;
+        const auto update = [lines, copy, make, heldKeys] {
+            const auto text = make(heldKeys());
             lines->setText(text.value_or(tr("Choose a dictation key above.")).trimmed());
             copy->setEnabled(text.has_value());
         };

@@ -39,32 +39,51 @@ Qt::KeyboardModifiers cancelModifiers(const KeyCombination& combination) {
                                                    : combination.modifiers;
 }
 
-} // namespace
+enum class Fires { onPress, onRelease, always };
 
-std::optional<QString> swayLines(const KeyCombination& combination) {
-    const auto key = keyName(combination.key);
-    if (!key)
+// Line makes one line from the modifiers, the key's name, when it fires and the command.
+template <typename Line>
+std::optional<QString> bindingLines(const QList<HeldKey>& keys, const std::array<QString, 4>& modifiers,
+                                    const Line& line) {
+    if (keys.isEmpty() || !keyName(keys.first().combination.key))
         return std::nullopt;
-    const std::array<QString, 4> names = {"Mod4", "Ctrl", "Mod1", "Shift"};
-    const QString chord = (modifierNames(combination.modifiers, names) << *key).join('+');
-    const QString cancel = (modifierNames(cancelModifiers(combination), names) << "Escape").join('+');
-    return QStringLiteral("bindsym --no-repeat %1 exec corvellan --start-dictation\n"
-                          "bindsym --release %1 exec corvellan --stop-dictation\n"
-                          "bindsym %2 exec corvellan --cancel-dictation\n")
-        .arg(chord, cancel);
+    QString lines;
+    QList<KeyCombination> bound;
+    for (const HeldKey& key : keys) {
+        const auto name = keyName(key.combination.key);
+        if (!name || bound.contains(key.combination))
+            continue;
+        bound.append(key.combination);
+        const QStringList held = modifierNames(key.combination.modifiers, modifiers);
+        lines += line(held, *name, Fires::onPress, key.pressCommand) +
+                 line(held, *name, Fires::onRelease, key.releaseCommand);
+    }
+    const KeyCombination& dictation = keys.first().combination;
+    return lines + line(modifierNames(cancelModifiers(dictation), modifiers), QStringLiteral("Escape"),
+                        Fires::always, QStringLiteral("cancel-dictation"));
 }
 
-std::optional<QString> hyprlandLines(const KeyCombination& combination) {
-    const auto key = keyName(combination.key);
-    if (!key)
-        return std::nullopt;
-    const std::array<QString, 4> names = {"SUPER", "CTRL", "ALT", "SHIFT"};
-    const QString mods = modifierNames(combination.modifiers, names).join(' ');
-    const QString cancel = modifierNames(cancelModifiers(combination), names).join(' ');
-    return QStringLiteral("bind = %1, %2, exec, corvellan --start-dictation\n"
-                          "bindr = %1, %2, exec, corvellan --stop-dictation\n"
-                          "bind = %3, Escape, exec, corvellan --cancel-dictation\n")
-        .arg(mods, *key, cancel);
+} // namespace
+
+std::optional<QString> swayLines(const QList<HeldKey>& keys) {
+    return bindingLines(keys, {"Mod4", "Ctrl", "Mod1", "Shift"},
+                        [](QStringList modifiers, const QString& key, Fires fires, const QString& command) {
+                            const char* flag = fires == Fires::onPress     ? "--no-repeat "
+                                               : fires == Fires::onRelease ? "--release "
+                                                                           : "";
+                            return QStringLiteral("bindsym %1%2 exec corvellan --%3\n")
+                                .arg(QLatin1String(flag), (modifiers << key).join('+'), command);
+                        });
+}
+
+std::optional<QString> hyprlandLines(const QList<HeldKey>& keys) {
+    return bindingLines(
+        keys, {"SUPER", "CTRL", "ALT", "SHIFT"},
+        [](const QStringList& modifiers, const QString& key, Fires fires, const QString& command) {
+            return QStringLiteral("%1 = %2, %3, exec, corvellan --%4\n")
+                .arg(QLatin1String(fires == Fires::onRelease ? "bindr" : "bind"), modifiers.join(' '), key,
+                     command);
+        });
 }
 
 std::optional<QString> portalTrigger(const KeyCombination& combination) {

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,8 +22,29 @@ namespace {
 
 constexpr qsizetype headerSize = 6 + 4 + 4;
 constexpr qsizetype largestReply = 64 << 20;
+// A focus event is a few kilobytes; anything much longer is skipped unread.
+constexpr qsizetype largestSwayEvent = 1 << 20;
+constexpr qsizetype longestHyprlandLine = 64 << 10;
+constexpr quint32 swayWindowEvent = 0x80000003;
 
-int connectTo(const QString& path) {
+// The server end of a connected socket: its credentials are those of the process that listened.
+bool serverIsThisUser(int fd) {
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           size == sizeof credentials && credentials.uid == ::getuid();
+}
+
+// A folder or socket of this user that only this user can change.
+bool isOwnEntry(const QString& path, mode_t type) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & S_IFMT) == type &&
+           status.st_uid == ::getuid() && (type == S_IFSOCK || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+}
+
+} // namespace
+
+int connectToOwnServer(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     sockaddr_un address{};
     if (native.isEmpty() || size_t(native.size()) >= sizeof address.sun_path)
@@ -31,12 +54,14 @@ int connectTo(const QString& path) {
         return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !serverIsThisUser(fd)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+namespace {
 
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype written = 0;
@@ -144,19 +169,23 @@ QString hyprlandSocket(const QString& name) {
     const QString signature = qEnvironmentVariable("HYPRLAND_INSTANCE_SIGNATURE");
     if (signature.isEmpty())
         return {};
-    // Newer versions keep their sockets in the runtime folder, older ones under /tmp.
-    for (const QString& base :
-         {qEnvironmentVariable("XDG_RUNTIME_DIR") + "/hypr", QStringLiteral("/tmp/hypr")}) {
-        const QString path = QDir(base).filePath(signature + "/" + name);
+    // Newer versions keep their sockets in the runtime folder, which is the user's own.
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
+        const QString path = QDir(runtime + "/hypr").filePath(signature + "/" + name);
         if (QFile::exists(path))
             return path;
     }
+    // Older ones under /tmp, where any user may have made the folder first.
+    const QString folder = QDir(QStringLiteral("/tmp/hypr")).filePath(signature);
+    const QString path = folder + "/" + name;
+    if (isOwnEntry(folder, S_IFDIR) && isOwnEntry(path, S_IFSOCK))
+        return path;
     return {};
 }
 
 std::optional<QByteArray> swayRequest(const QString& socket, quint32 type, const QByteArray& payload,
                                       int timeoutMs) {
-    const int fd = connectTo(socket);
+    const int fd = connectToOwnServer(socket);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> reply;
@@ -175,7 +204,7 @@ std::optional<QByteArray> swayRequest(const QString& socket, quint32 type, const
 }
 
 std::optional<QByteArray> hyprlandRequest(const QString& socket, const QByteArray& request, int timeoutMs) {
-    const int fd = connectTo(socket);
+    const int fd = connectToOwnServer(socket);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> reply;
@@ -184,6 +213,66 @@ std::optional<QByteArray> hyprlandRequest(const QString& socket, const QByteArra
         reply = readUntil(fd, timeoutMs, [](const QByteArray&) { return false; });
     ::close(fd);
     return reply;
+}
+
+FocusEvents::FocusEvents(Format format) : format_(format) {}
+
+bool FocusEvents::take(QByteArrayView bytes) {
+    if (skipping_ > 0) {
+        const qsizetype skipped = std::min(skipping_, bytes.size());
+        skipping_ -= skipped;
+        bytes = bytes.sliced(skipped);
+    }
+    return format_ == Format::sway ? takeSway(bytes) : takeHyprland(bytes);
+}
+
+bool FocusEvents::takeSway(QByteArrayView bytes) {
+    buffer_ += bytes;
+    bool focusMoved = false;
+    while (auto message = takeSwayMessage(buffer_)) {
+        if (message->first == swayWindowEvent &&
+            QJsonDocument::fromJson(message->second).object().value("change").toString() == "focus")
+            focusMoved = true;
+    }
+    // Not sway's format: nothing more will make sense.
+    if (!buffer_.startsWith(QByteArray(swayMagic).left(buffer_.size()))) {
+        buffer_.clear();
+        return focusMoved;
+    }
+    if (buffer_.size() >= headerSize) {
+        quint32 length = 0;
+        std::memcpy(&length, buffer_.constData() + 6, 4);
+        if (qint64(length) > largestSwayEvent) {
+            // The stream stays in step: what is left of the message is passed over as it comes.
+            skipping_ = headerSize + qsizetype(length) - buffer_.size();
+            buffer_.clear();
+        }
+    }
+    return focusMoved;
+}
+
+bool FocusEvents::takeHyprland(QByteArrayView bytes) {
+    bool focusMoved = false;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView part = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (!overlongLine_)
+            buffer_ += part;
+        if (buffer_.size() > longestHyprlandLine) {
+            // Passed over up to its line end.
+            overlongLine_ = true;
+            buffer_.clear();
+        }
+        if (end < 0)
+            break;
+        // One "event>>data" line each.
+        if (!overlongLine_ && buffer_.startsWith("activewindow>>"))
+            focusMoved = true;
+        overlongLine_ = false;
+        buffer_.clear();
+    }
+    return focusMoved;
 }
 
 } // namespace CompositorIpc

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr int requestWaitMs = 1000;
-constexpr quint32 swayWindowEvent = 0x80000003;
+// What the socket keeps unread between two turns of the event loop.
+constexpr qint64 eventReadBuffer = 64 << 10;
 
 void completeProcess(ApplicationInfo& info, qint64 pid) {
     if (pid <= 0)
@@ -89,37 +90,18 @@ void WaylandFrontmostApplication::observeActivation(std::function<void()> change
     const bool sway = !path.isEmpty();
     if (!sway)
         path = CompositorIpc::hyprlandSocket(".socket2.sock");
-    if (path.isEmpty())
+    const int fd = path.isEmpty() ? -1 : CompositorIpc::connectToOwnServer(path);
+    if (fd < 0)
         return;
+    focusEvents_.emplace(sway ? CompositorIpc::FocusEvents::Format::sway
+                              : CompositorIpc::FocusEvents::Format::hyprland);
     events_ = new QLocalSocket;
-    QObject::connect(events_, &QLocalSocket::readyRead, events_, [this] { readEvents(); });
-    events_->connectToServer(path);
+    events_->setReadBufferSize(eventReadBuffer);
+    QObject::connect(events_, &QLocalSocket::readyRead, events_, [this] {
+        if (focusEvents_->take(events_->readAll()) && changed_)
+            changed_();
+    });
+    events_->setSocketDescriptor(fd);
     if (sway)
         events_->write(CompositorIpc::swayMessage(CompositorIpc::swaySubscribe, R"(["window"])"));
-}
-
-void WaylandFrontmostApplication::readEvents() {
-    buffer_ += events_->readAll();
-    bool focusMoved = false;
-    if (!CompositorIpc::swaySocket().isEmpty()) {
-        while (auto message = CompositorIpc::takeSwayMessage(buffer_)) {
-            if (message->first == swayWindowEvent &&
-                QJsonDocument::fromJson(message->second).object().value("change").toString() == "focus")
-                focusMoved = true;
-        }
-        // Not sway's format: nothing more will make sense.
-        if (!buffer_.isEmpty() &&
-            !buffer_.startsWith(QByteArray(CompositorIpc::swayMagic).left(buffer_.size())))
-            buffer_.clear();
-    } else {
-        // Hyprland: one "event>>data" line each.
-        qsizetype end;
-        while ((end = buffer_.indexOf('\n')) >= 0) {
-            if (buffer_.startsWith("activewindow>>"))
-                focusMoved = true;
-            buffer_.remove(0, end + 1);
-        }
-    }
-    if (focusMoved && changed_)
-        changed_();
 }

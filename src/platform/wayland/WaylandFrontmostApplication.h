@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/FrontmostApplication.h"
+#include "platform/wayland/CompositorIpc.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 
 class QLocalSocket;
@@ -24,9 +24,7 @@ public:
     static std::optional<ApplicationInfo> fromHyprlandWindow(const QJsonObject& window);
 
 private:
-    void readEvents();
-
     QLocalSocket* events_ = nullptr;
-    QByteArray buffer_;
+    std::optional<CompositorIpc::FocusEvents> focusEvents_;
     std::function<void()> changed_;
 };

@@ -11,6 +11,7 @@
 
 #include <X11/XKBlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 X11HotkeyRegistrar::X11HotkeyRegistrar(UserDefaults& defaults, QObject* parent)
@@ -94,6 +95,10 @@ void X11HotkeyRegistrar::ungrab(const KeyCombination& combination) {
         }
     }
     xcb_flush(connection_);
+}
+
+bool X11HotkeyRegistrar::isDown(const KeyCombination& combination) const {
+    return std::ranges::find(pressed_, combination) != pressed_.cend();
 }
 
 bool X11HotkeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -22,6 +22,7 @@ public:
 protected:
     std::expected<void, HotkeyError> grab(const KeyCombination& combination) override;
     void ungrab(const KeyCombination& combination) override;
+    bool isDown(const KeyCombination& combination) const override;
 
 private:
     struct Grab {
@@ -37,6 +38,7 @@ private:
     xcb_window_t root_ = XCB_WINDOW_NONE;
     bool detectableAutoRepeat_ = false;
     QList<Grab> grabs_;
+    // Grabbed keys that are down: their release comes to the program even after their grab is withdrawn.
     QHash<xcb_keycode_t, KeyCombination> pressed_;
     // Without detectable auto-repeat, a repeat is a release and a press with the same time stamp.
     QHash<xcb_keycode_t, xcb_timestamp_t> pendingRelease_;
