@@ -1,8 +1,12 @@
 #include "platform/wayland/DesktopPortal.h"
+#include "capture/KeyboardShortcutService.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/wayland/PortalHotkeyRegistrar.h"
 #include "platform/wayland/PortalKeyEventPoster.h"
+#include "support/FakeClock.h"
 #include "support/PortalDouble.h"
+#include "support/RecordingLoggingService.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -118,6 +122,130 @@ TEST_F(DesktopPortalTest, TheAssignedTriggerIsListedAtStartAndFollowsTheDesktop)
     ASSERT_TRUE(changed.wait(answerTimeoutMs));
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("holdToRecord"));
     EXPECT_EQ(registrar.desktopTrigger(QStringLiteral("holdToRecord")), QStringLiteral("Ctrl+Space"));
+}
+
+// The program's shortcuts as the running program sets them up: the coordinator registers its pairs, and the
+// first recording registers Escape and switches it on and off.
+struct ProgramShortcuts {
+    ProgramShortcuts(UserDefaults& defaults, DesktopPortal& portal)
+        : registrar(defaults, portal), service(registrar, clock, log, notifications) {
+        service.registerHoldToRecordShortcut([this] { ++presses; }, {});
+        service.registerSecondaryLanguageShortcut({}, {});
+        service.registerTolvaEditShortcut({}, {});
+        service.registerTolvaAssistantShortcut({}, {});
+        service.registerTolvaPerplexityShortcut({}, {});
+    }
+
+    PortalHotkeyRegistrar registrar;
+    FakeClock clock;
+    RecordingLoggingService log;
+    NotificationCenter notifications;
+    KeyboardShortcutService service;
+    int presses = 0;
+    int cancels = 0;
+};
+
+// The interface allows one bind per session: every shortcut the program has is offered at start, also
+// those that are off, and switching one on or off later asks the desktop nothing.
+TEST_F(DesktopPortalTest, EveryShortcutIsBoundOnceAtStartAndSwitchingOneOnAsksNothingAnew) {
+    ProgramShortcuts program(*defaults, *portal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+    QHash<QString, QString> preferred;
+    for (const auto& [name, properties] : double_->boundShortcuts())
+        preferred.insert(name, properties.value(QStringLiteral("preferred_trigger")).toString());
+    EXPECT_EQ(preferred, (QHash<QString, QString>{{"cancelRecording", "LOGO+Escape"},
+                                                  {"holdToRecord", "LOGO+period"},
+                                                  {"holdToRecordSecondaryLanguage", ""},
+                                                  {"triggerTolvaAssistant", ""},
+                                                  {"triggerTolvaEdit", ""},
+                                                  {"triggerTolvaPerplexity", ""}}));
+
+    // The first recording: the indicator registers Escape and switches it on, then off. The desktop's
+    // signals come in order, so a press of the dictation key shows the ones before it were handled.
+    program.service.registerCancelRecordingShortcut([&] { ++program.cancels; });
+    const QString cancel = KeyboardShortcutService::cancelRecording;
+    const QString hold = KeyboardShortcutService::holdToRecord;
+    int presses = 0;
+    const auto pressTheDictationKey = [&] {
+        program.clock.advance(1000);
+        double_->activate(hold, 1);
+        double_->deactivate(hold, 2);
+        ++presses;
+        return QTest::qWaitFor([&] { return program.presses == presses; }, answerTimeoutMs);
+    };
+    double_->activate(cancel, 10);
+    double_->deactivate(cancel, 20);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 0) << "an Activated of a shortcut that is off is ignored";
+    program.service.setCancelShortcutActive(true);
+    double_->activate(cancel, 30);
+    double_->deactivate(cancel, 40);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 1);
+    program.service.setCancelShortcutActive(false);
+    double_->activate(cancel, 50);
+    double_->deactivate(cancel, 60);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 1);
+
+    QTest::qWait(100); // a second bind would have been sent by now
+    const QHash<QString, int> binds = double_->bindsPerSession();
+    ASSERT_EQ(binds.size(), 1);
+    EXPECT_EQ(binds.cbegin().value(), 1);
+}
+
+// A session the desktop closed, and one lost with the portal itself, are made again and bound again: the
+// key keeps working.
+TEST_F(DesktopPortalTest, AClosedOrLostSessionIsMadeAgainAndBoundAgain) {
+    ProgramShortcuts program(*defaults, *portal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+
+    double_->closeSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 2; },
+                                answerTimeoutMs));
+    EXPECT_EQ(double_->callsOf(QStringLiteral("CreateSession")).size(), 2);
+    double_->activate(KeyboardShortcutService::holdToRecord, 10);
+    double_->deactivate(KeyboardShortcutService::holdToRecord, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.presses == 1; }, answerTimeoutMs));
+
+    // The portal ends and another takes its name: its sessions are gone without a Closed.
+    desktop.portal.reset();
+    desktop.portal = PortalDouble::serve(desktop.bus.connect(QStringLiteral("portal-again")));
+    ASSERT_TRUE(desktop.portal);
+    double_ = desktop.portal.get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+    program.clock.advance(1000);
+    double_->activate(KeyboardShortcutService::holdToRecord, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.presses == 2; }, answerTimeoutMs));
+    for (const auto& [session, count] : double_->bindsPerSession().asKeyValueRange())
+        EXPECT_EQ(count, 1) << session.toStdString();
+}
+
+// Asking again after a refusal (the onboarding's Ask Again) takes a new session: the refused one's bind is
+// spent.
+TEST_F(DesktopPortalTest, AskingAgainAfterARefusalBindsInANewSession) {
+    double_->setResponse(QStringLiteral("BindShortcuts"), DesktopPortal::cancelled);
+    PortalHotkeyRegistrar registrar(*defaults, *portal);
+    registrar.setShortcut(QStringLiteral("holdToRecord"), KeyCombination{Qt::Key_D, Qt::ControlModifier});
+    registrar.enable({QStringLiteral("holdToRecord")});
+    std::optional<std::optional<QString>> first;
+    registrar.requestConsent([&](std::optional<QString> refusal) { first = refusal; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, answerTimeoutMs));
+    ASSERT_TRUE(first->has_value());
+
+    double_->setResponse({}, 0);
+    std::optional<std::optional<QString>> second;
+    registrar.requestConsent([&](std::optional<QString> refusal) { second = refusal; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.has_value(); }, answerTimeoutMs));
+    EXPECT_FALSE(second->has_value());
+    const QHash<QString, int> binds = double_->bindsPerSession();
+    EXPECT_EQ(double_->callsOf(QStringLiteral("BindShortcuts")).size(), 2);
+    for (const auto& [session, count] : binds.asKeyValueRange())
+        EXPECT_EQ(count, 1) << session.toStdString();
+    EXPECT_EQ(double_->openSessions().size(), 1) << "the refused session was closed";
 }
 
 TEST_F(DesktopPortalTest, ARefusedBindingIsReportedInWords) {

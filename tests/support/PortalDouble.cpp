@@ -128,12 +128,13 @@ QString PortalDouble::objectPath(const QString& kind, const QVariantMap& options
     return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
 }
 
-QDBusObjectPath PortalDouble::answer(const QString& method, const QVariantMap& options, QVariantMap results) {
+QDBusObjectPath PortalDouble::answer(const QString& method, const QVariantMap& options, QVariantMap results,
+                                     const QString& session, std::optional<uint> refusal) {
     uint response = 0;
     {
         const QMutexLocker lock(&mutex_);
-        calls_.append({method, options});
-        response = responses_.value(method, 0);
+        calls_.append({method, options, session});
+        response = refusal.value_or(responses_.value(method, 0));
     }
     const QString path = objectPath(QStringLiteral("request"), options, QStringLiteral("handle_token"));
     auto* request = new PortalRequestObject(this);
@@ -158,24 +159,58 @@ QDBusObjectPath PortalDouble::CreateSession(const QVariantMap& options) {
     if (granted) {
         auto* session = new PortalSessionObject(this);
         new SessionAdaptor(session);
+        // A token makes the same path each time: the serial tells the sessions apart.
+        session->name = QStringLiteral("%1#%2").arg(path).arg(++sessionsMade_);
+        // The client's Close ends it at once: the same token may make a new session right after.
+        session->onClose = [this, session, path] {
+            bus_.unregisterObject(path);
+            const QMutexLocker lock(&mutex_);
+            sessions_.remove(path);
+            session->deleteLater();
+        };
+        // A session the desktop closed stays registered (its signal leaves later): the new one replaces it.
+        bus_.unregisterObject(path);
         bus_.registerObject(path, session);
+        const QMutexLocker lock(&mutex_);
         sessions_.insert(path, session);
     }
     return answer(QStringLiteral("CreateSession"), options, {{QStringLiteral("session_handle"), path}});
 }
 
-QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath&, const Shortcuts& shortcuts,
+QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath& session, const Shortcuts& shortcuts,
                                             const QString&, const QVariantMap& options) {
+    std::optional<uint> refusal;
+    QString sessionName = session.path();
     {
         const QMutexLocker lock(&mutex_);
-        boundShortcuts_ = shortcuts;
-        for (const auto& [id, properties] : shortcuts) {
-            if (!assignedTriggers_.contains(id))
-                assignedTriggers_.insert(id, QString::fromLatin1(triggerDescription));
+        auto* open = static_cast<PortalSessionObject*>(sessions_.value(session.path()));
+        if (open)
+            sessionName = open->name;
+        if (!open || open->binds++ > 0) {
+            refusal = uint(DesktopPortal::failed);
+        } else {
+            boundShortcuts_ = shortcuts;
+            for (const auto& [id, properties] : shortcuts) {
+                if (!assignedTriggers_.contains(id))
+                    assignedTriggers_.insert(id, QString::fromLatin1(triggerDescription));
+            }
         }
     }
     return answer(QStringLiteral("BindShortcuts"), options,
-                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}});
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}}, sessionName,
+                  refusal);
+}
+
+QHash<QString, int> PortalDouble::bindsPerSession() const {
+    QHash<QString, int> binds;
+    for (const Call& call : callsOf(QStringLiteral("BindShortcuts")))
+        ++binds[call.session];
+    return binds;
+}
+
+QStringList PortalDouble::openSessions() const {
+    const QMutexLocker lock(&mutex_);
+    return sessions_.keys();
 }
 
 QDBusObjectPath PortalDouble::ListShortcuts(const QDBusObjectPath&, const QVariantMap& options) {

@@ -22,7 +22,9 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A dbus-daemon of the test's own, gone with the object.
 class PrivateSessionBus {
@@ -52,6 +54,7 @@ public:
     struct Call {
         QString method;
         QVariantMap options;
+        QString session; // the session it was made on, where it takes one ("<path>#<serial>")
     };
     struct Keycode {
         int code;
@@ -82,6 +85,11 @@ public:
     QList<Keycode> keysyms() const;
     void clearKeycodes();
     Shortcuts boundShortcuts() const;
+    // The BindShortcuts calls each session had, by session ("<path>#<serial>"): the interface allows one;
+    // a second is refused.
+    QHash<QString, int> bindsPerSession() const;
+    // The sessions open now.
+    QStringList openSessions() const;
 
     // Sent from the portal's thread, as the desktop sends them.
     void activate(const QString& id, quint64 timestamp);
@@ -119,7 +127,8 @@ private:
     Shortcuts assignedShortcuts() const;
     QString objectPath(const QString& kind, const QVariantMap& options, const QString& tokenKey);
     // Registers a Request object and answers on it once the call has returned.
-    QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results);
+    QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results,
+                           const QString& session = {}, std::optional<uint> refusal = std::nullopt);
     void signalAll(bool activated, const QString& id, quint64 timestamp);
 
     QDBusConnection bus_;
@@ -136,8 +145,9 @@ private:
     Shortcuts boundShortcuts_;
     QHash<QString, QString> assignedTriggers_;
     QStringList registered_;
-    // The portal thread's own.
+    // Written on the portal's thread only.
     QHash<QString, QObject*> sessions_;
+    int sessionsMade_ = 0;
 };
 
 // The program and the portal double on a bus of their own, each with its own connection, as on a desktop.
@@ -169,9 +179,14 @@ class PortalSessionObject : public QObject {
 public:
     using QObject::QObject;
     uint version = 1;
-    bool closedByClient = false;
+    QString name;
+    int binds = 0;
+    std::function<void()> onClose;
 public Q_SLOTS:
-    void Close() { closedByClient = true; }
+    void Close() {
+        if (onClose)
+            onClose();
+    }
 Q_SIGNALS:
     void Closed(const QVariantMap& details);
 };
