@@ -46,7 +46,7 @@ protected:
             },
             answerTimeoutMs);
         if (outcome) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !double_->keycodes().isEmpty(); }, answerTimeoutMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !double_->keysyms().isEmpty(); }, answerTimeoutMs));
             double_->clearKeycodes();
         }
         return outcome;
@@ -283,50 +283,76 @@ TEST_F(DesktopPortalTest, TheRestoreTokenIsKeptAndSentAtTheNextStart) {
     EXPECT_EQ(defaults->stringValue(PortalKeyEventPoster::restoreTokenKey), QStringLiteral("restore-2"));
 }
 
-TEST_F(DesktopPortalTest, APastePressesAndReleasesExactlyItsKeys) {
-    using K = PortalDouble::Keycode;
+// The desktop applies the user's layout to key codes: the paste and copy keys go as the symbols they
+// type, so Dvorak gets Ctrl+V and not Ctrl+K. The hotkey's modifiers, still held on the user's keyboard,
+// are let go first: the seat's modifiers are those of all its keyboards.
+TEST_F(DesktopPortalTest, PasteAndCopyKeysLandAsThemselvesInEveryLayoutWithTheHotkeyLetGo) {
+    using Layout = PortalDouble::Layout;
     struct Case {
+        KeyEventPoster::Key key;
         int modifiers;
-        QList<K> codes;
+        QString received;
     };
-    // Evdev codes: Ctrl 29, Shift 42, V 47; the modifiers go down first and up last.
     const Case cases[] = {
-        {KeyEventPoster::control, {{29, 1}, {47, 1}, {47, 0}, {29, 0}}},
-        {KeyEventPoster::control | KeyEventPoster::shift,
-         {{29, 1}, {42, 1}, {47, 1}, {47, 0}, {42, 0}, {29, 0}}},
+        {KeyEventPoster::Key::V, KeyEventPoster::control, "Control+v"},
+        {KeyEventPoster::Key::V, KeyEventPoster::control | KeyEventPoster::shift, "Control+Shift+v"},
+        {KeyEventPoster::Key::C, KeyEventPoster::control, "Control+c"},
+        {KeyEventPoster::Key::Insert, KeyEventPoster::shift, "Shift+Insert"},
     };
     auto poster = makePoster();
     poster->prepare();
     ASSERT_TRUE(settled(*poster));
-    for (const Case& each : cases) {
-        double_->clearKeycodes();
-        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, true));
-        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, false));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return double_->keycodes().size() >= each.codes.size(); },
-                                    answerTimeoutMs));
-        QTest::qWait(50); // nothing more arrives
-        EXPECT_EQ(double_->keycodes(), each.codes) << "modifiers " << each.modifiers;
+    for (const Layout layout : {Layout::us, Layout::dvorak}) {
+        double_->setLayout(layout);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.received.toStdString() + (layout == Layout::dvorak ? " in Dvorak" : ""));
+            double_->clearKeycodes();
+            double_->holdKeys({125, 42}); // Super and Shift of the dictation key
+            poster->releaseHeldModifiers();
+            ASSERT_TRUE(poster->postKey(each.key, each.modifiers, true));
+            ASSERT_TRUE(poster->postKey(each.key, each.modifiers, false));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !double_->received().isEmpty(); }, answerTimeoutMs));
+            QTest::qWait(50); // nothing more arrives
+            EXPECT_EQ(double_->received(), QStringList{each.received});
+        }
     }
 }
 
-TEST_F(DesktopPortalTest, TextIsTypedAsKeySymbolsWithLineBreaksAsReturn) {
+// Typed text: a line break is Shift+Return (a new line, not a sent message); into a terminal, which would
+// run each line, the lines are joined with a space.
+TEST_F(DesktopPortalTest, TextIsTypedAsKeySymbolsWithLineBreaksThatSubmitNothing) {
+    using Target = KeyEventPoster::TextTarget;
     auto poster = makePoster();
-    ASSERT_FALSE(poster->typeText(QStringLiteral("early"))); // before the desktop has answered
+    ASSERT_FALSE(poster->typeText(QStringLiteral("early"), Target::application)); // before the answer
     poster->prepare();
     ASSERT_TRUE(settled(*poster));
     EXPECT_TRUE(double_->keysyms().isEmpty());
 
+    struct Case {
+        QString text;
+        Target target;
+        QStringList received;
+    };
     // Latin-1 symbols are their code points, others the code point plus 0x1000000; a bell is not typed.
-    ASSERT_TRUE(poster->typeText(QStringLiteral("Aé\n\a€\t😀")));
-    const QList<int> symbols{0x41, 0xe9, 0xff0d, 0x10020ac, 0xff09, 0x101f600};
-    QList<PortalDouble::Keycode> expected;
-    for (const int symbol : symbols)
-        expected << PortalDouble::Keycode{symbol, 1} << PortalDouble::Keycode{symbol, 0};
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return double_->keysyms().size() >= expected.size(); }, answerTimeoutMs));
-    QTest::qWait(50); // nothing more arrives
-    EXPECT_EQ(double_->keysyms(), expected);
-    EXPECT_TRUE(double_->keycodes().isEmpty());
+    const Case cases[] = {
+        {QStringLiteral("Aé\n\a€\t😀"),
+         Target::application,
+         {"A", "U+00E9", "Shift+Return", "U+20AC", "Tab", "U+1F600"}},
+        {QStringLiteral("a\r\nb\n\nc"),
+         Target::application,
+         {"a", "Shift+Return", "b", "Shift+Return", "Shift+Return", "c"}},
+        {QStringLiteral("ls\r\n\nrm x\n"), Target::terminal, {"l", "s", " ", "r", "m", " ", "x", " "}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text.toStdString());
+        double_->clearKeycodes();
+        ASSERT_TRUE(poster->typeText(each.text, each.target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return double_->received().size() >= each.received.size(); },
+                                    answerTimeoutMs));
+        QTest::qWait(50); // nothing more arrives
+        EXPECT_EQ(double_->received(), each.received);
+        EXPECT_TRUE(double_->keycodes().isEmpty());
+    }
 }
 
 TEST_F(DesktopPortalTest, ARefusalOrAClosedSessionFailsThePasteInWordsAndAsksAgainNextTime) {

@@ -112,6 +112,7 @@ void PortalDouble::clearKeycodes() {
     const QMutexLocker lock(&mutex_);
     keycodes_.clear();
     keysyms_.clear();
+    received_.clear();
 }
 
 PortalDouble::Shortcuts PortalDouble::boundShortcuts() const {
@@ -264,18 +265,122 @@ QDBusObjectPath PortalDouble::Start(const QDBusObjectPath&, const QString&, cons
     return answer(QStringLiteral("Start"), options, results);
 }
 
+namespace {
+
+// The modifier keys: evdev code, key symbol and the modifier's name.
+struct ModifierKey {
+    int code;
+    uint32_t keysym;
+    const char* modifier;
+};
+constexpr ModifierKey modifierKeys[] = {
+    {125, 0xffeb, "Super"}, {126, 0xffec, "Super"}, {29, 0xffe3, "Control"}, {97, 0xffe4, "Control"},
+    {56, 0xffe9, "Alt"},    {100, 0xffea, "Alt"},   {42, 0xffe1, "Shift"},   {54, 0xffe2, "Shift"},
+};
+
+// The keys the tests type, by evdev code: what the US layout and Dvorak make of them.
+struct LayoutKey {
+    int code;
+    char us;
+    char dvorak;
+};
+constexpr LayoutKey layoutKeys[] = {
+    {23, 'i', 'c'}, {37, 'k', 't'}, {46, 'c', 'j'}, {47, 'v', 'k'}, {52, '.', 'v'},
+};
+constexpr int returnCode = 28;
+constexpr int insertCode = 110;
+constexpr uint32_t returnKeysym = 0xff0d;
+constexpr uint32_t insertKeysym = 0xff63;
+constexpr uint32_t tabKeysym = 0xff09;
+
+QString keysymName(uint32_t keysym) {
+    if (keysym == returnKeysym)
+        return QStringLiteral("Return");
+    if (keysym == insertKeysym)
+        return QStringLiteral("Insert");
+    if (keysym == tabKeysym)
+        return QStringLiteral("Tab");
+    if (keysym >= 0x20 && keysym < 0x7f)
+        return QString(QChar(char16_t(keysym)));
+    const uint32_t character = keysym >= 0x01000000 ? keysym - 0x01000000 : keysym;
+    return QStringLiteral("U+") + QString::number(character, 16).toUpper().rightJustified(4, u'0');
+}
+
+} // namespace
+
+void PortalDouble::setLayout(Layout layout) {
+    const QMutexLocker lock(&mutex_);
+    layout_ = layout;
+}
+
+void PortalDouble::holdKeys(const QList<int>& codes) {
+    const QMutexLocker lock(&mutex_);
+    for (const int code : codes)
+        pressed_.insert(code);
+}
+
+QStringList PortalDouble::received() const {
+    const QMutexLocker lock(&mutex_);
+    return received_;
+}
+
+void PortalDouble::seatKey(int code, uint32_t keysym, bool down) {
+    if (!down) {
+        pressed_.remove(code);
+        return;
+    }
+    pressed_.insert(code);
+    QStringList held;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.code == code)
+            return;
+        const QString name = QString::fromLatin1(modifier.modifier);
+        if (pressed_.contains(modifier.code) && !held.contains(name))
+            held.append(name);
+    }
+    received_.append((held << keysymName(keysym)).join('+'));
+}
+
 void PortalDouble::NotifyKeyboardKeycode(const QDBusObjectPath& session, const QVariantMap&, int keycode,
                                          uint state) {
     const QMutexLocker lock(&mutex_);
-    if (sessions_.contains(session.path()))
-        keycodes_.append({keycode, state});
+    if (!sessions_.contains(session.path()))
+        return;
+    keycodes_.append({keycode, state});
+    uint32_t keysym = 0;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.code == keycode)
+            keysym = modifier.keysym;
+    }
+    for (const LayoutKey& key : layoutKeys) {
+        if (key.code == keycode)
+            keysym = uint32_t(layout_ == Layout::us ? key.us : key.dvorak);
+    }
+    if (keycode == returnCode)
+        keysym = returnKeysym;
+    if (keycode == insertCode)
+        keysym = insertKeysym;
+    seatKey(keycode, keysym, state != 0);
 }
 
+// The desktop finds a key that types the symbol in its layout (modifiers at their usual keys).
 void PortalDouble::NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap&, int keysym,
                                         uint state) {
     const QMutexLocker lock(&mutex_);
-    if (sessions_.contains(session.path()))
-        keysyms_.append({keysym, state});
+    if (!sessions_.contains(session.path()))
+        return;
+    keysyms_.append({keysym, state});
+    // Codes past the keyboard's stand for the symbols no key of the layout types.
+    int code = 1000 + keysym;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.keysym == uint32_t(keysym))
+            code = modifier.code;
+    }
+    for (const LayoutKey& key : layoutKeys) {
+        if (uint32_t(layout_ == Layout::us ? key.us : key.dvorak) == uint32_t(keysym))
+            code = key.code;
+    }
+    seatKey(code, uint32_t(keysym), state != 0);
 }
 
 void PortalDouble::activate(const QString& id, quint64 timestamp) {

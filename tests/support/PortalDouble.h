@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QThread>
 #include <QVariantMap>
 
@@ -78,6 +79,16 @@ public:
     // The application ids registered through the host registry, which takes one only before other calls.
     QStringList registeredApplications() const;
 
+    // The keyboard layout the desktop applies to key codes (a key symbol is typed as it is), and keys the
+    // user holds on the physical keyboard (evdev codes). The seat's modifiers are those of every keyboard,
+    // the portal's among them: a release on any keyboard lets a held key go, as xkb does.
+    enum class Layout { us, dvorak };
+    void setLayout(Layout layout);
+    void holdKeys(const QList<int>& codes);
+    // What the focused window received: each key pressed, other than a modifier, with the modifiers held
+    // then ("Control+Shift+v", "Return", "U+20AC").
+    QStringList received() const;
+
     // Calls of the given method, in order.
     QList<Call> callsOf(const QString& method) const;
     QList<Keycode> keycodes() const;
@@ -130,6 +141,8 @@ private:
     QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results,
                            const QString& session = {}, std::optional<uint> refusal = std::nullopt);
     void signalAll(bool activated, const QString& id, quint64 timestamp);
+    // A key of the seat changes (under the lock): code is its evdev code, keysym what it types.
+    void seatKey(int code, uint32_t keysym, bool down);
 
     QDBusConnection bus_;
     QThread* thread_ = nullptr;
@@ -142,6 +155,9 @@ private:
     QList<Call> calls_;
     QList<Keycode> keycodes_;
     QList<Keycode> keysyms_;
+    Layout layout_ = Layout::us;
+    QSet<int> pressed_; // evdev codes held on any keyboard
+    QStringList received_;
     Shortcuts boundShortcuts_;
     QHash<QString, QString> assignedTriggers_;
     QStringList registered_;
