@@ -216,7 +216,10 @@ void ClipboardService::postKeys(TerminalApplications::PasteKeys keys, bool shoul
 void ClipboardService::typeAtCursor(std::function<void(std::expected<void, QString>)> done) {
     delays_.after(ordinaryTimings.beforePaste, [this, text = copiedText_, done = std::move(done)] {
         env_.keys.releaseHeldModifiers();
-        if (auto typed = env_.keys.typeText(text); !typed) {
+        const auto target = TerminalApplications::isTerminal(env_.frontmost.current())
+                                ? KeyEventPoster::TextTarget::terminal
+                                : KeyEventPoster::TextTarget::application;
+        if (auto typed = env_.keys.typeText(text, target); !typed) {
             failPaste(typed.error().description(), done, false);
             return;
         }

@@ -9,6 +9,15 @@
 
 #include <QPointer>
 
+#include <string_view>
+
+namespace {
+
+// The cancel shortcut is always Escape.
+const KeyCombination cancelKey{Qt::Key_Escape, Qt::NoModifier};
+
+} // namespace
+
 KeyboardShortcutService& KeyboardShortcutService::shared() {
     return SharedInstance<KeyboardShortcutService>::get("KeyboardShortcutService");
 }
@@ -26,8 +35,12 @@ KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clo
         {triggerTolvaPerplexity, "Tolva Perplexity"},
         {cancelRecording, "Cancel the dictation"},
     };
+    // Where the desktop binds the keys, every shortcut is offered at start, Escape included: the desktop is
+    // asked once, and a shortcut that is off only has its key ignored.
     for (const auto& [name, description] : descriptions)
-        registrar_.setDescription(QString::fromLatin1(name), QString::fromLatin1(description));
+        registrar_.setDescription(QString::fromLatin1(name), QString::fromLatin1(description),
+                                  std::string_view(name) == cancelRecording ? std::optional(cancelKey)
+                                                                            : std::nullopt);
     if (!registrar_.shortcut(holdToRecord))
         registrar_.setShortcut(holdToRecord, KeyCombination::holdToRecordDefault());
     // A shortcut the user records later is bound again by the registrar; a refusal then is reported too.
@@ -112,7 +125,7 @@ void KeyboardShortcutService::registerCancelRecordingShortcut(Action callback) {
         if (self && self->cancelRecordingCallback_)
             self->cancelRecordingCallback_();
     });
-    registrar_.setShortcut(cancelRecording, KeyCombination{Qt::Key_Escape, Qt::NoModifier});
+    registrar_.setShortcut(cancelRecording, cancelKey);
     registered_.insert(cancelRecording, true);
     log_.log(QStringLiteral("🎤 DEBUG [ESC]: Cancel recording shortcut (ESC) registered"),
              QStringLiteral("APP"), QStringLiteral("registerCancelRecordingShortcut(callback:)"));

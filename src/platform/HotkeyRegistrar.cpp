@@ -80,8 +80,27 @@ void HotkeyRegistrar::disable(const QStringList& names) {
     }
 }
 
-void HotkeyRegistrar::setDescription(const QString& name, const QString& description) {
+void HotkeyRegistrar::setDescription(const QString& name, const QString& description,
+                                     std::optional<KeyCombination> suggested) {
     descriptions_.insert(name, description);
+    if (suggested)
+        suggested_.insert(name, *suggested);
+    else
+        suggested_.remove(name);
+}
+
+QStringList HotkeyRegistrar::describedNames() const {
+    QStringList names = descriptions_.keys();
+    names.sort();
+    return names;
+}
+
+std::optional<KeyCombination> HotkeyRegistrar::offeredShortcut(const QString& name) const {
+    if (auto stored = shortcut(name))
+        return stored;
+    if (const auto it = suggested_.constFind(name); it != suggested_.cend())
+        return it.value();
+    return std::nullopt;
 }
 
 void HotkeyRegistrar::setKeyDownAction(const QString& name, Action action) {

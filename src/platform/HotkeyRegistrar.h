@@ -53,8 +53,11 @@ public:
     void disable(const QStringList& names);
     bool isEnabled(const QString& name) const { return enabled_.contains(name); }
 
-    // How the shortcut is named to the user where the desktop lists it; the name itself when unset.
-    void setDescription(const QString& name, const QString& description);
+    // How the shortcut is named to the user where the desktop lists it; the name itself when unset. A
+    // shortcut with a description is one the program offers the desktop, enabled or not; suggested is the
+    // key to offer while none is stored (one the program stores only at the shortcut's first use).
+    void setDescription(const QString& name, const QString& description,
+                        std::optional<KeyCombination> suggested = std::nullopt);
     QString description(const QString& name) const { return descriptions_.value(name, name); }
 
     void setKeyDownAction(const QString& name, Action action);
@@ -110,6 +113,10 @@ protected:
 
     // The enabled names bound now, with their combinations.
     const QHash<QString, KeyCombination>& boundShortcuts() const { return bound_; }
+    // The names with a description, sorted.
+    QStringList describedNames() const;
+    // The stored shortcut of the name, else the key its description suggested.
+    std::optional<KeyCombination> offeredShortcut(const QString& name) const;
 
     // Subclasses call this from their destructor, while their ungrab still works.
     void releaseAllGrabs();
@@ -125,6 +132,7 @@ private:
     QSet<QString> enabled_;
     QHash<QString, KeyCombination> bound_; // name -> combination grabbed for it
     QHash<QString, QString> descriptions_;
+    QHash<QString, KeyCombination> suggested_;
     QHash<QString, Action> keyDown_;
     QHash<QString, Action> keyUp_;
     QSet<QString> held_;

@@ -33,10 +33,15 @@ public:
     virtual std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) = 0;
     // Lets go of modifier keys the user still holds, so they do not combine with the posted keys.
     virtual void releaseHeldModifiers() = 0;
-    // Types the text key by key, for sessions whose clipboard no background program may set. Only a
-    // keyboard whose keymap it may change can type any character; the others refuse.
-    virtual std::expected<void, KeyEventError> typeText(const QString& text) {
+    // Where typed text goes: a terminal runs what was typed at each Return.
+    enum class TextTarget { application, terminal };
+    // Types the text key by key, for sessions whose clipboard no background program may set. A line break
+    // is Shift+Return, a new line where a plain Return would send a message or a form; into a terminal the
+    // lines are joined with a space, so nothing runs. Only a keyboard whose keymap it may change (or that
+    // takes key symbols) can type any character; the others refuse.
+    virtual std::expected<void, KeyEventError> typeText(const QString& text, TextTarget target) {
         (void)text;
+        (void)target;
         return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
     }
     // A dictation has started and keys will follow: where the desktop asks the user first, it asks now,

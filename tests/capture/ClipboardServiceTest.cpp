@@ -315,6 +315,19 @@ TEST_F(ClipboardServiceTest, WithoutAClipboardTheTextIsTypedOnceAndReturnFollows
     EXPECT_TRUE(shown.first().value("message").toString().endsWith("The text is kept in the history."));
 }
 
+// Typed line breaks are kept from running anything in a terminal: the keyboard is told where the text goes.
+TEST_F(ClipboardServiceTest, TypedTextIsToldWhetherATerminalTakesIt) {
+    pasteboard.holdsText = false;
+    auto service = makeService();
+    deliver(*service, "two\nlines");
+    clock.advance(3000);
+    frontmost.application = FakeFrontmostApplication::named("foot", "foot");
+    deliver(*service, "two\nlines");
+    clock.advance(3000);
+    using Target = KeyEventPoster::TextTarget;
+    EXPECT_EQ(keys.typedInto, (QList<Target>{Target::application, Target::terminal}));
+}
+
 TEST_F(ClipboardServiceTest, CopyingAddsOneSpaceUnlessTheTextEndsWithOneOrIsEmpty) {
     auto service = makeService();
     for (const auto& [text, expected] : {std::pair{"word", "word "}, {"word ", "word "}, {"", ""}}) {

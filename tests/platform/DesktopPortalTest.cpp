@@ -1,8 +1,12 @@
 #include "platform/wayland/DesktopPortal.h"
+#include "capture/KeyboardShortcutService.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/wayland/PortalHotkeyRegistrar.h"
 #include "platform/wayland/PortalKeyEventPoster.h"
+#include "support/FakeClock.h"
 #include "support/PortalDouble.h"
+#include "support/RecordingLoggingService.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,7 +46,7 @@ protected:
             },
             answerTimeoutMs);
         if (outcome) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !double_->keycodes().isEmpty(); }, answerTimeoutMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !double_->keysyms().isEmpty(); }, answerTimeoutMs));
             double_->clearKeycodes();
         }
         return outcome;
@@ -120,6 +124,130 @@ TEST_F(DesktopPortalTest, TheAssignedTriggerIsListedAtStartAndFollowsTheDesktop)
     EXPECT_EQ(registrar.desktopTrigger(QStringLiteral("holdToRecord")), QStringLiteral("Ctrl+Space"));
 }
 
+// The program's shortcuts as the running program sets them up: the coordinator registers its pairs, and the
+// first recording registers Escape and switches it on and off.
+struct ProgramShortcuts {
+    ProgramShortcuts(UserDefaults& defaults, DesktopPortal& portal)
+        : registrar(defaults, portal), service(registrar, clock, log, notifications) {
+        service.registerHoldToRecordShortcut([this] { ++presses; }, {});
+        service.registerSecondaryLanguageShortcut({}, {});
+        service.registerTolvaEditShortcut({}, {});
+        service.registerTolvaAssistantShortcut({}, {});
+        service.registerTolvaPerplexityShortcut({}, {});
+    }
+
+    PortalHotkeyRegistrar registrar;
+    FakeClock clock;
+    RecordingLoggingService log;
+    NotificationCenter notifications;
+    KeyboardShortcutService service;
+    int presses = 0;
+    int cancels = 0;
+};
+
+// The interface allows one bind per session: every shortcut the program has is offered at start, also
+// those that are off, and switching one on or off later asks the desktop nothing.
+TEST_F(DesktopPortalTest, EveryShortcutIsBoundOnceAtStartAndSwitchingOneOnAsksNothingAnew) {
+    ProgramShortcuts program(*defaults, *portal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+    QHash<QString, QString> preferred;
+    for (const auto& [name, properties] : double_->boundShortcuts())
+        preferred.insert(name, properties.value(QStringLiteral("preferred_trigger")).toString());
+    EXPECT_EQ(preferred, (QHash<QString, QString>{{"cancelRecording", "LOGO+Escape"},
+                                                  {"holdToRecord", "LOGO+period"},
+                                                  {"holdToRecordSecondaryLanguage", ""},
+                                                  {"triggerTolvaAssistant", ""},
+                                                  {"triggerTolvaEdit", ""},
+                                                  {"triggerTolvaPerplexity", ""}}));
+
+    // The first recording: the indicator registers Escape and switches it on, then off. The desktop's
+    // signals come in order, so a press of the dictation key shows the ones before it were handled.
+    program.service.registerCancelRecordingShortcut([&] { ++program.cancels; });
+    const QString cancel = KeyboardShortcutService::cancelRecording;
+    const QString hold = KeyboardShortcutService::holdToRecord;
+    int presses = 0;
+    const auto pressTheDictationKey = [&] {
+        program.clock.advance(1000);
+        double_->activate(hold, 1);
+        double_->deactivate(hold, 2);
+        ++presses;
+        return QTest::qWaitFor([&] { return program.presses == presses; }, answerTimeoutMs);
+    };
+    double_->activate(cancel, 10);
+    double_->deactivate(cancel, 20);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 0) << "an Activated of a shortcut that is off is ignored";
+    program.service.setCancelShortcutActive(true);
+    double_->activate(cancel, 30);
+    double_->deactivate(cancel, 40);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 1);
+    program.service.setCancelShortcutActive(false);
+    double_->activate(cancel, 50);
+    double_->deactivate(cancel, 60);
+    ASSERT_TRUE(pressTheDictationKey());
+    EXPECT_EQ(program.cancels, 1);
+
+    QTest::qWait(100); // a second bind would have been sent by now
+    const QHash<QString, int> binds = double_->bindsPerSession();
+    ASSERT_EQ(binds.size(), 1);
+    EXPECT_EQ(binds.cbegin().value(), 1);
+}
+
+// A session the desktop closed, and one lost with the portal itself, are made again and bound again: the
+// key keeps working.
+TEST_F(DesktopPortalTest, AClosedOrLostSessionIsMadeAgainAndBoundAgain) {
+    ProgramShortcuts program(*defaults, *portal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+
+    double_->closeSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 2; },
+                                answerTimeoutMs));
+    EXPECT_EQ(double_->callsOf(QStringLiteral("CreateSession")).size(), 2);
+    double_->activate(KeyboardShortcutService::holdToRecord, 10);
+    double_->deactivate(KeyboardShortcutService::holdToRecord, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.presses == 1; }, answerTimeoutMs));
+
+    // The portal ends and another takes its name: its sessions are gone without a Closed.
+    desktop.portal.reset();
+    desktop.portal = PortalDouble::serve(desktop.bus.connect(QStringLiteral("portal-again")));
+    ASSERT_TRUE(desktop.portal);
+    double_ = desktop.portal.get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->callsOf(QStringLiteral("BindShortcuts")).size() == 1; },
+                                answerTimeoutMs));
+    program.clock.advance(1000);
+    double_->activate(KeyboardShortcutService::holdToRecord, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.presses == 2; }, answerTimeoutMs));
+    for (const auto& [session, count] : double_->bindsPerSession().asKeyValueRange())
+        EXPECT_EQ(count, 1) << session.toStdString();
+}
+
+// Asking again after a refusal (the onboarding's Ask Again) takes a new session: the refused one's bind is
+// spent.
+TEST_F(DesktopPortalTest, AskingAgainAfterARefusalBindsInANewSession) {
+    double_->setResponse(QStringLiteral("BindShortcuts"), DesktopPortal::cancelled);
+    PortalHotkeyRegistrar registrar(*defaults, *portal);
+    registrar.setShortcut(QStringLiteral("holdToRecord"), KeyCombination{Qt::Key_D, Qt::ControlModifier});
+    registrar.enable({QStringLiteral("holdToRecord")});
+    std::optional<std::optional<QString>> first;
+    registrar.requestConsent([&](std::optional<QString> refusal) { first = refusal; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, answerTimeoutMs));
+    ASSERT_TRUE(first->has_value());
+
+    double_->setResponse({}, 0);
+    std::optional<std::optional<QString>> second;
+    registrar.requestConsent([&](std::optional<QString> refusal) { second = refusal; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.has_value(); }, answerTimeoutMs));
+    EXPECT_FALSE(second->has_value());
+    const QHash<QString, int> binds = double_->bindsPerSession();
+    EXPECT_EQ(double_->callsOf(QStringLiteral("BindShortcuts")).size(), 2);
+    for (const auto& [session, count] : binds.asKeyValueRange())
+        EXPECT_EQ(count, 1) << session.toStdString();
+    EXPECT_EQ(double_->openSessions().size(), 1) << "the refused session was closed";
+}
+
 TEST_F(DesktopPortalTest, ARefusedBindingIsReportedInWords) {
     double_->setResponse(QStringLiteral("BindShortcuts"), DesktopPortal::cancelled);
     PortalHotkeyRegistrar registrar(*defaults, *portal);
@@ -155,50 +283,76 @@ TEST_F(DesktopPortalTest, TheRestoreTokenIsKeptAndSentAtTheNextStart) {
     EXPECT_EQ(defaults->stringValue(PortalKeyEventPoster::restoreTokenKey), QStringLiteral("restore-2"));
 }
 
-TEST_F(DesktopPortalTest, APastePressesAndReleasesExactlyItsKeys) {
-    using K = PortalDouble::Keycode;
+// The desktop applies the user's layout to key codes: the paste and copy keys go as the symbols they
+// type, so Dvorak gets Ctrl+V and not Ctrl+K. The hotkey's modifiers, still held on the user's keyboard,
+// are let go first: the seat's modifiers are those of all its keyboards.
+TEST_F(DesktopPortalTest, PasteAndCopyKeysLandAsThemselvesInEveryLayoutWithTheHotkeyLetGo) {
+    using Layout = PortalDouble::Layout;
     struct Case {
+        KeyEventPoster::Key key;
         int modifiers;
-        QList<K> codes;
+        QString received;
     };
-    // Evdev codes: Ctrl 29, Shift 42, V 47; the modifiers go down first and up last.
     const Case cases[] = {
-        {KeyEventPoster::control, {{29, 1}, {47, 1}, {47, 0}, {29, 0}}},
-        {KeyEventPoster::control | KeyEventPoster::shift,
-         {{29, 1}, {42, 1}, {47, 1}, {47, 0}, {42, 0}, {29, 0}}},
+        {KeyEventPoster::Key::V, KeyEventPoster::control, "Control+v"},
+        {KeyEventPoster::Key::V, KeyEventPoster::control | KeyEventPoster::shift, "Control+Shift+v"},
+        {KeyEventPoster::Key::C, KeyEventPoster::control, "Control+c"},
+        {KeyEventPoster::Key::Insert, KeyEventPoster::shift, "Shift+Insert"},
     };
     auto poster = makePoster();
     poster->prepare();
     ASSERT_TRUE(settled(*poster));
-    for (const Case& each : cases) {
-        double_->clearKeycodes();
-        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, true));
-        ASSERT_TRUE(poster->postKey(KeyEventPoster::Key::V, each.modifiers, false));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return double_->keycodes().size() >= each.codes.size(); },
-                                    answerTimeoutMs));
-        QTest::qWait(50); // nothing more arrives
-        EXPECT_EQ(double_->keycodes(), each.codes) << "modifiers " << each.modifiers;
+    for (const Layout layout : {Layout::us, Layout::dvorak}) {
+        double_->setLayout(layout);
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.received.toStdString() + (layout == Layout::dvorak ? " in Dvorak" : ""));
+            double_->clearKeycodes();
+            double_->holdKeys({125, 42}); // Super and Shift of the dictation key
+            poster->releaseHeldModifiers();
+            ASSERT_TRUE(poster->postKey(each.key, each.modifiers, true));
+            ASSERT_TRUE(poster->postKey(each.key, each.modifiers, false));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !double_->received().isEmpty(); }, answerTimeoutMs));
+            QTest::qWait(50); // nothing more arrives
+            EXPECT_EQ(double_->received(), QStringList{each.received});
+        }
     }
 }
 
-TEST_F(DesktopPortalTest, TextIsTypedAsKeySymbolsWithLineBreaksAsReturn) {
+// Typed text: a line break is Shift+Return (a new line, not a sent message); into a terminal, which would
+// run each line, the lines are joined with a space.
+TEST_F(DesktopPortalTest, TextIsTypedAsKeySymbolsWithLineBreaksThatSubmitNothing) {
+    using Target = KeyEventPoster::TextTarget;
     auto poster = makePoster();
-    ASSERT_FALSE(poster->typeText(QStringLiteral("early"))); // before the desktop has answered
+    ASSERT_FALSE(poster->typeText(QStringLiteral("early"), Target::application)); // before the answer
     poster->prepare();
     ASSERT_TRUE(settled(*poster));
     EXPECT_TRUE(double_->keysyms().isEmpty());
 
+    struct Case {
+        QString text;
+        Target target;
+        QStringList received;
+    };
     // Latin-1 symbols are their code points, others the code point plus 0x1000000; a bell is not typed.
-    ASSERT_TRUE(poster->typeText(QStringLiteral("Aé\n\a€\t😀")));
-    const QList<int> symbols{0x41, 0xe9, 0xff0d, 0x10020ac, 0xff09, 0x101f600};
-    QList<PortalDouble::Keycode> expected;
-    for (const int symbol : symbols)
-        expected << PortalDouble::Keycode{symbol, 1} << PortalDouble::Keycode{symbol, 0};
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return double_->keysyms().size() >= expected.size(); }, answerTimeoutMs));
-    QTest::qWait(50); // nothing more arrives
-    EXPECT_EQ(double_->keysyms(), expected);
-    EXPECT_TRUE(double_->keycodes().isEmpty());
+    const Case cases[] = {
+        {QStringLiteral("Aé\n\a€\t😀"),
+         Target::application,
+         {"A", "U+00E9", "Shift+Return", "U+20AC", "Tab", "U+1F600"}},
+        {QStringLiteral("a\r\nb\n\nc"),
+         Target::application,
+         {"a", "Shift+Return", "b", "Shift+Return", "Shift+Return", "c"}},
+        {QStringLiteral("ls\r\n\nrm x\n"), Target::terminal, {"l", "s", " ", "r", "m", " ", "x", " "}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text.toStdString());
+        double_->clearKeycodes();
+        ASSERT_TRUE(poster->typeText(each.text, each.target));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return double_->received().size() >= each.received.size(); },
+                                    answerTimeoutMs));
+        QTest::qWait(50); // nothing more arrives
+        EXPECT_EQ(double_->received(), each.received);
+        EXPECT_TRUE(double_->keycodes().isEmpty());
+    }
 }
 
 TEST_F(DesktopPortalTest, ARefusalOrAClosedSessionFailsThePasteInWordsAndAsksAgainNextTime) {

@@ -235,6 +235,22 @@ TEST_F(WaylandDictation, WithoutDataControlTheTranscriptIsTypedOnceIntoFootAndTh
     EXPECT_EQ(wlPaste({"-n", "-t", "text/html"}), userHtml);
 }
 
+// Typed into a terminal, a line break would be a Return that runs the first line: the lines arrive joined.
+TEST_F(WaylandDictation, TypedTwoLineTextReachesFootAsOneLineWithoutAReturn) {
+    server.setDefaultReply(FakeHttpReply::json(
+        200, QJsonDocument(QJsonObject{{"text", "The quick\nbrown fox jumps"}}).toJson()));
+    HiddenGlobals withoutDataControl({"zwlr_data_control_manager_v1", "ext_data_control_manager_v1"});
+    ASSERT_TRUE(withoutDataControl.start(qEnvironmentVariable("WAYLAND_DISPLAY")));
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program, withoutDataControl.socket()));
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey();
+    expectOnceInFoot(output, "The quick brown fox jumps ");
+    EXPECT_FALSE(contents(output).contains('\r'));
+}
+
 TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {
     const QString output = files.filePath("foot.out");
     RunningProgram program;

@@ -26,10 +26,11 @@ public:
         return {};
     }
     void releaseHeldModifiers() override { modifierReleases.append(clock_.monotonicMs()); }
-    std::expected<void, KeyEventError> typeText(const QString& text) override {
+    std::expected<void, KeyEventError> typeText(const QString& text, TextTarget target) override {
         if (!available || !types)
             return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
         typed.append({text, clock_.monotonicMs()});
+        typedInto.append(target);
         return {};
     }
 
@@ -37,6 +38,7 @@ public:
     bool types = true;
     QList<Event> events;
     QList<std::pair<QString, qint64>> typed; // each text, with the time it was typed
+    QList<TextTarget> typedInto;
     QList<qint64> modifierReleases;
 
 private:

@@ -112,6 +112,7 @@ void PortalDouble::clearKeycodes() {
     const QMutexLocker lock(&mutex_);
     keycodes_.clear();
     keysyms_.clear();
+    received_.clear();
 }
 
 PortalDouble::Shortcuts PortalDouble::boundShortcuts() const {
@@ -128,12 +129,13 @@ QString PortalDouble::objectPath(const QString& kind, const QVariantMap& options
     return QStringLiteral("/org/freedesktop/portal/desktop/%1/%2/%3").arg(kind, sender, token);
 }
 
-QDBusObjectPath PortalDouble::answer(const QString& method, const QVariantMap& options, QVariantMap results) {
+QDBusObjectPath PortalDouble::answer(const QString& method, const QVariantMap& options, QVariantMap results,
+                                     const QString& session, std::optional<uint> refusal) {
     uint response = 0;
     {
         const QMutexLocker lock(&mutex_);
-        calls_.append({method, options});
-        response = responses_.value(method, 0);
+        calls_.append({method, options, session});
+        response = refusal.value_or(responses_.value(method, 0));
     }
     const QString path = objectPath(QStringLiteral("request"), options, QStringLiteral("handle_token"));
     auto* request = new PortalRequestObject(this);
@@ -158,24 +160,58 @@ QDBusObjectPath PortalDouble::CreateSession(const QVariantMap& options) {
     if (granted) {
         auto* session = new PortalSessionObject(this);
         new SessionAdaptor(session);
+        // A token makes the same path each time: the serial tells the sessions apart.
+        session->name = QStringLiteral("%1#%2").arg(path).arg(++sessionsMade_);
+        // The client's Close ends it at once: the same token may make a new session right after.
+        session->onClose = [this, session, path] {
+            bus_.unregisterObject(path);
+            const QMutexLocker lock(&mutex_);
+            sessions_.remove(path);
+            session->deleteLater();
+        };
+        // A session the desktop closed stays registered (its signal leaves later): the new one replaces it.
+        bus_.unregisterObject(path);
         bus_.registerObject(path, session);
+        const QMutexLocker lock(&mutex_);
         sessions_.insert(path, session);
     }
     return answer(QStringLiteral("CreateSession"), options, {{QStringLiteral("session_handle"), path}});
 }
 
-QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath&, const Shortcuts& shortcuts,
+QDBusObjectPath PortalDouble::BindShortcuts(const QDBusObjectPath& session, const Shortcuts& shortcuts,
                                             const QString&, const QVariantMap& options) {
+    std::optional<uint> refusal;
+    QString sessionName = session.path();
     {
         const QMutexLocker lock(&mutex_);
-        boundShortcuts_ = shortcuts;
-        for (const auto& [id, properties] : shortcuts) {
-            if (!assignedTriggers_.contains(id))
-                assignedTriggers_.insert(id, QString::fromLatin1(triggerDescription));
+        auto* open = static_cast<PortalSessionObject*>(sessions_.value(session.path()));
+        if (open)
+            sessionName = open->name;
+        if (!open || open->binds++ > 0) {
+            refusal = uint(DesktopPortal::failed);
+        } else {
+            boundShortcuts_ = shortcuts;
+            for (const auto& [id, properties] : shortcuts) {
+                if (!assignedTriggers_.contains(id))
+                    assignedTriggers_.insert(id, QString::fromLatin1(triggerDescription));
+            }
         }
     }
     return answer(QStringLiteral("BindShortcuts"), options,
-                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}});
+                  {{QStringLiteral("shortcuts"), QVariant::fromValue(assignedShortcuts())}}, sessionName,
+                  refusal);
+}
+
+QHash<QString, int> PortalDouble::bindsPerSession() const {
+    QHash<QString, int> binds;
+    for (const Call& call : callsOf(QStringLiteral("BindShortcuts")))
+        ++binds[call.session];
+    return binds;
+}
+
+QStringList PortalDouble::openSessions() const {
+    const QMutexLocker lock(&mutex_);
+    return sessions_.keys();
 }
 
 QDBusObjectPath PortalDouble::ListShortcuts(const QDBusObjectPath&, const QVariantMap& options) {
@@ -229,18 +265,122 @@ QDBusObjectPath PortalDouble::Start(const QDBusObjectPath&, const QString&, cons
     return answer(QStringLiteral("Start"), options, results);
 }
 
+namespace {
+
+// The modifier keys: evdev code, key symbol and the modifier's name.
+struct ModifierKey {
+    int code;
+    uint32_t keysym;
+    const char* modifier;
+};
+constexpr ModifierKey modifierKeys[] = {
+    {125, 0xffeb, "Super"}, {126, 0xffec, "Super"}, {29, 0xffe3, "Control"}, {97, 0xffe4, "Control"},
+    {56, 0xffe9, "Alt"},    {100, 0xffea, "Alt"},   {42, 0xffe1, "Shift"},   {54, 0xffe2, "Shift"},
+};
+
+// The keys the tests type, by evdev code: what the US layout and Dvorak make of them.
+struct LayoutKey {
+    int code;
+    char us;
+    char dvorak;
+};
+constexpr LayoutKey layoutKeys[] = {
+    {23, 'i', 'c'}, {37, 'k', 't'}, {46, 'c', 'j'}, {47, 'v', 'k'}, {52, '.', 'v'},
+};
+constexpr int returnCode = 28;
+constexpr int insertCode = 110;
+constexpr uint32_t returnKeysym = 0xff0d;
+constexpr uint32_t insertKeysym = 0xff63;
+constexpr uint32_t tabKeysym = 0xff09;
+
+QString keysymName(uint32_t keysym) {
+    if (keysym == returnKeysym)
+        return QStringLiteral("Return");
+    if (keysym == insertKeysym)
+        return QStringLiteral("Insert");
+    if (keysym == tabKeysym)
+        return QStringLiteral("Tab");
+    if (keysym >= 0x20 && keysym < 0x7f)
+        return QString(QChar(char16_t(keysym)));
+    const uint32_t character = keysym >= 0x01000000 ? keysym - 0x01000000 : keysym;
+    return QStringLiteral("U+") + QString::number(character, 16).toUpper().rightJustified(4, u'0');
+}
+
+} // namespace
+
+void PortalDouble::setLayout(Layout layout) {
+    const QMutexLocker lock(&mutex_);
+    layout_ = layout;
+}
+
+void PortalDouble::holdKeys(const QList<int>& codes) {
+    const QMutexLocker lock(&mutex_);
+    for (const int code : codes)
+        pressed_.insert(code);
+}
+
+QStringList PortalDouble::received() const {
+    const QMutexLocker lock(&mutex_);
+    return received_;
+}
+
+void PortalDouble::seatKey(int code, uint32_t keysym, bool down) {
+    if (!down) {
+        pressed_.remove(code);
+        return;
+    }
+    pressed_.insert(code);
+    QStringList held;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.code == code)
+            return;
+        const QString name = QString::fromLatin1(modifier.modifier);
+        if (pressed_.contains(modifier.code) && !held.contains(name))
+            held.append(name);
+    }
+    received_.append((held << keysymName(keysym)).join('+'));
+}
+
 void PortalDouble::NotifyKeyboardKeycode(const QDBusObjectPath& session, const QVariantMap&, int keycode,
                                          uint state) {
     const QMutexLocker lock(&mutex_);
-    if (sessions_.contains(session.path()))
-        keycodes_.append({keycode, state});
+    if (!sessions_.contains(session.path()))
+        return;
+    keycodes_.append({keycode, state});
+    uint32_t keysym = 0;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.code == keycode)
+            keysym = modifier.keysym;
+    }
+    for (const LayoutKey& key : layoutKeys) {
+        if (key.code == keycode)
+            keysym = uint32_t(layout_ == Layout::us ? key.us : key.dvorak);
+    }
+    if (keycode == returnCode)
+        keysym = returnKeysym;
+    if (keycode == insertCode)
+        keysym = insertKeysym;
+    seatKey(keycode, keysym, state != 0);
 }
 
+// The desktop finds a key that types the symbol in its layout (modifiers at their usual keys).
 void PortalDouble::NotifyKeyboardKeysym(const QDBusObjectPath& session, const QVariantMap&, int keysym,
                                         uint state) {
     const QMutexLocker lock(&mutex_);
-    if (sessions_.contains(session.path()))
-        keysyms_.append({keysym, state});
+    if (!sessions_.contains(session.path()))
+        return;
+    keysyms_.append({keysym, state});
+    // Codes past the keyboard's stand for the symbols no key of the layout types.
+    int code = 1000 + keysym;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (modifier.keysym == uint32_t(keysym))
+            code = modifier.code;
+    }
+    for (const LayoutKey& key : layoutKeys) {
+        if (uint32_t(layout_ == Layout::us ? key.us : key.dvorak) == uint32_t(keysym))
+            code = key.code;
+    }
+    seatKey(code, uint32_t(keysym), state != 0);
 }
 
 void PortalDouble::activate(const QString& id, quint64 timestamp) {

@@ -19,10 +19,13 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QThread>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // A dbus-daemon of the test's own, gone with the object.
 class PrivateSessionBus {
@@ -52,6 +55,7 @@ public:
     struct Call {
         QString method;
         QVariantMap options;
+        QString session; // the session it was made on, where it takes one ("<path>#<serial>")
     };
     struct Keycode {
         int code;
@@ -75,6 +79,16 @@ public:
     // The application ids registered through the host registry, which takes one only before other calls.
     QStringList registeredApplications() const;
 
+    // The keyboard layout the desktop applies to key codes (a key symbol is typed as it is), and keys the
+    // user holds on the physical keyboard (evdev codes). The seat's modifiers are those of every keyboard,
+    // the portal's among them: a release on any keyboard lets a held key go, as xkb does.
+    enum class Layout { us, dvorak };
+    void setLayout(Layout layout);
+    void holdKeys(const QList<int>& codes);
+    // What the focused window received: each key pressed, other than a modifier, with the modifiers held
+    // then ("Control+Shift+v", "Return", "U+20AC").
+    QStringList received() const;
+
     // Calls of the given method, in order.
     QList<Call> callsOf(const QString& method) const;
     QList<Keycode> keycodes() const;
@@ -82,6 +96,11 @@ public:
     QList<Keycode> keysyms() const;
     void clearKeycodes();
     Shortcuts boundShortcuts() const;
+    // The BindShortcuts calls each session had, by session ("<path>#<serial>"): the interface allows one;
+    // a second is refused.
+    QHash<QString, int> bindsPerSession() const;
+    // The sessions open now.
+    QStringList openSessions() const;
 
     // Sent from the portal's thread, as the desktop sends them.
     void activate(const QString& id, quint64 timestamp);
@@ -119,8 +138,11 @@ private:
     Shortcuts assignedShortcuts() const;
     QString objectPath(const QString& kind, const QVariantMap& options, const QString& tokenKey);
     // Registers a Request object and answers on it once the call has returned.
-    QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results);
+    QDBusObjectPath answer(const QString& method, const QVariantMap& options, QVariantMap results,
+                           const QString& session = {}, std::optional<uint> refusal = std::nullopt);
     void signalAll(bool activated, const QString& id, quint64 timestamp);
+    // A key of the seat changes (under the lock): code is its evdev code, keysym what it types.
+    void seatKey(int code, uint32_t keysym, bool down);
 
     QDBusConnection bus_;
     QThread* thread_ = nullptr;
@@ -133,11 +155,15 @@ private:
     QList<Call> calls_;
     QList<Keycode> keycodes_;
     QList<Keycode> keysyms_;
+    Layout layout_ = Layout::us;
+    QSet<int> pressed_; // evdev codes held on any keyboard
+    QStringList received_;
     Shortcuts boundShortcuts_;
     QHash<QString, QString> assignedTriggers_;
     QStringList registered_;
-    // The portal thread's own.
+    // Written on the portal's thread only.
     QHash<QString, QObject*> sessions_;
+    int sessionsMade_ = 0;
 };
 
 // The program and the portal double on a bus of their own, each with its own connection, as on a desktop.
@@ -169,9 +195,14 @@ class PortalSessionObject : public QObject {
 public:
     using QObject::QObject;
     uint version = 1;
-    bool closedByClient = false;
+    QString name;
+    int binds = 0;
+    std::function<void()> onClose;
 public Q_SLOTS:
-    void Close() { closedByClient = true; }
+    void Close() {
+        if (onClose)
+            onClose();
+    }
 Q_SIGNALS:
     void Closed(const QVariantMap& details);
 };

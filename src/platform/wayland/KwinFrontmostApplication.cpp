@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr auto kwinService = "org.kde.KWin";
 constexpr auto kwinScriptingPath = "/Scripting";
 constexpr auto kwinScriptingInterface = "org.kde.kwin.Scripting";
+// How often, and how many times, a restarted KWin is offered the script.
+constexpr int reloadIntervalMs = 500;
+constexpr int reloadAttemptLimit = 20;
 
 QDBusMessage callKwinScripting(const QDBusConnection& bus, const QString& method,
                                const QVariantList& arguments) {
@@ -58,6 +62,34 @@ report(workspace.activeWindow !== undefined ? workspace.activeWindow : workspace
 
 KwinFrontmostApplication::KwinFrontmostApplication(QDBusConnection bus) : bus_(std::move(bus)) {
     loaded_ = load();
+    if (!loaded_)
+        return;
+    // A KWin that restarts (a crash, a new version) has a new unique name and none of the old one's
+    // scripts: the new one is followed and given the script again.
+    auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(kwinService), bus_,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { followKwin(newOwner); });
+    reload_.setInterval(reloadIntervalMs);
+    connect(&reload_, &QTimer::timeout, this, [this] {
+        if (loadScript() || ++reloadAttempts_ >= reloadAttemptLimit)
+            reload_.stop();
+    });
+}
+
+void KwinFrontmostApplication::followKwin(const QString& owner) {
+    reload_.stop();
+    {
+        QMutexLocker lock(&mutex_);
+        kwinOwner_ = owner;
+    }
+    // What the old KWin said is void; the new one tells once its script runs.
+    setCurrent(std::nullopt);
+    if (owner.isEmpty())
+        return;
+    reloadAttempts_ = 0;
+    // A KWin that has just taken its name serves its scripting object a moment later.
+    reload_.start();
 }
 
 KwinFrontmostApplication::~KwinFrontmostApplication() {
@@ -77,6 +109,10 @@ bool KwinFrontmostApplication::load() {
     // KWin reads the file when the script starts; it stays for this object's life.
     if (!file_.open() || file_.write(source) != source.size() || !file_.flush())
         return false;
+    return loadScript();
+}
+
+bool KwinFrontmostApplication::loadScript() {
     // A script of an earlier run that ended without unloading it would keep the name taken.
     callKwinScripting(bus_, QStringLiteral("unloadScript"), {QString::fromLatin1(scriptName)});
     const QDBusMessage id =
@@ -99,8 +135,13 @@ void KwinFrontmostApplication::observeActivation(std::function<void()> changed) 
 void KwinFrontmostApplication::activeWindowChanged(const QString& desktopFileName,
                                                    const QString& resourceClass, const QString& resourceName,
                                                    const QString& caption, const QString& processId) {
-    if (!calledFromDBus() || message().service() != kwinOwner_)
+    if (!calledFromDBus())
         return;
+    {
+        QMutexLocker lock(&mutex_);
+        if (message().service() != kwinOwner_)
+            return;
+    }
     std::optional<ApplicationInfo> info;
     if (!resourceClass.isEmpty() || !desktopFileName.isEmpty()) {
         info.emplace();
@@ -113,6 +154,10 @@ void KwinFrontmostApplication::activeWindowChanged(const QString& desktopFileNam
             info->executablePath =
                 QFileInfo(QStringLiteral("/proc/%1/exe").arg(info->processId)).symLinkTarget();
     }
+    setCurrent(std::move(info));
+}
+
+void KwinFrontmostApplication::setCurrent(std::optional<ApplicationInfo> info) {
     {
         QMutexLocker lock(&mutex_);
         if (current_ == info)

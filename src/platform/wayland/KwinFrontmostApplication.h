@@ -7,10 +7,13 @@
 #include <QMutex>
 #include <QObject>
 #include <QTemporaryFile>
+#include <QTimer>
 
 // The focused window on KWin, which tells Wayland clients nothing about other windows: a small script
 // loaded into KWin over D-Bus calls this object on every activation with the window's desktop file name,
-// resource class and name, caption and process id. No polling; the latest report is the answer.
+// resource class and name, caption and process id. No polling; the latest report is the answer. Only
+// KWin's own bus name may report; a KWin that restarts is followed to its new name and given the script
+// again.
 class KwinFrontmostApplication final : public QObject, protected QDBusContext, public FrontmostApplication {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "corvellan.ActiveWindow")
@@ -41,11 +44,16 @@ public Q_SLOTS:
 
 private:
     bool load();
+    bool loadScript();
+    void followKwin(const QString& owner);
+    void setCurrent(std::optional<ApplicationInfo> info);
 
     QDBusConnection bus_;
     QTemporaryFile file_;
-    QString kwinOwner_; // KWin's unique name: only it may report
+    QString kwinOwner_; // KWin's unique name: only it may report (under the mutex)
     bool loaded_ = false;
+    QTimer reload_;
+    int reloadAttempts_ = 0;
     mutable QMutex mutex_;
     std::optional<ApplicationInfo> current_;
     std::function<void()> changed_;

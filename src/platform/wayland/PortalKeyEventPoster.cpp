@@ -8,23 +8,28 @@
 
 namespace {
 
-// The portal takes evdev key codes.
-constexpr int leftControlCode = 29;
-constexpr int leftShiftCode = 42;
+// Keys go as the symbols they type: the desktop finds the key for each in the user's layout (a key code
+// is a position, and a layout other than US types something else there: V is K in Dvorak).
+constexpr uint32_t controlKeysym = 0xffe3; // Control_L
+constexpr uint32_t shiftKeysym = 0xffe1;   // Shift_L
 
-int evdevCode(KeyEventPoster::Key key) {
+uint32_t keysymFor(KeyEventPoster::Key key) {
     switch (key) {
     case KeyEventPoster::Key::V:
-        return 47;
+        return 0x76;
     case KeyEventPoster::Key::C:
-        return 46;
+        return 0x63;
     case KeyEventPoster::Key::Return:
-        return 28;
+        return 0xff0d;
     case KeyEventPoster::Key::Insert:
-        return 110;
+        return 0xff63;
     }
     return 0;
 }
+
+// The keys that hold a modifier, by evdev code (left and right Control, Shift, Alt, Super): a position, as
+// the user's held key is one.
+constexpr int modifierCodes[] = {29, 97, 42, 54, 56, 100, 125, 126};
 
 constexpr uint keyboardDevice = 1;
 // Kept until the user revokes it, where the portal offers that (version 2).
@@ -140,32 +145,43 @@ std::expected<void, KeyEventError> PortalKeyEventPoster::readiness() const {
 std::expected<void, KeyEventError> PortalKeyEventPoster::postKey(Key key, int modifiers, bool down) {
     if (auto ready = readiness(); !ready)
         return ready;
-    QList<int> codes;
+    QList<uint32_t> keysyms;
     if (modifiers & control)
-        codes.append(leftControlCode);
+        keysyms.append(controlKeysym);
     if (modifiers & shift)
-        codes.append(leftShiftCode);
-    codes.append(evdevCode(key));
+        keysyms.append(shiftKeysym);
+    keysyms.append(keysymFor(key));
     if (!down)
-        std::reverse(codes.begin(), codes.end());
-    for (const int code : codes)
-        sendKeycode(code, down);
+        std::reverse(keysyms.begin(), keysyms.end());
+    for (const uint32_t keysym : keysyms)
+        sendKeysym(keysym, down);
     return {};
 }
 
-void PortalKeyEventPoster::sendKeycode(int code, bool down) {
-    proxy_->NotifyKeyboardKeycode(sessionPath_, {}, code, down ? 1u : 0u);
+// The desktop keeps one modifier state for all the seat's keyboards, the portal's among them: the hotkey's
+// modifiers the user still holds would combine with the posted keys, and a release on this keyboard lets
+// them go.
+void PortalKeyEventPoster::releaseHeldModifiers() {
+    if (!readiness())
+        return;
+    for (const int code : modifierCodes)
+        proxy_->NotifyKeyboardKeycode(sessionPath_, {}, code, 0u);
 }
 
-std::expected<void, KeyEventError> PortalKeyEventPoster::typeText(const QString& text) {
+void PortalKeyEventPoster::sendKeysym(uint32_t keysym, bool down) {
+    proxy_->NotifyKeyboardKeysym(sessionPath_, {}, int(keysym), down ? 1u : 0u);
+}
+
+std::expected<void, KeyEventError> PortalKeyEventPoster::typeText(const QString& text, TextTarget target) {
     if (auto ready = readiness(); !ready)
         return ready;
-    for (const char32_t character : text.toUcs4()) {
-        const std::optional<uint32_t> keysym = TypedCharacters::keysym(character);
-        if (!keysym)
-            continue;
-        for (const uint state : {1u, 0u})
-            proxy_->NotifyKeyboardKeysym(sessionPath_, {}, int(*keysym), state);
+    for (const TypedCharacters::Stroke& stroke : TypedCharacters::strokes(text, target)) {
+        if (stroke.shifted)
+            sendKeysym(shiftKeysym, true);
+        sendKeysym(stroke.keysym, true);
+        sendKeysym(stroke.keysym, false);
+        if (stroke.shifted)
+            sendKeysym(shiftKeysym, false);
     }
     return {};
 }

@@ -26,10 +26,9 @@ public:
 
     bool isAvailable() const override { return true; }
     std::expected<void, KeyEventError> postKey(Key key, int modifiers, bool down) override;
-    // The session's keyboard is a device of its own: the user's held keys are not on it.
-    void releaseHeldModifiers() override {}
+    void releaseHeldModifiers() override;
     // Each character as its key symbol, pressed and released; the desktop finds the key that makes it.
-    std::expected<void, KeyEventError> typeText(const QString& text) override;
+    std::expected<void, KeyEventError> typeText(const QString& text, TextTarget target) override;
     void prepare() override;
     bool asksConsent() const override { return true; }
     void requestConsent(std::function<void(std::expected<void, KeyEventError>)> done) override;
@@ -43,7 +42,7 @@ private:
     void answerWaiting();
     void selectDevices();
     void start();
-    void sendKeycode(int code, bool down);
+    void sendKeysym(uint32_t keysym, bool down);
 
     UserDefaults& defaults_;
     DesktopPortal& portal_;

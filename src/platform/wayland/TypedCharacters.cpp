@@ -25,6 +25,32 @@ std::optional<uint32_t> keysym(char32_t character) {
     return unicodeKeysymBase | uint32_t(character);
 }
 
+QList<Stroke> strokes(const QString& text, KeyEventPoster::TextTarget target) {
+    const auto isLineBreak = [](char32_t c) {
+        return c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029;
+    };
+    const QList<uint> characters = text.toUcs4();
+    QList<Stroke> keys;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const char32_t character = characters.at(i);
+        if (!isLineBreak(character)) {
+            if (const auto symbol = keysym(character))
+                keys.append({*symbol, false});
+            continue;
+        }
+        if (target == KeyEventPoster::TextTarget::terminal) {
+            while (i + 1 < characters.size() && isLineBreak(characters.at(i + 1)))
+                ++i;
+            keys.append({uint32_t(U' '), false});
+            continue;
+        }
+        if (character == U'\r' && i + 1 < characters.size() && characters.at(i + 1) == U'\n')
+            ++i;
+        keys.append({returnKeysym, true});
+    }
+    return keys;
+}
+
 QString keysymName(uint32_t keysym) {
     if (keysym == returnKeysym)
         return QStringLiteral("Return");

@@ -153,18 +153,27 @@ std::expected<void, KeyEventError> WaylandKeyEventPoster::postKey(Key key, int m
     return {};
 }
 
-std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString& text) {
+std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString& text, TextTarget target) {
     if (!keyboard_ || connection_->hasFailed())
         return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));
     // The keys of the paste stay where they are, so keys posted later need no keymap of their own.
     QStringList keysyms = keymapSymbols;
-    QList<int> keys;
+    QList<std::pair<int, bool>> keys; // keymap index, with Shift
     const auto typeKeys = [&] {
         if (!sendKeymap(keysyms))
             return false;
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            sendKey(keys.at(i), true);
-            sendKey(keys.at(i), false);
+            const auto [index, shifted] = keys.at(i);
+            if (shifted) {
+                sendKey(shiftKey, true);
+                zwp_virtual_keyboard_v1_modifiers(keyboard_, shiftMask, 0, 0, 0);
+            }
+            sendKey(index, true);
+            sendKey(index, false);
+            if (shifted) {
+                sendKey(shiftKey, false);
+                zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+            }
             if ((i + 1) % keysBetweenWaits == 0 && !connection_->roundtrip())
                 return false;
         }
@@ -172,11 +181,8 @@ std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString
         keysyms = keymapSymbols;
         return connection_->roundtrip() && !connection_->hasFailed();
     };
-    for (const char32_t character : text.toUcs4()) {
-        const std::optional<uint32_t> keysym = TypedCharacters::keysym(character);
-        if (!keysym)
-            continue;
-        const QString name = TypedCharacters::keysymName(*keysym);
+    for (const TypedCharacters::Stroke& stroke : TypedCharacters::strokes(text, target)) {
+        const QString name = TypedCharacters::keysymName(stroke.keysym);
         qsizetype index = keysyms.indexOf(name);
         if (index < 0) {
             if (keysyms.size() == largestKeymap && !typeKeys())
@@ -184,7 +190,7 @@ std::expected<void, KeyEventError> WaylandKeyEventPoster::typeText(const QString
             keysyms.append(name);
             index = keysyms.size() - 1;
         }
-        keys.append(int(index));
+        keys.append({int(index), stroke.shifted});
     }
     if (!keys.isEmpty() && !typeKeys())
         return std::unexpected(KeyEventError(KeyEventError::Kind::unavailable));

@@ -20,7 +20,7 @@ public:
     // The virtual keyboard is a keyboard of its own: keys the user holds on another one do not combine
     // with it, so there is nothing to let go.
     void releaseHeldModifiers() override {}
-    std::expected<void, KeyEventError> typeText(const QString& text) override;
+    std::expected<void, KeyEventError> typeText(const QString& text, TextTarget target) override;
 
     // The keymap's text for these key symbols, keycode 9 onwards (evdev code 1 onwards).
     static QByteArray keymapText(const QStringList& keysyms);
