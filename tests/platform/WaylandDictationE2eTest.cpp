@@ -3,7 +3,13 @@
 // read back raw from a foot terminal and from a native Wayland Qt window.
 #include "session/DictationFixture.h"
 
+#include "capture/AudioRecorderService.h"
+#include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/TranscriptionService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/LanguageModelSettings.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeProcessingService.h"
@@ -11,6 +17,10 @@
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "session/ClipboardTextDelivery.h"
+#include "session/DesktopDictationFeedback.h"
+#include "session/DictationFakes.h"
+#include "session/LiveDictationRecorder.h"
 #include "support/DesktopHelpers.h"
 #include "support/HiddenGlobals.h"
 #include "support/RunningProgram.h"
@@ -303,4 +313,81 @@ TEST_F(WaylandRoad, CloudRoadPastesTheProvidersTextIntoANativeWindow) {
     ASSERT_GT(releaseSeen, 0);
     std::cout << "[ MEASURE  ] release to text " << landed - releaseSeen << " ms, program overhead "
               << landed - releaseSeen - recordingTailMs << " ms" << std::endl;
+}
+
+namespace {
+
+// The press of a dictation to the first recorded block, with the real recorder, clipboard and selection
+// capture of the sway session, and the clipboard owned by another client. bench/wayland-press-to-sample.sh
+// runs it for its figures.
+class WaylandStart : public WaylandRoad {
+protected:
+    // Every text type answered, and count types more that never are, as a busy or hung application leaves
+    // them.
+    bool ownTheClipboard(int unanswered) {
+        QStringList arguments;
+        for (const QString& type : Pasteboard::textTypes())
+            arguments << type << "the user's text";
+        for (int i = 0; i < unanswered; ++i)
+            arguments << QStringLiteral("application/x-corvellan-slow-%1").arg(i) << "-";
+        owner.stop();
+        return owner.start(CORVELLAN_CLIPBOARD_OWNER, arguments) &&
+               owner.waitForLine("ready", std::chrono::seconds(10)).has_value();
+    }
+
+    // How long from the press the first block took to reach the recording; -1 when none came.
+    qint64 pressToFirstBlock() {
+        SettingsManager settings{UserDefaults::shared()};
+        AudioRecorderService recorder{settings};
+        ClipboardService clipboard{settings};
+        TranscriptionService selection;
+        LiveDictationRecorder dictationRecorder{recorder};
+        DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
+                                          UnifiedRecordingCoordinator::shared(),
+                                          SoundEffectService::shared()};
+        ClipboardTextDelivery delivery{clipboard, selection};
+        FakeEngines engines;
+        AppCoordinator start({dictationRecorder, feedback, delivery, engines}, Clock::system(),
+                             UserDefaults::shared());
+        QElapsedTimer sincePress;
+        qint64 firstBlock = -1;
+        QObject::connect(&recorder, &AudioRecorderService::audioWritten, &recorder, [&] {
+            if (firstBlock < 0)
+                firstBlock = sincePress.elapsed();
+        });
+        sincePress.start();
+        start.handleHoldToRecordPressed();
+        runUntil([&] { return firstBlock >= 0; }, 60000);
+        // The clipboard read and the capture end before the next start.
+        runUntil([] { return false; }, 1500);
+        start.forceReset();
+        runUntil([&] { return !recorder.isRecording(); }, 5000);
+        return firstBlock;
+    }
+
+    ChildProcess owner;
+};
+
+} // namespace
+
+TEST_F(WaylandStart, AClipboardOwnerThatAnswersNothingButTextDelaysNoRecording) {
+    // Silence played at low latency keeps the session's null sink delivering like a microphone.
+    ChildProcess silence;
+    ASSERT_TRUE(silence.start("sh", {"-c",
+                                     "exec pacat --playback --raw --latency-msec=10 --device=\"$0\" "
+                                     "</dev/zero",
+                                     qEnvironmentVariable("CORVELLAN_TEST_SINK")}));
+    ASSERT_TRUE(ownTheClipboard(0));
+    const qint64 warm = pressToFirstBlock(); // opens the input once
+    ASSERT_GE(warm, 0);
+    const qint64 plain = pressToFirstBlock();
+    ASSERT_TRUE(ownTheClipboard(25));
+    const qint64 slowOwner = pressToFirstBlock();
+    std::cout << "[ MEASURE  ] press to first block: plain clipboard " << plain << " ms, 30-type slow owner "
+              << slowOwner << " ms" << std::endl;
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(slowOwner, 0) << "no block reached the recording";
+    EXPECT_LT(slowOwner - plain, 300);
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/plain"}), "the user's text")
+        << "the owner still holds the clipboard";
 }
