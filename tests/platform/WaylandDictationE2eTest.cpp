@@ -21,6 +21,7 @@
 #include "session/DesktopDictationFeedback.h"
 #include "session/DictationFakes.h"
 #include "session/LiveDictationRecorder.h"
+#include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
 #include "support/HiddenGlobals.h"
 #include "support/RunningProgram.h"
@@ -222,6 +223,43 @@ TEST_F(WaylandDictation, WithoutDataControlTheTranscriptIsTypedOnceIntoFootAndTh
     expectOnceInFoot(output, spokenText.toUtf8() + ' ');
     EXPECT_EQ(contents(changes), "\n") << "the clipboard never changed";
     EXPECT_EQ(wlPaste({"-n", "-t", "text/html"}), userHtml);
+}
+
+// The program's windows run through Xwayland: a copy in one of its fields makes its own X11 clipboard the
+// one a dictation reads, and a paste into one after a dictation reads the clipboard the program serves.
+// Neither may wait for the GUI thread that is to answer it.
+TEST_F(WaylandDictation, ACopyInTheProgramsOwnFieldAndAPasteIntoItAfterADictationFinishAtOnce) {
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program));
+    const qint64 pid = program.pid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, "History"); }, 60000));
+    const QString field = "Search...";
+    const QString copied = "copied in the program";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::setText(pid, field, copied); }, 20000));
+    ASSERT_TRUE(AccessibleWindows::copyText(pid, field, 0, int(copied.size())));
+    ASSERT_TRUE(RunningProgram::until([&] { return wlPaste({"-n"}) == copied.toUtf8(); }, 10000))
+        << "Xwayland hands the program's X11 clipboard on";
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey();
+    expectOnceInFoot(output, spokenText.toUtf8() + ' ');
+    EXPECT_TRUE(RunningProgram::until([&] { return wlPaste({"-n"}) == copied.toUtf8(); }, 10000))
+        << wlPaste({"-n"}).toStdString();
+    EXPECT_TRUE(commandResults.size() >= 2 && !commandResults.contains(1)) << "every command was taken";
+
+    // Xwayland hands the clipboard to its clients while one of their windows has the focus.
+    ASSERT_TRUE(sway.runCommand(QStringLiteral("[pid=%1] focus").arg(pid)));
+    ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() != "foot"; }, 10000));
+    ASSERT_TRUE(AccessibleWindows::setText(pid, field, {}));
+    QElapsedTimer paste;
+    paste.start();
+    ASSERT_TRUE(AccessibleWindows::pasteText(pid, field, 0));
+    const qint64 pasteMs = paste.elapsed();
+    EXPECT_TRUE(RunningProgram::until([&] { return AccessibleWindows::textOf(pid, field) == copied; }, 3000))
+        << AccessibleWindows::textOf(pid, field).value_or("(none)").toStdString() << " after " << pasteMs
+        << " ms; " << wlPaste({"-l"}).toStdString();
+    EXPECT_LT(pasteMs, 1000) << "the paste waited for the program's own answer";
 }
 
 TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {

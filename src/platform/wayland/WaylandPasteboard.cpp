@@ -74,6 +74,19 @@ struct SourceListener {
     void (*cancelled)(void*, wl_proxy*);
 };
 
+// Qt names its own text "text/plain" alone; put back through Xwayland, that name gives its X11 clients
+// no text, so the text goes under every name clients ask for.
+std::optional<Pasteboard::Contents> withEveryTextType(std::optional<Pasteboard::Contents> contents) {
+    const std::optional<QString> text = contents ? Pasteboard::textOf(*contents) : std::nullopt;
+    if (!text)
+        return contents;
+    for (const QString& type : Pasteboard::textTypes()) {
+        if (!std::ranges::any_of(*contents, [&](const auto& part) { return part.first == type; }))
+            contents->append({type, text->toUtf8()});
+    }
+    return contents;
+}
+
 } // namespace
 
 // The program's own clipboard and primary selection, served on a connection and a thread of their own,
@@ -573,7 +586,7 @@ std::optional<std::optional<Pasteboard::Contents>> WaylandPasteboard::answeredHe
     if (auto own = server_->clipboard())
         return only(std::move(own));
     if (QGuiApplication::instance() && QGuiApplication::clipboard()->ownsClipboard())
-        return only(windows_.contents());
+        return only(withEveryTextType(windows_.contents()));
     if (!selection_)
         return nothing;
     if (cache_ && cache_->offer == selection_ &&
