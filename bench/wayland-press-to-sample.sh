@@ -27,7 +27,7 @@ for ((i = 1; i <= runs; i++)); do
   out=$("$program" --gtest_filter='WaylandStart.*' 2>&1) || { echo "$out" >&2; exit 1; }
   line=$(grep -o 'plain clipboard [0-9]* ms, 30-type slow owner [0-9]* ms' <<<"$out")
   echo "run $i: $line"
-  read -r p s < <(grep -o '[0-9]* ms' <<<"$line" | grep -o '[0-9]*' | tr '\n' ' ')
+  read -r p s <<<"$(grep -o '[0-9]* ms' <<<"$line" | grep -o '[0-9]*' | tr '\n' ' ')"
   plain+="$p " slow+="$s " extra+="$((s - p)) "
 done
 for name in plain slow extra; do
