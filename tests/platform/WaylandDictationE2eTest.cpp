@@ -275,13 +275,20 @@ TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {
         << chatUserMessage().toStdString();
 }
 
-TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
+// The window's selected words are captured as the dictation starts (a copy, where the accessibility bus
+// does not tell them), and the user's clipboard comes back with every type, the password hint too.
+TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindowAndTheClipboardComesBackWhole) {
+    ChildProcess owner;
+    ASSERT_TRUE(owner.start(CORVELLAN_CLIPBOARD_OWNER,
+                            {"text/plain;charset=utf-8", "file:///home/user/a.txt", "text/uri-list",
+                             "file:///home/user/a.txt\r\n", "x-kde-passwordManagerHint", "secret"}));
+    ASSERT_TRUE(owner.waitForLine("ready", std::chrono::seconds(10)));
     RunningProgram program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(waitUntilTheProgramListens());
     TextTarget wayland;
     qputenv("QT_QPA_PLATFORM", "wayland"); // not through Xwayland
-    const bool started = wayland.start();
+    const bool started = wayland.start("selected words");
     qunsetenv("QT_QPA_PLATFORM");
     ASSERT_TRUE(started);
     ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() == "text-target"; }, 15000));
@@ -294,6 +301,17 @@ TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
         << wayland.text().toStdString();
     QTest::qWait(1000);
     EXPECT_EQ(wayland.text(), spokenText + ' ') << "one dictation, pasted once";
+    EXPECT_TRUE(RunningProgram::until(
+        [&] {
+            return wlPaste({"-n", "-t", "x-kde-passwordManagerHint"}) == "secret";
+        },
+        10000));
+    QList<QByteArray> types = wlPaste({"-l"}).trimmed().split('\n');
+    std::ranges::sort(types);
+    EXPECT_EQ(types,
+              (QList<QByteArray>{"text/plain;charset=utf-8", "text/uri-list", "x-kde-passwordManagerHint"}));
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/uri-list"}), "file:///home/user/a.txt\r\n");
+    EXPECT_EQ(wlPaste({"-n"}), "file:///home/user/a.txt");
 }
 
 namespace {
