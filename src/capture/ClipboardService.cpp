@@ -50,21 +50,52 @@ void ClipboardService::preserveGlobalClipboard() {
 }
 
 void ClipboardService::preserveGlobalClipboard(Pasteboard& pasteboard) {
-    const std::optional<QString> current = pasteboard.text();
-    // A dictation started right after a paste finds the pasted text still there: the user's own clipboard,
-    // saved before it and about to come back, stays the one to restore.
-    if ((globalClipboardContent || globalClipboardWithoutText) && deliveredText && current == deliveredText) {
-        isBackupShared = true;
-        return;
+    readClipboardAtStart(pasteboard, true);
+}
+
+void ClipboardService::readClipboardAtStart(Pasteboard& pasteboard, bool forRestore) {
+    startRead_ = StartRead::reading;
+    const int generation = ++startReadGeneration_;
+    pasteboard.read(
+        Pasteboard::Read::everything, [generation, forRestore](std::optional<Pasteboard::Contents> read) {
+            if (generation != startReadGeneration_)
+                return; // a newer start reads again
+            clipboardAtStart = read;
+            const std::optional<QString> current = read ? Pasteboard::textOf(*read) : std::nullopt;
+            // A dictation started right after a paste finds the pasted text still there: the user's own
+            // clipboard, saved before it and about to come back, stays the one to restore.
+            if (forRestore) {
+                if (globalClipboard && deliveredText && current == deliveredText)
+                    isBackupShared = true;
+                else
+                    globalClipboard = std::move(read);
+            }
+            // Each capture takes the read of its own start; a later one reads again.
+            const QList<std::function<void()>> waiting = std::exchange(afterStartRead_, {});
+            startRead_ = waiting.isEmpty() ? StartRead::done : StartRead::none;
+            for (const std::function<void()>& then : waiting)
+                then();
+        });
+}
+
+void ClipboardService::afterClipboardRead(Pasteboard& pasteboard, std::function<void()> then) {
+    if (startRead_ == StartRead::done) {
+        startRead_ = StartRead::none;
+        return then();
     }
-    globalClipboardContent = current;
-    // An image or other data is read whole only then: each type is one request to the clipboard's owner.
-    globalClipboardWithoutText = current ? std::nullopt : pasteboard.contents();
+    afterStartRead_.append(std::move(then));
+    if (startRead_ == StartRead::none)
+        readClipboardAtStart(pasteboard, false);
+}
+
+void ClipboardService::forgetClipboardAtStart() {
+    if (startRead_ == StartRead::done)
+        startRead_ = StartRead::none;
+    clipboardAtStart.reset();
 }
 
 void ClipboardService::dropGlobalBackup() {
-    globalClipboardContent.reset();
-    globalClipboardWithoutText.reset();
+    globalClipboard.reset();
 }
 
 bool ClipboardService::isTerminalApp() const {
@@ -273,15 +304,12 @@ void ClipboardService::scheduleClipboardRestore(double delaySeconds) {
 }
 
 void ClipboardService::restoreGlobalClipboard() {
-    if (!globalClipboardContent && !globalClipboardWithoutText) {
+    if (!globalClipboard) {
         isGlobalRestoreScheduled = false;
         return;
     }
     isRestoringClipboard_ = true;
-    if (globalClipboardContent)
-        env_.pasteboard.setText(*globalClipboardContent);
-    else
-        env_.pasteboard.setContents(*globalClipboardWithoutText);
+    env_.pasteboard.setContents(*globalClipboard);
     if (!std::exchange(isBackupShared, false))
         dropGlobalBackup();
     deliveredText.reset();
@@ -340,6 +368,8 @@ void ClipboardService::showAccessibilityAlert() {
 
 void ClipboardService::clearGlobalClipboardBackup() {
     dropGlobalBackup();
+    // Nothing of this start is kept for a restore; a capture that needs the clipboard reads it itself.
+    forgetClipboardAtStart();
     deliveredText.reset();
     isBackupShared = false;
     isGlobalRestoreScheduled = false;

@@ -20,10 +20,10 @@ class UserDefaults;
 
 // Puts dictated text into the focused application: the text goes on the clipboard, then a synthetic
 // Ctrl+V (Ctrl+Shift+V into most terminals, Shift+Insert with the text also as the primary selection into
-// xterm and its kin) and optionally Return; afterwards the user's own clipboard (its text, or every type of
-// one without text) and primary selection come back, once the target has fetched the pasted text. Where the
-// session lets it set no clipboard, the text is typed instead. Every wait is a timer; the thread never
-// sleeps.
+// xterm and its kin) and optionally Return; afterwards the user's own clipboard (every type it held) and
+// primary selection come back, once the target has fetched the pasted text. Where the session lets it set
+// no clipboard, the text is typed instead. Every wait is a timer; the thread never sleeps, and the
+// clipboard is read while the recording runs, without holding the thread up.
 class ClipboardService : public QObject {
     Q_OBJECT
 public:
@@ -41,10 +41,10 @@ public:
         NotificationCenter& notifications;
     };
 
-    // Process-wide: the clipboard text saved when a recording starts (or, for a clipboard without text, all
-    // it held), and whether its restore is pending.
-    static inline std::optional<QString> globalClipboardContent;
-    static inline std::optional<Pasteboard::Contents> globalClipboardWithoutText;
+    // Process-wide: the clipboard as the recording started, every type it held (read once, while the
+    // recording runs); what of it comes back after the delivery; and whether that restore is pending.
+    static inline std::optional<Pasteboard::Contents> clipboardAtStart;
+    static inline std::optional<Pasteboard::Contents> globalClipboard;
     static inline bool isGlobalRestoreScheduled = false;
     // The text the last delivery put on the clipboard, until the user's text is back; and whether a
     // dictation that started meanwhile relies on the same saved text.
@@ -54,8 +54,15 @@ public:
     explicit ClipboardService(SettingsManager& settings, QObject* parent = nullptr);
     ClipboardService(SettingsManager& settings, Environment environment, QObject* parent = nullptr);
 
+    // Starts reading the clipboard as a recording starts, to put it back after the delivery.
     static void preserveGlobalClipboard();
     static void preserveGlobalClipboard(Pasteboard& pasteboard);
+    // Runs then once clipboardAtStart holds the clipboard of this start: at once when it has been read,
+    // after the read under way, or after a read of its own where the start kept nothing for a restore.
+    // Each start's read serves one call.
+    static void afterClipboardRead(Pasteboard& pasteboard, std::function<void()> then);
+    // The clipboard read at the last start is of no more use: the next capture reads it afresh.
+    static void forgetClipboardAtStart();
     // Drops the process-wide backup, its pending restore and this service's saved content, so nothing is
     // put back after the current dictation.
     void clearGlobalClipboardBackup();
@@ -97,6 +104,12 @@ private:
     void afterTextFetched(std::function<void()> action, int waitedMs = 0);
     void restoreGlobalClipboard();
     static void dropGlobalBackup();
+    static void readClipboardAtStart(Pasteboard& pasteboard, bool forRestore);
+
+    enum class StartRead { none, reading, done };
+    static inline StartRead startRead_ = StartRead::none;
+    static inline QList<std::function<void()>> afterStartRead_;
+    static inline int startReadGeneration_ = 0;
 
     SettingsManager& settings_;
     Environment env_;

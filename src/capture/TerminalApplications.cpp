@@ -74,6 +74,14 @@ bool isTerminal(const std::optional<ApplicationInfo>& application) {
     return application && (named(names, *application) || named(shiftInsertTerminals, *application));
 }
 
+bool isKnownNonTerminal(const std::optional<ApplicationInfo>& application) {
+    if (!application)
+        return false;
+    const bool named = !application->name.isEmpty() || !application->identifier.isEmpty() ||
+                       !application->applicationId.isEmpty() || !application->desktopFileName.isEmpty();
+    return named && !isTerminal(application);
+}
+
 PasteKeys pasteKeys(const std::optional<ApplicationInfo>& application) {
     if (application && named(shiftInsertTerminals, *application))
         return PasteKeys::shiftInsert;

@@ -18,6 +18,9 @@ enum class PasteKeys {
 
 // Recognised by the window's class or instance name (WM_CLASS) or its application id, ignoring case.
 bool isTerminal(const std::optional<ApplicationInfo>& application);
+// A window the desktop names (by class, instance, application id or desktop file) that is no terminal:
+// the only kind a synthetic Ctrl+C may go to.
+bool isKnownNonTerminal(const std::optional<ApplicationInfo>& application);
 PasteKeys pasteKeys(const std::optional<ApplicationInfo>& application);
 
 } // namespace TerminalApplications

@@ -7,6 +7,8 @@
 #include "platform/KeyEventPoster.h"
 #include "platform/Pasteboard.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr int copyKeyHoldMs = 20;
@@ -47,20 +49,27 @@ void TranscriptionService::getSelectedText(std::function<void()> done) {
     };
     if (!env_.accessibility.isTrusted())
         return finish();
-    originalClipboardBeforeAIEdit_ = env_.pasteboard.text();
-
-    env_.accessibility.readFocusedElementText(
-        this, [this, generation, finish](std::optional<FocusedElementText> element) {
-            if (generation != generation_)
-                return; // a newer capture has started
-            if (element) {
-                if (const auto selection = selectionOf(*element)) {
-                    capture(*selection);
-                    return finish();
+    // The clipboard is read once as the recording starts, while it runs; the capture waits for that read.
+    QPointer self(this);
+    ClipboardService::afterClipboardRead(env_.pasteboard, [self, generation, finish] {
+        if (!self || generation != self->generation_)
+            return; // a newer capture has started
+        self->originalClipboard_ = ClipboardService::clipboardAtStart;
+        self->originalClipboardBeforeAIEdit_ =
+            self->originalClipboard_ ? Pasteboard::textOf(*self->originalClipboard_) : std::nullopt;
+        self->env_.accessibility.readFocusedElementText(
+            self, [self, generation, finish](std::optional<FocusedElementText> element) {
+                if (!self || generation != self->generation_)
+                    return;
+                if (element) {
+                    if (const auto selection = selectionOf(*element)) {
+                        self->capture(*selection);
+                        return finish();
+                    }
                 }
-            }
-            captureFromPrimaryOrCopy(finish);
-        });
+                self->captureFromPrimaryOrCopy(finish);
+            });
+    });
 }
 
 // The clipboard is left alone: the text reaches the commands directly, and the clipboard changes only
@@ -79,9 +88,10 @@ void TranscriptionService::captureFromPrimaryOrCopy(const std::function<void()>&
             return done();
         }
     }
-    // Ctrl+C into a terminal would interrupt the program running in it; and where the clipboard is out of
-    // reach, a copy could be neither read nor undone.
-    if (TerminalApplications::isTerminal(env_.frontmost.current()) || !env_.pasteboard.canHoldText())
+    // Ctrl+C into a terminal would interrupt the program running in it, and a window the desktop cannot
+    // name may be one (GNOME's accessibility bus knows no kitty, Alacritty, foot or WezTerm); where the
+    // clipboard is out of reach, a copy could be neither read nor undone.
+    if (!TerminalApplications::isKnownNonTerminal(env_.frontmost.current()) || !env_.pasteboard.canHoldText())
         return done();
     // The previous dictation's text is still on the clipboard, about to give way to the user's own: a copy
     // read now could not be told from that restore, and putting its "original" back would undo it.
@@ -98,40 +108,46 @@ void TranscriptionService::copyWithKeys(const std::function<void()>& done) {
     delays_.after(copyKeyHoldMs, [this, done] {
         env_.keys.postKey(KeyEventPoster::Key::C, KeyEventPoster::control, false);
         delays_.after(copySettleMs, [this, done] {
-            const auto text = env_.pasteboard.text();
-            if (text && text == originalClipboardBeforeAIEdit_) {
-                // Nothing new was copied.
-                originalClipboardBeforeAIEdit_.reset();
-            } else if (text && !text->isEmpty()) {
-                capture(*text);
-                // The copy was only a way to read the selection: the user's clipboard comes back at once.
-                if (!putOriginalClipboardBack())
-                    env_.pasteboard.clear();
-            }
-            done();
+            QPointer self(this);
+            const int generation = generation_;
+            env_.pasteboard.read(Pasteboard::Read::text, [self, generation, done](auto copied) {
+                if (!self || generation != self->generation_)
+                    return;
+                const auto text = copied ? Pasteboard::textOf(*copied) : std::nullopt;
+                if (text && text == self->originalClipboardBeforeAIEdit_) {
+                    // Nothing new was copied.
+                    self->originalClipboardBeforeAIEdit_.reset();
+                } else if (text && !text->isEmpty()) {
+                    self->capture(*text);
+                    // The copy was only a way to read the selection: the user's clipboard comes back at
+                    // once, every type of it.
+                    if (!self->putOriginalClipboardBack())
+                        self->env_.pasteboard.clear();
+                }
+                done();
+            });
         });
     });
 }
 
-// Its text, or, for a clipboard without text, all it held when the recording started.
+// All the clipboard held when the recording started.
 bool TranscriptionService::putOriginalClipboardBack() {
-    if (originalClipboardBeforeAIEdit_)
-        env_.pasteboard.setText(*originalClipboardBeforeAIEdit_);
-    else if (ClipboardService::globalClipboardWithoutText)
-        env_.pasteboard.setContents(*ClipboardService::globalClipboardWithoutText);
-    else
+    if (!originalClipboard_)
         return false;
+    env_.pasteboard.setContents(*originalClipboard_);
     return true;
 }
 
 void TranscriptionService::restoreOriginalClipboard() {
     if (!putOriginalClipboardBack())
         return;
+    originalClipboard_.reset();
     originalClipboardBeforeAIEdit_.reset();
     successfullyCapturedSelectedText_ = false;
 }
 
 void TranscriptionService::clearCapture() {
+    originalClipboard_.reset();
     originalClipboardBeforeAIEdit_.reset();
     successfullyCapturedSelectedText_ = false;
     capturedSelectedTextForCopy_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/DelayedCalls.h"
+#include "platform/Pasteboard.h"
 
 #include <QObject>
 #include <QString>
@@ -11,14 +12,13 @@
 class Accessibility;
 class FrontmostApplication;
 class KeyEventPoster;
-class Pasteboard;
 struct FocusedElementText;
 
 // Captures the text selected in the focused application when a recording starts, so spoken commands can
 // work on it: the focused element's selection through AT-SPI, else the PRIMARY selection while the focused
-// window's application holds it, else (never in a terminal) a synthetic Ctrl+C, after which the user's
-// clipboard is put straight back. The clipboard text from before is kept so it can be put back after an
-// edit has been pasted.
+// window's application holds it, else (only into a window the desktop names that is no terminal) a
+// synthetic Ctrl+C, after which the user's clipboard is put straight back, every type of it. The clipboard
+// from before is kept so it can be put back after an edit has been pasted.
 class TranscriptionService : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +55,7 @@ private:
 
     Environment env_;
     DelayedCalls delays_;
+    std::optional<Pasteboard::Contents> originalClipboard_; // every type, as the recording started
     std::optional<QString> originalClipboardBeforeAIEdit_;
     bool successfullyCapturedSelectedText_ = false;
     std::optional<QString> capturedSelectedTextForCopy_;

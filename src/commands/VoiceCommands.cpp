@@ -3,7 +3,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/SharedInstance.h"
 
-#include <QtConcurrent>
+#include <QPromise>
 
 ParserService::Services VoiceCommands::withFollowUps(ParserService::Services services,
                                                      const std::shared_ptr<Guard>& guard) {
@@ -37,20 +37,35 @@ VoiceCommands::~VoiceCommands() {
 }
 
 QFuture<VoiceCommands::Outcome> VoiceCommands::run(const Request& request) {
-    // The AI edit works on the captured selection, else on what the user copied.
-    const std::optional<QString> pasteboardText =
-        request.capturedSelectedText ? request.capturedSelectedText : pasteboard_.text();
-    return QtConcurrent::run(&worker_, [this, request, pasteboardText] {
-        ParserService::Context context{.capturedSelectedText = request.capturedSelectedText,
-                                       .pasteboardText = pasteboardText,
-                                       .modeBudgetMs = request.modeBudgetMs,
-                                       .rewrite = request.rewrite,
-                                       .waits = request.waits};
-        const QString parsed = parser_.parseTranscription(request.text, context);
-        if (context.handledCommand)
-            return Outcome{parsed, true};
-        return Outcome{files_.processText(parsed, request.isEditingSelection), false};
-    });
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    promise->start();
+    QFuture<Outcome> outcome = promise->future();
+    const auto start = [this, request, promise](const std::optional<QString>& pasteboardText) {
+        worker_.start([this, request, pasteboardText, promise] {
+            ParserService::Context context{.capturedSelectedText = request.capturedSelectedText,
+                                           .pasteboardText = pasteboardText,
+                                           .modeBudgetMs = request.modeBudgetMs,
+                                           .rewrite = request.rewrite,
+                                           .waits = request.waits};
+            const QString parsed = parser_.parseTranscription(request.text, context);
+            promise->addResult(context.handledCommand
+                                   ? Outcome{parsed, true}
+                                   : Outcome{files_.processText(parsed, request.isEditingSelection), false});
+            promise->finish();
+        });
+    };
+    // The AI edit works on the captured selection, else on what the user copied, read without holding up
+    // the GUI thread for a slow clipboard owner.
+    if (request.capturedSelectedText) {
+        start(request.capturedSelectedText);
+    } else {
+        std::weak_ptr<Guard> alive = guard_;
+        pasteboard_.read(Pasteboard::Read::text, [alive, start](std::optional<Pasteboard::Contents> copied) {
+            if (const auto guard = alive.lock(); guard && guard->worker)
+                start(copied ? Pasteboard::textOf(*copied) : std::nullopt);
+        });
+    }
+    return outcome;
 }
 
 void VoiceCommands::waitForIdle() {

@@ -35,8 +35,8 @@ public:
 
     static VoiceCommands& shared();
 
-    // pasteboard is read on the calling (GUI) thread when a job starts, for an AI edit without a captured
-    // selection.
+    // pasteboard is read from the calling (GUI) thread when a job starts, for an AI edit without a captured
+    // selection; the job starts once it has answered.
     VoiceCommands(ParserService::Services parser, FilesManager& files, Pasteboard& pasteboard,
                   ParseConfig config = {});
     ~VoiceCommands();

@@ -20,10 +20,9 @@ bool Pasteboard::isMetaType(const QString& type) {
 }
 
 std::optional<Pasteboard::Contents> Pasteboard::contents() const {
-    const std::optional<QString> current = text();
-    if (!current)
-        return std::nullopt;
-    return Contents{{textTypes().first(), current->toUtf8()}};
+    std::optional<Contents> whole;
+    read(Read::text, [&whole](std::optional<Contents> text) { whole = std::move(text); });
+    return whole;
 }
 
 void Pasteboard::setContents(const Contents& contents) {
@@ -31,4 +30,11 @@ void Pasteboard::setContents(const Contents& contents) {
         setText(*current);
     else
         clear();
+}
+
+void Pasteboard::read(Read what, std::function<void(std::optional<Contents>)> done) const {
+    if (what == Read::everything)
+        return done(contents());
+    const std::optional<QString> current = text();
+    done(current ? std::optional(Contents{{textTypes().first(), current->toUtf8()}}) : std::nullopt);
 }

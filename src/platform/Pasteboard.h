@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,9 @@ public:
     // Every MIME type the clipboard offers, with its data.
     using Contents = QList<std::pair<QString, QByteArray>>;
 
+    // What a read asks for: the clipboard's text (one type of it), or every type it holds.
+    enum class Read { text, everything };
+
     static Pasteboard& shared();
 
     virtual ~Pasteboard() = default;
@@ -24,9 +28,13 @@ public:
     // Makes the text the clipboard's only content.
     virtual void setText(const QString& text) = 0;
     virtual void clear() = 0;
-    // Everything the clipboard holds, read type by type (one request to its owner each, so text() is the
-    // quicker read where text will do); nothing when it is empty. By default its text alone.
+    // Everything the clipboard holds, every type (one request to its owner each, so text() is the quicker
+    // read where text will do); nothing when it is empty. By default its text alone.
     virtual std::optional<Contents> contents() const;
+    // Reads without holding up the calling thread where the clipboard's owner is another program: done
+    // runs on that thread, maybe before read returns, with nothing when the clipboard holds nothing of what
+    // was asked. A text read gives its text under the first of textTypes(). By default the reads above.
+    virtual void read(Read what, std::function<void(std::optional<Contents>)> done) const;
     // Makes contents the clipboard's; a target reading any of its types counts for textWasFetched. By
     // default its text alone, and a clipboard without text is cleared.
     virtual void setContents(const Contents& contents);

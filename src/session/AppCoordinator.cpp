@@ -439,12 +439,6 @@ void AppCoordinator::startRecording(const std::optional<QString>& language) {
     isStartingRecording_ = true;
     lockedLanguage_ = language;
 
-    if (defaults_.boolValue(alsoKeepOnClipboardKey, false))
-        services_.delivery.clearGlobalClipboardBackup();
-    else
-        services_.delivery.preserveGlobalClipboard();
-    services_.delivery.captureSelectedText();
-
     const bool isLocal = services_.engines.shouldUseLocalTranscription();
     lockedTranscriptionMode_ = isLocal ? TranscriptionMode::local : TranscriptionMode::cloud;
     services_.feedback.setIndicatorRecording(true, *lockedTranscriptionMode_);
@@ -452,6 +446,18 @@ void AppCoordinator::startRecording(const std::optional<QString>& language) {
     cancelHideTask();
     services_.feedback.playStartSound();
 
+    // The recorder before the clipboard: the clipboard is saved and the selection captured while it
+    // records, so a slow clipboard owner costs no words.
+    startRecorder();
+    if (defaults_.boolValue(alsoKeepOnClipboardKey, false))
+        services_.delivery.clearGlobalClipboardBackup();
+    else
+        services_.delivery.preserveGlobalClipboard();
+    services_.delivery.captureSelectedText();
+    delayed_.after(startGuardMs, [this] { isStartingRecording_ = false; });
+}
+
+void AppCoordinator::startRecorder() {
     QPointer self(this);
     services_.recorder.startRecording([self](bool started) {
         if (!self)
@@ -476,7 +482,6 @@ void AppCoordinator::startRecording(const std::optional<QString>& language) {
         else
             self->hideRecordingIndicator();
     });
-    delayed_.after(startGuardMs, [this] { isStartingRecording_ = false; });
 }
 
 void AppCoordinator::stopRecording() {

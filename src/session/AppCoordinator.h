@@ -93,6 +93,7 @@ public:
     void handleHoldToRecordReleased();
     // language: the language of this dictation when it differs from the model's setting.
     void startRecording(const std::optional<QString>& language = std::nullopt);
+    void startRecorder();
     void stopRecording();
     void forceReset();
 

@@ -24,7 +24,8 @@ class TextDelivery {
 public:
     virtual ~TextDelivery() = default;
 
-    // The clipboard text from before the dictation, kept for restoring after delivery.
+    // The clipboard from before the dictation, kept for restoring after delivery; read while the
+    // recording runs.
     virtual void preserveGlobalClipboard() = 0;
     virtual void clearGlobalClipboardBackup() = 0;
     virtual void copyToClipboard(const QString& text, bool skipPreservation) = 0;
@@ -34,7 +35,8 @@ public:
     // Whether a paste is followed by a Return of the delivery's own.
     virtual bool pastePressesReturn() const = 0;
 
-    // Captures the front application's selection now (may block for about a quarter of a second).
+    // Captures the front application's selection, once the clipboard of this start has been read; the
+    // result is there a moment later (a copy takes about a quarter of a second).
     virtual void captureSelectedText() = 0;
     virtual SelectionCapture selectionCapture() const = 0;
     virtual void clearSelectionCapture() = 0;

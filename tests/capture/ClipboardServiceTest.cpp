@@ -27,8 +27,8 @@ protected:
 class ClipboardServiceTest : public CaptureFixture {
 protected:
     ClipboardServiceTest() {
-        ClipboardService::globalClipboardContent.reset();
-        ClipboardService::globalClipboardWithoutText.reset();
+        ClipboardService::globalClipboard.reset();
+        ClipboardService::forgetClipboardAtStart();
         ClipboardService::isGlobalRestoreScheduled = false;
         ClipboardService::deliveredText.reset();
         ClipboardService::isBackupShared = false;
@@ -194,7 +194,7 @@ TEST_F(ClipboardServiceTest, ADictationStartedBeforeTheRestoreKeepsTheUsersTextT
     service->scheduleClipboardRestore(0.01);
     clock.advance(100);
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's text"));
-    EXPECT_FALSE(ClipboardService::globalClipboardContent);
+    EXPECT_FALSE(ClipboardService::globalClipboard);
 }
 
 TEST_F(ClipboardServiceTest, TheRestoreWaitsUntilTheTargetHasFetchedThePastedText) {
@@ -209,13 +209,13 @@ TEST_F(ClipboardServiceTest, TheRestoreWaitsUntilTheTargetHasFetchedThePastedTex
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("old"));
 }
 
-// An image (or other data) is put back with every type once the target has read the pasted text; a
-// clipboard with text is read as text only, since a whole read asks the owner for each type.
+// An image (or other data) is put back with every type once the target has read the pasted text; each
+// start reads the clipboard once, whole.
 TEST_F(ClipboardServiceTest, AClipboardWithoutTextComesBackWholeAndKeepingTheTextLeavesItThere) {
     constexpr char png[] = "\x89PNG\r\n\x1a\n\0\x01";
     const Pasteboard::Contents image = {{"image/png", QByteArray(png, sizeof png - 1)},
                                         {"x-special/app-state", "state"}};
-    pasteboard.withoutText = image;
+    pasteboard.others = image;
     pasteboard.fetchesAtOnce = false;
     auto service = makeService();
     deliver(*service, "first");
@@ -223,7 +223,7 @@ TEST_F(ClipboardServiceTest, AClipboardWithoutTextComesBackWholeAndKeepingTheTex
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("first ")) << "the target has not read it yet";
     pasteboard.fetched = true;
     clock.advance(60);
-    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    EXPECT_EQ(pasteboard.others, std::optional(image));
     EXPECT_FALSE(pasteboard.clipboard);
 
     pasteboard.clipboard = "user";
@@ -231,12 +231,26 @@ TEST_F(ClipboardServiceTest, AClipboardWithoutTextComesBackWholeAndKeepingTheTex
     deliver(*service, "again");
     clock.advance(100);
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("user"));
-    EXPECT_EQ(pasteboard.contentReads, 1);
+    EXPECT_EQ(pasteboard.contentReads, 2);
+    EXPECT_EQ(pasteboard.textReads, 0);
 
     defaults.setValue(ClipboardService::alsoKeepOnClipboardKey, true);
     deliver(*service, "second");
     clock.advance(100);
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("second "));
+}
+
+// Files copied in a file manager, or a password with the hint that keeps it out of clipboard histories.
+TEST_F(ClipboardServiceTest, AClipboardOfTextAndMoreComesBackWithEveryType) {
+    pasteboard.clipboard = "file:///home/user/notes.txt";
+    const Pasteboard::Contents more = {{"text/uri-list", "file:///home/user/notes.txt\r\n"},
+                                       {"x-kde-passwordManagerHint", "secret"}};
+    pasteboard.others = more;
+    auto service = makeService();
+    deliver(*service, "dictated");
+    clock.advance(100);
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("file:///home/user/notes.txt"));
+    EXPECT_EQ(pasteboard.others, std::optional(more));
 }
 
 TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnTheClipboard) {
@@ -276,7 +290,7 @@ TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnT
         EXPECT_EQ(
             pasteboard.primary,
             std::optional<QString>(QString(c.pasteKey) == "Shift+Insert" ? "dictated " : "highlighted"));
-        EXPECT_FALSE(ClipboardService::globalClipboardContent);
+        EXPECT_FALSE(ClipboardService::globalClipboard);
         EXPECT_EQ(service->alerts, c.keysAvailable ? 0 : 1);
     }
 }

@@ -11,7 +11,8 @@ namespace {
 
 class TranscriptionServiceTest : public CaptureFixture {
 protected:
-    ~TranscriptionServiceTest() override { ClipboardService::globalClipboardWithoutText.reset(); }
+    TranscriptionServiceTest() { ClipboardService::forgetClipboardAtStart(); }
+    ~TranscriptionServiceTest() override { ClipboardService::globalClipboard.reset(); }
 
     void capture() {
         bool done = false;
@@ -94,10 +95,23 @@ TEST_F(TranscriptionServiceTest, ACopiedSelectionIsReadWithTheHotkeyLetGoAndTheC
     EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
     EXPECT_EQ(service.originalClipboardBeforeAIEdit(), std::optional<QString>("the user's"));
 
+    // Every type beside the text comes back after the copy, the password hint too.
+    const Pasteboard::Contents more = {{"text/uri-list", "file:///tmp/a\r\n"},
+                                       {"x-kde-passwordManagerHint", "secret"}};
+    pasteboard.others = more;
+    ClipboardService::preserveGlobalClipboard(pasteboard);
+    service.getSelectedText([&] { done = true; });
+    drainEvents();
+    pasteboard.setText("copied with more");
+    clock.advance(1000);
+    EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("copied with more"));
+    EXPECT_EQ(pasteboard.clipboard, std::optional<QString>("the user's"));
+    EXPECT_EQ(pasteboard.others, std::optional(more));
+
     // An image alone, saved whole as the recording started, comes back after the copy and after the paste.
     const Pasteboard::Contents image = {{"image/png", "png bytes"}};
     pasteboard.clipboard.reset();
-    pasteboard.withoutText = image;
+    pasteboard.others = image;
     ClipboardService::preserveGlobalClipboard(pasteboard);
     done = false;
     service.getSelectedText([&] { done = true; });
@@ -106,20 +120,37 @@ TEST_F(TranscriptionServiceTest, ACopiedSelectionIsReadWithTheHotkeyLetGoAndTheC
     clock.advance(1000);
     ASSERT_TRUE(done);
     EXPECT_EQ(service.capturedSelectedTextForCopy(), std::optional<QString>("copied again"));
-    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    EXPECT_EQ(pasteboard.others, std::optional(image));
     pasteboard.setText("pasted edit");
     service.restoreOriginalClipboard();
-    EXPECT_EQ(pasteboard.withoutText, std::optional(image));
+    EXPECT_EQ(pasteboard.others, std::optional(image));
     EXPECT_FALSE(pasteboard.clipboard);
 }
 
-// A copy into a terminal would interrupt its program; without a clipboard to read, a copy is lost text.
-TEST_F(TranscriptionServiceTest, ATerminalOrASessionWithoutClipboardNeverGetsACopyKey) {
-    for (const bool terminal : {true, false}) {
-        SCOPED_TRACE(terminal ? "terminal" : "no clipboard");
-        frontmost.application = terminal ? FakeFrontmostApplication::named("XTerm", "xterm")
-                                         : FakeFrontmostApplication::named("Gedit", "gedit");
-        pasteboard.holdsText = terminal;
+// A copy into a terminal would interrupt its program, and a window the desktop cannot name may be one;
+// without a clipboard to read, a copy is lost text.
+TEST_F(TranscriptionServiceTest, ATerminalAnUnknownWindowOrASessionWithoutClipboardNeverGetsACopyKey) {
+    struct Case {
+        const char* name;
+        std::optional<ApplicationInfo> front;
+        bool holdsText;
+    };
+    const Case cases[] = {
+        {"terminal", FakeFrontmostApplication::named("XTerm", "xterm"), true},
+        {"no front window known", std::nullopt, true},
+        {"a window without a name",
+         [] {
+             ApplicationInfo untitled;
+             untitled.windowTitle = "~ - build";
+             return untitled;
+         }(),
+         true},
+        {"no clipboard", FakeFrontmostApplication::named("Gedit", "gedit"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frontmost.application = c.front;
+        pasteboard.holdsText = c.holdsText;
         pasteboard.clipboard = "abc";
         capture();
         EXPECT_TRUE(keys.events.isEmpty());

@@ -4,7 +4,13 @@
 #include "session/DictationFixture.h"
 
 #include "app/CommandLine.h"
+#include "capture/AudioRecorderService.h"
+#include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
+#include "capture/SoundEffectService.h"
+#include "capture/TranscriptionService.h"
+#include "capture/UnifiedRecordingCoordinator.h"
+#include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/LanguageModelSettings.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeProcessingService.h"
@@ -13,6 +19,11 @@
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandFrontmostApplication.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "session/ClipboardTextDelivery.h"
+#include "session/DesktopDictationFeedback.h"
+#include "session/DictationFakes.h"
+#include "session/LiveDictationRecorder.h"
+#include "support/AccessibleWindows.h"
 #include "support/DesktopHelpers.h"
 #include "support/HiddenGlobals.h"
 #include "support/RunningProgram.h"
@@ -251,6 +262,43 @@ TEST_F(WaylandDictation, TypedTwoLineTextReachesFootAsOneLineWithoutAReturn) {
     EXPECT_FALSE(contents(output).contains('\r'));
 }
 
+// The program's windows run through Xwayland: a copy in one of its fields makes its own X11 clipboard the
+// one a dictation reads, and a paste into one after a dictation reads the clipboard the program serves.
+// Neither may wait for the GUI thread that is to answer it.
+TEST_F(WaylandDictation, ACopyInTheProgramsOwnFieldAndAPasteIntoItAfterADictationFinishAtOnce) {
+    const QString output = files.filePath("foot.out");
+    RunningProgram program;
+    ASSERT_TRUE(startProgram(program));
+    const qint64 pid = program.pid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::pressButton(pid, "History"); }, 60000));
+    const QString field = "Search...";
+    const QString copied = "copied in the program";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AccessibleWindows::setText(pid, field, copied); }, 20000));
+    ASSERT_TRUE(AccessibleWindows::copyText(pid, field, 0, int(copied.size())));
+    ASSERT_TRUE(RunningProgram::until([&] { return wlPaste({"-n"}) == copied.toUtf8(); }, 10000))
+        << "Xwayland hands the program's X11 clipboard on";
+    ASSERT_NO_FATAL_FAILURE(focusFoot(output));
+
+    dictateWithTheKey();
+    expectOnceInFoot(output, spokenText.toUtf8() + ' ');
+    EXPECT_TRUE(RunningProgram::until([&] { return wlPaste({"-n"}) == copied.toUtf8(); }, 10000))
+        << wlPaste({"-n"}).toStdString();
+    EXPECT_TRUE(commandResults.size() >= 2 && !commandResults.contains(1)) << "every command was taken";
+
+    // Xwayland hands the clipboard to its clients while one of their windows has the focus.
+    ASSERT_TRUE(sway.runCommand(QStringLiteral("[pid=%1] focus").arg(pid)));
+    ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() != "foot"; }, 10000));
+    ASSERT_TRUE(AccessibleWindows::setText(pid, field, {}));
+    QElapsedTimer paste;
+    paste.start();
+    ASSERT_TRUE(AccessibleWindows::pasteText(pid, field, 0));
+    const qint64 pasteMs = paste.elapsed();
+    EXPECT_TRUE(RunningProgram::until([&] { return AccessibleWindows::textOf(pid, field) == copied; }, 3000))
+        << AccessibleWindows::textOf(pid, field).value_or("(none)").toStdString() << " after " << pasteMs
+        << " ms; " << wlPaste({"-l"}).toStdString();
+    EXPECT_LT(pasteMs, 1000) << "the paste waited for the program's own answer";
+}
+
 TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {
     const QString output = files.filePath("foot.out");
     RunningProgram program;
@@ -264,13 +312,20 @@ TEST_F(WaylandStyles, AStyleForFootsApplicationIdRewritesADictationIntoFoot) {
         << chatUserMessage().toStdString();
 }
 
-TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
+// The window's selected words are captured as the dictation starts (a copy, where the accessibility bus
+// does not tell them), and the user's clipboard comes back with every type, the password hint too.
+TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindowAndTheClipboardComesBackWhole) {
+    ChildProcess owner;
+    ASSERT_TRUE(owner.start(CORVELLAN_CLIPBOARD_OWNER,
+                            {"text/plain;charset=utf-8", "file:///home/user/a.txt", "text/uri-list",
+                             "file:///home/user/a.txt\r\n", "x-kde-passwordManagerHint", "secret"}));
+    ASSERT_TRUE(owner.waitForLine("ready", std::chrono::seconds(10)));
     RunningProgram program;
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(waitUntilTheProgramListens());
     TextTarget wayland;
     qputenv("QT_QPA_PLATFORM", "wayland"); // not through Xwayland
-    const bool started = wayland.start();
+    const bool started = wayland.start("selected words");
     qunsetenv("QT_QPA_PLATFORM");
     ASSERT_TRUE(started);
     ASSERT_TRUE(RunningProgram::until([&] { return sway.focusedApplication() == "text-target"; }, 15000));
@@ -283,6 +338,17 @@ TEST_F(WaylandDictation, ToggleTwiceMakesOneDictationIntoANativeQtWindow) {
         << wayland.text().toStdString();
     QTest::qWait(1000);
     EXPECT_EQ(wayland.text(), spokenText + ' ') << "one dictation, pasted once";
+    EXPECT_TRUE(RunningProgram::until(
+        [&] {
+            return wlPaste({"-n", "-t", "x-kde-passwordManagerHint"}) == "secret";
+        },
+        10000));
+    QList<QByteArray> types = wlPaste({"-l"}).trimmed().split('\n');
+    std::ranges::sort(types);
+    EXPECT_EQ(types,
+              (QList<QByteArray>{"text/plain;charset=utf-8", "text/uri-list", "x-kde-passwordManagerHint"}));
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/uri-list"}), "file:///home/user/a.txt\r\n");
+    EXPECT_EQ(wlPaste({"-n"}), "file:///home/user/a.txt");
 }
 
 // The secondary-language key dictates in that language; each smartkey reaches its tool, which asks to be
@@ -365,4 +431,81 @@ TEST_F(WaylandRoad, CloudRoadPastesTheProvidersTextIntoANativeWindow) {
     ASSERT_GT(releaseSeen, 0);
     std::cout << "[ MEASURE  ] release to text " << landed - releaseSeen << " ms, program overhead "
               << landed - releaseSeen - recordingTailMs << " ms" << std::endl;
+}
+
+namespace {
+
+// The press of a dictation to the first recorded block, with the real recorder, clipboard and selection
+// capture of the sway session, and the clipboard owned by another client. bench/wayland-press-to-sample.sh
+// runs it for its figures.
+class WaylandStart : public WaylandRoad {
+protected:
+    // Every text type answered, and count types more that never are, as a busy or hung application leaves
+    // them.
+    bool ownTheClipboard(int unanswered) {
+        QStringList arguments;
+        for (const QString& type : Pasteboard::textTypes())
+            arguments << type << "the user's text";
+        for (int i = 0; i < unanswered; ++i)
+            arguments << QStringLiteral("application/x-corvellan-slow-%1").arg(i) << "-";
+        owner.stop();
+        return owner.start(CORVELLAN_CLIPBOARD_OWNER, arguments) &&
+               owner.waitForLine("ready", std::chrono::seconds(10)).has_value();
+    }
+
+    // How long from the press the first block took to reach the recording; -1 when none came.
+    qint64 pressToFirstBlock() {
+        SettingsManager settings{UserDefaults::shared()};
+        AudioRecorderService recorder{settings};
+        ClipboardService clipboard{settings};
+        TranscriptionService selection;
+        LiveDictationRecorder dictationRecorder{recorder};
+        DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
+                                          UnifiedRecordingCoordinator::shared(),
+                                          SoundEffectService::shared()};
+        ClipboardTextDelivery delivery{clipboard, selection};
+        FakeEngines engines;
+        AppCoordinator start({dictationRecorder, feedback, delivery, engines}, Clock::system(),
+                             UserDefaults::shared());
+        QElapsedTimer sincePress;
+        qint64 firstBlock = -1;
+        QObject::connect(&recorder, &AudioRecorderService::audioWritten, &recorder, [&] {
+            if (firstBlock < 0)
+                firstBlock = sincePress.elapsed();
+        });
+        sincePress.start();
+        start.handleHoldToRecordPressed();
+        runUntil([&] { return firstBlock >= 0; }, 60000);
+        // The clipboard read and the capture end before the next start.
+        runUntil([] { return false; }, 1500);
+        start.forceReset();
+        runUntil([&] { return !recorder.isRecording(); }, 5000);
+        return firstBlock;
+    }
+
+    ChildProcess owner;
+};
+
+} // namespace
+
+TEST_F(WaylandStart, AClipboardOwnerThatAnswersNothingButTextDelaysNoRecording) {
+    // Silence played at low latency keeps the session's null sink delivering like a microphone.
+    ChildProcess silence;
+    ASSERT_TRUE(silence.start("sh", {"-c",
+                                     "exec pacat --playback --raw --latency-msec=10 --device=\"$0\" "
+                                     "</dev/zero",
+                                     qEnvironmentVariable("CORVELLAN_TEST_SINK")}));
+    ASSERT_TRUE(ownTheClipboard(0));
+    const qint64 warm = pressToFirstBlock(); // opens the input once
+    ASSERT_GE(warm, 0);
+    const qint64 plain = pressToFirstBlock();
+    ASSERT_TRUE(ownTheClipboard(25));
+    const qint64 slowOwner = pressToFirstBlock();
+    std::cout << "[ MEASURE  ] press to first block: plain clipboard " << plain << " ms, 30-type slow owner "
+              << slowOwner << " ms" << std::endl;
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(slowOwner, 0) << "no block reached the recording";
+    EXPECT_LT(slowOwner - plain, 300);
+    EXPECT_EQ(wlPaste({"-n", "-t", "text/plain"}), "the user's text")
+        << "the owner still holds the clipboard";
 }

@@ -104,9 +104,12 @@ protected:
 
 TEST_F(Dictation, HoldSpeakReleaseDeliversTheTextOnTheDeliveryTimeline) {
     setTool("return_mode", true);
+    int startsAsTheClipboardIsSaved = -1;
+    delivery.onPreserve = [&] { startsAsTheClipboardIsSaved = recorder.starts; };
     press();
     EXPECT_EQ(state(), AppState::recording());
     EXPECT_EQ(recorder.starts, 1);
+    EXPECT_EQ(startsAsTheClipboardIsSaved, 1) << "the recorder starts before the clipboard is read";
     EXPECT_TRUE(delivery.events.contains("preserve@0"));
     EXPECT_TRUE(delivery.events.contains("captureSelection@0"));
     EXPECT_TRUE(feedback.calls.contains("startSound"));

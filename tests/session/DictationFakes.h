@@ -87,7 +87,13 @@ public:
     SelectionCapture capture;
     bool returnAfterPaste = false;
 
-    void preserveGlobalClipboard() override { log("preserve"); }
+    std::function<void()> onPreserve; // runs as the clipboard is saved
+
+    void preserveGlobalClipboard() override {
+        log("preserve");
+        if (onPreserve)
+            onPreserve();
+    }
     void clearGlobalClipboardBackup() override { log("clearBackup"); }
     void copyToClipboard(const QString& text, bool skip) override {
         log(QStringLiteral("copy(%1,%2)").arg(text).arg(skip));

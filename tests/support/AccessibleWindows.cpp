@@ -240,16 +240,38 @@ bool pressButtonBesideLabel(qint64 pid, const QString& buttonName, const QString
     return pressed;
 }
 
-bool setText(qint64 pid, const QString& fieldName, const QString& text) {
-    bool set = false;
+namespace {
+
+bool editText(qint64 pid, const QString& fieldName, const std::function<bool(AtspiEditableText*)>& edit) {
+    bool done = false;
     withObject(pid, fieldName, isTextField, [&](AtspiAccessible*, AtspiAccessible* field) {
         AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(field);
         if (!editable)
             return;
-        set = atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
+        done = edit(editable);
         g_object_unref(editable);
     });
-    return set;
+    return done;
+}
+
+} // namespace
+
+bool setText(qint64 pid, const QString& fieldName, const QString& text) {
+    return editText(pid, fieldName, [&](AtspiEditableText* editable) {
+        return atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
+    });
+}
+
+bool copyText(qint64 pid, const QString& fieldName, int start, int end) {
+    return editText(pid, fieldName, [&](AtspiEditableText* editable) {
+        return atspi_editable_text_copy_text(editable, start, end, nullptr);
+    });
+}
+
+bool pasteText(qint64 pid, const QString& fieldName, int position) {
+    return editText(pid, fieldName, [&](AtspiEditableText* editable) {
+        return atspi_editable_text_paste_text(editable, position, nullptr);
+    });
 }
 
 namespace {

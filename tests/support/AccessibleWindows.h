@@ -23,6 +23,10 @@ bool pressButton(qint64 pid, const QString& buttonName);
 bool pressButtonBesideLabel(qint64 pid, const QString& buttonName, const QString& labelText);
 // Replaces the text of the program's text field of this accessible name; false when there is none.
 bool setText(qint64 pid, const QString& fieldName, const QString& text);
+// Copies the field's characters from start to end to the clipboard, as the field's own copy does; and
+// pastes the clipboard into it at a position. False when there is no such field or it refused.
+bool copyText(qint64 pid, const QString& fieldName, int start, int end);
+bool pasteText(qint64 pid, const QString& fieldName, int position);
 
 // Presses the button of this name inside the program's element named containerName (not a label), as when
 // several cards hold buttons of the same name; false when there is none.

@@ -5,26 +5,41 @@
 // An in-memory clipboard and PRIMARY selection; the test says when a reader fetched the text.
 class FakePasteboard final : public Pasteboard {
 public:
-    std::optional<QString> text() const override { return holdsText ? clipboard : std::nullopt; }
+    std::optional<QString> text() const override {
+        ++textReads;
+        return holdsText ? clipboard : std::nullopt;
+    }
     void setText(const QString& text) override {
         writes.append(text);
         if (!holdsText)
             return;
         clipboard = text;
-        withoutText.reset();
+        others.reset();
         fetched = fetchesAtOnce;
     }
     void clear() override {
         clipboard.reset();
-        withoutText.reset();
+        others.reset();
     }
     std::optional<Contents> contents() const override {
         ++contentReads;
-        return clipboard ? Pasteboard::contents() : withoutText;
+        Contents whole;
+        if (clipboard && holdsText)
+            whole.append({textTypes().first(), clipboard->toUtf8()});
+        if (others)
+            whole.append(*others);
+        return whole.isEmpty() ? std::nullopt : std::optional(whole);
     }
     void setContents(const Contents& contents) override {
         clipboard = textOf(contents);
-        withoutText = clipboard ? std::nullopt : std::optional(contents);
+        if (clipboard)
+            writes.append(*clipboard);
+        Contents rest;
+        for (const auto& part : contents) {
+            if (!textTypes().contains(part.first))
+                rest.append(part);
+        }
+        others = rest.isEmpty() ? std::nullopt : std::optional(rest);
         fetched = fetchesAtOnce;
     }
     bool canHoldText() const override { return holdsText; }
@@ -38,7 +53,8 @@ public:
     bool focusedWindowHoldsPrimarySelection() const override { return primaryIsFocusedWindows; }
 
     std::optional<QString> clipboard;
-    std::optional<Contents> withoutText; // the types of a clipboard that holds no text
+    std::optional<Contents> others; // the types beside the text, or of a clipboard without text
+    mutable int textReads = 0;
     mutable int contentReads = 0;
     std::optional<QString> primary;
     bool primaryIsFocusedWindows = true; // false: another window highlighted the primary text
@@ -46,5 +62,5 @@ public:
     bool fetched = false;
     bool fetchesAtOnce = true; // a reader fetches every text as soon as it is set
     bool holdsText = true;     // false: the session lets no background program set the clipboard
-    QStringList writes;
+    QStringList writes;        // the texts put on the clipboard
 };

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/linux/QtPasteboard.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <utility>
+#include <memory>
 
 class WaylandConnection;
 struct wl_proxy;
@@ -15,6 +16,11 @@ struct wl_proxy;
 // The clipboard through the compositor's data-control protocol, which works without a focused window
 // (Qt's clipboard is refused then, yet reports its own text). The primary selection is never read: its
 // owner cannot be checked, so it is never taken for the focused window's selection.
+//
+// What the program puts there is served by a thread on a connection of its own: the program's windows
+// may run through XWayland, and a paste into one of them blocks the GUI thread until the data arrives.
+// Reading asks the owner for one text type, or for every type at once under one deadline; the program's
+// own clipboard (served here, or Qt's, which XWayland hands on) is answered without the compositor.
 class WaylandPasteboard final : public Pasteboard {
 public:
     explicit WaylandPasteboard(WaylandConnection* connection);
@@ -22,8 +28,6 @@ public:
 
     bool canHoldText() const override { return device_ != nullptr; }
 
-    // Reads every type of the clipboard and keeps them: setting that same text again (putting the user's
-    // clipboard back after a paste) puts back every type it came with.
     std::optional<QString> text() const override;
     void setText(const QString& text) override;
     void clear() override;
@@ -36,21 +40,29 @@ public:
 
     std::optional<Contents> contents() const override;
     void setContents(const Contents& contents) override;
+    void read(Read what, std::function<void(std::optional<Contents>)> done) const override;
 
 private:
+    class Server;
+    class PendingRead;
     struct Offer {
         wl_proxy* proxy = nullptr;
         QStringList types;
     };
-    struct Source {
-        wl_proxy* proxy = nullptr;
+    // Another client's clipboard as read last, while it stays the clipboard.
+    struct Cache {
+        wl_proxy* offer = nullptr;
         Contents contents;
+        bool whole = false;
     };
 
-    std::optional<QByteArray> receive(const QString& type) const;
+    // The answer without the compositor's help, when there is one: the program's own clipboard, or what
+    // was read of the present one before.
+    std::optional<std::optional<Contents>> answeredHere(Read what) const;
+    // The reads of the present clipboard's types that what asks for; nothing when there is none to make.
+    std::unique_ptr<PendingRead> startRead(Read what) const;
+    void keep(const PendingRead& read) const;
     void dropOffer(wl_proxy* proxy);
-    void dropSource();
-    wl_proxy* makeSource(const QStringList& types);
     void refresh() const;
 
     static void dataOffer(void* data, wl_proxy* device, wl_proxy* offer);
@@ -58,17 +70,13 @@ private:
     static void finished(void* data, wl_proxy* device);
     static void primarySelection(void* data, wl_proxy* device, wl_proxy* offer);
     static void offerType(void* data, wl_proxy* offer, const char* type);
-    static void send(void* data, wl_proxy* source, const char* type, int fd);
-    static void cancelled(void* data, wl_proxy* source);
 
     WaylandConnection* connection_;
     wl_proxy* device_ = nullptr;
     QList<Offer> offers_;           // offers announced, until the selection that uses them comes
     wl_proxy* selection_ = nullptr; // the clipboard's offer, nothing when it is empty
-    Source source_;                 // what this program put on the clipboard, until replaced
-    wl_proxy* primarySource_ = nullptr;
-    QByteArray primaryText_;
-    bool ownsSelection_ = false;
-    mutable std::optional<Contents> lastRead_; // another client's clipboard as text() read it last
-    bool fetched_ = false;
+    std::unique_ptr<Server> server_;
+    QtPasteboard windows_; // the clipboard of the program's own windows
+    mutable std::optional<Cache> cache_;
+    mutable QList<PendingRead*> reading_;
 };
