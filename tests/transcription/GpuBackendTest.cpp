@@ -7,6 +7,7 @@
 #include "transcription/ParakeetRecognizer.h"
 #include "transcription/WhisperContext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -151,14 +152,23 @@ protected:
 TEST_F(GpuRecognitionTest, softwareVulkanGivesBothEnginesTheCpusTranscripts) {
     const QString driver = lavapipeDriverFile();
     ASSERT_FALSE(driver.isEmpty()) << "Mesa's Vulkan drivers (mesa-vulkan-drivers) are not installed";
+    // llvmpipe compiles every shader with LLVM, minutes under the sanitizer's allocator; its disk cache in
+    // the build tree keeps them for the next run (the test's home is new each time). The sanitizer's light
+    // settings (no allocation stacks, no quarantine) take a third off that first compile.
+    const QString cache =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../mesa-shader-cache"));
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + ":malloc_context_size=0:quarantine_size_mb=0");
     EXPECT_EXIT(
         {
+            qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(QDir::cleanPath(cache)));
             qputenv("VK_ICD_FILENAMES", QFile::encodeName(driver));
             qputenv("GGML_VK_VISIBLE_DEVICES", "0");
             qunsetenv("CORVELLAN_GPU");
             finishChild([&] { return whisperAgainstCpu(true) + parakeetAgainstCpu(true); });
         },
         ::testing::ExitedWithCode(0), R"(\[GPU\] Recognition runs on llvmpipe.*\(Vulkan, Vulkan0\))");
+    qputenv("ASAN_OPTIONS", sanitizer);
 }
 
 TEST_F(GpuRecognitionTest, withoutADriverOrWithGpuUseOffTheEnginesRunOnTheCpuAndTheLogSaysWhy) {
