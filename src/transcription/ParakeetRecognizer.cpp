@@ -1,6 +1,7 @@
 #include "transcription/ParakeetRecognizer.h"
 
 #include "core/TranscriptionLog.h"
+#include "models/RecognitionDevice.h"
 #include "platform/SystemLoad.h"
 #include "transcription/WavReader.h"
 #include "transcription/WhisperContext.h"
@@ -23,6 +24,14 @@ DomainError recognizerError(int code, const char* message) {
 // The library counts token times in 10 ms frames.
 constexpr double secondsPerFrame = double(PARAKEET_HOP_LENGTH) / PARAKEET_SAMPLE_RATE;
 
+parakeet_context* initContext(const QString& file, const std::optional<GpuBackend::Device>& gpu) {
+    parakeet_context_params params = parakeet_context_default_params();
+    params.use_gpu = gpu.has_value();
+    if (gpu)
+        params.gpu_device = gpu->gpuIndex;
+    return parakeet_init_from_file_with_params(file.toUtf8().constData(), params);
+}
+
 } // namespace
 
 std::optional<QString> ParakeetRecognizer::modelFileIn(const QString& folderPath) {
@@ -35,20 +44,38 @@ std::optional<QString> ParakeetRecognizer::modelFileIn(const QString& folderPath
 }
 
 std::expected<std::unique_ptr<ParakeetRecognizer>, DomainError>
-ParakeetRecognizer::load(const QString& folderPath) {
+ParakeetRecognizer::load(const QString& folderPath, GpuUse use) {
     const auto file = modelFileIn(folderPath);
     if (!file)
         return std::unexpected(recognizerError(-1, "The Parakeet model folder holds no model file."));
     installWhisperLogCallback();
-    parakeet_context_params params = parakeet_context_default_params();
-    params.use_gpu = true;
-    parakeet_context* context = parakeet_init_from_file_with_params(file->toUtf8().constData(), params);
+    std::optional<GpuBackend::Device> gpu =
+        use == GpuUse::whenAvailable ? GpuBackend::device() : std::nullopt;
+    parakeet_context* context = GpuBackend::loadWithFallback(
+        gpu, [&](const std::optional<GpuBackend::Device>& on) { return initContext(*file, on); });
     if (context == nullptr)
         return std::unexpected(recognizerError(-2, "The Parakeet model could not be loaded."));
-    return std::unique_ptr<ParakeetRecognizer>(new ParakeetRecognizer(context));
+    RecognitionDevice::setName(GpuBackend::processorName(gpu));
+    return std::unique_ptr<ParakeetRecognizer>(new ParakeetRecognizer(context, *file, gpu));
 }
 
-ParakeetRecognizer::ParakeetRecognizer(parakeet_context* context) : context_(context) {}
+ParakeetRecognizer::ParakeetRecognizer(parakeet_context* context, const QString& file,
+                                       std::optional<GpuBackend::Device> gpu)
+    : context_(context), file_(file), gpu_(std::move(gpu)) {}
+
+QString ParakeetRecognizer::processorName() const {
+    QMutexLocker lock(&mutex_);
+    return GpuBackend::processorName(gpu_);
+}
+
+int ParakeetRecognizer::run(const parakeet_full_params& params, const std::vector<float>& samples) {
+    try {
+        return parakeet_full(context_, params, samples.data(), int(samples.size()));
+    } catch (const std::exception& error) {
+        qCDebug(lcTranscription) << "[ParakeetRecognizer] recognition threw:" << error.what();
+        return -1;
+    }
+}
 
 ParakeetRecognizer::~ParakeetRecognizer() {
     parakeet_free(context_);
@@ -79,7 +106,19 @@ ParakeetRecognizer::transcribe(const QString& audioPath, const std::atomic<bool>
         params.abort_callback_user_data = const_cast<std::atomic<bool>*>(stop);
     }
     const SystemLoad::ShortTimeSlices slices;
-    if (parakeet_full(context_, params, samples->data(), int(samples->size())) != 0)
+    int status = run(params, *samples);
+    if (status != 0 && gpu_ && !(stop && stop->load())) {
+        // A failure of the GPU's (device lost, memory) must not cost the dictation: on with the CPU.
+        GpuBackend::reportFallback(*gpu_, QStringLiteral("Recognition failed (%1)").arg(status));
+        gpu_.reset();
+        if (parakeet_context* cpu = initContext(file_, gpu_)) {
+            parakeet_free(context_);
+            context_ = cpu;
+            RecognitionDevice::setName(GpuBackend::processorName(gpu_));
+            status = run(params, *samples);
+        }
+    }
+    if (status != 0)
         return std::unexpected(recognizerError(-5, "Parakeet recognition failed."));
 
     ParakeetRecognition result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DomainError.h"
+#include "transcription/GpuBackend.h"
 
 #include <QList>
 #include <QMutex>
@@ -10,8 +11,10 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct parakeet_context;
+struct parakeet_full_params;
 
 // The timing of one recognised token; seconds from the start of the audio.
 struct ParakeetTokenTiming {
@@ -39,8 +42,13 @@ class ParakeetRecognizer {
 public:
     static constexpr const char* errorDomain = "ParakeetRecognizer";
 
-    // Loads the model in folderPath; fails when the folder holds no model file or the file does not load.
-    static std::expected<std::unique_ptr<ParakeetRecognizer>, DomainError> load(const QString& folderPath);
+    // Whether a load may put the model on the GPU (GpuBackend); tests compare the two.
+    enum class GpuUse { whenAvailable, never };
+
+    // Loads the model in folderPath, on the GPU when there is one, else, or when it fails there, on the CPU;
+    // fails when the folder holds no model file or the file does not load.
+    static std::expected<std::unique_ptr<ParakeetRecognizer>, DomainError>
+    load(const QString& folderPath, GpuUse use = GpuUse::whenAvailable);
 
     // The model file load() would pick in folderPath, if any.
     static std::optional<QString> modelFileIn(const QString& folderPath);
@@ -50,6 +58,8 @@ public:
     ParakeetRecognizer& operator=(const ParakeetRecognizer&) = delete;
 
     bool isAvailable() const;
+    // "CPU" or the GPU's name: where the model runs.
+    QString processorName() const;
 
     // Reads a WAV file (any rate and channel count; resampled to 16 kHz mono) and recognises it. One call
     // at a time per recognizer. A set stop ends the recognition early, as a failure.
@@ -57,8 +67,11 @@ public:
                                                                const std::atomic<bool>* stop = nullptr);
 
 private:
-    explicit ParakeetRecognizer(parakeet_context* context);
+    ParakeetRecognizer(parakeet_context* context, const QString& file, std::optional<GpuBackend::Device> gpu);
+    int run(const parakeet_full_params& params, const std::vector<float>& samples);
 
     mutable QMutex mutex_;
     parakeet_context* context_ = nullptr;
+    QString file_;
+    std::optional<GpuBackend::Device> gpu_;
 };

@@ -1,6 +1,7 @@
 #include "transcription/WhisperContext.h"
 
 #include "core/TranscriptionLog.h"
+#include "models/RecognitionDevice.h"
 #include "platform/SystemLoad.h"
 
 #include <whisper.h>
@@ -22,6 +23,14 @@ QString languageName(const QString& code) {
     if (language == QLocale::AnyLanguage || language == QLocale::C)
         return QStringLiteral("clear");
     return QLocale::languageToString(language);
+}
+
+whisper_context* initContext(const QString& path, const std::optional<GpuBackend::Device>& gpu) {
+    whisper_context_params params = whisper_context_default_params();
+    params.use_gpu = gpu.has_value();
+    if (gpu)
+        params.gpu_device = gpu->gpuIndex;
+    return whisper_init_from_file_with_params(path.toUtf8().constData(), params);
 }
 
 } // namespace
@@ -83,11 +92,12 @@ WhisperContext::~WhisperContext() {
     release();
 }
 
-std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path) {
+std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path, GpuUse use) {
     QMutexLocker lock(&mutex_);
-    whisper_context_params params = whisper_context_default_params();
-    params.use_gpu = true;
-    whisper_context* context = whisper_init_from_file_with_params(path.toUtf8().constData(), params);
+    std::optional<GpuBackend::Device> gpu =
+        use == GpuUse::whenAvailable ? GpuBackend::device() : std::nullopt;
+    whisper_context* context = GpuBackend::loadWithFallback(
+        gpu, [&](const std::optional<GpuBackend::Device>& on) { return initContext(path, on); });
     if (context == nullptr) {
         qCDebug(lcTranscription) << "❌ Couldn't load model at" << path;
         return std::unexpected(WhisperError::couldNotInitializeContext);
@@ -95,6 +105,9 @@ std::expected<void, WhisperError> WhisperContext::loadModel(const QString& path)
     if (context_ != nullptr)
         whisper_free(context_);
     context_ = context;
+    path_ = path;
+    gpu_ = gpu;
+    RecognitionDevice::setName(GpuBackend::processorName(gpu_));
     qCDebug(lcTranscription) << "✅ Successfully loaded Whisper model from:" << path;
     return {};
 }
@@ -134,9 +147,19 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
         params.abort_callback_user_data = const_cast<std::atomic<bool>*>(stop);
     }
 
-    const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
     const SystemLoad::ShortTimeSlices slices;
-    const int status = whisper_full(context_, params, samples.data(), count);
+    int status = run(params, samples);
+    if (status != 0 && gpu_ && !(stop && stop->load())) {
+        // A failure of the GPU's (device lost, memory) must not cost the dictation: on with the CPU.
+        GpuBackend::reportFallback(*gpu_, QStringLiteral("Recognition failed (%1)").arg(status));
+        whisper_free(context_);
+        gpu_.reset();
+        context_ = initContext(path_, gpu_);
+        RecognitionDevice::setName(GpuBackend::processorName(gpu_));
+        if (context_ == nullptr)
+            return {};
+        status = run(params, samples);
+    }
     if (status != 0) {
         qCDebug(lcTranscription) << "❌ Whisper transcription failed with code:" << status;
         return {};
@@ -168,6 +191,16 @@ std::vector<WhisperSegment> WhisperContext::fullTranscribe(const std::vector<flo
     return segments;
 }
 
+int WhisperContext::run(const whisper_full_params& params, const std::vector<float>& samples) {
+    const int count = int(std::min<std::size_t>(samples.size(), std::size_t(INT_MAX)));
+    try {
+        return whisper_full(context_, params, samples.data(), count);
+    } catch (const std::exception& error) {
+        qCDebug(lcTranscription) << "❌ Whisper transcription threw:" << error.what();
+        return -1;
+    }
+}
+
 void WhisperContext::release() {
     QMutexLocker lock(&mutex_);
     if (context_ != nullptr) {
@@ -176,6 +209,11 @@ void WhisperContext::release() {
     }
     languageCString_.clear();
     promptCString_.clear();
+}
+
+QString WhisperContext::processorName() const {
+    QMutexLocker lock(&mutex_);
+    return GpuBackend::processorName(gpu_);
 }
 
 bool WhisperContext::isLoaded() const {

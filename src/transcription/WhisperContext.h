@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transcription/GpuBackend.h"
 #include "transcription/WhisperSegment.h"
 
 #include <QByteArray>
@@ -47,7 +48,11 @@ public:
     WhisperContext(const WhisperContext&) = delete;
     WhisperContext& operator=(const WhisperContext&) = delete;
 
-    std::expected<void, WhisperError> loadModel(const QString& path);
+    // Whether a load may put the model on the GPU (GpuBackend); tests compare the two.
+    enum class GpuUse { whenAvailable, never };
+
+    // On the GPU when there is one, else, or when it fails there, on the CPU.
+    std::expected<void, WhisperError> loadModel(const QString& path, GpuUse use = GpuUse::whenAvailable);
 
     // Timed, trimmed segments without music and blank-audio markers; empty without a model or when
     // recognition fails or stop is set. language is a code or exactly "auto" for detection.
@@ -59,11 +64,17 @@ public:
     void release();
 
     bool isLoaded() const;
+    // "CPU" or the GPU's name: where the loaded model runs.
+    QString processorName() const;
     std::optional<QString> lastPrompt() const;
 
 private:
     mutable QMutex mutex_;
+    int run(const whisper_full_params& params, const std::vector<float>& samples);
+
     whisper_context* context_ = nullptr;
+    QString path_;
+    std::optional<GpuBackend::Device> gpu_;
     QByteArray languageCString_;
     std::optional<QString> prompt_;
     QByteArray promptCString_;

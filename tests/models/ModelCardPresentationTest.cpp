@@ -105,6 +105,24 @@ TEST(ModelCardPresentationTest, metricsFollowThePerformanceRecordAndTheKey) {
     EXPECT_EQ(metrics(withMemory, false)[2].label, "RAM Usage");
 }
 
+TEST(ModelCardPresentationTest, theGgmlModelsNameTheProcessorTheyRunOnOnceItIsKnown) {
+    const ModelMetric runsOn{"Runs on", "bolt.horizontal", "llvmpipe (LLVM 15.0.6, 256 bits)", std::nullopt,
+                             false};
+    EXPECT_EQ(metrics(localModel(), false, runsOn.valueText).last(), runsOn);
+    EXPECT_EQ(metrics(localModel(QStringLiteral("parakeet-tdt"), UnifiedModelArchitecture::parakeet), false,
+                      QStringLiteral("CPU"))
+                  .last()
+                  .valueText,
+              "CPU");
+    // Not before a model has loaded, not for the Qwen3 engine (not on ggml), not for a cloud model.
+    EXPECT_EQ(metrics(localModel(), false).size(), 2);
+    EXPECT_EQ(metrics(localModel(QStringLiteral("qwen3"), UnifiedModelArchitecture::qwenASR), false,
+                      QStringLiteral("CPU"))
+                  .size(),
+              2);
+    EXPECT_EQ(metrics(cloudModel(QStringLiteral("groq")), true, QStringLiteral("CPU")).size(), 3);
+}
+
 TEST(ModelCardPresentationTest, theActionButtonAndTheDeleteButtonFollowTheState) {
     struct Case {
         const char* what;

@@ -34,7 +34,7 @@ QString providerDisplayName(const UnifiedModel& model) {
     return provider ? ProviderPresentation::displayName(*provider) : QStringLiteral("Cloud");
 }
 
-QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey) {
+QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey, const QString& device) {
     const UnifiedModelPerformance& performance = model.performance;
     QList<ModelMetric> list{
         {QStringLiteral("Speed"), QStringLiteral("speedometer"),
@@ -51,6 +51,11 @@ QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey) {
                      QString::fromLatin1(hasAPIKey ? configuredText : notConfiguredText), std::nullopt,
                      true});
     }
+    const bool onGgml =
+        model.type == UnifiedModelType::local && model.architecture != UnifiedModelArchitecture::qwenASR;
+    if (onGgml && !device.isEmpty())
+        list.append(
+            {QStringLiteral("Runs on"), QStringLiteral("bolt.horizontal"), device, std::nullopt, false});
     return list;
 }
 

@@ -37,7 +37,8 @@ struct ModelMetric {
 inline constexpr const char* configuredText = "Configured";
 inline constexpr const char* notConfiguredText = "Not Configured";
 
-QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey);
+// A local model of the ggml engines also names the processor they recognise on, once one is known.
+QList<ModelMetric> metrics(const UnifiedModel& model, bool hasAPIKey, const QString& device = {});
 // The provider's display name, "Cloud" without a connection or for an unknown provider.
 QString providerDisplayName(const UnifiedModel& model);
 

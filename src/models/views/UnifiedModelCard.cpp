@@ -3,6 +3,7 @@
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
+#include "models/RecognitionDevice.h"
 #include "models/views/ModelDownloads.h"
 #include "models/views/ModelViewWidgets.h"
 #include "platform/Clock.h"
@@ -313,7 +314,7 @@ bool UnifiedModelCard::isProgressTimerRunning() const {
 }
 
 QList<UnifiedModelCard::ModelMetric> UnifiedModelCard::metrics() const {
-    return ModelCardPresentation::metrics(model_, hasAPIKey_);
+    return ModelCardPresentation::metrics(model_, hasAPIKey_, RecognitionDevice::name());
 }
 
 ModelCardPresentation::Action UnifiedModelCard::action() const {
