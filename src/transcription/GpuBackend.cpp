@@ -19,13 +19,17 @@ namespace {
 
 constexpr int probeTimeoutMs = 10'000;
 
-// Beside the program, in its installed helper folder, or in this build's tree (tests and benchmarks).
+// Beside the program, in its installed helper folder, or in this build's tree (tests and benchmarks). The
+// tree counts only for a program inside it: an installed one never loads code from where it was built.
 QString helperFile(const char* name) {
     const QDir here(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     const QString file = QString::fromLatin1(name);
-    for (const QString& candidate :
-         {here.filePath(file), here.filePath(QStringLiteral(CORVELLAN_INSTALLED_HELPER_FOLDER "/") + file),
-          QDir(QStringLiteral(CORVELLAN_BUILD_HELPER_FOLDER)).filePath(file)}) {
+    QStringList candidates{here.filePath(file),
+                           here.filePath(QStringLiteral(CORVELLAN_INSTALLED_HELPER_FOLDER "/") + file)};
+    const QString tree = QFileInfo(QStringLiteral(CORVELLAN_BUILD_TREE)).canonicalFilePath();
+    if (!tree.isEmpty() && here.absolutePath().startsWith(tree + QLatin1Char('/')))
+        candidates.append(QDir(QStringLiteral(CORVELLAN_BUILD_HELPER_FOLDER)).filePath(file));
+    for (const QString& candidate : candidates) {
         if (QFileInfo::exists(candidate))
             return QDir::cleanPath(candidate);
     }
