@@ -19,6 +19,10 @@ void deliverAndRestore(TextTarget& target) {
     SettingsManager settings;
     ClipboardService service(settings);
     ClipboardService::preserveGlobalClipboard();
+    // Another client's clipboard is read on a thread of its own; a dictation delivers long after.
+    bool read = false;
+    ClipboardService::afterClipboardRead(Pasteboard::shared(), [&read] { read = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&read] { return read; }, 5000));
     service.copyToClipboard("dictated text", true);
     QTest::qWait(200);
     std::optional<std::expected<void, QString>> result;

@@ -1,17 +1,18 @@
-// A Wayland client that owns the clipboard, for end-to-end tests and benchmarks: it offers the types it is
-// given and answers only some of them, as a busy or hung application leaves the others.
+// A Wayland or X11 client that owns the clipboard, for end-to-end tests and benchmarks: it offers the types
+// it is given and answers only some of them, as a busy or hung application leaves the others.
 //
-//   clipboard-owner TYPE DATA [TYPE DATA ...]
+//   clipboard-owner [--x11] TYPE DATA [TYPE DATA ...]
 //
-// A DATA of "-" is never answered: the reader's pipe stays open and empty until the owner ends. Prints
-// "ready" once the compositor has made the offer the clipboard, and ends when another client replaces it
-// or its input closes.
+// A DATA of "-" is never answered: the reader's pipe stays open and empty (on X11: no SelectionNotify)
+// until the owner ends; on X11 a DATA of "+N" is N bytes of 'x'. Prints "ready" once its offer is the
+// clipboard, and ends when another client replaces it or its input closes.
+#include "X11Owner.h"
+
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,13 +66,17 @@ void cancelled(void* data, zwlr_data_control_source_v1*) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: clipboard-owner TYPE DATA [TYPE DATA ...]\n");
+    const bool x11 = argc > 1 && std::strcmp(argv[1], "--x11") == 0;
+    const int first = x11 ? 2 : 1;
+    if (argc - first < 2 || (argc - first) % 2 != 0) {
+        std::fprintf(stderr, "usage: clipboard-owner [--x11] TYPE DATA [TYPE DATA ...]\n");
         return 2;
     }
     Owner owner;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = first; i + 1 < argc; i += 2)
         owner.types.emplace_back(argv[i], argv[i + 1]);
+    if (x11)
+        return runX11Owner(owner.types);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "clipboard-owner: no compositor\n");
@@ -84,7 +89,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "clipboard-owner: no data-control\n");
         return 1;
     }
-    zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(owner.manager, owner.seat);
+    zwlr_data_control_device_v1* device =
+        zwlr_data_control_manager_v1_get_data_device(owner.manager, owner.seat);
     zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(owner.manager);
     static const zwlr_data_control_source_v1_listener sourceListener = {&send, &cancelled};
     zwlr_data_control_source_v1_add_listener(source, &sourceListener, &owner);
@@ -96,16 +102,8 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
 
     while (!owner.cancelled) {
-        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         wl_display_flush(display);
-        if (poll(fds, 2, -1) < 0)
-            break;
-        if (fds[1].revents) {
-            char buffer[64];
-            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                break;
-        }
-        if ((fds[0].revents & POLLIN) && wl_display_dispatch(display) < 0)
+        if (!waitForDisplayOrInput(wl_display_get_fd(display)) || wl_display_dispatch(display) < 0)
             break;
     }
     for (int fd : owner.unanswered)

@@ -1,5 +1,6 @@
 #include "platform/linux/QtPasteboard.h"
 
+#include "platform/x11/X11ClipboardReader.h"
 #include "platform/x11/X11Windows.h"
 
 #include <QGuiApplication>
@@ -33,6 +34,10 @@ private:
 };
 
 } // namespace
+
+QtPasteboard::QtPasteboard(bool holdsText) : holdsText_(holdsText) {}
+
+QtPasteboard::~QtPasteboard() = default;
 
 std::optional<QString> QtPasteboard::text() const {
     return plainText(QClipboard::Clipboard);
@@ -76,6 +81,17 @@ std::optional<Pasteboard::Contents> QtPasteboard::contents() const {
     if (contents.isEmpty())
         return std::nullopt;
     return contents;
+}
+
+void QtPasteboard::read(Read what, std::function<void(std::optional<Contents>)> done) const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Qt's own reads block the GUI thread for each type another owner leaves unanswered; the program's own
+    // clipboard, though, must not be asked of the X server, which would wait for this very thread.
+    if (!clipboard || clipboard->ownsClipboard() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return Pasteboard::read(what, std::move(done));
+    if (!reader_)
+        reader_ = std::make_unique<X11ClipboardReader>();
+    reader_->read(what, std::move(done));
 }
 
 void QtPasteboard::setContents(const Contents& contents) {
