@@ -75,7 +75,15 @@ void ClipboardService::readClipboardAtStart(Pasteboard& pasteboard, bool forRest
             startRead_ = waiting.isEmpty() ? StartRead::done : StartRead::none;
             for (const std::function<void()>& then : waiting)
                 then();
+            for (const std::function<void()>& then : std::exchange(afterStartReadEnds_, {}))
+                then();
         });
+}
+
+void ClipboardService::afterStartReadEnds(std::function<void()> then) {
+    if (startRead_ != StartRead::reading)
+        return then();
+    afterStartReadEnds_.append(std::move(then));
 }
 
 void ClipboardService::afterClipboardRead(Pasteboard& pasteboard, std::function<void()> then) {

@@ -61,6 +61,9 @@ public:
     // after the read under way, or after a read of its own where the start kept nothing for a restore.
     // Each start's read serves one call.
     static void afterClipboardRead(Pasteboard& pasteboard, std::function<void()> then);
+    // Runs then once the read of this start has ended, at once when none is under way: a delivery puts its
+    // text on the clipboard only after it, or a late answer of a slow owner could be taken for the user's.
+    static void afterStartReadEnds(std::function<void()> then);
     // The clipboard read at the last start is of no more use: the next capture reads it afresh.
     static void forgetClipboardAtStart();
     // Drops the process-wide backup, its pending restore and this service's saved content, so nothing is
@@ -109,6 +112,7 @@ private:
     enum class StartRead { none, reading, done };
     static inline StartRead startRead_ = StartRead::none;
     static inline QList<std::function<void()>> afterStartRead_;
+    static inline QList<std::function<void()>> afterStartReadEnds_;
     static inline int startReadGeneration_ = 0;
 
     SettingsManager& settings_;

@@ -702,14 +702,20 @@ void AppCoordinator::deliverText(const QString& final, const std::optional<QStri
     };
 
     // The clipboard service waits 0.2 s itself before Ctrl+V, which lands at 0.2 s; the restore and
-    // Return keep their times of 0.7 s and 0.75 s.
-    delivery.copyToClipboard(final, true);
-    delivery.pasteAtCursor(false);
-    delayed_.after(pasteDelayMs + restoreDelayMs, [this, putClipboardBack, returnMode, &delivery] {
-        putClipboardBack();
-        // One Return per dictation: when the paste has pressed it already, return mode adds none.
-        if (returnMode && !delivery.pastePressesReturn())
-            delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
+    // Return keep their times of 0.7 s and 0.75 s. All of it waits for the clipboard of this start to be
+    // read, which a slow owner can hold up to the read's deadline.
+    delivery.afterClipboardSaved([self = QPointer<AppCoordinator>(this), final, putClipboardBack, returnMode,
+                                  &delivery] {
+        if (!self)
+            return;
+        delivery.copyToClipboard(final, true);
+        delivery.pasteAtCursor(false);
+        self->delayed_.after(pasteDelayMs + restoreDelayMs, [self, putClipboardBack, returnMode, &delivery] {
+            putClipboardBack();
+            // One Return per dictation: when the paste has pressed it already, return mode adds none.
+            if (returnMode && !delivery.pastePressesReturn())
+                self->delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
+        });
     });
 
     setAppState(AppState::idle());

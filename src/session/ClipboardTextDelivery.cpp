@@ -10,6 +10,10 @@ void ClipboardTextDelivery::preserveGlobalClipboard() {
     ClipboardService::preserveGlobalClipboard();
 }
 
+void ClipboardTextDelivery::afterClipboardSaved(std::function<void()> then) {
+    ClipboardService::afterStartReadEnds(std::move(then));
+}
+
 void ClipboardTextDelivery::clearGlobalClipboardBackup() {
     clipboard_.clearGlobalClipboardBackup();
 }

@@ -11,6 +11,7 @@ public:
     ClipboardTextDelivery(ClipboardService& clipboard, TranscriptionService& selection);
 
     void preserveGlobalClipboard() override;
+    void afterClipboardSaved(std::function<void()> then) override;
     void clearGlobalClipboardBackup() override;
     void copyToClipboard(const QString& text, bool skipPreservation) override;
     void pasteAtCursor(bool shouldRestoreClipboard) override;

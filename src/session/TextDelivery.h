@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The selection captured when a dictation started, and the clipboard text saved before the capture.
@@ -28,6 +29,8 @@ public:
     // recording runs.
     virtual void preserveGlobalClipboard() = 0;
     virtual void clearGlobalClipboardBackup() = 0;
+    // Runs then once that clipboard has been read (at once where reading it takes no time).
+    virtual void afterClipboardSaved(std::function<void()> then) { then(); }
     virtual void copyToClipboard(const QString& text, bool skipPreservation) = 0;
     virtual void pasteAtCursor(bool shouldRestoreClipboard) = 0;
     virtual void scheduleClipboardRestore(double delaySeconds) = 0;

@@ -253,6 +253,44 @@ TEST_F(ClipboardServiceTest, AClipboardOfTextAndMoreComesBackWithEveryType) {
     EXPECT_EQ(pasteboard.others, std::optional(more));
 }
 
+// A clipboard whose owner answers only when the test says so.
+class HeldReadPasteboard final : public FakePasteboard {
+public:
+    void read(Read what, std::function<void(std::optional<Contents>)> done) const override {
+        held_ = [this, what, done = std::move(done)] { FakePasteboard::read(what, done); };
+    }
+    void answer() { std::exchange(held_, {})(); }
+
+private:
+    mutable std::function<void()> held_;
+};
+
+// Read only after the dictated text was put there, a slow owner's clipboard would be taken to be the
+// dictated text, and the user's would never come back.
+TEST_F(ClipboardServiceTest, TheDeliveryWaitsForASlowReadOfTheClipboardAndTheUsersTextComesBack) {
+    HeldReadPasteboard held;
+    held.clipboard = "user's";
+    AlertCountingClipboardService service(
+        settings, ClipboardService::Environment{held, keys, frontmost, accessibility, defaults, clock,
+                                                NotificationCenter::shared()});
+    ClipboardService::preserveGlobalClipboard(held);
+    ClipboardService::afterStartReadEnds([&] { service.copyToClipboard("dictated", true); });
+    EXPECT_EQ(held.clipboard, std::optional<QString>("user's")) << "the clipboard changed during its read";
+
+    held.answer();
+    EXPECT_EQ(held.clipboard, std::optional<QString>("dictated "));
+    clock.advance(200);
+    service.pasteAtCursor(false);
+    clock.advance(500);
+    service.scheduleClipboardRestore(0.01);
+    clock.advance(100);
+    EXPECT_EQ(held.clipboard, std::optional<QString>("user's"));
+
+    bool atOnce = false;
+    ClipboardService::afterStartReadEnds([&] { atOnce = true; });
+    EXPECT_TRUE(atOnce) << "with no read under way the delivery goes on at once";
+}
+
 TEST_F(ClipboardServiceTest, APasteThatCannotBeMadeIsReportedAndLeavesTheTextOnTheClipboard) {
     struct Case {
         const char* name;

@@ -3,7 +3,7 @@
 #include "platform/Pasteboard.h"
 
 // An in-memory clipboard and PRIMARY selection; the test says when a reader fetched the text.
-class FakePasteboard final : public Pasteboard {
+class FakePasteboard : public Pasteboard {
 public:
     std::optional<QString> text() const override {
         ++textReads;
