@@ -19,13 +19,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 class ScriptedRecognizer : public Qwen3Recognizer {
 public:
     explicit ScriptedRecognizer(QString text) : text_(std::move(text)) {}
+    // Overlapping transcriptions call it from two pool threads at once.
     QString transcribe(const std::vector<float>& samples, int sampleRate, const QString& language) override {
+        const std::lock_guard lock(mutex_);
         sampleCount = samples.size();
         rate = sampleRate;
         languages << language;
@@ -36,6 +39,7 @@ public:
     QStringList languages;
 
 private:
+    std::mutex mutex_;
     QString text_;
 };
 
