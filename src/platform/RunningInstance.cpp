@@ -2,6 +2,7 @@
 
 #include "platform/PrivateTemporaryFolder.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/SocketPeer.h"
 
 #include <QDeadlineTimer>
 #include <QLocalServer>
@@ -21,11 +22,7 @@ constexpr qsizetype longestRequest = 32;
 
 // The socket's other end is a process of this user.
 bool isSameUser(const QLocalSocket& socket) {
-    struct ucred credentials {};
-    socklen_t size = sizeof credentials;
-    const auto fd = int(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == ::getuid();
+    return SocketPeer::isThisUser(int(socket.socketDescriptor()));
 }
 
 // Writes the whole answer now, or nothing when the caller is gone: a caller that stopped waiting has

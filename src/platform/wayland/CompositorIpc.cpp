@@ -1,5 +1,7 @@
 #include "platform/wayland/CompositorIpc.h"
 
+#include "platform/SocketPeer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -27,14 +29,6 @@ constexpr qsizetype largestSwayEvent = 1 << 20;
 constexpr qsizetype longestHyprlandLine = 64 << 10;
 constexpr quint32 swayWindowEvent = 0x80000003;
 
-// The server end of a connected socket: its credentials are those of the process that listened.
-bool serverIsThisUser(int fd) {
-    struct ucred credentials {};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == ::getuid();
-}
-
 // A folder or socket of this user that only this user can change.
 bool isOwnEntry(const QString& path, mode_t type) {
     struct stat status {};
@@ -54,7 +48,8 @@ int connectToOwnServer(const QString& path) {
         return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !serverIsThisUser(fd)) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        !SocketPeer::isThisUser(fd)) {
         ::close(fd);
         return -1;
     }
