@@ -12,6 +12,7 @@
 #include "history/HistoryStore.h"
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
+#include "models/RecognitionDevice.h"
 #include "modes/ContextManager.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeNavigationButton.h"
@@ -88,6 +89,8 @@ struct ScreenReadability : ::testing::Test {
     void TearDown() override { Theme::applyToApplication(Theme::selectedScheme()); }
 
     void seed() {
+        // A model has loaded on a GPU with one of the longer names drivers give: the model cards name it.
+        RecognitionDevice::setName(QStringLiteral("AMD Radeon RX 7900 XTX (RADV NAVI31)"));
         NotesManager& notes = NotesManager::shared();
         notes.ensureDefaultList();
         const auto list = notes.createList(sample);

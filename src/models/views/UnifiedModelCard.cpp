@@ -12,6 +12,7 @@
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
 #include "ui/EasedValue.h"
+#include "ui/ElidedLabel.h"
 #include "ui/SchemeFollow.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
@@ -103,9 +104,11 @@ public:
             status_ = new StatusButton(metric.valueText, this);
             row->addWidget(status_);
         } else {
-            auto* value = makeLabel(metric.valueText, 12, QFont::Normal, this);
+            // A GPU's name can be longer than the column: it ends in "…", the whole name in its tool tip.
+            auto* value = new ElidedLabel(metric.valueText, 1, this);
+            value->setFont(Theme::systemFont(12, QFont::Normal));
             Theme::followTextColor(value, NamedColor::AppTextPrimary);
-            row->addWidget(value);
+            row->addWidget(value, 1);
         }
         row->addStretch(1);
     }
