@@ -80,6 +80,8 @@ void tell(const QString& message) {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("Corvellan"));
     box.setIcon(QMessageBox::Warning);
+    // Paths and system messages, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
