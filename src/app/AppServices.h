@@ -126,6 +126,73 @@ public:
     KeychainManager& keychain() const { return *keychain_; }
     HttpSession& http() const { return *http_; }
     AuthService& auth() const { return *auth_; }
+    OldLoggingService& log() const { return *log_; }
+    SoundPlayer& sound() const { return *sound_; }
+    Workspace& workspace() const { return *workspace_; }
+    Accessibility& accessibility() const { return *accessibility_; }
+    FrontmostApplication& frontmost() const { return *frontmost_; }
+    KeyEventPoster& keys() const { return *keys_; }
+    AudioDeviceList& audioDevices() const { return *audioDevices_; }
+    Updater& updater() const { return *updater_; }
+    SystemWakeNotifier& wake() const { return *wake_; }
+    DesktopNotifications& desktopNotifications() const { return *desktopNotifications_; }
+    NotificationBridge& notificationBridge() const { return *notificationBridge_; }
+    HistoryStore& history() const { return *history_; }
+    ActivityManager& activity() const { return *activity_; }
+    ModelCatalogueStore& modelCatalogue() const { return *modelCatalogue_; }
+    ModeOverrideStore& modeOverride() const { return *modeOverride_; }
+    SettingsRowStore& settingsRow() const { return *settingsRow_; }
+    ModeDatabase& modes() const { return *modes_; }
+    LocalStorageManager& localStorage() const { return *localStorage_; }
+    DictionaryManager& dictionary() const { return *dictionary_; }
+    ToolSettingsManager& toolSettings() const { return *toolSettings_; }
+    APIService& api() const { return *api_; }
+    CloudTranscriptionService& cloudTranscription() const { return *cloudTranscription_; }
+    DeviceUsageReporter& usageReporter() const { return *usageReporter_; }
+    AnalyticsSyncService& analytics() const { return *analytics_; }
+    TagsManager& tags() const { return *tags_; }
+    StorageUsageCache& storageUsage() const { return *storageUsage_; }
+    UsageStatsSetting& usageStats() const { return *usageStats_; }
+    OpenAIService& chat() const { return *chat_; }
+    TasksAPI& tasksAPI() const { return *tasksAPI_; }
+    ToolSettingsStore& toolSwitches() const { return *toolSwitches_; }
+    SharedRecordList<DictionaryWord>& dictionaryList() const { return *dictionaryList_; }
+    SharedRecordList<VocabularyReplacement>& snippetList() const { return *snippetList_; }
+    FilesManager& files() const { return *files_; }
+    ProjectIndexer& projectIndexer() const { return *projectIndexer_; }
+    NotesManager& notes() const { return *notes_; }
+    TasksManager& tasks() const { return *tasks_; }
+    ModelSources& modelSources() const { return *modelSources_; }
+    ModelBundleManager& modelBundles() const { return *modelBundles_; }
+    LocalTranscriptionManager& localHistory() const { return *localHistory_; }
+    ParakeetTranscriptionService& parakeet() const { return *parakeet_; }
+    Qwen3ASRService& qwen3() const { return *qwen3_; }
+    WhisperService& whisper() const { return *whisper_; }
+    LocalTranscriptionCoordinator& localCoordinator() const { return *localCoordinator_; }
+    UnifiedModelManager& modelManager() const { return *modelManager_; }
+    ModelDownloader& downloader() const { return *downloader_; }
+    LocalTranscriptionInitializer& initializer() const { return *initializer_; }
+    VoiceActivityDetector& voiceActivity() const { return *voiceActivity_; }
+    FFmpegService& ffmpeg() const { return *ffmpeg_; }
+    DiarizationService& diarization() const { return *diarization_; }
+    AudioDeviceManager& audioDeviceManager() const { return *audioDeviceManager_; }
+    PermissionService& permissions() const { return *permissions_; }
+    SoundEffectService& soundEffects() const { return *soundEffects_; }
+    KeyboardShortcutService& shortcuts() const { return *shortcuts_; }
+    LocalAudioLevelMonitor& levelMonitor() const { return *levelMonitor_; }
+    UnifiedRecordingCoordinator& recordingCoordinator() const { return *recordingCoordinator_; }
+    UnifiedRecordingIndicatorWindow& indicator() const { return *indicator_; }
+    OnboardingManager& onboarding() const { return *onboarding_; }
+    UpdateManager& updates() const { return *updates_; }
+    LaunchAtLoginService& launchAtLogin() const { return *launchAtLogin_; }
+    DesktopApplications& desktopApplications() const { return *desktopApplications_; }
+    ContextManager& modeContext() const { return *modeContext_; }
+    ModeSelectionCoordinator& modeSelection() const { return *modeSelection_; }
+    ModeProcessingService& modeProcessing() const { return *modeProcessing_; }
+    AppIconService& appIcons() const { return *appIcons_; }
+    FaviconService& favicons() const { return *favicons_; }
+    PerplexityService& search() const { return *search_; }
+    VoiceCommands& voiceCommands() const { return *voiceCommands_; }
     // The user gave up on a database that could not be opened; the program should end.
     bool databaseGivenUp() const { return databaseGivenUp_; }
 
