@@ -7,6 +7,7 @@
 #include "capture/AudioRecorderService.h"
 #include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
+#include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "settings/SettingsManager.h"
 
@@ -60,7 +61,9 @@ void reportMedian(benchmark::State& state, std::vector<double> samples) {
 void PressToFirstAudio(benchmark::State& state) {
     AppServices services{AppServices::Layer::capture};
     SettingsManager settings;
-    AudioRecorderService recorder(settings);
+    AudioRecorderService recorder(settings, AudioRecorderService::desktopEnvironment(
+                                                services.permissions(), services.audioDeviceManager(),
+                                                services.log(), services.wake()));
     KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
     QElapsedTimer sincePress;
     qint64 firstAudioMs = -1;
@@ -130,7 +133,9 @@ void PasteToText(benchmark::State& state) {
     };
     AppServices services{AppServices::Layer::capture};
     SettingsManager settings;
-    ClipboardService service(settings);
+    ClipboardService service(settings, {services.pasteboard(), services.keys(), services.frontmost(),
+                                        services.accessibility(), services.defaults(), Clock::system(),
+                                        services.notifications()});
     std::vector<double> samples;
     QString expected;
     int round = 0;

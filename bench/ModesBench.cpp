@@ -14,6 +14,7 @@
 #include "modes/ModesViewModel.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/UserDefaults.h"
+#include "transcription/VoiceActivityDetector.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -127,7 +128,8 @@ void BM_ProcessTextUpToTheRequest(benchmark::State& state) {
     Fixture::shared();
     UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
     FixedCatalog catalog;
-    ModeSelectionCoordinator selection(ModeOverrideStore::shared(), &catalog);
+    VoiceActivityDetector voiceActivity;
+    ModeSelectionCoordinator selection(ModeOverrideStore::shared(), voiceActivity, &catalog);
     QSemaphore asked;
     ModeProcessingService service(
         selection, UserDefaults::shared(),

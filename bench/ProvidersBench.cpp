@@ -56,8 +56,8 @@ void BM_SaveUntilValid(benchmark::State& state) {
     InstantChatServer server;
     UserDefaults::shared().setValue("customProvider.baseURL",
                                     QStringLiteral("http://127.0.0.1:%1/v1").arg(server.serverPort()));
-    OpenAIService chat(KeychainManager::shared(), UserDefaults::shared());
-    ProviderKeyChecker checker(chat);
+    OpenAIService chat(KeychainManager::shared(), UserDefaults::shared(), services.http());
+    ProviderKeyChecker checker(chat, services.http());
     ProviderKeyState page(ProviderType::custom,
                           ProviderServices{KeychainManager::shared(),
                                            UserDefaults::shared(),

@@ -157,7 +157,7 @@ void AppServices::makeStorage(const DatabaseRetry& retryDatabase) {
     activity_.reset(
         std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));
     modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
-    modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_));
+    modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_, *log_));
     settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
     modes_.reset(std::make_unique<ModeDatabase>(*database_, *defaults_));
 }
@@ -266,7 +266,8 @@ void AppServices::makeApplication() {
     modeContext_.reset(
         std::make_unique<ContextManager>(*frontmost_, *desktopApplications_, &*accessibility_));
     // The modes' own model is installed by the shell once it is up.
-    modeSelection_.reset(std::make_unique<ModeSelectionCoordinator>(*modeOverride_, nullptr));
+    modeSelection_.reset(
+        std::make_unique<ModeSelectionCoordinator>(*modeOverride_, *voiceActivity_, nullptr));
     modeProcessing_.reset(
         std::make_unique<ModeProcessingService>(*modeSelection_, *defaults_, textRewrite(*tasksAPI_)));
     appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));

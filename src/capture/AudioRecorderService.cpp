@@ -22,22 +22,6 @@ constexpr int digitalFloorRestartMs = 300;
 constexpr double floorDb = -119.0;
 constexpr double lowLevelDb = -70.0;
 
-AudioRecorderService::Environment sharedEnvironment() {
-    const auto folder = PrivateTemporaryFolder::path();
-    if (!folder)
-        qWarning().noquote() << "[AudioRecorderService] No folder to record into:" << folder.error();
-    return AudioRecorderService::Environment{
-        PermissionService::shared(),
-        Clock::system(),
-        OldLoggingService::shared(),
-        [] { return AudioInput::create(); },
-        [] { return AudioDeviceManager::shared().deviceToOpen(); },
-        folder ? *folder : QString(),
-        &SystemWakeNotifier::shared(),
-        [] { return AudioDeviceManager::shared().processing(); },
-    };
-}
-
 } // namespace
 
 struct AudioRecorderService::HealthRun {
@@ -47,8 +31,24 @@ struct AudioRecorderService::HealthRun {
     std::shared_ptr<bool> restartPending = std::make_shared<bool>(false);
 };
 
-AudioRecorderService::AudioRecorderService(SettingsManager& settings, QObject* parent)
-    : AudioRecorderService(settings, sharedEnvironment(), parent) {}
+AudioRecorderService::Environment AudioRecorderService::desktopEnvironment(PermissionService& permissions,
+                                                                           AudioDeviceManager& devices,
+                                                                           OldLoggingService& log,
+                                                                           SystemWakeNotifier& wake) {
+    const auto folder = PrivateTemporaryFolder::path();
+    if (!folder)
+        qWarning().noquote() << "[AudioRecorderService] No folder to record into:" << folder.error();
+    return Environment{
+        permissions,
+        Clock::system(),
+        log,
+        [] { return AudioInput::create(); },
+        [&devices] { return devices.deviceToOpen(); },
+        folder ? *folder : QString(),
+        &wake,
+        [&devices] { return devices.processing(); },
+    };
+}
 
 AudioRecorderService::AudioRecorderService(SettingsManager& settings, Environment environment,
                                            QObject* parent)

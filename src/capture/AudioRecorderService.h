@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AudioDeviceManager;
 class AudioInput;
 class Clock;
 class OldLoggingService;
@@ -50,7 +51,11 @@ public:
             processing; // the audio settings; none leaves the samples as they come
     };
 
-    explicit AudioRecorderService(SettingsManager& settings, QObject* parent = nullptr);
+    // The desktop's microphone as the audio settings choose it, recorded into the private temporary
+    // folder.
+    static Environment desktopEnvironment(PermissionService& permissions, AudioDeviceManager& devices,
+                                          OldLoggingService& log, SystemWakeNotifier& wake);
+
     AudioRecorderService(SettingsManager& settings, Environment environment, QObject* parent = nullptr);
     ~AudioRecorderService() override;
 

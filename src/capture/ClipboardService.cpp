@@ -35,18 +35,11 @@ constexpr KeyTimings ordinaryTimings{200, 50, 200, 50};
 
 } // namespace
 
-ClipboardService::ClipboardService(SettingsManager& settings, QObject* parent)
-    : ClipboardService(settings,
-                       Environment{Pasteboard::shared(), KeyEventPoster::shared(),
-                                   FrontmostApplication::shared(), Accessibility::shared(),
-                                   UserDefaults::shared(), Clock::system(), NotificationCenter::shared()},
-                       parent) {}
-
 ClipboardService::ClipboardService(SettingsManager& settings, Environment environment, QObject* parent)
     : QObject(parent), settings_(settings), env_(environment), delays_(env_.clock) {}
 
 void ClipboardService::preserveGlobalClipboard() {
-    preserveGlobalClipboard(Pasteboard::shared());
+    preserveGlobalClipboard(env_.pasteboard);
 }
 
 void ClipboardService::preserveGlobalClipboard(Pasteboard& pasteboard) {

@@ -51,11 +51,10 @@ public:
     static inline std::optional<QString> deliveredText;
     static inline bool isBackupShared = false;
 
-    explicit ClipboardService(SettingsManager& settings, QObject* parent = nullptr);
     ClipboardService(SettingsManager& settings, Environment environment, QObject* parent = nullptr);
 
     // Starts reading the clipboard as a recording starts, to put it back after the delivery.
-    static void preserveGlobalClipboard();
+    void preserveGlobalClipboard();
     static void preserveGlobalClipboard(Pasteboard& pasteboard);
     // Runs then once clipboardAtStart holds the clipboard of this start: at once when it has been read,
     // after the read under way, or after a read of its own where the start kept nothing for a restore.

@@ -16,12 +16,6 @@ constexpr int copySettleMs = 250;
 
 } // namespace
 
-TranscriptionService::TranscriptionService(QObject* parent)
-    : TranscriptionService(Environment{Accessibility::shared(), Pasteboard::shared(),
-                                       KeyEventPoster::shared(), FrontmostApplication::shared(),
-                                       Clock::system()},
-                           parent) {}
-
 TranscriptionService::TranscriptionService(Environment environment, QObject* parent)
     : QObject(parent), env_(environment), delays_(env_.clock) {}
 

@@ -30,7 +30,6 @@ public:
         Clock& clock;
     };
 
-    explicit TranscriptionService(QObject* parent = nullptr);
     explicit TranscriptionService(Environment environment, QObject* parent = nullptr);
 
     // done runs on the main thread once the three results are final.

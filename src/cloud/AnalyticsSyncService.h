@@ -38,7 +38,7 @@ public:
 
     AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history, SettingsRowStore& settings,
                          DeviceUsageReporter& reporter, const QUrl& serverUrl, Clock& clock,
-                         HttpSession& session = HttpSession::shared());
+                         HttpSession& session);
 
     // Decides on the caller's thread whether a report is due and runs it in the background; callers may
     // ignore the future, which finishes when the run ends.

@@ -27,8 +27,7 @@ public:
 
     static CloudTranscriptionService& shared();
 
-    explicit CloudTranscriptionService(KeychainManager& keychain,
-                                       HttpSession& session = HttpSession::shared());
+    explicit CloudTranscriptionService(KeychainManager& keychain, HttpSession& session);
 
     // The transcript exactly as the provider returned it. language is passed on unchanged (absent: the
     // provider detects it); translate asks Groq for an English translation; prompt biases recognition;

@@ -30,7 +30,7 @@ public:
     static DeviceUsageReporter& shared();
 
     DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults, const QUrl& serverUrl,
-                        HttpSession& session = HttpSession::shared(), QObject* parent = nullptr);
+                        HttpSession& session, QObject* parent = nullptr);
 
     // Computed on first read, then kept for the process. The fingerprint is the system's UUID-shaped
     // identifier, else a random UUID kept in the user defaults.

@@ -24,8 +24,7 @@ public:
     static constexpr int requestTimeoutMs = 180000;
     static constexpr auto openRouterTitle = "Corvellan";
 
-    OpenAIService(KeychainManager& keychain, UserDefaults& defaults,
-                  HttpSession& session = HttpSession::shared());
+    OpenAIService(KeychainManager& keychain, UserDefaults& defaults, HttpSession& session);
 
     // The first choice's content exactly as received; empty when the reply has no choices. model absent
     // means the provider's configured model; jsonMode absent sends no response_format. The request is

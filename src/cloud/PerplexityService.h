@@ -19,7 +19,7 @@ public:
     static constexpr auto endpoint = "https://api.perplexity.ai/chat/completions";
     static constexpr auto systemPrompt = "Be precise and concise.";
 
-    explicit PerplexityService(KeychainManager& keychain, HttpSession& session = HttpSession::shared());
+    explicit PerplexityService(KeychainManager& keychain, HttpSession& session);
 
     // The answer, followed by a numbered "Sources:" block when includeSources is set and the reply lists
     // any.

@@ -17,7 +17,7 @@ class ProviderKeyChecker {
 public:
     static constexpr int directTimeoutMs = 15000;
 
-    ProviderKeyChecker(OpenAIService& chat, HttpSession& session = HttpSession::shared());
+    ProviderKeyChecker(OpenAIService& chat, HttpSession& session);
 
     // Where each provider's API lives; the provider catalogue unless replaced.
     void setBaseURLResolver(std::function<QString(ProviderType)> resolver) { baseURL_ = std::move(resolver); }

@@ -12,10 +12,6 @@
 
 namespace {
 
-void logModeOverride(const char* function, const QString& message) {
-    OldLoggingService::shared().log(message, QStringLiteral("APP"), QString::fromLatin1(function));
-}
-
 constexpr const char* noConnectionForModeOverride = "ERROR: No database connection for mode override";
 
 } // namespace
@@ -24,7 +20,12 @@ ModeOverrideStore& ModeOverrideStore::shared() {
     return SharedInstance<ModeOverrideStore>::get("ModeOverrideStore");
 }
 
-ModeOverrideStore::ModeOverrideStore(DatabaseManager& manager) : manager_(manager) {}
+ModeOverrideStore::ModeOverrideStore(DatabaseManager& manager, OldLoggingService& log)
+    : manager_(manager), log_(log) {}
+
+void ModeOverrideStore::logModeOverride(const char* function, const QString& message) {
+    log_.log(message, QStringLiteral("APP"), QString::fromLatin1(function));
+}
 
 sqlite3* ModeOverrideStore::db() const {
     return manager_.db();

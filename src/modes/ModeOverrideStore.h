@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QUuid>
 
 #include <optional>
 
 class DatabaseManager;
+class OldLoggingService;
 struct sqlite3;
 
 // The rewrite mode chosen by hand (selected_mode_override, at most one row), on the shared connection.
@@ -14,7 +16,7 @@ public:
     static ModeOverrideStore& shared();
 
     // The table is made by the schema steps when the connection opens.
-    explicit ModeOverrideStore(DatabaseManager& manager);
+    ModeOverrideStore(DatabaseManager& manager, OldLoggingService& log);
 
     std::optional<QUuid> getSelectedModeOverride();
     bool saveSelectedModeOverride(const std::optional<QUuid>& modeId); // none clears it
@@ -22,6 +24,8 @@ public:
 
 private:
     sqlite3* db() const;
+    void logModeOverride(const char* function, const QString& message);
 
     DatabaseManager& manager_;
+    OldLoggingService& log_;
 };

@@ -11,9 +11,10 @@ ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
     return SharedInstance<ModeSelectionCoordinator>::get("ModeSelectionCoordinator");
 }
 
-ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog,
+ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database,
+                                                   VoiceActivityDetector& voiceActivity, ModeCatalog* catalog,
                                                    QObject* parent)
-    : QObject(parent), database_(database) {
+    : QObject(parent), database_(database), voiceActivity_(voiceActivity) {
     loadPersistedOverride();
     setModeCatalog(catalog);
 }
@@ -76,7 +77,7 @@ void ModeSelectionCoordinator::loadPersistedOverride() {
 void ModeSelectionCoordinator::hideModeMenu() {
     isShowingModeMenu_ = false;
     Q_EMIT isShowingModeMenuChanged(false);
-    VoiceActivityDetector::shared().setModeMenuOpen(false);
+    voiceActivity_.setModeMenuOpen(false);
     NotificationCenter::shared().post(Notifications::modeMenuVisibilityChanged);
 }
 

@@ -12,6 +12,7 @@
 
 class ModeOverrideStore;
 class ModeCatalog;
+class VoiceActivityDetector;
 
 // The global mode override: one mode forced for every transcription, or none so that modes follow the
 // front application. It persists the choice, answers the active mode, and is the model of the pop-up mode
@@ -23,7 +24,8 @@ public:
     static ModeSelectionCoordinator& shared();
 
     // Reads the persisted override, then the modes of catalog (which may be absent).
-    ModeSelectionCoordinator(ModeOverrideStore& database, ModeCatalog* catalog, QObject* parent = nullptr);
+    ModeSelectionCoordinator(ModeOverrideStore& database, VoiceActivityDetector& voiceActivity,
+                             ModeCatalog* catalog, QObject* parent = nullptr);
 
     void setModeCatalog(ModeCatalog* catalog);
 
@@ -58,6 +60,7 @@ private:
     void setAvailableModes(const QList<Mode>& modes);
 
     ModeOverrideStore& database_;
+    VoiceActivityDetector& voiceActivity_;
     mutable QMutex mutex_; // guards the catalog, the override and the modes
     ModeCatalog* catalog_ = nullptr;
     bool isShowingModeMenu_ = false;

@@ -7,7 +7,7 @@ ClipboardTextDelivery::ClipboardTextDelivery(ClipboardService& clipboard, Transc
     : clipboard_(clipboard), selection_(selection) {}
 
 void ClipboardTextDelivery::preserveGlobalClipboard() {
-    ClipboardService::preserveGlobalClipboard();
+    clipboard_.preserveGlobalClipboard();
 }
 
 void ClipboardTextDelivery::afterClipboardSaved(std::function<void()> then) {

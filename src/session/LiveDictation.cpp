@@ -1,5 +1,6 @@
 #include "session/LiveDictation.h"
 
+#include "capture/AudioDeviceManager.h"
 #include "capture/AudioRecorderService.h"
 #include "capture/ClipboardService.h"
 #include "capture/KeyboardShortcutService.h"
@@ -10,11 +11,18 @@
 #include "capture/views/UnifiedRecordingIndicatorWindow.h"
 #include "cloud/CloudTranscriptionService.h"
 #include "commands/VoiceCommands.h"
+#include "core/OldLoggingService.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
 #include "modes/ModeProcessingService.h"
 #include "onboarding/OnboardingManager.h"
+#include "platform/Accessibility.h"
 #include "platform/Clock.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemWakeNotifier.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "session/AppCoordinator.h"
@@ -35,9 +43,15 @@ namespace {
 // The services behind one coordinator; they go with it.
 struct Services : QObject {
     SettingsManager settings{UserDefaults::shared()};
-    AudioRecorderService recorder{settings};
-    ClipboardService clipboard{settings};
-    TranscriptionService selection;
+    AudioRecorderService recorder{settings, AudioRecorderService::desktopEnvironment(
+                                                PermissionService::shared(), AudioDeviceManager::shared(),
+                                                OldLoggingService::shared(), SystemWakeNotifier::shared())};
+    ClipboardService clipboard{settings,
+                               {Pasteboard::shared(), KeyEventPoster::shared(),
+                                FrontmostApplication::shared(), Accessibility::shared(),
+                                UserDefaults::shared(), Clock::system(), NotificationCenter::shared()}};
+    TranscriptionService selection{{Accessibility::shared(), Pasteboard::shared(), KeyEventPoster::shared(),
+                                    FrontmostApplication::shared(), Clock::system()}};
     LiveDictationRecorder dictationRecorder{recorder};
     DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
                                       UnifiedRecordingCoordinator::shared(), SoundEffectService::shared()};

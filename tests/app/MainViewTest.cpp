@@ -9,6 +9,7 @@
 #include "platform/KeyNames.h"
 #include "platform/UserDefaults.h"
 #include "support/TestServices.h"
+#include "transcription/VoiceActivityDetector.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -33,7 +34,8 @@ struct MainViewFixture : ::testing::Test {
     MemoryPasteboard pasteboard;
     FakeCoordinator coordinator;
     FixedModeCatalog catalog;
-    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
+    VoiceActivityDetector voiceActivity;
+    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), voiceActivity, &catalog};
     int fallbackCalls = 0;
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
 

@@ -476,7 +476,7 @@ TEST_F(ScreenReadability, ThePopoverIsReadableAndShowsStyleNamesAsTyped) {
     Mode mode;
     mode.name = sample;
     catalog.list = {mode};
-    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
+    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), services.voiceActivity(), &catalog};
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [] {}}};
     view.setCoordinator(&coordinator);
     // Idle, and with a long transcript above the settings.

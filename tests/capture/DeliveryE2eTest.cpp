@@ -2,6 +2,7 @@
 #include "app/AppServices.h"
 #include "capture/ClipboardService.h"
 #include "capture/TranscriptionService.h"
+#include "platform/Clock.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsManager.h"
@@ -15,13 +16,15 @@
 namespace {
 
 // One dictation's delivery into the target, to the end of the restore of the clipboard saved before it.
-void deliverAndRestore(TextTarget& target) {
+void deliverAndRestore(const AppServices& services, TextTarget& target) {
     SettingsManager settings;
-    ClipboardService service(settings);
-    ClipboardService::preserveGlobalClipboard();
+    ClipboardService service(settings, {services.pasteboard(), services.keys(), services.frontmost(),
+                                        services.accessibility(), services.defaults(), Clock::system(),
+                                        services.notifications()});
+    service.preserveGlobalClipboard();
     // Another client's clipboard is read on a thread of its own; a dictation delivers long after.
     bool read = false;
-    ClipboardService::afterClipboardRead(Pasteboard::shared(), [&read] { read = true; });
+    ClipboardService::afterClipboardRead(services.pasteboard(), [&read] { read = true; });
     ASSERT_TRUE(QTest::qWaitFor([&read] { return read; }, 5000));
     service.copyToClipboard("dictated text", true);
     QTest::qWait(200);
@@ -42,8 +45,8 @@ TEST(Delivery, TextIsPastedIntoAnotherProcessAndTheOldClipboardComesBack) {
     TextTarget target;
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus());
-    Pasteboard::shared().setText("previous clipboard");
-    deliverAndRestore(target);
+    services.pasteboard().setText("previous clipboard");
+    deliverAndRestore(services, target);
     ASSERT_FALSE(HasFatalFailure());
     // The other process now pastes the user's own text again.
     ASSERT_TRUE(runProgram("xdotool", {"key", "--clearmodifiers", "ctrl+v"}).succeeded());
@@ -62,9 +65,9 @@ TEST(Delivery, AnImageAloneOnTheClipboardComesBackByteForByteAfterThePaste) {
     ASSERT_TRUE(runProgram("sh", {"-c", "xclip -selection clipboard -t image/png -i >/dev/null 2>&1"},
                            std::chrono::seconds(10), image)
                     .succeeded());
-    ASSERT_TRUE(QTest::qWaitFor([] { return Pasteboard::shared().contents().has_value(); }, 5000));
-    ASSERT_FALSE(Pasteboard::shared().text());
-    deliverAndRestore(target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services.pasteboard().contents().has_value(); }, 5000));
+    ASSERT_FALSE(services.pasteboard().text());
+    deliverAndRestore(services, target);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(runProgram("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"}).output, image);
     EXPECT_FALSE(runProgram("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"})
@@ -77,8 +80,9 @@ TEST(Delivery, TextSelectedInAnotherProcessIsCaptured) {
     TextTarget target;
     ASSERT_TRUE(target.start("the selected words"));
     ASSERT_TRUE(target.focus());
-    Pasteboard::shared().setText("before");
-    TranscriptionService service;
+    services.pasteboard().setText("before");
+    TranscriptionService service{{services.accessibility(), services.pasteboard(), services.keys(),
+                                  services.frontmost(), Clock::system()}};
 
     bool done = false;
     service.getSelectedText([&] { done = true; });

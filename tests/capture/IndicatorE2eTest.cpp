@@ -23,7 +23,7 @@ TEST(RecordingIndicator, ShowingItLeavesTheKeyboardFocusWithTheTargetAndEscapeCa
                                                      ++cancels;
                                              });
 
-    UnifiedRecordingIndicatorWindow& indicator = UnifiedRecordingIndicatorWindow::shared();
+    UnifiedRecordingIndicatorWindow& indicator = services.indicator();
     indicator.show(true, false, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.window() && indicator.window()->isVisible(); }, 5000));
     // The keys go on to the other program, the indicator never took the focus.

@@ -32,7 +32,7 @@ TEST(Recorder, SpeechPlayedIntoTheMicrophoneEndsUpInAValidWavWithItsEnergy) {
     UserDefaults defaults(dir.filePath("corvellan.conf"));
     SettingsManager settings(defaults);
     RecordingLoggingService log;
-    AudioRecorderService recorder(settings, {PermissionService::shared(),
+    AudioRecorderService recorder(settings, {services.permissions(),
                                              Clock::system(),
                                              log,
                                              [] { return AudioInput::create(); },

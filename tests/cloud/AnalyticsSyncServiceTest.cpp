@@ -42,8 +42,9 @@ protected:
     SettingsRowStore settings{manager};
     SqlProbe sql{manager.db()};
     FixedDeviceIdentity identity;
-    DeviceUsageReporter reporter{identity, UserDefaults::shared(), server.url("/")};
-    AnalyticsSyncService service{manager, history, settings, reporter, server.url("/"), clock};
+    DeviceUsageReporter reporter{identity, UserDefaults::shared(), server.url("/"), services_.http()};
+    AnalyticsSyncService service{manager,         history, settings,        reporter,
+                                 server.url("/"), clock,   services_.http()};
 };
 
 } // namespace
@@ -129,10 +130,10 @@ TEST_F(StatsSync, ASecondStartWhileOneIsInFlightEndsAtOnce) {
 
 TEST_F(StatsSync, WithoutAServerAddressNothingIsSentOrMarked) {
     addRow("private words");
-    AnalyticsSyncService unconfigured{manager, history, settings, reporter, QUrl(), clock};
+    AnalyticsSyncService unconfigured{manager, history, settings, reporter, QUrl(), clock, services_.http()};
     EXPECT_EQ(waitFor(unconfigured.syncStats()), Outcome::notConfigured);
-    AnalyticsSyncService cleartext{manager, history, settings, reporter, QUrl("http://stats.example.com"),
-                                   clock};
+    AnalyticsSyncService cleartext{
+        manager, history, settings, reporter, QUrl("http://stats.example.com"), clock, services_.http()};
     EXPECT_EQ(waitFor(cleartext.syncStats()), Outcome::notConfigured);
     EXPECT_EQ(unsyncedCount(), 1);
     EXPECT_EQ(settings.getLastStatsSync(), std::nullopt);

@@ -213,7 +213,7 @@ TEST_F(Account, LoginNotificationStartsTheRefresh) {
 
 TEST(APIService, ProfileRequestFailsAtOnceWithoutTraffic) {
     TestServices services{AppServices::Layer::features};
-    const QFuture<APIService::ProfileResult> result = APIService::shared().getUserProfile();
+    const QFuture<APIService::ProfileResult> result = services.api().getUserProfile();
     ASSERT_TRUE(result.isFinished());
     ASSERT_FALSE(result.result().has_value());
     EXPECT_EQ(result.result().error().kind, APIError::Kind::unknownError);

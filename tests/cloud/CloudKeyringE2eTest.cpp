@@ -67,7 +67,7 @@ TEST_F(CloudKeyring, TranscriptionSendsTheKeyStoredInTheKeyring) {
 
     FakeHttpServer server;
     server.enqueue(FakeHttpReply::json(200, R"({"text":"hello"})"));
-    CloudTranscriptionService service(keychain);
+    CloudTranscriptionService service(keychain, services_.http());
     service.setBaseURLResolver([&](ProviderType) { return server.url("/v1").toString(); });
     const QString audio = QDir::home().filePath("clip.wav");
     ASSERT_TRUE(WavBuilder().tone(0.1, 440).writeTo(audio));

@@ -25,7 +25,7 @@ protected:
         return waitFor(service.transcribe(audioPath, provider, language, translate, prompt, model));
     }
 
-    CloudTranscriptionService service{keychain};
+    CloudTranscriptionService service{keychain, services_.http()};
     QString audioPath;
 };
 

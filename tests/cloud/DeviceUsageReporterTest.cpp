@@ -28,7 +28,7 @@ protected:
 } // namespace
 
 TEST_F(Reporter, FingerprintIsTheSystemIdentifierWhenItIsUuidShaped) {
-    DeviceUsageReporter reporter(identity, defaults, QUrl());
+    DeviceUsageReporter reporter(identity, defaults, QUrl(), services_.http());
     EXPECT_EQ(reporter.deviceFingerprint(), *identity.machine);
     identity.machine = "changed later";
     EXPECT_EQ(reporter.deviceFingerprint(), "0D3C2B1A-9F8E-4D7C-A6B5-112233445566");
@@ -55,7 +55,7 @@ TEST_F(Reporter, AnythingElseFallsBackToOneStoredRandomIdentifier) {
             defaults.setValue(DeviceUsageReporter::fallbackIdentifierKey, *c.stored);
         else
             defaults.remove(DeviceUsageReporter::fallbackIdentifierKey);
-        DeviceUsageReporter first(identity, defaults, QUrl());
+        DeviceUsageReporter first(identity, defaults, QUrl(), services_.http());
         const QString fingerprint = first.deviceFingerprint();
         EXPECT_TRUE(uuidShape.match(fingerprint).hasMatch()) << c.name << ": " << fingerprint.toStdString();
         if (c.keepsStored) {
@@ -63,12 +63,14 @@ TEST_F(Reporter, AnythingElseFallsBackToOneStoredRandomIdentifier) {
         }
         EXPECT_EQ(defaults.stringValue(DeviceUsageReporter::fallbackIdentifierKey), fingerprint) << c.name;
         // The next process reads the same identifier back.
-        EXPECT_EQ(DeviceUsageReporter(identity, defaults, QUrl()).deviceFingerprint(), fingerprint) << c.name;
+        EXPECT_EQ(DeviceUsageReporter(identity, defaults, QUrl(), services_.http()).deviceFingerprint(),
+                  fingerprint)
+            << c.name;
     }
 }
 
 TEST_F(Reporter, PingAndUsageBodiesGoToTheServer) {
-    DeviceUsageReporter reporter(identity, defaults, server.url("/base/"));
+    DeviceUsageReporter reporter(identity, defaults, server.url("/base/"), services_.http());
     QSignalSpy finished(&reporter, &DeviceUsageReporter::reportFinished);
     server.setDefaultReply(FakeHttpReply::json(200, "{}"));
     ASSERT_TRUE(reporter.ping());
@@ -96,7 +98,7 @@ TEST_F(Reporter, PingAndUsageBodiesGoToTheServer) {
 }
 
 TEST_F(Reporter, FailuresEndQuietlyAndNothingIsRetried) {
-    DeviceUsageReporter reporter(identity, defaults, server.url("/"));
+    DeviceUsageReporter reporter(identity, defaults, server.url("/"), services_.http());
     QSignalSpy finished(&reporter, &DeviceUsageReporter::reportFinished);
     server.enqueue(FakeHttpReply::text(503, "busy"));
     ASSERT_TRUE(reporter.ping());
@@ -114,7 +116,7 @@ TEST_F(Reporter, FailuresEndQuietlyAndNothingIsRetried) {
 
 TEST_F(Reporter, WithoutAnAcceptableServerNothingIsSent) {
     for (const QUrl& address : {QUrl(), QUrl("http://reports.example.com"), QUrl("ftp://127.0.0.1/")}) {
-        DeviceUsageReporter reporter(identity, defaults, address);
+        DeviceUsageReporter reporter(identity, defaults, address, services_.http());
         EXPECT_FALSE(reporter.isConfigured()) << address.toString().toStdString();
         EXPECT_FALSE(reporter.ping());
         EXPECT_FALSE(reporter.reportUsage(1));
@@ -124,7 +126,7 @@ TEST_F(Reporter, WithoutAnAcceptableServerNothingIsSent) {
 
 TEST_F(Reporter, NameAndVersionFallBack) {
     identity.name = "  ";
-    EXPECT_EQ(DeviceUsageReporter(identity, defaults, QUrl()).deviceName(), "Unknown PC");
+    EXPECT_EQ(DeviceUsageReporter(identity, defaults, QUrl(), services_.http()).deviceName(), "Unknown PC");
     EXPECT_EQ(DeviceUsageReporter::appVersionString("2.3", "41"), "v2.3.41");
     EXPECT_EQ(DeviceUsageReporter::appVersionString("1.2", ""), "v1.2.1");
     EXPECT_EQ(DeviceUsageReporter::appVersionString("", ""), "v1.0.1");
@@ -135,12 +137,12 @@ TEST_F(Reporter, AReplyArrivingAfterTheReporterIsGoneIsDropped) {
     slow.delayMs = 200;
     server.setDefaultReply(slow);
     {
-        DeviceUsageReporter gone(identity, defaults, server.url("/"));
+        DeviceUsageReporter gone(identity, defaults, server.url("/"), services_.http());
         ASSERT_TRUE(gone.reportUsage(1));
         ASSERT_TRUE(server.waitForRequests(1));
     }
     // The late reply must not reach the destroyed reporter; a new one still hears its own.
-    DeviceUsageReporter reporter(identity, defaults, server.url("/"));
+    DeviceUsageReporter reporter(identity, defaults, server.url("/"), services_.http());
     QSignalSpy finished(&reporter, &DeviceUsageReporter::reportFinished);
     QTest::qWait(400);
     ASSERT_TRUE(reporter.reportUsage(1));

@@ -26,7 +26,7 @@ TEST(HttpSession, SendsHeadersInOrderAndReturnsAnyStatusAsAResponse) {
     TestServices services{AppServices::Layer::features};
     FakeHttpServer server;
     server.enqueue(FakeHttpReply::json(429, R"({"error":"slow down"})"));
-    const HttpSession::Result result = waitFor(HttpSession::shared().send(post(server.url("/v1/x?q=1"))));
+    const HttpSession::Result result = waitFor(services.http().send(post(server.url("/v1/x?q=1"))));
 
     ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
     EXPECT_EQ(result->status, 429);
@@ -77,7 +77,7 @@ TEST(HttpSession, MapsFailedExchangesToTransportErrors) {
             server.enqueue(*c.reply);
         HttpRequest request = post(c.url, c.idleMs);
         request.overallTimeoutMs = c.overallMs;
-        const HttpSession::Result result = waitFor(HttpSession::shared().send(request));
+        const HttpSession::Result result = waitFor(services.http().send(request));
         ASSERT_FALSE(result.has_value()) << c.name << ": status " << result->status;
         EXPECT_EQ(result.error().kind, c.expected) << c.name;
     }
@@ -93,7 +93,7 @@ TEST(HttpSession, ACallerThatGivesUpAbortsTheTransfer) {
     QPromise<void> caller;
     caller.start();
     QFuture<HttpSession::Result> sent =
-        HttpSession::shared().send(post(server.url("/late"), 120000), caller.future());
+        services.http().send(post(server.url("/late"), 120000), caller.future());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
     caller.future().cancel();
     // Far below the reply's delay and the request's own timeout.
@@ -103,8 +103,7 @@ TEST(HttpSession, ACallerThatGivesUpAbortsTheTransfer) {
 
     // Given up before it was sent: nothing goes out.
     const qsizetype before = server.requests().size();
-    EXPECT_EQ(
-        waitFor(HttpSession::shared().send(post(server.url("/late")), caller.future()), 5000).error().kind,
-        TransportError::Kind::cancelled);
+    EXPECT_EQ(waitFor(services.http().send(post(server.url("/late")), caller.future()), 5000).error().kind,
+              TransportError::Kind::cancelled);
     EXPECT_EQ(server.requests().size(), before);
 }

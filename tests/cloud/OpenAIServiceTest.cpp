@@ -33,7 +33,7 @@ protected:
 
     QJsonObject lastBody() const { return QJsonDocument::fromJson(server.requests().last().body).object(); }
 
-    OpenAIService service{keychain, UserDefaults::shared()};
+    OpenAIService service{keychain, UserDefaults::shared(), services_.http()};
 };
 
 } // namespace

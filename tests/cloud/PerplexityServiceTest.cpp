@@ -16,7 +16,7 @@ protected:
         return waitFor(service.search("Who won?", "sonar", includeSources));
     }
 
-    PerplexityService service{keychain};
+    PerplexityService service{keychain, services_.http()};
 };
 
 } // namespace

@@ -13,8 +13,8 @@ namespace {
 
 class ProviderKeyProbeTest : public CloudTestFixture {
 protected:
-    OpenAIService chat{keychain, UserDefaults::shared()};
-    ProviderKeyChecker probe{chat};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
+    ProviderKeyChecker probe{chat, services_.http()};
 
     void SetUp() override {
         probe.setBaseURLResolver([this](ProviderType) { return fakeBaseURL(); });

@@ -153,8 +153,8 @@ protected:
 
     SqlProbe sql{DatabaseManager::shared().db()};
     QString chatBaseURL = server.url("/v1").toString();
-    OpenAIService chat{keychain, UserDefaults::shared()};
-    PerplexityService search{keychain};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
+    PerplexityService search{keychain, services_.http()};
     QHash<QString, FakeHttpReply> chatReplies;
     FakeHttpReply searchReply = answer("sunny");
     QSet<QString> verified;

@@ -163,7 +163,7 @@ protected:
     FakeHttpServer server;
     FixedIdentity identity;
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};
-    DeviceUsageReporter reporter{identity, defaults, server.url()};
+    DeviceUsageReporter reporter{identity, defaults, server.url(), services_.http()};
     std::optional<LocalTranscriptionManager> manager;
     int savedRows = 0;
     int finishedReports = 0;

@@ -185,12 +185,12 @@ protected:
         ModeContext context;
         if (!runUntil(
                 [&] {
-                    context = ContextManager::shared().updateContext();
+                    context = services_->modeContext().updateContext();
                     return context.website.contains(host);
                 },
                 30000))
-            return ::testing::AssertionFailure() << "the website read in " << context.app.toStdString() << " is "
-                                                 << context.website.toStdString();
+            return ::testing::AssertionFailure() << "the website read in " << context.app.toStdString()
+                                                 << " is " << context.website.toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -211,10 +211,10 @@ TEST_P(BrowserStyles, AStyleForTheSiteRewritesWhatIsDictatedIntoItsPageAndOnlyTh
     serve();
     UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
     UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
-    ModeDatabase::shared().saveMode(
+    services_->modes().saveMode(
         Mode{.name = "Site", .prompt = "Make it a letter", .apps = {}, .websites = {"localhost"}}, 0);
-    modes = std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared());
-    ModeSelectionCoordinator::shared().setModeCatalog(modes.get());
+    modes = std::make_unique<ModesViewModel>(services_->modes(), services_->modeContext());
+    services_->modeSelection().setModeCatalog(modes.get());
     makeCoordinator();
 
     // The site the style names.

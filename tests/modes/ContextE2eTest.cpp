@@ -39,23 +39,23 @@ TEST(FrontContext, TheActiveWindowIsNamedByItsEntryAndABrowserTitleGivesTheSite)
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus());
     // Without a window manager the input focus tells the front window.
-    EXPECT_EQ(ContextManager::shared().updateContext(), (ModeContext{"Notepad Target", ""}));
+    EXPECT_EQ(services.modeContext().updateContext(), (ModeContext{"Notepad Target", ""}));
 
     // A window manager's announcement of the active window is an activation. The publication of the
     // call above is delivered first, and running xprop spins the event loop, so the activation's own
     // publication may land before any wait starts.
     QCoreApplication::processEvents();
-    QSignalSpy published(&ContextManager::shared(), &ContextManager::contextChanged);
+    QSignalSpy published(&services.modeContext(), &ContextManager::contextChanged);
     ASSERT_TRUE(setProperty(
         {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW", target.windowId()}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !published.isEmpty(); }, 5000));
-    EXPECT_EQ(ContextManager::shared().currentApp(), "Notepad Target");
+    EXPECT_EQ(services.modeContext().currentApp(), "Notepad Target");
 
     // The same window as a browser showing a page.
     ASSERT_TRUE(
         setProperty({"-id", target.windowId(), "-f", "WM_CLASS", "8s", "-set", "WM_CLASS", "firefox"}));
     ASSERT_TRUE(setProperty({"-id", target.windowId(), "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME",
                              "Issues - example/repo - github.com - Mozilla Firefox"}));
-    EXPECT_EQ(ContextManager::shared().updateContext(), (ModeContext{"Firefox", "github.com"}));
+    EXPECT_EQ(services.modeContext().updateContext(), (ModeContext{"Firefox", "github.com"}));
     ASSERT_TRUE(setProperty({"-root", "-remove", "_NET_ACTIVE_WINDOW"}));
 }

@@ -16,8 +16,8 @@ namespace {
 class ModeStore : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
-    ModeDatabase& store = ModeDatabase::shared();
-    SqlProbe sql{DatabaseManager::shared().db()};
+    ModeDatabase& store = services_.modes();
+    SqlProbe sql{services_.database().db()};
 
     static Mode mode(const QString& name) {
         return Mode{.name = name, .prompt = "Be brief", .apps = {"Text Editor"}, .websites = {"github.com"}};
@@ -99,7 +99,7 @@ TEST(ModeStoreImport, TheOldListIsImportedOnceInItsOrderWithItsTriggers) {
     {
         TestServices nothingYet{AppServices::Layer::storage};
         EXPECT_FALSE(UserDefaults::shared().contains(ModeDatabase::migrationCompletedKey));
-        EXPECT_TRUE(ModeDatabase::shared().loadAllModes().isEmpty());
+        EXPECT_TRUE(nothingYet.modes().loadAllModes().isEmpty());
     }
     QJsonArray old;
     for (const char* name : {"First", "Second", "Third"})
@@ -112,19 +112,19 @@ TEST(ModeStoreImport, TheOldListIsImportedOnceInItsOrderWithItsTriggers) {
         UserDefaults::shared().setJsonValue(ModeDatabase::legacyModesKey, QJsonDocument(old));
     }
     TestServices services{AppServices::Layer::storage};
-    const QList<Mode> modes = ModeDatabase::shared().loadAllModes();
+    const QList<Mode> modes = services.modes().loadAllModes();
     ASSERT_EQ(modes.size(), 3);
     EXPECT_EQ(modes.at(0).name, "First");
     EXPECT_EQ(modes.at(1).voiceTrigger, "use formal");
     EXPECT_EQ(modes.at(2).voiceTrigger, std::nullopt);
-    SqlProbe sql(DatabaseManager::shared().db());
+    SqlProbe sql(services.database().db());
     EXPECT_EQ(sql.rows("SELECT sort_order FROM modes ORDER BY sort_order"), (QStringList{"0", "1", "2"}));
     EXPECT_TRUE(UserDefaults::shared().boolValue(ModeDatabase::migrationCompletedKey));
     EXPECT_TRUE(UserDefaults::shared().contains(ModeDatabase::legacyModesKey));
 
     // A second run imports nothing again, even after the rows are gone.
     ASSERT_TRUE(sql.exec("DELETE FROM modes"));
-    ModeDatabase::shared().migrateFromUserDefaults();
+    services.modes().migrateFromUserDefaults();
     EXPECT_EQ(sql.value("SELECT COUNT(*) FROM modes"), "0");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "support/TestServices.h"
+#include "transcription/VoiceActivityDetector.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -18,7 +19,8 @@ namespace {
 
 struct PickerFixture : ::testing::Test {
     TestServices services_{AppServices::Layer::storage};
-    ModeOverrideStore& database = ModeOverrideStore::shared();
+    ModeOverrideStore& database = services_.modeOverride();
+    VoiceActivityDetector voiceActivity;
     FixedModeCatalog catalog;
     int posts = 0;
     QObject receiver;
@@ -57,7 +59,7 @@ struct PickerFixture : ::testing::Test {
 };
 
 TEST_F(PickerFixture, WithoutModesTheMenuHoldsOnlyModeOffChecked) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, voiceActivity, &catalog);
     ModeOverrideView view(coordinator);
     EXPECT_EQ(items(view), QStringList({"Mode Off ✓"}));
     EXPECT_EQ(view.currentModeLabel()->text(), "Mode OFF");
@@ -67,7 +69,7 @@ TEST_F(PickerFixture, WithoutModesTheMenuHoldsOnlyModeOffChecked) {
 TEST_F(PickerFixture, ChoosingAModeStoresItChecksItAndDrawsItsNameInBlue) {
     catalog.list = {email, notes};
     catalog.matched = email;
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, voiceActivity, &catalog);
     ModeOverrideView view(coordinator);
     EXPECT_EQ(items(view), QStringList({"Mode Off ✓", "-", "Email", "Meeting notes"}));
     EXPECT_EQ(view.currentModeLabel()->text(), "Email"); // matched for the front application
@@ -87,7 +89,7 @@ TEST_F(PickerFixture, ChoosingAModeStoresItChecksItAndDrawsItsNameInBlue) {
 TEST_F(PickerFixture, AnOverrideOfAVanishedModeChecksNothingAndStaysBlue) {
     ASSERT_TRUE(database.saveSelectedModeOverride(QUuid::createUuid()));
     catalog.list = {email};
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, voiceActivity, &catalog);
     ModeOverrideView view(coordinator);
     EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email"}));
     EXPECT_EQ(view.currentModeLabel()->text(), "Mode OFF");
@@ -96,7 +98,7 @@ TEST_F(PickerFixture, AnOverrideOfAVanishedModeChecksNothingAndStaysBlue) {
 
 TEST_F(PickerFixture, ModeOffDeletesTheStoredOverrideAndAnnouncesIt) {
     catalog.list = {email};
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, voiceActivity, &catalog);
     ModeOverrideView view(coordinator);
     choose(view, "Email");
     choose(view, "Mode Off");
@@ -108,11 +110,11 @@ TEST_F(PickerFixture, ModeOffDeletesTheStoredOverrideAndAnnouncesIt) {
 
 TEST_F(PickerFixture, AFailedDeleteKeepsTheOverrideAndAnnouncesNothing) {
     catalog.list = {email};
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, voiceActivity, &catalog);
     ModeOverrideView view(coordinator);
     choose(view, "Email");
-    ASSERT_EQ(sqlite3_exec(DatabaseManager::shared().db(), "DROP TABLE selected_mode_override", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(services_.database().db(), "DROP TABLE selected_mode_override", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     choose(view, "Mode Off");
     EXPECT_EQ(coordinator.selectedModeOverride(), email.id);

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "support/TestServices.h"
 #include "tasks/TasksAPI.h"
+#include "transcription/VoiceActivityDetector.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +53,8 @@ protected:
     Mode quiet{.name = "Quiet", .prompt = "", .apps = {}, .websites = {}, .voiceTrigger = "quiet"};
     Mode other{.name = "Other", .prompt = "Be formal", .apps = {"Text Editor"}, .websites = {}};
     FixedCatalog catalog;
-    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    VoiceActivityDetector voiceActivity;
+    ModeSelectionCoordinator selection{services_.modeOverride(), voiceActivity, &catalog};
     QList<QPair<QString, QString>> calls; // text, instruction
     bool fails = false;
     ModeProcessingService service{
@@ -102,19 +104,22 @@ TEST_F(ModeProcessing, AFailedRewriteDeliversTheTextOrTheRestAfterTheTrigger) {
 
 namespace {
 
-class ModeChat : public CloudTestFixture {};
+class ModeChat : public CloudTestFixture {
+protected:
+    VoiceActivityDetector voiceActivity;
+};
 
 } // namespace
 
 TEST_F(ModeChat, TheRewriteSendsTheInstructionAndTheTranscriptToTheChosenProvider) {
-    OpenAIService chat{keychain, UserDefaults::shared()};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
     chat.setBaseURLResolver([this](ProviderType) { return fakeBaseURL(); });
     TasksAPI tasks{chat, keychain, UserDefaults::shared()};
     setKey(ProviderType::openAI, "sk-test");
     server.enqueue(FakeHttpReply::json(
         200, R"({"choices":[{"message":{"content":"\"Dear Anna, see you Monday.\"\n"}}]})"));
     FixedCatalog catalog;
-    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    ModeSelectionCoordinator selection{services_.modeOverride(), voiceActivity, &catalog};
     ModeProcessingService service{selection, UserDefaults::shared(), textRewrite(tasks)};
     const Mode email{.name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}};
     const auto reply = waitFor(service.processWithMode("hi Anna, see you Monday", email));
@@ -130,7 +135,7 @@ TEST_F(ModeChat, TheRewriteSendsTheInstructionAndTheTranscriptToTheChosenProvide
 }
 
 TEST_F(ModeChat, ARewriteTheDictationStopsWaitingForIsAborted) {
-    OpenAIService chat{keychain, UserDefaults::shared()};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
     chat.setBaseURLResolver([this](ProviderType) { return fakeBaseURL(); });
     TasksAPI tasks{chat, keychain, UserDefaults::shared()};
     setKey(ProviderType::openAI, "sk-test");
@@ -140,7 +145,7 @@ TEST_F(ModeChat, ARewriteTheDictationStopsWaitingForIsAborted) {
     server.enqueue(late);
     FixedCatalog catalog;
     catalog.matched = Mode{.name = "Email", .prompt = "Write an email", .apps = {}, .websites = {}};
-    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    ModeSelectionCoordinator selection{services_.modeOverride(), voiceActivity, &catalog};
     const TextRewrite rewrite = textRewrite(tasks);
     QMutex sentMutex;
     QList<QFuture<std::expected<QString, ProviderError>>> sent;

@@ -51,7 +51,7 @@ protected:
     Mode b{.name = "B"};
     Mode c{.name = "C"};
     FixedModeCatalog catalog;
-    ModeOverrideStore& database = ModeOverrideStore::shared();
+    ModeOverrideStore& database = services_.modeOverride();
     QObject receiver;
     QStringList posted;
 };
@@ -59,7 +59,7 @@ protected:
 } // namespace
 
 TEST_F(ModeChoice, MovesWrapAroundTheOffRowAndTheModes) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, services_.voiceActivity(), &catalog);
     coordinator.moveSelectionUp();
     EXPECT_EQ(coordinator.selectedIndex(), 3);
     coordinator.moveSelectionDown();
@@ -83,7 +83,7 @@ TEST_F(ModeChoice, MovesWrapAroundTheOffRowAndTheModes) {
 }
 
 TEST_F(ModeChoice, ReturnOnARowSetsPersistsAndAnnouncesTheOverrideThenClosesTheMenu) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, services_.voiceActivity(), &catalog);
     coordinator.setSelectedIndex(2);
     drainPosted();
     EXPECT_TRUE(coordinator.handleMenuKey(Qt::Key_Return));
@@ -97,7 +97,7 @@ TEST_F(ModeChoice, ReturnOnARowSetsPersistsAndAnnouncesTheOverrideThenClosesTheM
     EXPECT_EQ(catalog.contextReads, 0);
 
     // A new coordinator (the next start) reads the persisted choice.
-    ModeSelectionCoordinator restarted(database, &catalog);
+    ModeSelectionCoordinator restarted(database, services_.voiceActivity(), &catalog);
     EXPECT_EQ(restarted.selectedModeOverride(), b.id);
 
     restarted.setSelectedIndex(0);
@@ -107,7 +107,7 @@ TEST_F(ModeChoice, ReturnOnARowSetsPersistsAndAnnouncesTheOverrideThenClosesTheM
 }
 
 TEST_F(ModeChoice, WithoutAUsableOverrideTheModeMatchedToTheContextIsActive) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, services_.voiceActivity(), &catalog);
     EXPECT_EQ(coordinator.activeModeName(), "Mode OFF");
 
     catalog.matched = c;
@@ -121,15 +121,15 @@ TEST_F(ModeChoice, WithoutAUsableOverrideTheModeMatchedToTheContextIsActive) {
 }
 
 TEST_F(ModeChoice, AFailedWriteKeepsThePreviousOverrideAndPostsNothing) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, services_.voiceActivity(), &catalog);
     coordinator.setModeOverride(a);
     drainPosted();
     // A statement another service runs on the shared connection at that moment locks the schema: try again.
-    SqlProbe probe(DatabaseManager::shared().db());
+    SqlProbe probe(services_.database().db());
     QDeadlineTimer deadline(5000);
     while (!probe.exec("DROP TABLE selected_mode_override") && !deadline.hasExpired())
         QThread::msleep(5);
-    ASSERT_FALSE(deadline.hasExpired()) << sqlite3_errmsg(DatabaseManager::shared().db());
+    ASSERT_FALSE(deadline.hasExpired()) << sqlite3_errmsg(services_.database().db());
 
     coordinator.setModeOverride(b);
     coordinator.clearModeOverride();
@@ -138,7 +138,7 @@ TEST_F(ModeChoice, AFailedWriteKeepsThePreviousOverrideAndPostsNothing) {
 }
 
 TEST_F(ModeChoice, EscapeClosesTheMenuAndOtherKeysAreNotTaken) {
-    ModeSelectionCoordinator coordinator(database, &catalog);
+    ModeSelectionCoordinator coordinator(database, services_.voiceActivity(), &catalog);
     coordinator.setSelectedIndex(1);
     EXPECT_FALSE(coordinator.handleMenuKey(Qt::Key_A));
     drainPosted();

@@ -46,17 +46,17 @@ protected:
         });
         UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
         UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
-        ModeDatabase::shared().saveMode(
+        services_->modes().saveMode(
             Mode{.name = "Letters", .prompt = "Make it a letter", .apps = {"Notepad Target"}, .websites = {}},
             0);
-        ModeDatabase::shared().saveMode(Mode{.name = "Email",
-                                             .prompt = "Write an email",
-                                             .apps = {},
-                                             .websites = {},
-                                             .voiceTrigger = "email"},
-                                        1);
-        modes = std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared());
-        ModeSelectionCoordinator::shared().setModeCatalog(modes.get());
+        services_->modes().saveMode(Mode{.name = "Email",
+                                         .prompt = "Write an email",
+                                         .apps = {},
+                                         .websites = {},
+                                         .voiceTrigger = "email"},
+                                    1);
+        modes = std::make_unique<ModesViewModel>(services_->modes(), services_->modeContext());
+        services_->modeSelection().setModeCatalog(modes.get());
         makeCoordinator();
     }
 
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(ModesDictation, TheModeOfTheFrontApplicationRewritesTheTranscript) {
     ASSERT_NO_FATAL_FAILURE(useModes("Hello from the cloud", 200));
-    EXPECT_EQ(ContextManager::shared().updateContext().app, "Notepad Target");
+    EXPECT_EQ(services_->modeContext().updateContext().app, "Notepad Target");
     dictate();
     ASSERT_TRUE(runUntil([&] { return target.text().trimmed() == "Dear reader."; }, 15000))
         << target.text().toStdString();

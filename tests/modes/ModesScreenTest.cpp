@@ -44,22 +44,22 @@ protected:
 
     ModesViewModel& model() {
         if (!model_)
-            model_ = std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared());
+            model_ = std::make_unique<ModesViewModel>(services_.modes(), services_.modeContext());
         return *model_;
     }
 
     ModesView& view() {
         if (!view_) {
             view_ = std::make_unique<ModesView>(ModesView::Services{
-                ModeDetailView::Services{model(), AppIconService::shared(), FaviconService::shared(), search,
-                                         Pasteboard::shared(),
+                ModeDetailView::Services{model(), services_.appIcons(), services_.favicons(), search,
+                                         services_.pasteboard(),
                                          [this](const QString& sample, const Mode& mode) {
                                              tested.append({sample, mode.prompt});
                                              pending = std::make_shared<QPromise<Reply>>();
                                              pending->start();
                                              return pending->future();
                                          }},
-                KeychainManager::shared(), UserDefaults::shared()});
+                services_.keychain(), UserDefaults::shared()});
             view_->resize(1020, 640);
         }
         return *view_;
@@ -86,12 +86,12 @@ protected:
 
     QStringList storedNames() {
         QStringList names;
-        for (const Mode& mode : ModeDatabase::shared().loadAllModes())
+        for (const Mode& mode : services_.modes().loadAllModes())
             names << mode.name;
         return names;
     }
 
-    UnifiedSearchService search{DesktopApplications::shared(), AppIconService::shared()};
+    UnifiedSearchService search{services_.desktopApplications(), services_.appIcons()};
     std::unique_ptr<ModesViewModel> model_;
     std::unique_ptr<ModesView> view_;
     QList<QPair<QString, QString>> tested; // sample, prompt
@@ -101,17 +101,17 @@ protected:
 } // namespace
 
 TEST_F(ModesScreen, OnlyTheEmptyLegacyDefaultGoesAtStartNotAUsersStyleOfThatName) {
-    ASSERT_TRUE(ModeDatabase::shared().saveMode(Mode{.name = "Default"}, 0));
+    ASSERT_TRUE(services_.modes().saveMode(Mode{.name = "Default"}, 0));
     const Mode mine{.name = "Default", .prompt = "Write formally."};
-    ASSERT_TRUE(ModeDatabase::shared().saveMode(mine, 1));
-    ModesViewModel model(ModeDatabase::shared(), ContextManager::shared());
+    ASSERT_TRUE(services_.modes().saveMode(mine, 1));
+    ModesViewModel model(services_.modes(), services_.modeContext());
     ASSERT_EQ(model.modes().size(), 1);
     EXPECT_EQ(model.modes().first().id, mine.id);
     EXPECT_EQ(storedNames(), QStringList{"Default"});
 }
 
 TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
-    ASSERT_TRUE(ModeDatabase::shared().saveMode(Mode{.name = "Default"}, 0));
+    ASSERT_TRUE(services_.modes().saveMode(Mode{.name = "Default"}, 0));
     view().show();
     EXPECT_EQ(storedNames(), QStringList{}); // "Default" goes at start
     EXPECT_FALSE(view().isEditorShown());
@@ -130,14 +130,14 @@ TEST_F(ModesScreen, CreateSelectEditAndDeleteModes) {
     type(view().editor()->nameField()->lineEdit(), "Letters");
     type(view().editor()->triggerField()->lineEdit(), " Use Formal! ");
     view().editor()->promptEditor()->editor()->setPlainText("Be formal");
-    const Mode edited = ModeDatabase::shared().loadAllModes().first();
+    const Mode edited = services_.modes().loadAllModes().first();
     EXPECT_EQ(edited.name, "Letters");
     EXPECT_EQ(edited.voiceTrigger, "Use Formal!") << "stored without the blanks typed around it";
     EXPECT_EQ(edited.prompt, "Be formal");
     QLineEdit* trigger = view().editor()->triggerField()->lineEdit();
     trigger->selectAll();
     QTest::keyClick(trigger, Qt::Key_Backspace);
-    EXPECT_EQ(ModeDatabase::shared().loadAllModes().first().voiceTrigger, std::nullopt);
+    EXPECT_EQ(services_.modes().loadAllModes().first().voiceTrigger, std::nullopt);
 
     // A write for a mode that left the list lands nowhere; the other mode is untouched.
     const QUuid lettersId = edited.id;
@@ -182,14 +182,14 @@ TEST_F(ModesScreen, ApplicationsAndWebsitesBelongToOneModeEach) {
     editor.addApp("text editor"); // another case is another name
     editor.addApp("text editor");
 
-    const QList<Mode> stored = ModeDatabase::shared().loadAllModes();
+    const QList<Mode> stored = services_.modes().loadAllModes();
     EXPECT_EQ(stored.at(0).apps, QStringList{"Text Editor"});
     EXPECT_EQ(stored.at(0).websites, QStringList{"github.com"});
     EXPECT_EQ(stored.at(1).apps, QStringList{"text editor"});
     EXPECT_TRUE(stored.at(1).websites.isEmpty());
     EXPECT_EQ(editor.assignedRows().size(), 1);
     editor.removeApp("text editor");
-    EXPECT_TRUE(ModeDatabase::shared().loadAllModes().at(1).apps.isEmpty());
+    EXPECT_TRUE(services_.modes().loadAllModes().at(1).apps.isEmpty());
 
     // The search offers the typed text as a website when it looks like one.
     UnifiedSearchView& field = *editor.searchView();
@@ -198,7 +198,7 @@ TEST_F(ModesScreen, ApplicationsAndWebsitesBelongToOneModeEach) {
     ASSERT_FALSE(field.rows().isEmpty());
     EXPECT_EQ(field.rows().first()->text(), "Add website: news.example.org");
     field.rows().first()->click();
-    EXPECT_EQ(ModeDatabase::shared().loadAllModes().at(1).websites, QStringList{"news.example.org"});
+    EXPECT_EQ(services_.modes().loadAllModes().at(1).websites, QStringList{"news.example.org"});
     EXPECT_TRUE(field.searchText().isEmpty());
     EXPECT_FALSE(field.isListShown());
     type(field.field(), "Safa");
@@ -222,7 +222,7 @@ TEST_F(ModesScreen, TheSwitchNeedsAVerifiedProviderWithAKey) {
     EXPECT_FALSE(view().stylesSwitch()->isOn());
     EXPECT_TRUE(defaults.boolValue(ModeProcessingService::stylesEnabledKey)); // left as it was
 
-    ASSERT_TRUE(KeychainManager::shared().setAPIKey("openrouter", "sk-or").has_value());
+    ASSERT_TRUE(services_.keychain().setAPIKey("openrouter", "sk-or").has_value());
     defaults.setValue(ModeProcessingService::stylesEnabledKey, false);
     view().stylesSwitch()->switchButton()->click();
     ASSERT_TRUE(checked.wait(2000));
@@ -257,7 +257,7 @@ TEST_F(ModesScreen, TheTestRunShowsItsStates) {
     EXPECT_TRUE(editor.resultBlock()->isVisibleTo(&view()));
     EXPECT_EQ(editor.outputEditor()->text(), "Hi there.");
     editor.copyButton()->click();
-    EXPECT_EQ(Pasteboard::shared().text(), "Hi there.");
+    EXPECT_EQ(services_.pasteboard().text(), "Hi there.");
     EXPECT_EQ(editor.copyButton()->text(), "Copied!");
     // Its icon, the feedback's and the one after it, in the accent of a scheme switched to meanwhile.
     const ColorScheme before = Theme::schemeOf(editor.copyButton());
@@ -286,7 +286,7 @@ TEST_F(ModesScreen, TheTestRunShowsItsStates) {
 
 TEST_F(ModesScreen, ToastsAndTheMatchedMode) {
     services_.platform().frontmost->application = FakeFrontmostApplication::named("Gedit", "gedit");
-    ASSERT_TRUE(ModeDatabase::shared().saveMode(Mode{.name = "Editor", .apps = {"gedit"}}, 0));
+    ASSERT_TRUE(services_.modes().saveMode(Mode{.name = "Editor", .apps = {"gedit"}}, 0));
     QSignalSpy context(&model(), &ModesViewModel::contextChanged);
     ASSERT_TRUE(context.wait(2000));
     ASSERT_TRUE(model().matchedMode().has_value());
@@ -299,7 +299,7 @@ TEST_F(ModesScreen, ToastsAndTheMatchedMode) {
     EXPECT_TRUE(view().rows().first()->isMatched());
 
     // A failed store: the database goes read-only under the model.
-    SqlProbe sql(DatabaseManager::shared().db());
+    SqlProbe sql(services_.database().db());
     ASSERT_TRUE(sql.exec("PRAGMA query_only = 1"));
     model().createMode();
     EXPECT_EQ(view().toast()->text(), "Failed to create mode");

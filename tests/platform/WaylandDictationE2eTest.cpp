@@ -456,9 +456,16 @@ protected:
     // How long from the press the first block took to reach the recording; -1 when none came.
     qint64 pressToFirstBlock() {
         SettingsManager settings{UserDefaults::shared()};
-        AudioRecorderService recorder{settings};
-        ClipboardService clipboard{settings};
-        TranscriptionService selection;
+        const AppServices& services = *services_;
+        AudioRecorderService recorder{settings, AudioRecorderService::desktopEnvironment(
+                                                    services.permissions(), services.audioDeviceManager(),
+                                                    services.log(), services.wake())};
+        ClipboardService clipboard{settings,
+                                   {services.pasteboard(), services.keys(), services.frontmost(),
+                                    services.accessibility(), services.defaults(), Clock::system(),
+                                    services.notifications()}};
+        TranscriptionService selection{{services.accessibility(), services.pasteboard(), services.keys(),
+                                        services.frontmost(), Clock::system()}};
         LiveDictationRecorder dictationRecorder{recorder};
         DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
                                           UnifiedRecordingCoordinator::shared(),

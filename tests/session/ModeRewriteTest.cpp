@@ -9,6 +9,7 @@
 #include "session/AppCoordinator.h"
 #include "storage/DatabaseManager.h"
 #include "support/SqlProbe.h"
+#include "transcription/VoiceActivityDetector.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -64,7 +65,8 @@ protected:
     FakeEngines engines;
     FakeHotkeys hotkeys;
     MatchedCatalog catalog;
-    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), &catalog};
+    VoiceActivityDetector voiceActivity;
+    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), voiceActivity, &catalog};
     QStringList asked;
     std::optional<QFuture<void>> rewriteAbort; // the rewrite's request is aborted when this is cancelled
     std::shared_ptr<QPromise<Reply>> chat = std::make_shared<QPromise<Reply>>();

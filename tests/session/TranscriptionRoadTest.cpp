@@ -54,7 +54,7 @@ protected:
 
     InMemorySecretStore store;
     KeychainManager keychain{store, UserDefaults::shared()};
-    CloudTranscriptionService cloud{keychain};
+    CloudTranscriptionService cloud{keychain, services_.http()};
     FakeHttpServer server;
     SystemClock clock;
     WhisperService whisper{clock};

@@ -18,8 +18,8 @@ namespace {
 struct AudioSettingsFixture : ::testing::Test {
     TestServices services_{AppServices::Layer::storage};
     UserDefaults& defaults = UserDefaults::shared();
-    SettingsRowStore& row = SettingsRowStore::shared();
-    SqlProbe sql{DatabaseManager::shared().db()};
+    SettingsRowStore& row = services_.settingsRow();
+    SqlProbe sql{services_.database().db()};
 
     QList<AudioProcessing> applied;
     QList<std::optional<QString>> inputs;

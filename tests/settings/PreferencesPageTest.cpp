@@ -24,7 +24,7 @@ struct PreferencesPage : ::testing::Test {
     UserDefaults& defaults = UserDefaults::shared();
     QList<bool> applied; // hideDockIcon as stored when the shell applied it
     PreferencesSettingsView page{PreferencesSettingsView::Services{
-        defaults, HotkeyRegistrar::shared(), [this] { applied << defaults.boolValue("hideDockIcon"); }}};
+        defaults, services_.hotkeys(), [this] { applied << defaults.boolValue("hideDockIcon"); }}};
 };
 
 TEST_F(PreferencesPage, TheLanguageMenuListsTwentyCodesInOrderAndStoresTheCodeChosen) {
@@ -102,8 +102,9 @@ TEST(PreferencesPageOnWlroots, TheCompositorLinesBindTheDictationKeyAndEverySmar
                               "bindr = SUPER, l, exec, corvellan --stop-secondary-dictation\n"))
         << linesNamed("Hyprland lines").toStdString();
     ASSERT_TRUE(AccessibleControls::press(&page, "Copy Hyprland Lines"));
-    EXPECT_EQ(Pasteboard::shared().text(), linesNamed("Hyprland lines") + '\n');
-    EXPECT_TRUE(Pasteboard::shared().text().value_or(QString()).contains("corvellan --stop-tolva-assistant"));
+    EXPECT_EQ(services.pasteboard().text(), linesNamed("Hyprland lines") + '\n');
+    EXPECT_TRUE(
+        services.pasteboard().text().value_or(QString()).contains("corvellan --stop-tolva-assistant"));
 
     hotkeys.setShortcut(KeyboardShortcutService::holdToRecord, std::nullopt);
     EXPECT_EQ(linesNamed("sway lines"), "Choose a dictation key above.");

@@ -36,8 +36,8 @@ struct KeySync : ::testing::Test {
     TestServices services_{AppServices::Layer::features};
     InMemorySecretStore& secrets = *services_.platform().secrets;
     UserDefaults& defaults = UserDefaults::shared();
-    KeySyncSetting setting{defaults, [](bool toSynced) {
-                               return KeychainManager::shared().run([toSynced](KeychainManager& keychain) {
+    KeySyncSetting setting{defaults, [this](bool toSynced) {
+                               return services_.keychain().run([toSynced](KeychainManager& keychain) {
                                    return keychain.migrateVault(toSynced);
                                });
                            }};
@@ -123,7 +123,7 @@ TEST_F(KeySync, QuittingWithTheConfirmationOpenChangesNothing) {
 
 struct StatsSwitch : ::testing::Test {
     TestServices services_{AppServices::Layer::storage};
-    DatabaseManager& database = DatabaseManager::shared();
+    DatabaseManager& database = services_.database();
     SqlProbe sql{database.db()};
 
     QString stored() { return sql.value("SELECT stats_enabled FROM local_settings WHERE id = 1"); }
@@ -183,8 +183,8 @@ struct PrivacyPage : ::testing::Test {
                 permissions,
                 launch,
                 [](bool) { return QtFuture::makeReadyFuture(true); },
-                StorageUsageCache::shared(),
-                UsageStatsSetting::shared(),
+                services_.storageUsage(),
+                services_.usageStats(),
                 [this](bool microphone) {
                     openedPanes << microphone;
                     return true;
@@ -257,7 +257,7 @@ TEST_F(PrivacyPage, StorageFiguresArriveFromTheWorkerAndDeletingKeepsHiddenEntri
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(2500, 'a'));
     file.close();
-    StorageUsageCache& cache = StorageUsageCache::shared();
+    StorageUsageCache& cache = services_.storageUsage();
     cache.refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache.usage().has_value(); }, 5000));
     EXPECT_EQ(cache.usage()->recordingsCount, 1);

@@ -81,7 +81,7 @@ TEST(SchemeSwitch, AccentButtonsRedrawInTheNewSchemesAccent) {
 TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     TestServices services;
     Owned<ModesViewModel> styles; // the program makes it at launch
-    styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+    styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
     const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
                                   Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
     SettingsPageFactories pages = SettingsPages::factories({});

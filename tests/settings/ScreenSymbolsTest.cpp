@@ -63,10 +63,10 @@ TEST(ScreenSymbols, EverySymbolTheSettingsToolsAndImportScreensAskForHasAPicture
         QTest::qWait(20);
     }
     for (ProviderType provider : ProviderType::allCases()) {
-        ProviderDetailView detail(provider, {KeychainManager::shared(),
+        ProviderDetailView detail(provider, {services.keychain(),
                                              UserDefaults::shared(),
                                              NotificationCenter::shared(),
-                                             Workspace::shared(),
+                                             services.workspace(),
                                              {},
                                              {}});
         detail.show();

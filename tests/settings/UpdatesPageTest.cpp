@@ -31,7 +31,7 @@ struct UpdatesPage : ::testing::Test {
     int syncs = 0;
     int alerts = 0;
     UpdateManager manager{updater, defaults, [this] { ++syncs; }};
-    Workspace& workspace = Workspace::shared();
+    Workspace& workspace = services_.workspace();
 
     void SetUp() override {
         updater.pending.clear(); // the launch's background check

@@ -29,7 +29,7 @@ protected:
         return QJsonDocument::fromJson(server.requests().at(index).body).object().value("messages").toArray();
     }
 
-    OpenAIService chat{keychain, UserDefaults::shared()};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
     TasksAPI api{chat, keychain, UserDefaults::shared()};
 };
 

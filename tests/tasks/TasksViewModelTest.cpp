@@ -74,7 +74,7 @@ protected:
 
     FakeClock clock;
     SqlProbe sql{services_.database().db()};
-    OpenAIService chat{keychain, UserDefaults::shared()};
+    OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
     TasksAPI api{chat, keychain, UserDefaults::shared()};
     std::unique_ptr<TasksManager> store;
     std::unique_ptr<TasksViewModel> model;

@@ -60,7 +60,7 @@ protected:
     }
     // The environment with a generator that asks server, behind a verified OpenAI key.
     TasksEnvironment environmentWithAI(FakeHttpServer& server) {
-        chat.emplace(KeychainManager::shared(), services_.defaults());
+        chat.emplace(KeychainManager::shared(), services_.defaults(), services_.http());
         chat->setBaseURLResolver([&server](ProviderType) { return server.url("/v1").toString(); });
         api.emplace(*chat, KeychainManager::shared(), services_.defaults());
         EXPECT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());

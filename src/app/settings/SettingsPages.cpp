@@ -8,6 +8,7 @@
 #include "app/settings/UpdatesSettingsView.h"
 #include "capture/AudioDeviceManager.h"
 #include "capture/PermissionService.h"
+#include "cloud/HttpSession.h"
 #include "cloud/OpenAIService.h"
 #include "cloud/ProviderKeyChecker.h"
 #include "models/ModelCatalogueStore.h"
@@ -65,8 +66,9 @@ SettingsPageFactories factories(const Shell& shell) {
             parent);
     });
     pages.insert(SettingsTab::providers, [](QWidget* parent) {
-        auto chat = std::make_shared<OpenAIService>(KeychainManager::shared(), UserDefaults::shared());
-        auto probe = std::make_shared<ProviderKeyChecker>(*chat);
+        auto chat = std::make_shared<OpenAIService>(KeychainManager::shared(), UserDefaults::shared(),
+                                                    HttpSession::shared());
+        auto probe = std::make_shared<ProviderKeyChecker>(*chat, HttpSession::shared());
         QList<std::pair<QString, QString>> models;
         for (const LLMModelDefinition& model : UnifiedModelRegistry::llmModels(ProviderType::openAI))
             models.append({model.id, model.displayName});
