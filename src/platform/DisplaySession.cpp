@@ -1,6 +1,6 @@
 #include "platform/DisplaySession.h"
 
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/portal/DesktopPortal.h"
 #include "platform/wayland/WaylandConnection.h"
 
 #include <QGuiApplication>

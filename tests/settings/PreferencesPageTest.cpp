@@ -9,7 +9,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "core/Languages.h"
 #include "platform/Pasteboard.h"
-#include "platform/wayland/WaylandHotkeyRegistrar.h"
+#include "platform/wlroots/WaylandHotkeyRegistrar.h"
 #include "support/AccessibleControls.h"
 
 #include <QComboBox>

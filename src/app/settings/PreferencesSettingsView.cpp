@@ -5,11 +5,11 @@
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ShortcutRecorderView.h"
 #include "core/Languages.h"
+#include "platform/CompositorBindings.h"
+#include "platform/GnomeCustomShortcuts.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/GnomeCustomShortcuts.h"
-#include "platform/wayland/CompositorBindings.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/WaylandPasteboard.h"
 
 #include "ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/WaylandConnection.h"
