@@ -104,11 +104,12 @@ std::unique_ptr<Workspace> DesktopPlatform::makeWorkspace() {
     return std::make_unique<DesktopWorkspace>();
 }
 
-std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility() {
+std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility(FrontmostApplication& frontmost,
+                                                                  KeyEventPoster& keys) {
     if (DisplaySession::isWayland())
-        return std::make_unique<AtspiAccessibility>([] { return KeyEventPoster::shared().isAvailable(); });
+        return std::make_unique<AtspiAccessibility>(frontmost, [&keys] { return keys.isAvailable(); });
     return std::make_unique<AtspiAccessibility>(
-        [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
+        frontmost, [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
 }
 
 // KWin names the active window only to its own scripts; sway and Hyprland answer on their sockets.

@@ -60,4 +60,13 @@ bool typesInsteadOfPasting() {
     return connection->virtualKeyboardManager() || QGuiApplication::platformName() != QLatin1String("xcb");
 }
 
+DeliveryRoute deliveryRoute() {
+    if (!isWayland())
+        return DeliveryRoute::xtestKeys;
+    if (keysThroughPortal())
+        return typesInsteadOfPasting() ? DeliveryRoute::portalKeysTyping : DeliveryRoute::portalKeys;
+    return typesInsteadOfPasting() ? DeliveryRoute::compositorKeyboardTyping
+                                   : DeliveryRoute::compositorKeyboard;
+}
+
 } // namespace DisplaySession
