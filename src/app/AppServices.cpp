@@ -131,10 +131,10 @@ void AppServices::makePlatform(DesktopPlatform& platform) {
     sound_.reset(platform.makeSoundPlayer());
     pasteboard_.reset(platform.makePasteboard());
     workspace_.reset(platform.makeWorkspace());
-    accessibility_.reset(platform.makeAccessibility());
     frontmost_.reset(platform.makeFrontmostApplication());
     hotkeys_.reset(platform.makeHotkeyRegistrar(*defaults_));
     keys_.reset(platform.makeKeyEventPoster(*defaults_));
+    accessibility_.reset(platform.makeAccessibility(*frontmost_, *keys_));
     audioDevices_.reset(platform.makeAudioDeviceList());
     updater_.reset(platform.makeUpdater(*defaults_));
     wake_.reset(platform.makeSystemWakeNotifier());

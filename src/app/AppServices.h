@@ -216,10 +216,10 @@ private:
     Owned<SoundPlayer> sound_;
     Owned<Pasteboard> pasteboard_;
     Owned<Workspace> workspace_;
-    Owned<Accessibility> accessibility_;
     Owned<FrontmostApplication> frontmost_;
     Owned<HotkeyRegistrar> hotkeys_;
     Owned<KeyEventPoster> keys_;
+    Owned<Accessibility> accessibility_;
     Owned<AudioDeviceList> audioDevices_;
     Owned<Updater> updater_;
     Owned<SystemWakeNotifier> wake_;

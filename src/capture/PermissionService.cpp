@@ -121,7 +121,7 @@ QString PermissionService::guidance(Kind kind) {
                ? tr("Connect a microphone and make sure the sound server lists it as an input device (for "
                     "example in the sound settings of your desktop or in pavucontrol).")
                : DisplaySession::deliveryUnavailableReason().value_or(
-                     DisplaySession::isWayland()
+                     DisplaySession::deliveryRoute() != DisplaySession::DeliveryRoute::xtestKeys
                          ? tr("Pasting text needs a desktop whose compositor offers a virtual keyboard to "
                               "programs, as sway and Hyprland do.")
                          : tr("Pasting text needs an X11 session whose display server offers the XTEST "
@@ -129,7 +129,7 @@ QString PermissionService::guidance(Kind kind) {
 }
 
 QString PermissionService::pastingRequirement() {
-    return DisplaySession::isWayland()
+    return DisplaySession::deliveryRoute() != DisplaySession::DeliveryRoute::xtestKeys
                ? tr("Corvellan needs a virtual keyboard from the Wayland compositor to paste or type text at "
                     "the cursor position.")
                : tr("Corvellan needs an X11 session with the XTEST extension to paste text at the cursor "
@@ -137,18 +137,22 @@ QString PermissionService::pastingRequirement() {
 }
 
 QString PermissionService::pastingAvailable() {
-    if (DisplaySession::keysThroughPortal())
-        return DisplaySession::typesInsteadOfPasting()
-                   ? tr("this desktop sends keys through its remote desktop permission once you allow it; "
-                        "with no clipboard to set, dictated text is typed key by key.")
-                   : tr("this desktop sends keys through its remote desktop permission once you allow it, "
-                        "and pastes through the clipboard.");
-    if (DisplaySession::typesInsteadOfPasting())
+    switch (DisplaySession::deliveryRoute()) {
+    case DisplaySession::DeliveryRoute::portalKeysTyping:
+        return tr("this desktop sends keys through its remote desktop permission once you allow it; with no "
+                  "clipboard to set, dictated text is typed key by key.");
+    case DisplaySession::DeliveryRoute::portalKeys:
+        return tr("this desktop sends keys through its remote desktop permission once you allow it, and "
+                  "pastes through the clipboard.");
+    case DisplaySession::DeliveryRoute::compositorKeyboardTyping:
         return tr("this Wayland desktop offers a virtual keyboard but no clipboard control: dictated text is "
                   "typed key by key, and nothing is copied to the clipboard.");
-    return DisplaySession::isWayland()
-               ? tr("this Wayland desktop offers a virtual keyboard and clipboard control.")
-               : tr("this X11 session offers the XTEST extension.");
+    case DisplaySession::DeliveryRoute::compositorKeyboard:
+        return tr("this Wayland desktop offers a virtual keyboard and clipboard control.");
+    case DisplaySession::DeliveryRoute::xtestKeys:
+        break;
+    }
+    return tr("this X11 session offers the XTEST extension.");
 }
 
 void PermissionService::requestDesktopConsent(KeyEventPoster& keys, HotkeyRegistrar& hotkeys,

@@ -22,17 +22,17 @@
 #include "platform/linux/QtKeychainSecretStore.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/QtSoundPlayer.h"
-#include "platform/wayland/CompositorIpc.h"
-#include "platform/wayland/DesktopPortal.h"
-#include "platform/wayland/KwinFrontmostApplication.h"
-#include "platform/wayland/PortalHotkeyRegistrar.h"
-#include "platform/wayland/PortalKeyEventPoster.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/portal/DesktopPortal.h"
+#include "platform/portal/KwinFrontmostApplication.h"
+#include "platform/portal/PortalHotkeyRegistrar.h"
+#include "platform/portal/PortalKeyEventPoster.h"
 #include "platform/wayland/WaylandConnection.h"
-#include "platform/wayland/WaylandFrontmostApplication.h"
-#include "platform/wayland/WaylandHotkeyRegistrar.h"
-#include "platform/wayland/WaylandKeyEventPoster.h"
-#include "platform/wayland/WaylandPasteboard.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/wlroots/CompositorIpc.h"
+#include "platform/wlroots/WaylandFrontmostApplication.h"
+#include "platform/wlroots/WaylandHotkeyRegistrar.h"
+#include "platform/wlroots/WaylandKeyEventPoster.h"
+#include "platform/wlroots/WaylandPasteboard.h"
 #include "platform/x11/X11FrontmostApplication.h"
 #include "platform/x11/X11HotkeyRegistrar.h"
 #include "platform/x11/X11KeyEventPoster.h"
@@ -104,11 +104,12 @@ std::unique_ptr<Workspace> DesktopPlatform::makeWorkspace() {
     return std::make_unique<DesktopWorkspace>();
 }
 
-std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility() {
+std::unique_ptr<Accessibility> DesktopPlatform::makeAccessibility(FrontmostApplication& frontmost,
+                                                                  KeyEventPoster& keys) {
     if (DisplaySession::isWayland())
-        return std::make_unique<AtspiAccessibility>([] { return KeyEventPoster::shared().isAvailable(); });
+        return std::make_unique<AtspiAccessibility>(frontmost, [&keys] { return keys.isAvailable(); });
     return std::make_unique<AtspiAccessibility>(
-        [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
+        frontmost, [] { return X11Connection::connection() != nullptr && X11Connection::hasXTest(); });
 }
 
 // KWin names the active window only to its own scripts; sway and Hyprland answer on their sockets.

@@ -26,7 +26,9 @@ public:
     virtual std::unique_ptr<SoundPlayer> makeSoundPlayer();
     virtual std::unique_ptr<Pasteboard> makePasteboard();
     virtual std::unique_ptr<Workspace> makeWorkspace();
-    virtual std::unique_ptr<Accessibility> makeAccessibility();
+    // After the front application and the keys, which it asks.
+    virtual std::unique_ptr<Accessibility> makeAccessibility(FrontmostApplication& frontmost,
+                                                             KeyEventPoster& keys);
     virtual std::unique_ptr<FrontmostApplication> makeFrontmostApplication();
     virtual std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults);
     virtual std::unique_ptr<KeyEventPoster> makeKeyEventPoster(UserDefaults& defaults);

@@ -1,6 +1,6 @@
 #include "platform/DisplaySession.h"
 
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/portal/DesktopPortal.h"
 #include "platform/wayland/WaylandConnection.h"
 
 #include <QGuiApplication>
@@ -58,6 +58,15 @@ bool typesInsteadOfPasting() {
     // Without a virtual keyboard (GNOME) the clipboard is the X11 one of the program's own windows, which
     // only windows running through XWayland have: a Wayland window out of focus may not set it.
     return connection->virtualKeyboardManager() || QGuiApplication::platformName() != QLatin1String("xcb");
+}
+
+DeliveryRoute deliveryRoute() {
+    if (!isWayland())
+        return DeliveryRoute::xtestKeys;
+    if (keysThroughPortal())
+        return typesInsteadOfPasting() ? DeliveryRoute::portalKeysTyping : DeliveryRoute::portalKeys;
+    return typesInsteadOfPasting() ? DeliveryRoute::compositorKeyboardTyping
+                                   : DeliveryRoute::compositorKeyboard;
 }
 
 } // namespace DisplaySession

@@ -7,6 +7,17 @@
 // What the desktop session lets the program do with other applications' windows.
 namespace DisplaySession {
 
+// How dictated text reaches other applications' windows here, for what the program tells the user.
+enum class DeliveryRoute {
+    xtestKeys,                // XTEST keys paste the X clipboard
+    compositorKeyboard,       // the compositor's virtual keyboard pastes what clipboard control set
+    compositorKeyboardTyping, // no clipboard the program can set: the virtual keyboard types the text
+    portalKeys,               // the portal's keyboard pastes, once the user allows it
+    portalKeysTyping,         // the portal's keyboard types the text, with no clipboard to set
+};
+// Asks the compositor, on the main thread, once the application object exists.
+DeliveryRoute deliveryRoute();
+
 // A Wayland session, whether or not the program's own windows run through XWayland: other applications'
 // windows are then reached through the compositor, never through X11.
 bool isWayland();

@@ -1,5 +1,6 @@
 #include "platform/HotkeyRegistrar.h"
 
+#include "platform/GnomeCustomShortcuts.h"
 #include "platform/UserDefaults.h"
 
 #include <QDebug>
@@ -26,6 +27,13 @@ HotkeyRegistrar::HotkeyRegistrar(UserDefaults& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults) {}
 
 HotkeyRegistrar::~HotkeyRegistrar() = default;
+
+HotkeyRegistrar::KeyBinding HotkeyRegistrar::keyBinding() const {
+    if (!isBoundByCompositor())
+        return KeyBinding::byProgram;
+    return GnomeCustomShortcuts::isGnomeSession() ? KeyBinding::gnomeCustomShortcut
+                                                  : KeyBinding::compositorLines;
+}
 
 std::optional<KeyCombination> HotkeyRegistrar::shortcut(const QString& name) const {
     if (!defaults_.contains(storageKey(name)))

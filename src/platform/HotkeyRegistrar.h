@@ -73,6 +73,10 @@ public:
     // Whether the desktop's compositor binds the keys itself and runs the program's commands for them
     // (Wayland lets no program grab a key); the user is then shown the lines to add.
     virtual bool isBoundByCompositor() const { return false; }
+    // What the user is shown to bind the keys where the compositor binds them: the lines for its
+    // configuration, or GNOME's own custom shortcut (GNOME before 48 offers no global shortcuts).
+    enum class KeyBinding { byProgram, compositorLines, gnomeCustomShortcut };
+    KeyBinding keyBinding() const;
     // What the desktop assigned to the named shortcut where it, not the program, chooses the key (the
     // desktop portal), as the desktop describes it; empty when it tells nothing.
     virtual QString desktopTrigger(const QString& name) const {

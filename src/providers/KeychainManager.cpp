@@ -1,8 +1,8 @@
 #include "providers/KeychainManager.h"
 
+#include "platform/SecretStore.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/QtKeychainSecretStore.h"
 #include "providers/ProviderType.h"
 
 #include <QDebug>

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString sourceRoot = QStringLiteral(CORVELLAN_SOURCE_DIR);
@@ -110,6 +112,36 @@ TEST(Layering, NoIncludeRunsAgainstTheTable) {
                                   .arg(file.path)
                                   .arg(i + 1)
                                   .arg(match.captured(1));
+        }
+    }
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(QLatin1Char('\n')).toStdString();
+}
+
+// Above platform/ only its interface headers are included: which desktop family serves a facility is
+// platform/'s own choice. Within platform/, the folders several families share (linux/, the Wayland
+// plumbing in wayland/) include no family's folder.
+TEST(Layering, PlatformFamilyFoldersStayInsidePlatform) {
+    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"platform/([^/"]+)/[^"]+")"));
+    static const QSet<QString> families{QStringLiteral("x11"), QStringLiteral("wlroots"),
+                                        QStringLiteral("portal")};
+    static const QSet<QString> shared{QStringLiteral("platform/linux/"), QStringLiteral("platform/wayland/")};
+    for (const QString& folder : families + QSet<QString>{QStringLiteral("linux"), QStringLiteral("wayland")})
+        EXPECT_TRUE(QDir(sourceRoot + QStringLiteral("/src/platform/") + folder).exists())
+            << "src/platform/" << folder.toStdString() << " is gone: the check names it";
+    QStringList violations;
+    for (const SourceFile& file : sourceFiles()) {
+        const bool inPlatform = folderOf(file.path) == QStringLiteral("platform");
+        const bool inShared =
+            std::ranges::any_of(shared, [&](const QString& folder) { return file.path.startsWith(folder); });
+        if (inPlatform && !inShared)
+            continue;
+        for (qsizetype i = 0; i < file.lines.size(); ++i) {
+            const auto match = include.match(file.lines[i]);
+            if (match.hasMatch() && (!inPlatform || families.contains(match.captured(1))))
+                violations << QStringLiteral("src/%1:%2 includes %3")
+                                  .arg(file.path)
+                                  .arg(i + 1)
+                                  .arg(file.lines[i].trimmed());
         }
     }
     EXPECT_TRUE(violations.isEmpty()) << violations.join(QLatin1Char('\n')).toStdString();

@@ -1,6 +1,6 @@
 #include "modes/ContextManager.h"
 #include "modes/DesktopApplications.h"
-#include "platform/wayland/WaylandFrontmostApplication.h"
+#include "platform/wlroots/WaylandFrontmostApplication.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeFrontmostApplication.h"
 #include "support/Mutations.h"

@@ -1,4 +1,4 @@
-#include "platform/wayland/CompositorBindings.h"
+#include "platform/CompositorBindings.h"
 
 #include <gtest/gtest.h>
 

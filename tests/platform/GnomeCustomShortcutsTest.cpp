@@ -1,6 +1,6 @@
 // GNOME's custom shortcuts in a real GSettings store (the keyfile backend in a folder of the test's own),
 // read and written by GNOME's own gsettings tool beside the program.
-#include "platform/linux/GnomeCustomShortcuts.h"
+#include "platform/GnomeCustomShortcuts.h"
 
 #include "support/DesktopHelpers.h"
 

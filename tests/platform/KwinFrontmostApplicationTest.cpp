@@ -1,6 +1,6 @@
 // The active window as KWin's script reports it, against a stand-in for KWin's scripting interface on a
 // private bus: only KWin's own name may report, and a KWin that restarts (a new name) is followed.
-#include "platform/wayland/KwinFrontmostApplication.h"
+#include "platform/portal/KwinFrontmostApplication.h"
 
 #include "support/KwinScriptingDouble.h"
 #include "support/PortalDouble.h"

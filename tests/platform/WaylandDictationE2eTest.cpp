@@ -14,11 +14,11 @@
 #include "cloud/LanguageModelSettings.h"
 #include "modes/ModeDatabase.h"
 #include "modes/ModeProcessingService.h"
+#include "platform/CompositorBindings.h"
 #include "platform/HotkeyRegistrar.h"
-#include "platform/wayland/CompositorBindings.h"
 #include "platform/wayland/WaylandConnection.h"
-#include "platform/wayland/WaylandFrontmostApplication.h"
-#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/WaylandFrontmostApplication.h"
+#include "platform/wlroots/WaylandPasteboard.h"
 #include "session/ClipboardTextDelivery.h"
 #include "session/DesktopDictationFeedback.h"
 #include "session/DictationFakes.h"
@@ -184,7 +184,7 @@ protected:
         UserDefaults::shared().setValue(LanguageModelSettings::preferredProviderKey, "custom");
         UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
         // "Foot" is the name of foot's desktop entry, found by its application id.
-        ModeDatabase::shared().saveMode(
+        services_->modes().saveMode(
             Mode{.name = "Shell", .prompt = "Make it a shell command", .apps = {"Foot"}, .websites = {}}, 0);
     }
 };
@@ -418,7 +418,7 @@ TEST_F(WaylandRoad, CloudRoadPastesTheProvidersTextIntoANativeWindow) {
     qint64 releaseSeen = 0;
     QObject::connect(coordinator.get(), &AppCoordinator::holdToRecordReleased, coordinator.get(),
                      [&] { releaseSeen = clock.elapsed(); });
-    HotkeyRegistrar& hotkeys = HotkeyRegistrar::shared();
+    HotkeyRegistrar& hotkeys = services_->hotkeys();
     hotkeys.press(KeyboardShortcutService::holdToRecord);
     ASSERT_TRUE(waitForState(AppState::Kind::recording));
     const ProgramResult played =
@@ -467,9 +467,8 @@ protected:
         TranscriptionService selection{{services.accessibility(), services.pasteboard(), services.keys(),
                                         services.frontmost(), Clock::system()}};
         LiveDictationRecorder dictationRecorder{recorder};
-        DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
-                                          UnifiedRecordingCoordinator::shared(),
-                                          SoundEffectService::shared()};
+        DesktopDictationFeedback feedback{services_->indicator(), services_->recordingCoordinator(),
+                                          services_->soundEffects()};
         ClipboardTextDelivery delivery{clipboard, selection};
         FakeEngines engines;
         AppCoordinator start({dictationRecorder, feedback, delivery, engines}, Clock::system(),

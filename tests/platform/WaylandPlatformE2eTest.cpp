@@ -3,7 +3,7 @@
 // reader asked for its data; a clipboard of another client is read back whole and can be put back as it
 // was, and one whose owner leaves types unanswered is read under one deadline with the event loop running.
 #include "platform/wayland/WaylandConnection.h"
-#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/WaylandPasteboard.h"
 
 #include "support/ChildProcess.h"
 #include "support/DesktopHelpers.h"

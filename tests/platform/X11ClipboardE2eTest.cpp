@@ -2,7 +2,7 @@
 // leaves types unanswered gives its text back within one deadline while the event loop runs, large types come
 // over INCR within one byte bound, and the program's own clipboard is answered without asking the server.
 #include "platform/linux/QtPasteboard.h"
-#include "platform/x11/X11ClipboardReader.h"
+#include "platform/linux/X11ClipboardReader.h"
 
 #include "support/ChildProcess.h"
 

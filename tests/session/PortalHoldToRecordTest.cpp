@@ -5,7 +5,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/portal/PortalHotkeyRegistrar.h"
 #include "session/AppCoordinator.h"
 #include "session/ShortcutDictationHotkeys.h"
 #include "support/PortalDouble.h"

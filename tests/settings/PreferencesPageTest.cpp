@@ -9,7 +9,7 @@
 #include "capture/KeyboardShortcutService.h"
 #include "core/Languages.h"
 #include "platform/Pasteboard.h"
-#include "platform/wayland/WaylandHotkeyRegistrar.h"
+#include "platform/wlroots/WaylandHotkeyRegistrar.h"
 #include "support/AccessibleControls.h"
 
 #include <QComboBox>
@@ -23,8 +23,9 @@ struct PreferencesPage : ::testing::Test {
     TestServices services_{AppServices::Layer::platform};
     UserDefaults& defaults = UserDefaults::shared();
     QList<bool> applied; // hideDockIcon as stored when the shell applied it
-    PreferencesSettingsView page{PreferencesSettingsView::Services{
-        defaults, services_.hotkeys(), [this] { applied << defaults.boolValue("hideDockIcon"); }}};
+    PreferencesSettingsView page{
+        PreferencesSettingsView::Services{defaults, services_.hotkeys(), services_.pasteboard(),
+                                          [this] { applied << defaults.boolValue("hideDockIcon"); }}};
 };
 
 TEST_F(PreferencesPage, TheLanguageMenuListsTwentyCodesInOrderAndStoresTheCodeChosen) {
@@ -80,7 +81,8 @@ TEST(PreferencesPageOnWlroots, TheCompositorLinesBindTheDictationKeyAndEverySmar
                         KeyCombination{Qt::Key_Period, Qt::MetaModifier});
     hotkeys.setShortcut(KeyboardShortcutService::triggerTolvaAssistant,
                         KeyCombination{Qt::Key_F8, Qt::NoModifier});
-    PreferencesSettingsView page{PreferencesSettingsView::Services{defaults, hotkeys, {}}};
+    PreferencesSettingsView page{
+        PreferencesSettingsView::Services{defaults, hotkeys, services.pasteboard(), {}}};
     page.show();
     const auto linesNamed = [&](const QString& name) -> QString {
         for (const QLabel* label : page.findChildren<QLabel*>()) {

@@ -1,6 +1,6 @@
 #include "support/KwinScriptingDouble.h"
 
-#include "platform/wayland/KwinFrontmostApplication.h"
+#include "platform/portal/KwinFrontmostApplication.h"
 
 #include <QDBusMessage>
 

@@ -7,7 +7,7 @@
 // test's own thread.
 
 #include "platform/ApplicationId.h"
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/portal/DesktopPortal.h"
 #include "support/ChildProcess.h"
 
 #include <QDBusAbstractAdaptor>

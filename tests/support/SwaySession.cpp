@@ -1,6 +1,6 @@
 #include "support/SwaySession.h"
 
-#include "platform/wayland/CompositorIpc.h"
+#include "platform/wlroots/CompositorIpc.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -50,7 +50,7 @@ std::unique_ptr<Workspace> TestPlatform::makeWorkspace() {
     return workspace;
 }
 
-std::unique_ptr<Accessibility> TestPlatform::makeAccessibility() {
+std::unique_ptr<Accessibility> TestPlatform::makeAccessibility(FrontmostApplication&, KeyEventPoster&) {
     return keep<FakeAccessibility, Accessibility>(std::make_unique<FakeAccessibility>(), accessibility);
 }
 

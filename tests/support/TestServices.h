@@ -26,7 +26,8 @@ public:
     std::unique_ptr<SoundPlayer> makeSoundPlayer() override;
     std::unique_ptr<Pasteboard> makePasteboard() override;
     std::unique_ptr<Workspace> makeWorkspace() override;
-    std::unique_ptr<Accessibility> makeAccessibility() override;
+    std::unique_ptr<Accessibility> makeAccessibility(FrontmostApplication& frontmost,
+                                                     KeyEventPoster& keys) override;
     std::unique_ptr<FrontmostApplication> makeFrontmostApplication() override;
     std::unique_ptr<HotkeyRegistrar> makeHotkeyRegistrar(UserDefaults& defaults) override;
     std::unique_ptr<KeyEventPoster> makeKeyEventPoster(UserDefaults& defaults) override;

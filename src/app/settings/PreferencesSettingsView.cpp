@@ -5,11 +5,11 @@
 #include "capture/KeyboardShortcutService.h"
 #include "capture/ShortcutRecorderView.h"
 #include "core/Languages.h"
+#include "platform/CompositorBindings.h"
+#include "platform/GnomeCustomShortcuts.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/GnomeCustomShortcuts.h"
-#include "platform/wayland/CompositorBindings.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -88,7 +88,7 @@ QWidget* PreferencesSettingsView::compositorBindings(QWidget* parent) {
         update();
         connect(&services_.hotkeys, &HotkeyRegistrar::shortcutChanged, lines, update);
         connect(copy, &QPushButton::clicked, lines,
-                [lines] { Pasteboard::shared().setText(lines->text() + '\n'); });
+                [this, lines] { services_.pasteboard.setText(lines->text() + '\n'); });
     }
     return card;
 }
@@ -215,9 +215,16 @@ PreferencesSettingsView::PreferencesSettingsView(Services services, QWidget* par
         services_.defaults.setValue(key(secondaryLanguageKey), language_->itemData(index).toString());
     });
     page->addWidget(shortcuts);
-    if (services_.hotkeys.isBoundByCompositor())
-        page->addWidget(GnomeCustomShortcuts::isGnomeSession() ? gnomeShortcut(body)
-                                                               : compositorBindings(body));
+    switch (services_.hotkeys.keyBinding()) {
+    case HotkeyRegistrar::KeyBinding::compositorLines:
+        page->addWidget(compositorBindings(body));
+        break;
+    case HotkeyRegistrar::KeyBinding::gnomeCustomShortcut:
+        page->addWidget(gnomeShortcut(body));
+        break;
+    case HotkeyRegistrar::KeyBinding::byProgram:
+        break;
+    }
 
     auto* output = new SettingsCard(NamedColor::AppGroupBackground, 8, body);
     output->content()->addWidget(SettingsWidgets::label(tr("Output"), Fonts::shared().bodyBoldFont,

@@ -6,6 +6,7 @@
 #include <functional>
 
 class HotkeyRegistrar;
+class Pasteboard;
 class QComboBox;
 class SettingsToggle;
 class UserDefaults;
@@ -23,6 +24,7 @@ public:
     struct Services {
         UserDefaults& defaults;
         HotkeyRegistrar& hotkeys;
+        Pasteboard& pasteboard; // where a copy button puts the compositor's lines
         std::function<void()> applyDockIconVisibility;
     };
 

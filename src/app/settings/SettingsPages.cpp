@@ -22,6 +22,7 @@
 #include "platform/DesktopSettings.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
@@ -45,10 +46,10 @@ SettingsPageFactories factories(const Shell& shell) {
             parent);
     });
     pages.insert(SettingsTab::preferences, [shell](QWidget* parent) {
-        return new PreferencesSettingsView(PreferencesSettingsView::Services{UserDefaults::shared(),
-                                                                             HotkeyRegistrar::shared(),
-                                                                             shell.applyDockIconVisibility},
-                                           parent);
+        return new PreferencesSettingsView(
+            PreferencesSettingsView::Services{UserDefaults::shared(), HotkeyRegistrar::shared(),
+                                              Pasteboard::shared(), shell.applyDockIconVisibility},
+            parent);
     });
     pages.insert(SettingsTab::privacyStorage, [](QWidget* parent) {
         return new PrivacyStorageSettingsView(

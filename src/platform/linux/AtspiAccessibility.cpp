@@ -8,8 +8,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
-AtspiAccessibility::AtspiAccessibility(std::function<bool()> canPostKeys)
-    : canPostKeys_(std::move(canPostKeys)) {
+AtspiAccessibility::AtspiAccessibility(FrontmostApplication& frontmost, std::function<bool()> canPostKeys)
+    : frontmost_(frontmost), canPostKeys_(std::move(canPostKeys)) {
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1); // AT-SPI stays on the thread that initialised it
 }
@@ -20,7 +20,7 @@ AtspiAccessibility::~AtspiAccessibility() {
 
 void AtspiAccessibility::readFocusedElementText(QObject* context,
                                                 std::function<void(std::optional<FocusedElementText>)> done) {
-    const auto frontmost = FrontmostApplication::shared().current();
+    const auto frontmost = frontmost_.current();
     const qint64 pid = frontmost ? frontmost->processId : 0;
     QPointer<QObject> guard(context);
     pool_.start([pid, guard, done = std::move(done)] {

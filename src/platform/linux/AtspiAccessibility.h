@@ -6,12 +6,15 @@
 
 #include <functional>
 
+class FrontmostApplication;
+
 // The focused element is found through AT-SPI, on a thread of its own (AT-SPI calls are blocking D-Bus
 // round trips), and only when the accessibility bus is already running: the program never starts it.
-// Whether keys can be posted is the window system's question, answered by the check it is given.
+// Whether keys can be posted is the window system's question, answered by the check it is given; the
+// focused element is looked for in the front application.
 class AtspiAccessibility final : public Accessibility {
 public:
-    explicit AtspiAccessibility(std::function<bool()> canPostKeys);
+    AtspiAccessibility(FrontmostApplication& frontmost, std::function<bool()> canPostKeys);
     ~AtspiAccessibility() override;
 
     bool isTrusted() const override { return canPostKeys_(); }
@@ -21,6 +24,7 @@ public:
     void setBrowserAddressesWanted(bool wanted) override;
 
 private:
+    FrontmostApplication& frontmost_;
     std::function<bool()> canPostKeys_;
     QThreadPool pool_;
 };

@@ -1,7 +1,7 @@
 #include "platform/linux/QtPasteboard.h"
 
-#include "platform/x11/X11ClipboardReader.h"
-#include "platform/x11/X11Windows.h"
+#include "platform/linux/X11ClipboardReader.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "platform/TaskbarEntry.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QList>
 #include <QWidget>

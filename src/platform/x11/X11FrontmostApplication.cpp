@@ -1,7 +1,7 @@
 #include "platform/x11/X11FrontmostApplication.h"
 
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11Windows.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

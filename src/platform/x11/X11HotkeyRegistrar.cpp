@@ -1,8 +1,8 @@
 #include "platform/x11/X11HotkeyRegistrar.h"
 
 #include "platform/UserDefaults.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11KeyMapping.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11KeyMapping.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "platform/x11/X11KeyEventPoster.h"
 
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11KeyMapping.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11KeyMapping.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/CompositorIpc.h"
+#include "platform/wlroots/CompositorIpc.h"
 
 #include "platform/SocketPeer.h"
 

@@ -1,6 +1,6 @@
-#include "platform/wayland/CompositorBindings.h"
+#include "platform/CompositorBindings.h"
 
-#include "platform/x11/X11KeyMapping.h"
+#include "platform/linux/X11KeyMapping.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/x11/X11ClipboardReader.h"
+#include "platform/linux/X11ClipboardReader.h"
 
 #include <QByteArray>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "platform/wayland/WaylandKeyEventPoster.h"
+#include "platform/wlroots/WaylandKeyEventPoster.h"
 
 #include "platform/wayland/TypedCharacters.h"
 #include "platform/wayland/WaylandConnection.h"

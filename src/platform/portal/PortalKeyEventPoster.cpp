@@ -1,9 +1,9 @@
-#include "platform/wayland/PortalKeyEventPoster.h"
+#include "platform/portal/PortalKeyEventPoster.h"
 
 #include "PortalRemoteDesktopProxy.h"
 #include "PortalSessionProxy.h"
 #include "platform/UserDefaults.h"
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/portal/DesktopPortal.h"
 #include "platform/wayland/TypedCharacters.h"
 
 namespace {

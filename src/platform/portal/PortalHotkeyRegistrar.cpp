@@ -1,9 +1,9 @@
-#include "platform/wayland/PortalHotkeyRegistrar.h"
+#include "platform/portal/PortalHotkeyRegistrar.h"
 
 #include "PortalGlobalShortcutsProxy.h"
 #include "PortalSessionProxy.h"
-#include "platform/wayland/CompositorBindings.h"
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/CompositorBindings.h"
+#include "platform/portal/DesktopPortal.h"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>

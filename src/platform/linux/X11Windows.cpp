@@ -1,6 +1,6 @@
-#include "platform/x11/X11Windows.h"
+#include "platform/linux/X11Windows.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <cstdlib>
 #include <optional>

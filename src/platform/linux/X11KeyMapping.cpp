@@ -1,4 +1,4 @@
-#include "platform/x11/X11KeyMapping.h"
+#include "platform/linux/X11KeyMapping.h"
 
 #include <QHash>
 

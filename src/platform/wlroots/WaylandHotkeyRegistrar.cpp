@@ -1,4 +1,4 @@
-#include "platform/wayland/WaylandHotkeyRegistrar.h"
+#include "platform/wlroots/WaylandHotkeyRegistrar.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "platform/x11/X11Connection.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QGuiApplication>
 #include <QHash>

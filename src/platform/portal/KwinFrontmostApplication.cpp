@@ -1,4 +1,4 @@
-#include "platform/wayland/KwinFrontmostApplication.h"
+#include "platform/portal/KwinFrontmostApplication.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

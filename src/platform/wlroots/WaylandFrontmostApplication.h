@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FrontmostApplication.h"
-#include "platform/wayland/CompositorIpc.h"
+#include "platform/wlroots/CompositorIpc.h"
 
 #include <QJsonObject>
 

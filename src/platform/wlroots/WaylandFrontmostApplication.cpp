@@ -1,7 +1,7 @@
-#include "platform/wayland/WaylandFrontmostApplication.h"
+#include "platform/wlroots/WaylandFrontmostApplication.h"
 
 #include "platform/linux/AtspiDesktop.h"
-#include "platform/wayland/CompositorIpc.h"
+#include "platform/wlroots/CompositorIpc.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/WaylandPasteboard.h"
 
-#include "ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/WaylandConnection.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "platform/wlroots/DataControl.h"
+#include "platform/wlroots/WaylandPasteboardServer.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -10,69 +10,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <wayland-client.h>
-
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-// Both protocols carry the same messages in the same order; only the interfaces of the objects differ.
 namespace {
-
-constexpr uint32_t createDataSource = 0;
-constexpr uint32_t getDataDevice = 1;
-constexpr uint32_t setSelection = 0;
-constexpr uint32_t setPrimarySelection = 2;
-constexpr uint32_t destroyRequest = 1;
-constexpr uint32_t offerRequest = 0;
-constexpr uint32_t receiveRequest = 0;
-
-struct Interfaces {
-    const wl_interface* manager;
-    const wl_interface* device;
-    const wl_interface* source;
-};
-
-Interfaces interfacesOf(WaylandConnection::DataControl protocol) {
-    if (protocol == WaylandConnection::DataControl::standard)
-        return {&ext_data_control_manager_v1_interface, &ext_data_control_device_v1_interface,
-                &ext_data_control_source_v1_interface};
-    return {&zwlr_data_control_manager_v1_interface, &zwlr_data_control_device_v1_interface,
-            &zwlr_data_control_source_v1_interface};
-}
-
-void destroy(wl_proxy* proxy) {
-    wl_proxy_marshal_flags(proxy, destroyRequest, nullptr, wl_proxy_get_version(proxy),
-                           WL_MARSHAL_FLAG_DESTROY);
-}
-
-template <typename Listener> void listen(wl_proxy* proxy, const Listener& listener, void* data) {
-    wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
-}
-
-struct DeviceListener {
-    void (*dataOffer)(void*, wl_proxy*, wl_proxy*);
-    void (*selection)(void*, wl_proxy*, wl_proxy*);
-    void (*finished)(void*, wl_proxy*);
-    void (*primarySelection)(void*, wl_proxy*, wl_proxy*);
-};
-struct OfferListener {
-    void (*offer)(void*, wl_proxy*, const char*);
-};
-struct SourceListener {
-    void (*send)(void*, wl_proxy*, const char*, int);
-    void (*cancelled)(void*, wl_proxy*);
-};
 
 // Qt names its own text "text/plain" alone; put back through Xwayland, that name gives its X11 clients
 // no text, so the text goes under every name clients ask for.
@@ -89,247 +35,6 @@ std::optional<Pasteboard::Contents> withEveryTextType(std::optional<Pasteboard::
 
 } // namespace
 
-// The program's own clipboard and primary selection, served on a connection and a thread of their own,
-// for as long as a reader takes: nothing here waits for the GUI thread, which may itself be waiting for a
-// paste of this very data (the program's windows, through XWayland). A reader that closes early costs
-// this thread a SIGPIPE it keeps blocked, and that write an EPIPE.
-class WaylandPasteboard::Server {
-public:
-    static std::unique_ptr<Server> connect(WaylandConnection::DataControl protocol, quint32 version) {
-        wl_display* display = wl_display_connect(nullptr);
-        if (!display)
-            return nullptr;
-        auto server = std::unique_ptr<Server>(new Server(display, protocol, version));
-        if (!server->device_)
-            return nullptr;
-        server->thread_ = std::thread([raw = server.get()] { raw->run(); });
-        return server;
-    }
-
-    ~Server() {
-        stopping_ = true;
-        const char stop = 0;
-        (void)!::write(wake_[1], &stop, 1);
-        if (thread_.joinable())
-            thread_.join();
-        {
-            std::scoped_lock lock(mutex_);
-            for (const Served& served : std::as_const(sources_))
-                destroy(served.proxy);
-            sources_.clear();
-        }
-        if (device_)
-            destroy(device_);
-        if (manager_)
-            wl_proxy_destroy(manager_);
-        if (seat_)
-            wl_proxy_destroy(seat_);
-        if (registry_)
-            wl_proxy_destroy(registry_);
-        wl_display_flush(display_);
-        wl_display_disconnect(display_);
-        ::close(wake_[0]);
-        ::close(wake_[1]);
-    }
-
-    // Nothing as contents clears that selection.
-    void set(const std::optional<Contents>& contents, bool primary) {
-        std::scoped_lock lock(mutex_);
-        for (qsizetype i = sources_.size() - 1; i >= 0; --i) {
-            if (sources_[i].primary == primary) {
-                destroy(sources_[i].proxy);
-                sources_.removeAt(i);
-            }
-        }
-        wl_proxy* source = nullptr;
-        if (contents) {
-            source = wl_proxy_marshal_flags(manager_, createDataSource, interfaces_.source,
-                                            wl_proxy_get_version(manager_), 0, nullptr);
-            static const SourceListener listener = {&Server::send, &Server::cancelled};
-            listen(source, listener, this);
-            for (const auto& [type, data] : *contents)
-                wl_proxy_marshal_flags(source, offerRequest, nullptr, wl_proxy_get_version(source), 0,
-                                       type.toUtf8().constData());
-            sources_.append(Served{source, std::make_shared<const Contents>(*contents), primary});
-        }
-        wl_proxy_marshal_flags(device_, primary ? setPrimarySelection : setSelection, nullptr,
-                               wl_proxy_get_version(device_), 0, source);
-        if (!primary)
-            clipboard_ = source;
-        if (contents)
-            fetched_ = false;
-        wl_display_flush(display_);
-    }
-
-    bool holdsPrimarySelection() const { return wl_proxy_get_version(device_) >= 2; }
-
-    // What the program's clipboard holds while no other client has replaced it.
-    std::optional<Contents> clipboard() const {
-        std::scoped_lock lock(mutex_);
-        for (const Served& served : sources_) {
-            if (served.proxy == clipboard_)
-                return *served.contents;
-        }
-        return std::nullopt;
-    }
-
-    bool fetched() const { return fetched_; }
-
-private:
-    struct Served {
-        wl_proxy* proxy;
-        std::shared_ptr<const Contents> contents;
-        bool primary;
-    };
-    struct Transfer {
-        int fd;
-        QByteArray data;
-        qsizetype written = 0;
-    };
-
-    Server(wl_display* display, WaylandConnection::DataControl protocol, quint32 version)
-        : display_(display), interfaces_(interfacesOf(protocol)), version_(version) {
-        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            wake_[0] = wake_[1] = -1;
-            return;
-        }
-        static const wl_registry_listener registryListener = {&Server::global,
-                                                              [](void*, wl_registry*, uint32_t) {}};
-        registry_ = reinterpret_cast<wl_proxy*>(wl_display_get_registry(display_));
-        wl_registry_add_listener(reinterpret_cast<wl_registry*>(registry_), &registryListener, this);
-        if (wl_display_roundtrip(display_) < 0 || !manager_ || !seat_)
-            return;
-        device_ = wl_proxy_marshal_flags(manager_, getDataDevice, interfaces_.device,
-                                         wl_proxy_get_version(manager_), 0, nullptr, seat_);
-        // This device only sets selections; each offer it is told of goes once its selection has come.
-        static const auto dropOffer = [](void*, wl_proxy*, wl_proxy* offer) {
-            if (offer)
-                destroy(offer);
-        };
-        static const DeviceListener listener = {[](void*, wl_proxy*, wl_proxy*) {}, dropOffer,
-                                                [](void*, wl_proxy*) {}, dropOffer};
-        listen(device_, listener, this);
-        wl_display_flush(display_);
-    }
-
-    static void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-        auto* self = static_cast<Server*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_)
-            self->seat_ = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (std::strcmp(interface, self->interfaces_.manager->name) == 0 && !self->manager_)
-            self->manager_ = static_cast<wl_proxy*>(
-                wl_registry_bind(registry, name, self->interfaces_.manager, self->version_));
-    }
-
-    static void send(void* data, wl_proxy* source, const char* type, int fd) {
-        auto* self = static_cast<Server*>(data);
-        std::optional<QByteArray> bytes;
-        {
-            std::scoped_lock lock(self->mutex_);
-            for (const Served& served : std::as_const(self->sources_)) {
-                if (served.proxy != source)
-                    continue;
-                for (const auto& [offered, content] : *served.contents) {
-                    if (offered == QLatin1String(type))
-                        bytes = content;
-                }
-            }
-        }
-        if (!bytes) {
-            ::close(fd);
-            return;
-        }
-        self->fetched_ = true;
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        self->transfers_.push_back(Transfer{fd, *bytes});
-    }
-
-    static void cancelled(void* data, wl_proxy* source) {
-        auto* self = static_cast<Server*>(data);
-        std::scoped_lock lock(self->mutex_);
-        for (qsizetype i = 0; i < self->sources_.size(); ++i) {
-            if (self->sources_[i].proxy == source) {
-                self->sources_.removeAt(i);
-                destroy(source);
-                break;
-            }
-        }
-        if (self->clipboard_ == source)
-            self->clipboard_ = nullptr;
-    }
-
-    // Writes what the reader takes now; true once the transfer has ended, whole or not.
-    static bool advance(Transfer& transfer) {
-        while (transfer.written < transfer.data.size()) {
-            const ssize_t n = ::write(transfer.fd, transfer.data.constData() + transfer.written,
-                                      size_t(transfer.data.size() - transfer.written));
-            if (n > 0)
-                transfer.written += n;
-            else if (n < 0 && errno == EAGAIN)
-                return false;
-            else if (n < 0 && errno != EINTR)
-                break; // EPIPE: the reader went away
-        }
-        ::close(transfer.fd);
-        return true;
-    }
-
-    void run() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        const int displayFd = wl_display_get_fd(display_);
-        while (!stopping_) {
-            while (wl_display_prepare_read(display_) != 0)
-                wl_display_dispatch_pending(display_);
-            wl_display_flush(display_);
-            std::vector<pollfd> fds{{displayFd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            for (const Transfer& transfer : transfers_)
-                fds.push_back({transfer.fd, POLLOUT, 0});
-            if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno != EINTR) {
-                wl_display_cancel_read(display_);
-                break;
-            }
-            if (fds[0].revents & POLLIN) {
-                if (wl_display_read_events(display_) < 0)
-                    break;
-            } else {
-                wl_display_cancel_read(display_);
-            }
-            if ((fds[0].revents & (POLLERR | POLLHUP)) || wl_display_dispatch_pending(display_) < 0)
-                break;
-            char drained[16];
-            while (::read(wake_[0], drained, sizeof drained) > 0) {
-            }
-            // Transfers added by this round's events are written next round, when poll finds room.
-            for (size_t i = fds.size() - 1; i >= 2; --i) {
-                if (fds[i].revents && advance(transfers_[i - 2]))
-                    transfers_.erase(transfers_.begin() + qsizetype(i - 2));
-            }
-        }
-        for (const Transfer& transfer : transfers_)
-            ::close(transfer.fd);
-        transfers_.clear();
-    }
-
-    wl_display* display_;
-    Interfaces interfaces_;
-    quint32 version_;
-    wl_proxy* registry_ = nullptr;
-    wl_proxy* seat_ = nullptr;
-    wl_proxy* manager_ = nullptr;
-    wl_proxy* device_ = nullptr;
-    int wake_[2] = {-1, -1};
-    std::thread thread_;
-    std::atomic<bool> stopping_ = false;
-    std::atomic<bool> fetched_ = false;
-    mutable std::mutex mutex_;
-    QList<Served> sources_;           // guarded by mutex_
-    wl_proxy* clipboard_ = nullptr;   // guarded by mutex_: the source that is the clipboard
-    std::vector<Transfer> transfers_; // the thread's own
-};
-
 // The owner's answers for some types of one clipboard, each through a pipe of its own, read side by side
 // under one deadline and one bound on their bytes together: a type left unanswered (a busy or hung owner)
 // costs no more than the deadline, however many there are.
@@ -344,8 +49,8 @@ public:
             int fds[2];
             if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
                 continue;
-            wl_proxy_marshal_flags(offer, receiveRequest, nullptr, wl_proxy_get_version(offer), 0,
-                                   type.toUtf8().constData(), fds[1]);
+            wl_proxy_marshal_flags(offer, DataControl::receiveRequest, nullptr, wl_proxy_get_version(offer),
+                                   0, type.toUtf8().constData(), fds[1]);
             ::close(fds[1]);
             parts_.push_back(Part{type, fds[0], {}, false});
         }
@@ -492,13 +197,13 @@ WaylandPasteboard::WaylandPasteboard(WaylandConnection* connection) : connection
     if (!server_)
         return;
     auto* manager = static_cast<wl_proxy*>(connection_->dataControlManager());
-    const Interfaces interfaces = interfacesOf(connection_->dataControl());
-    device_ = wl_proxy_marshal_flags(manager, getDataDevice, interfaces.device, wl_proxy_get_version(manager),
-                                     0, nullptr, connection_->seat());
-    static const DeviceListener listener = {&WaylandPasteboard::dataOffer, &WaylandPasteboard::selection,
-                                            &WaylandPasteboard::finished,
-                                            &WaylandPasteboard::primarySelection};
-    listen(device_, listener, this);
+    const DataControl::Interfaces interfaces = DataControl::interfacesOf(connection_->dataControl());
+    device_ = wl_proxy_marshal_flags(manager, DataControl::getDataDevice, interfaces.device,
+                                     wl_proxy_get_version(manager), 0, nullptr, connection_->seat());
+    static const DataControl::DeviceListener listener = {
+        &WaylandPasteboard::dataOffer, &WaylandPasteboard::selection, &WaylandPasteboard::finished,
+        &WaylandPasteboard::primarySelection};
+    DataControl::listen(device_, listener, this);
     // The device announces the present selection right away.
     connection_->roundtrip();
 }
@@ -507,17 +212,17 @@ WaylandPasteboard::~WaylandPasteboard() {
     qDeleteAll(std::exchange(reading_, {}));
     server_.reset();
     for (const Offer& offer : std::as_const(offers_))
-        destroy(offer.proxy);
+        DataControl::destroy(offer.proxy);
     if (device_) {
-        destroy(device_);
+        DataControl::destroy(device_);
         connection_->flush();
     }
 }
 
 void WaylandPasteboard::dataOffer(void* data, wl_proxy*, wl_proxy* offer) {
     auto* self = static_cast<WaylandPasteboard*>(data);
-    static const OfferListener listener = {&WaylandPasteboard::offerType};
-    listen(offer, listener, self);
+    static const DataControl::OfferListener listener = {&WaylandPasteboard::offerType};
+    DataControl::listen(offer, listener, self);
     self->offers_.append(Offer{offer, {}});
 }
 
@@ -552,7 +257,7 @@ void WaylandPasteboard::primarySelection(void* data, wl_proxy*, wl_proxy* offer)
 void WaylandPasteboard::finished(void* data, wl_proxy*) {
     // The seat went away: the device is of no more use.
     auto* self = static_cast<WaylandPasteboard*>(data);
-    destroy(self->device_);
+    DataControl::destroy(self->device_);
     self->device_ = nullptr;
 }
 
@@ -563,7 +268,7 @@ void WaylandPasteboard::dropOffer(wl_proxy* proxy) {
             break;
         }
     }
-    destroy(proxy);
+    DataControl::destroy(proxy);
 }
 
 void WaylandPasteboard::refresh() const {

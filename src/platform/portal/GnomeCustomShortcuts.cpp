@@ -1,4 +1,4 @@
-#include "platform/linux/GnomeCustomShortcuts.h"
+#include "platform/GnomeCustomShortcuts.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/DesktopPortal.h"
+#include "platform/portal/DesktopPortal.h"
 
 #include "PortalRequestProxy.h"
 #include "platform/ApplicationId.h"
