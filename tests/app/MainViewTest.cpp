@@ -33,7 +33,7 @@ struct MainViewFixture : ::testing::Test {
     MemoryPasteboard pasteboard;
     FakeCoordinator coordinator;
     FixedModeCatalog catalog;
-    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), &catalog};
+    ModeSelectionCoordinator modes{services_.modeOverride(), &catalog};
     int fallbackCalls = 0;
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
 
