@@ -114,6 +114,40 @@ CardLook permissionLook(WelcomeFlow::PermissionStatus status, const QWidget* wid
     return look;
 }
 
+CardLook modelLook(WelcomeFlow::ModelDownloadStatus status, const QWidget* widget) {
+    using Status = WelcomeFlow::ModelDownloadStatus;
+    const QColor card = Theme::color(NamedColor::AppCardBackground, widget);
+    CardLook look;
+    look.backgroundTop = at(card, 0.75);
+    look.backgroundBottom = at(card, 0.6);
+    look.tint = status == Status::completed ? systemGreen
+                : status == Status::failed  ? systemOrange
+                                            : modelBlue;
+    const bool pending = status == Status::pending;
+    look.tileOpacity = pending ? 0.24 : 0.36;
+    look.tileStroke = at(look.tint, pending ? 0.35 : 0.55);
+    look.glyph = glyphOn(look.tint, widget);
+    switch (status) {
+    case Status::pending:
+        look.description = Theme::color(NamedColor::AppTextSecondary, widget);
+        look.border = at(Theme::color(NamedColor::AppCardBorder, widget), 0.45);
+        break;
+    case Status::downloading:
+        look.description = statusText(modelBlue, widget);
+        look.border = at(modelBlue, 0.45);
+        break;
+    case Status::completed:
+        look.description = statusText(systemGreen, widget);
+        look.border = at(systemGreen, 0.5);
+        break;
+    case Status::failed:
+        look.description = statusText(systemRed, widget);
+        look.border = at(systemOrange, 0.5);
+        break;
+    }
+    return look;
+}
+
 CardLook switchLook(bool on, const QWidget* widget) {
     const QColor accent = Theme::color(NamedColor::AppAccentColor, widget);
     const QColor card = Theme::color(NamedColor::AppCardBackground, widget);

@@ -48,6 +48,7 @@ QRectF glyphIn(const QRectF& tile);
 void paintTile(QPainter& painter, const QRectF& tile, const CardLook& look, const QString& icon);
 
 CardLook permissionLook(WelcomeFlow::PermissionStatus status, const QWidget* widget);
+CardLook modelLook(WelcomeFlow::ModelDownloadStatus status, const QWidget* widget);
 CardLook switchLook(bool on, const QWidget* widget);
 
 } // namespace WelcomeLooks

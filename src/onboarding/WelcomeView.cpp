@@ -296,39 +296,22 @@ public:
             retry_->setVisible(!retryBelow);
         }
         actions_->setFixedHeight(status == ModelStatus::failed ? failedPage_->sizeHint().height() : 48);
-        const QColor card = Theme::color(NamedColor::AppCardBackground, this);
-        WelcomeLooks::CardLook look;
-        look.backgroundTop = WelcomeLooks::at(card, 0.75);
-        look.backgroundBottom = WelcomeLooks::at(card, 0.6);
-        look.tint = status == ModelStatus::completed ? WelcomeLooks::systemGreen
-                    : status == ModelStatus::failed  ? WelcomeLooks::systemOrange
-                                                     : WelcomeLooks::modelBlue;
-        const bool pending = status == ModelStatus::pending;
-        look.tileOpacity = pending ? 0.24 : 0.36;
-        look.tileStroke = WelcomeLooks::at(look.tint, pending ? 0.35 : 0.55);
-        look.glyph = WelcomeLooks::glyphOn(look.tint, this);
         switch (status) {
         case ModelStatus::pending:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Preparing download..."));
-            look.description = Theme::color(NamedColor::AppTextSecondary, this);
-            look.border = WelcomeLooks::at(Theme::color(NamedColor::AppCardBorder, this), 0.45);
             badge_->showPending();
             actions_->setCurrentWidget(pendingBar_);
             break;
         case ModelStatus::downloading:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Downloading transcription model..."));
-            look.description = WelcomeLooks::statusText(WelcomeLooks::modelBlue, this);
-            look.border = WelcomeLooks::at(WelcomeLooks::modelBlue, 0.45);
             badge_->showBusy();
             actions_->setCurrentWidget(progress_);
             break;
         case ModelStatus::completed:
             setIcon(QStringLiteral("checkmark.circle.fill"));
             setDescription(QStringLiteral("Ready for Whisper AI transcription"));
-            look.description = WelcomeLooks::statusText(WelcomeLooks::systemGreen, this);
-            look.border = WelcomeLooks::at(WelcomeLooks::systemGreen, 0.5);
             badge_->showSymbol(QStringLiteral("checkmark.circle.fill"),
                                WelcomeLooks::statusText(WelcomeLooks::systemGreen, this),
                                QStringLiteral("Ready"));
@@ -337,8 +320,6 @@ public:
         case ModelStatus::failed:
             setIcon(QStringLiteral("exclamationmark.triangle.fill"));
             setDescription(QStringLiteral("Download failed"));
-            look.description = WelcomeLooks::statusText(WelcomeLooks::systemRed, this);
-            look.border = WelcomeLooks::at(WelcomeLooks::systemOrange, 0.5);
             badge_->showSymbol(QStringLiteral("xmark.octagon.fill"),
                                WelcomeLooks::statusText(WelcomeLooks::systemRed, this),
                                QStringLiteral("Failed"));
@@ -354,7 +335,7 @@ public:
         }
         setText(percent_, percentageText(fraction));
         percent_->setVisible(!percent_->text().isEmpty());
-        setLook(look);
+        setLook(WelcomeLooks::modelLook(status, this));
     }
 
     QProgressBar* progressBar() const { return progressBar_; }
