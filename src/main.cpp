@@ -5,7 +5,6 @@
 #include "app/DatabaseRecoveryAlert.h"
 #include "app/InstanceCommands.h"
 #include "app/StartProblems.h"
-#include "modes/ModeSelectionCoordinator.h"
 #include "platform/ApplicationId.h"
 #include "platform/Clock.h"
 #include "platform/DisplaySession.h"
@@ -110,11 +109,16 @@ int run(int argc, char* argv[]) {
     Theme::applyToApplication(Theme::selectedScheme());
 
     // The shell makes the one dictation coordinator once its window is set up.
-    CorvellanApp corvellan(AppDelegate::Dependencies{
-        services.defaults(), Clock::system(), services.hotkeys(), services.pasteboard(),
+    AppDelegate::Dependencies shell{
+        services.defaults(),
+        Clock::system(),
+        services.hotkeys(),
+        services.pasteboard(),
         DictationCoordinator::Factory{
             [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
-        &ModeSelectionCoordinator::shared(), QDir(DataFolder::path()).filePath("recordings")});
+        &services.modeSelection(),
+        QDir(DataFolder::path()).filePath("recordings")};
+    CorvellanApp corvellan(services, std::move(shell));
     corvellan.launch();
 
     RunningInstance::Listener secondLaunch;

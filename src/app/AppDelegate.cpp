@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppServices.h"
 #include "app/DatabaseRecoveryAlert.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
@@ -17,7 +18,6 @@
 #include "modes/ModeSelectionCoordinator.h"
 #include "modes/ModesViewModel.h"
 #include "platform/Clock.h"
-#include "platform/SharedInstance.h"
 #include "platform/TaskbarEntry.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
@@ -39,8 +39,8 @@ constexpr int moveIntoScreenMs = 250;
 
 } // namespace
 
-AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
-    : QObject(parent), deps_(std::move(dependencies)) {}
+AppDelegate::AppDelegate(const AppServices& services, Dependencies dependencies, QObject* parent)
+    : QObject(parent), services_(services), deps_(std::move(dependencies)) {}
 
 AppDelegate::~AppDelegate() {
     applicationWillTerminate();
@@ -59,20 +59,19 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
 
     // Open the database now, before any screen needs it; a file that could not be used is reported once
     // the window is up.
-    if (DatabaseManager::shared().recovery()) {
-        QTimer::singleShot(0, this, [this] {
-            DatabaseRecoveryAlert::present(*DatabaseManager::shared().recovery(), window_);
-        });
+    if (services_.database().recovery()) {
+        QTimer::singleShot(
+            0, this, [this] { DatabaseRecoveryAlert::present(*services_.database().recovery(), window_); });
     }
     // What a run killed mid-download left in the models folder; a download of this run keeps its file.
-    FileDownload::removeLeftovers(ModelSources::shared().modelsDirectory());
+    FileDownload::removeLeftovers(services_.modelSources().modelsDirectory());
     // The selected model loads on the service's own worker, ready for the first dictation.
-    whisper_ = &WhisperService::shared();
-    whisper_->preloadModel();
+    launched_ = true;
+    services_.whisper().preloadModel();
 
     // The modes' model lives on this thread, where its context refresh runs; the dictation's mode choice
     // reads it from now on.
-    modes_.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+    modes_.reset(std::make_unique<ModesViewModel>(services_.modes(), services_.modeContext()));
     if (deps_.modeSelection)
         deps_.modeSelection->setModeCatalog(modes_.get());
 
@@ -116,9 +115,8 @@ void AppDelegate::noticeWithoutTray() {
     if (noTrayNoticeShown_ || isTrayAvailable())
         return;
     noTrayNoticeShown_ = true;
-    if (auto* bridge = SharedInstance<NotificationBridge>::find())
-        bridge->show(QString::fromLatin1(noTrayTitle), QString::fromLatin1(noTrayMessage),
-                     QStringLiteral("info"));
+    services_.notificationBridge().show(QString::fromLatin1(noTrayTitle), QString::fromLatin1(noTrayMessage),
+                                        QStringLiteral("info"));
 }
 
 bool AppDelegate::isTrayAvailable() const {
@@ -140,27 +138,24 @@ void AppDelegate::createCoordinatorAndStatusBar() {
     // exists yet, and its popover shows the coordinator's state once there is one.
     statusBarController_ = std::make_unique<StatusBarController>(StatusBarController::Dependencies{
         deps_.defaults, deps_.pasteboard, deps_.clock, [this] { return makeMainView(); },
-        [this] { return coordinator_.get(); }, SharedInstance<LocalTranscriptionManager>::find()});
+        [this] { return coordinator_.get(); }, &services_.localHistory()});
     // Without a notification service a notice goes to the tray's own message, when there is a tray.
-    if (auto* bridge = SharedInstance<NotificationBridge>::find()) {
-        QPointer<QSystemTrayIcon> tray = statusBarController_->statusItem();
-        bridge->setFallback([this, tray](const DesktopNotice& notice) {
-            if (!tray || !tray->isVisible() || !isTrayAvailable())
-                return false;
-            tray->showMessage(notice.title, notice.body,
-                              notice.urgency == DesktopNotice::Urgency::critical
-                                  ? QSystemTrayIcon::Critical
-                                  : QSystemTrayIcon::Information);
-            return true;
-        });
-    }
+    QPointer<QSystemTrayIcon> tray = statusBarController_->statusItem();
+    services_.notificationBridge().setFallback([this, tray](const DesktopNotice& notice) {
+        if (!tray || !tray->isVisible() || !isTrayAvailable())
+            return false;
+        tray->showMessage(notice.title, notice.body,
+                          notice.urgency == DesktopNotice::Urgency::critical ? QSystemTrayIcon::Critical
+                                                                             : QSystemTrayIcon::Information);
+        return true;
+    });
     if (coordinator_)
         Q_EMIT coordinatorReady();
 }
 
 MainView* AppDelegate::makeMainView() {
     auto* view = new MainView(MainView::Services{deps_.hotkeys, deps_.pasteboard, deps_.modeSelection,
-                                                 [this] { showMainWindow(); }});
+                                                 [this] { showMainWindow(); }, &services_.permissions()});
     view->setCoordinator(coordinator_.get());
     return view;
 }
@@ -172,7 +167,7 @@ void AppDelegate::applyDockIconVisibility() {
 }
 
 void AppDelegate::checkForUpdates() {
-    UpdateManager::shared().checkForUpdates();
+    services_.updates().checkForUpdates();
 }
 
 void AppDelegate::showPreferences() {
@@ -267,11 +262,10 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_)
         return;
     terminated_ = true;
-    if (auto* bridge = SharedInstance<NotificationBridge>::find())
-        bridge->setFallback({});
+    services_.notificationBridge().setFallback({});
     saveWindowFrame();
     deps_.defaults.sync();
     // A model still loading would otherwise run on into the teardown of what it uses.
-    if (whisper_)
-        whisper_->finishPendingWork();
+    if (launched_)
+        services_.whisper().finishPendingWork();
 }

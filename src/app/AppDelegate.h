@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppServices;
 class Clock;
 class HotkeyRegistrar;
 class MainView;
@@ -19,7 +20,6 @@ class ModeSelectionCoordinator;
 class Pasteboard;
 class StatusBarController;
 class UserDefaults;
-class WhisperService;
 
 // Runs the launch sequence once the single running instance is settled, keeps the dictation coordinator
 // and the tray icon for the life of the process, places and remembers the main window, and answers the
@@ -48,7 +48,8 @@ public:
     static constexpr const char* noTrayMessage =
         "Corvellan keeps running for the hotkey. Start Corvellan again to open its window.";
 
-    explicit AppDelegate(Dependencies dependencies, QObject* parent = nullptr);
+    // The services are made up to the last layer and outlive the delegate.
+    AppDelegate(const AppServices& services, Dependencies dependencies, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence for the window the application built. The caller has made sure that no other
@@ -58,6 +59,8 @@ public:
     void applicationDidFinishLaunching(MainWindow& window);
 
     DictationCoordinator* coordinator() const { return coordinator_.get(); }
+    // The user's modes, from launch on.
+    ModesViewModel* modes() const { return modes_.get(); }
     StatusBarController* statusBarController() const { return statusBarController_.get(); }
     MainWindow* mainWindow() const;
 
@@ -92,12 +95,13 @@ private:
     void noticeWithoutTray();
     bool isTrayAvailable() const;
 
+    const AppServices& services_;
     Dependencies deps_;
     QPointer<MainWindow> window_;
     std::unique_ptr<DictationCoordinator> coordinator_;
     std::unique_ptr<StatusBarController> statusBarController_;
-    WhisperService* whisper_ = nullptr; // from launch on
-    Owned<ModesViewModel> modes_;       // from launch on
+    bool launched_ = false;
+    Owned<ModesViewModel> modes_; // from launch on
     bool terminated_ = false;
     bool noTrayNoticeShown_ = false;
 };

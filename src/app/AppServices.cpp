@@ -219,7 +219,8 @@ void AppServices::makeEngines() {
     voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
     ffmpeg_.reset(std::make_unique<FFmpegService>());
     diarization_.reset(std::make_unique<DiarizationService>());
-    wireSpeechServices();
+    wireSpeechServices(
+        {*whisper_, *downloader_, *localCoordinator_, *modelManager_, *dictionary_, *analytics_});
 }
 
 void AppServices::makeCapture() {
@@ -251,10 +252,11 @@ void AppServices::makeApplication() {
         // Live answers every time: a permission withdrawn a moment ago must count as missing.
         OnboardingManager::Checks{[&permissions] { return permissions.refreshMicrophonePermission(); },
                                   [&permissions] { return permissions.refreshAccessibilityPermission(); },
-                                  [&storage] {
+                                  [&storage, &sources = *modelSources_] {
                                       const QUrl folder = storage.storageConfiguration().modelsDirectory;
                                       return OnboardingManager::isRequiredModelAvailable(
-                                          folder.toLocalFile(), QDir(DataFolder::path()).filePath("models"));
+                                          sources, folder.toLocalFile(),
+                                          QDir(DataFolder::path()).filePath("models"));
                                   },
                                   [&models] { return models.switchToLocalMode(); },
                                   [] { return DisplaySession::deliveryUnavailableReason().has_value(); }}));

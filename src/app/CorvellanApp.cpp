@@ -1,5 +1,6 @@
 #include "app/CorvellanApp.h"
 
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainMenu.h"
 #include "app/MainScreens.h"
@@ -13,7 +14,9 @@
 #include "cloud/DeviceUsageReporter.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelDownloader.h"
+#include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
+#include "modes/ModesViewModel.h"
 #include "onboarding/DemoDataManager.h"
 #include "onboarding/LoadingView.h"
 #include "onboarding/OnboardingManager.h"
@@ -33,6 +36,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -59,18 +63,19 @@ private:
 
 } // namespace
 
-CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* parent)
-    : QObject(parent), clock_(dependencies.clock), defaults_(dependencies.defaults) {
+CorvellanApp::CorvellanApp(const AppServices& services, AppDelegate::Dependencies dependencies,
+                           QObject* parent)
+    : QObject(parent), services_(services), clock_(dependencies.clock), defaults_(dependencies.defaults) {
     HotkeyRegistrar& hotkeys = dependencies.hotkeys;
-    delegate_ = std::make_unique<AppDelegate>(std::move(dependencies));
+    delegate_ = std::make_unique<AppDelegate>(services_, std::move(dependencies));
     window_ = std::make_unique<MainWindow>();
     MainMenu::build(*window_, *delegate_);
 
     // The updater exists from the start: one background check per launch while automatic checks are on.
-    UpdateManager& updates = UpdateManager::shared();
+    UpdateManager& updates = services_.updates();
     connect(&updates, &UpdateManager::checkFinished, this,
             [this](const Updater::Result& result, bool userInitiated) {
-                UpdateAlert::present(result, userInitiated, Workspace::shared(), window_.get());
+                UpdateAlert::present(result, userInitiated, services_.workspace(), window_.get());
             });
 
     loading_ = new LoadingView(
@@ -95,7 +100,7 @@ CorvellanApp::CorvellanApp(AppDelegate::Dependencies dependencies, QObject* pare
     new ShowWatcher(window_.get(),
                     [this] { QTimer::singleShot(0, this, &CorvellanApp::handleContentAppear); });
 
-    OnboardingManager& onboarding = OnboardingManager::shared();
+    OnboardingManager& onboarding = services_.onboarding();
     connect(&onboarding, &OnboardingManager::hasCompletedOnboardingChanged, this,
             &CorvellanApp::onboardingChanged);
     if (!onboarding.hasCompletedOnboarding())
@@ -123,34 +128,41 @@ void CorvellanApp::showWelcome() {
         fadeTo(welcome_);
         return;
     }
+    UpdateManager& updates = services_.updates();
+    LocalStorageManager& storage = services_.localStorage();
+    UnifiedModelManager& models = services_.modelManager();
+    KeyEventPoster& keys = services_.keys();
+    HotkeyRegistrar& hotkeys = services_.hotkeys();
     welcome_ = new WelcomeView(
         WelcomeFlow::Services{
-            PermissionService::shared(),
-            ModelDownloader::shared(),
-            &AudioDeviceList::shared(),
-            [] { return UpdateManager::shared().automaticallyChecksForUpdates(); },
-            [](bool on) { UpdateManager::shared().setAutomaticallyChecksForUpdates(on); },
-            [] { return LocalStorageManager::shared().storageConfiguration().modelsDirectory.toLocalFile(); },
+            services_.permissions(),
+            services_.downloader(),
+            services_.modelSources(),
+            &services_.audioDevices(),
+            [&updates] { return updates.automaticallyChecksForUpdates(); },
+            [&updates](bool on) { updates.setAutomaticallyChecksForUpdates(on); },
+            [&storage] { return storage.storageConfiguration().modelsDirectory.toLocalFile(); },
             QDir(DataFolder::path()).filePath(QStringLiteral("models")),
             DisplaySession::deliveryUnavailableReason().has_value(),
-            !UpdateManager::shared().updater().isConfigured(),
-            [] {
-                UnifiedModelManager& models = UnifiedModelManager::shared();
+            !updates.updater().isConfigured(),
+            [&models] {
                 // The list may not be read yet this early in the first start.
                 if (models.availableModels().isEmpty())
                     models.loadModels();
                 return models.isLocalModelReady() || models.switchToLocalMode();
             },
-            KeyEventPoster::shared().asksConsent()
-                ? std::function([](std::function<void(std::optional<QString>)> done) {
-                      PermissionService::requestDesktopConsent(KeyEventPoster::shared(),
-                                                               HotkeyRegistrar::shared(), std::move(done));
+            keys.asksConsent()
+                ? std::function([&keys, &hotkeys](std::function<void(std::optional<QString>)> done) {
+                      PermissionService::requestDesktopConsent(keys, hotkeys, std::move(done));
                   })
                 : nullptr,
         },
-        [] {
-            OnboardingManager::shared().completeOnboarding(
-                [] { DemoDataManager().createDemoDataIfNeeded(); });
+        [this] {
+            // The examples follow once the local mode settled, from the event loop.
+            services_.onboarding().completeOnboarding([app = QPointer<CorvellanApp>(this)] {
+                if (app)
+                    app->demoData().createDemoDataIfNeeded();
+            });
         },
         window_->pages());
     window_->pages()->addWidget(welcome_);
@@ -197,14 +209,23 @@ void CorvellanApp::fadeTo(QWidget* page) {
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+DemoDataManager CorvellanApp::demoData() const {
+    AppDelegate& delegate = *delegate_;
+    return DemoDataManager({services_.defaults(), services_.notes(), services_.tasks(), services_.modes(),
+                            services_.snippetList(), [&delegate] {
+                                if (ModesViewModel* modes = delegate.modes())
+                                    modes->loadModes();
+                            }});
+}
+
 void CorvellanApp::handleContentAppear() {
     openMainWindowHandler() = [this] { openMainWindow(); };
     // A permission or model that went missing takes completion back; the dictation reads the flag.
-    OnboardingManager::shared().refreshOnboardingState();
-    DemoDataManager().createDemoDataIfNeeded();
-    DeviceUsageReporter::shared().ping();
+    services_.onboarding().refreshOnboardingState();
+    demoData().createDemoDataIfNeeded();
+    services_.usageReporter().ping();
     if (isCoordinatorReady_)
-        LocalTranscriptionInitializer::shared().initialize();
+        services_.initializer().initialize();
 }
 
 void CorvellanApp::markCoordinatorReady() {
@@ -214,10 +235,11 @@ void CorvellanApp::markCoordinatorReady() {
         return;
     isCoordinatorReady_ = true;
     // The model catalogue is brought up to date whenever the main content comes on screen.
-    LocalTranscriptionInitializer::shared().initialize();
+    services_.initializer().initialize();
     content_ = new ContentView(
         *coordinator,
-        MainScreens::factories(*coordinator, {[this] { delegate_->applyDockIconVisibility(); }}),
+        MainScreens::factories(services_, *coordinator,
+                               {*delegate_->modes(), [this] { delegate_->applyDockIconVisibility(); }}),
         window_->pages());
     window_->pages()->addWidget(content_);
     // Onboarding taken back meanwhile keeps the welcome window in front.

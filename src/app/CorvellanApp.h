@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
+class DemoDataManager;
 class LoadingView;
 class WelcomeView;
 class MainWindow;
@@ -23,7 +25,9 @@ public:
     static constexpr int fadeMs = 500;
     static constexpr int bringToFrontDelayMs = 600;
 
-    explicit CorvellanApp(AppDelegate::Dependencies dependencies, QObject* parent = nullptr);
+    // The services are made up to the last layer and outlive the application.
+    CorvellanApp(const AppServices& services, AppDelegate::Dependencies dependencies,
+                 QObject* parent = nullptr);
     ~CorvellanApp() override;
 
     // Runs the launch sequence; the window comes on screen from the event loop.
@@ -47,7 +51,9 @@ private:
     void onboardingChanged(bool completed);
     void tutorialContinued();
     void fadeTo(QWidget* page);
+    DemoDataManager demoData() const;
 
+    const AppServices& services_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> window_;
     WelcomeView* welcome_ = nullptr;

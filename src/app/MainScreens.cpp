@@ -1,5 +1,6 @@
 #include "app/MainScreens.h"
 
+#include "app/AppServices.h"
 #include "app/DictationCoordinator.h"
 #include "app/StylesScreen.h"
 #include "app/TextRewrite.h"
@@ -21,7 +22,6 @@
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsTab.h"
@@ -35,20 +35,21 @@
 
 namespace MainScreens {
 
-ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions& shell) {
+ScreenFactories factories(const AppServices& services, DictationCoordinator& coordinator,
+                          const ShellActions& shell) {
     ScreenFactories screens;
-    screens.insert(SidebarTab::history, [](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::history, [&services](QWidget* parent) -> QWidget* {
         return new TranscriptionHistoryView(
-            LocalTranscriptionManager::shared(), Clock::system(),
-            CardServices{Pasteboard::shared(), FilePanels::desktop(), &RecordingPlaybacks::make}, parent);
+            services.localHistory(), Clock::system(),
+            CardServices{services.pasteboard(), FilePanels::desktop(), &RecordingPlaybacks::make}, parent);
     });
-    screens.insert(SidebarTab::activity, [](QWidget* parent) -> QWidget* {
-        NotesManager& notes = NotesManager::shared();
-        TasksManager& tasks = TasksManager::shared();
+    screens.insert(SidebarTab::activity, [&services](QWidget* parent) -> QWidget* {
+        NotesManager& notes = services.notes();
+        TasksManager& tasks = services.tasks();
         return new ActivityView(
             ActivityEnvironment{
-                .activity = ActivityManager::shared(),
-                .notifications = NotificationCenter::shared(),
+                .activity = services.activity(),
+                .notifications = services.notifications(),
                 .panels = FilePanels::desktop(),
                 .clock = Clock::system(),
                 .exportNotes = [&notes] { return notes.exportJSON(); },
@@ -57,73 +58,79 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
                 .importTasks = [&tasks](const QByteArray& bytes) { return tasks.importSimpleTasks(bytes); },
                 .openNotes = [] { SidebarTabs::navigate(SidebarTab::notesV4); },
                 .openTasks = [] { SidebarTabs::navigate(SidebarTab::tasks); },
-                .refreshProfile =
-                    [] {
-                        if (AuthService* auth = SharedInstance<AuthService>::find())
-                            auth->refreshProfile();
-                    }},
+                .refreshProfile = [&auth = services.auth()] { auth.refreshProfile(); }},
             parent);
     });
-    screens.insert(SidebarTab::localTranscription, [shell](QWidget* parent) -> QWidget* {
-        return SettingsPages::makeSettingsView(SettingsPages::Shell{shell.applyDockIconVisibility}, parent);
+    screens.insert(SidebarTab::localTranscription, [&services, shell](QWidget* parent) -> QWidget* {
+        return SettingsPages::makeSettingsView(services, SettingsPages::Shell{shell.applyDockIconVisibility},
+                                               parent);
     });
-    screens.insert(SidebarTab::tools, [](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::tools, [&services, &modes = shell.modes](QWidget* parent) -> QWidget* {
         ToolsEnvironment tools =
             ToolsEnvironment::shared([] { SidebarTabs::navigate(SidebarTab::localTranscription); });
-        tools.makeStyles = &StylesScreen::make;
+        tools.makeStyles = [&services, &modes](QWidget* styleParent, std::function<void()> onBack) {
+            return StylesScreen::make(services, modes, styleParent, std::move(onBack));
+        };
         return new ToolsView(std::move(tools), parent);
     });
-    screens.insert(SidebarTab::notesV4, [](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::notesV4, [&services](QWidget* parent) -> QWidget* {
         NotesEnvironment notes{
-            .tags = TagsManager::shared(),
-            .pasteboard = Pasteboard::shared(),
+            .tags = services.tags(),
+            .pasteboard = services.pasteboard(),
             .clock = Clock::system(),
-            .defaults = UserDefaults::shared(),
-            .rewrite = [rewrite = textRewrite(SharedInstance<TasksAPI>::get("TasksAPI"))](
+            .defaults = services.defaults(),
+            .rewrite = [rewrite = textRewrite(services.tasksAPI())](
                            const QString& text,
                            const QString& instruction) { return rewrite(text, instruction, std::nullopt); },
             .openProviderSettings =
-                [] {
-                    ApiKeyRequiredView::openProviderSettings(
-                        UserDefaults::shared(), QStringLiteral("openai"),
-                        [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+                [&defaults = services.defaults()] {
+                    ApiKeyRequiredView::openProviderSettings(defaults, QStringLiteral("openai"), [] {
+                        SidebarTabs::navigate(SidebarTab::localTranscription);
+                    });
                 },
         };
         return new NotesView(std::move(notes), nullptr, parent);
     });
-    screens.insert(SidebarTab::transcribe, [](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::transcribe, [&services](QWidget* parent) -> QWidget* {
         TranscribeFileView::Environment environment{FileTranscription::sharedServices(), {}};
         environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
-        environment.services.openModelsPage = [] {
-            UserDefaults::shared().setValue(QString::fromLatin1(SettingsTabs::pendingKey),
-                                            toRawValue(SettingsTab::models));
+        environment.services.openModelsPage = [&defaults = services.defaults()] {
+            defaults.setValue(QString::fromLatin1(SettingsTabs::pendingKey), toRawValue(SettingsTab::models));
             SidebarTabs::navigate(SidebarTab::localTranscription);
         };
-        environment.showApiKeyRequired = [](QWidget* screen) {
+        environment.showApiKeyRequired = [&defaults = services.defaults()](QWidget* screen) {
             auto* sheet = new ApiKeyRequiredView(
-                QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"),
-                UserDefaults::shared(), [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
-                screen);
+                QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"), defaults,
+                [] { SidebarTabs::navigate(SidebarTab::localTranscription); }, screen);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->open();
         };
         auto* view = new TranscribeFileView(std::move(environment), Clock::system(), parent);
-        QObject::connect(&UnifiedModelManager::shared(), &UnifiedModelManager::selectedModelChanged, view,
+        QObject::connect(&services.modelManager(), &UnifiedModelManager::selectedModelChanged, view,
                          &TranscribeFileView::selectedModelChanged);
         return view;
     });
-    screens.insert(SidebarTab::tasks, [&coordinator](QWidget* parent) -> QWidget* {
-        TasksEnvironment environment = TasksEnvironment::shared();
-        environment.openProviderSettings = [defaults = &environment.defaults] {
-            ApiKeyRequiredView::openProviderSettings(
-                *defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
-        };
-        environment.afterGeneration = [] { AuthService::shared().fetchUserProfile(); };
-        environment.takePendingTaskText = [&coordinator] {
-            const std::optional<QString> text = coordinator.pendingCreateTaskText();
-            if (text && !text->isEmpty())
-                coordinator.clearPendingCreateTaskText();
-            return text;
+    screens.insert(SidebarTab::tasks, [&services, &coordinator](QWidget* parent) -> QWidget* {
+        TasksEnvironment environment{
+            .tasks = services.tasks(),
+            .generator = &services.tasksAPI(),
+            .tags = services.tags(),
+            .defaults = services.defaults(),
+            .pasteboard = services.pasteboard(),
+            .clock = Clock::system(),
+            .openProviderSettings =
+                [&defaults = services.defaults()] {
+                    ApiKeyRequiredView::openProviderSettings(
+                        defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+                },
+            .afterGeneration = [&auth = services.auth()] { auth.fetchUserProfile(); },
+            .takePendingTaskText =
+                [&coordinator] {
+                    const std::optional<QString> text = coordinator.pendingCreateTaskText();
+                    if (text && !text->isEmpty())
+                        coordinator.clearPendingCreateTaskText();
+                    return text;
+                },
         };
         auto* view = new TasksView(std::move(environment), parent);
         QObject::connect(&coordinator, &DictationCoordinator::pendingCreateTaskTextChanged, view, [view] {
@@ -132,21 +139,22 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
         });
         return view;
     });
-    screens.insert(SidebarTab::help, [](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::help, [&services](QWidget* parent) -> QWidget* {
         auto* view = new HelpView(
             HelpEnvironment{
-                .notes = NotesManager::shared(),
-                .tasks = TasksManager::shared(),
-                .toolSettings = ToolSettingsManager::shared(),
-                .notifications = NotificationCenter::shared(),
-                .defaults = UserDefaults::shared(),
-                .openUrl = [](const QUrl& url) { Workspace::shared().openUrl(url); },
+                .notes = services.notes(),
+                .tasks = services.tasks(),
+                .toolSettings = services.toolSettings(),
+                .notifications = services.notifications(),
+                .defaults = services.defaults(),
+                .openUrl = [&workspace = services.workspace()](const QUrl& url) { workspace.openUrl(url); },
                 .hotkeyText =
-                    [] {
+                    [&hotkeys = services.hotkeys()] {
                         return HelpViewModel::hotkeyBadgeText(
-                            HotkeyRegistrar::shared().shortcut(KeyboardShortcutService::holdToRecord));
+                            hotkeys.shortcut(KeyboardShortcutService::holdToRecord));
                     },
-                .findFfmpeg = [] { return FFmpegService::shared().findProgram(QStringLiteral("ffmpeg")); },
+                .findFfmpeg =
+                    [&ffmpeg = services.ffmpeg()] { return ffmpeg.findProgram(QStringLiteral("ffmpeg")); },
                 .links = HelpLinks::fromBuild(),
             },
             parent);

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class AppServices;
 class DictationCoordinator;
+class ModesViewModel;
 class QWidget;
 
 // The screens behind the sidebar's tabs. Each subsystem adds its screen here when it is built; a tab
@@ -16,12 +18,15 @@ using ScreenFactories = QMap<SidebarTab, ScreenFactory>;
 
 namespace MainScreens {
 
-// What the screens may ask of the application shell.
+// What the application shell made for the screens, and what they may ask of it.
 struct ShellActions {
-    std::function<void()> applyDockIconVisibility;
+    ModesViewModel& modes; // the user's modes, which the shell makes at launch
+    std::function<void()> applyDockIconVisibility = {};
 };
 
-// The screens that exist, given the coordinator the notes and tasks screens observe.
-ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions& shell = {});
+// The screens that exist, on the program's services, given the coordinator the notes and tasks screens
+// observe. The services and the shell's parts outlive every screen made.
+ScreenFactories factories(const AppServices& services, DictationCoordinator& coordinator,
+                          const ShellActions& shell);
 
 } // namespace MainScreens

@@ -9,7 +9,6 @@
 #include "platform/DesktopSettings.h"
 #include "platform/Icons.h"
 #include "platform/Pasteboard.h"
-#include "platform/SharedInstance.h"
 #include "ui/FormText.h"
 #include "ui/ThemedBackground.h"
 
@@ -224,7 +223,7 @@ QWidget* MainView::buildSettingsSection() {
         permissionRow(QStringLiteral("accessibility"), QStringLiteral("Accessibility Permissions"));
     connect(accessibility_, &QPushButton::clicked, this, [this] {
         // Live answers: a microphone plugged in a moment ago counts.
-        PermissionService* permissions = SharedInstance<PermissionService>::find();
+        PermissionService* permissions = services_.permissions;
         PermissionsDialog::showChecks(window(), permissions && permissions->refreshMicrophonePermission(),
                                       permissions && permissions->refreshAccessibilityPermission());
     });

@@ -13,6 +13,7 @@ class DictationCoordinator;
 class HotkeyRegistrar;
 class ModeSelectionCoordinator;
 class Pasteboard;
+class PermissionService;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -29,7 +30,8 @@ public:
         HotkeyRegistrar& hotkeys;
         Pasteboard& pasteboard;
         ModeSelectionCoordinator* modeSelection = nullptr; // none: no mode override picker
-        std::function<void()> showMainWindow; // used when no open-main-window handler is installed
+        std::function<void()> showMainWindow;     // used when no open-main-window handler is installed
+        PermissionService* permissions = nullptr; // none: the permission check shows both as missing
     };
 
     explicit MainView(Services services, QWidget* parent = nullptr);

@@ -4,38 +4,29 @@
 #include "models/LocalEngineSupport.h"
 #include "models/ModelDownloader.h"
 #include "models/UnifiedModelManager.h"
-#include "platform/SharedInstance.h"
 #include "tools/DictionaryManager.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3Recognizer.h"
 #include "transcription/WhisperService.h"
 
-void wireSpeechServices() {
-    {
-        LocalEngineSupport::setCheck([](UnifiedModelArchitecture architecture) -> std::optional<DomainError> {
-            if (architecture == UnifiedModelArchitecture::qwenASR &&
-                !Qwen3Recognizer::isSupportedOnThisSystem())
-                return Qwen3Recognizer::notAvailableError();
-            return std::nullopt;
-        });
+void wireSpeechServices(const SpeechWiring& services) {
+    LocalEngineSupport::setCheck([](UnifiedModelArchitecture architecture) -> std::optional<DomainError> {
+        if (architecture == UnifiedModelArchitecture::qwenASR && !Qwen3Recognizer::isSupportedOnThisSystem())
+            return Qwen3Recognizer::notAvailableError();
+        return std::nullopt;
+    });
 
-        // The user's vocabulary biases recognition. Tests may make the front without a dictionary, so it is
-        // looked up at each recognition.
-        WhisperService& front = WhisperService::shared();
-        front.setRecognitionPromptProvider([]() -> std::optional<QString> {
-            DictionaryManager* dictionary = SharedInstance<DictionaryManager>::find();
-            return dictionary ? std::optional(dictionary->getWhisperPrompt()) : std::nullopt;
-        });
-        ModelDownloader::shared().setObserver(&front);
+    // The user's vocabulary biases recognition, as it is at each recognition.
+    DictionaryManager& dictionary = services.dictionary;
+    services.front.setRecognitionPromptProvider(
+        [&dictionary]() -> std::optional<QString> { return dictionary.getWhisperPrompt(); });
+    services.downloader.setObserver(&services.front);
 
-        LocalTranscriptionCoordinator& local = LocalTranscriptionCoordinator::shared();
-        UnifiedModelManager& models = UnifiedModelManager::shared();
-        models.setLocalEngines(&local);
-        local.setUnifiedSelection([&models] { return models.selectedModel(); });
-        // The usage report runs in the background; nothing waits for it.
-        local.setStatisticsHooks({}, [] {
-            if (AnalyticsSyncService* analytics = SharedInstance<AnalyticsSyncService>::find())
-                analytics->syncStats();
-        });
-    }
+    LocalTranscriptionCoordinator& local = services.local;
+    UnifiedModelManager& models = services.models;
+    models.setLocalEngines(&local);
+    local.setUnifiedSelection([&models] { return models.selectedModel(); });
+    // The usage report runs in the background; nothing waits for it.
+    AnalyticsSyncService& analytics = services.analytics;
+    local.setStatisticsHooks({}, [&analytics] { analytics.syncStats(); });
 }

@@ -1,5 +1,6 @@
 #include "app/StylesScreen.h"
 
+#include "app/AppServices.h"
 #include "app/SidebarTab.h"
 #include "modes/ApplicationSearch.h"
 #include "modes/DesktopApplications.h"
@@ -14,21 +15,22 @@
 
 namespace StylesScreen {
 
-QWidget* make(QWidget* parent, std::function<void()> onBack) {
-    auto* search = new UnifiedSearchService(DesktopApplications::shared(), AppIconService::shared());
-    ModeProcessingService& processing = ModeProcessingService::shared();
+QWidget* make(const AppServices& services, ModesViewModel& modes, QWidget* parent,
+              std::function<void()> onBack) {
+    auto* search = new UnifiedSearchService(services.desktopApplications(), services.appIcons());
+    ModeProcessingService& processing = services.modeProcessing();
     auto* view = new ModesView(
-        ModesView::Services{ModeDetailView::Services{ModesViewModel::shared(), AppIconService::shared(),
-                                                     FaviconService::shared(), *search, Pasteboard::shared(),
+        ModesView::Services{ModeDetailView::Services{modes, services.appIcons(), services.favicons(), *search,
+                                                     services.pasteboard(),
                                                      [&processing](const QString& sample, const Mode& mode) {
                                                          return processing.processWithMode(sample, mode);
                                                      }},
-                            KeychainManager::shared(), UserDefaults::shared()},
+                            services.keychain(), services.defaults()},
         std::move(onBack), parent);
     search->setParent(view);
-    QObject::connect(view, &ModesView::apiKeyRequired, view, [view] {
+    QObject::connect(view, &ModesView::apiKeyRequired, view, [view, &defaults = services.defaults()] {
         auto* sheet = new ApiKeyRequiredView(
-            QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"), UserDefaults::shared(),
+            QStringLiteral("OpenAI, OpenRouter, or Custom"), QStringLiteral("openai"), defaults,
             [] { SidebarTabs::navigate(SidebarTab::localTranscription); }, view);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();

@@ -2,11 +2,14 @@
 
 #include <functional>
 
+class AppServices;
+class ModesViewModel;
 class QWidget;
 
-// The Styles screen on the program's shared services, with the API key sheet it asks for.
+// The Styles screen on the program's services and the user's modes, with the API key sheet it asks for.
 namespace StylesScreen {
 
-QWidget* make(QWidget* parent, std::function<void()> onBack = {});
+QWidget* make(const AppServices& services, ModesViewModel& modes, QWidget* parent,
+              std::function<void()> onBack = {});
 
 } // namespace StylesScreen

@@ -3,13 +3,11 @@
 #include "core/StoredJsonList.h"
 #include "core/StoredValue.h"
 #include "modes/ModeDatabase.h"
-#include "modes/ModesViewModel.h"
 #include "notes/NotesManager.h"
 #include "platform/UserDefaults.h"
 #include "tasks/TasksManager.h"
 #include "tools/SharedRecordList.h"
 #include "tools/VocabularyReplacement.h"
-#include "tools/WordListModels.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -44,11 +42,6 @@ bool isDefaultModeName(const QString& name) {
 }
 
 } // namespace
-
-DemoDataManager::DemoDataManager()
-    : DemoDataManager(Stores{UserDefaults::shared(), NotesManager::shared(), TasksManager::shared(),
-                             ModeDatabase::shared(), WordLists::snippets(),
-                             [] { ModesViewModel::shared().loadModes(); }}) {}
 
 DemoDataManager::DemoDataManager(Stores stores) : stores_(std::move(stores)) {}
 

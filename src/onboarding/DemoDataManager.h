@@ -31,8 +31,6 @@ public:
         std::function<void()> modesChanged;
     };
 
-    // On the program's shared stores.
-    DemoDataManager();
     explicit DemoDataManager(Stores stores);
 
     // Does the work on the first call for this user; every later call returns at once.

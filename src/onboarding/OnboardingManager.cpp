@@ -60,7 +60,7 @@ bool OnboardingManager::checkAllComponents() const {
     return !(microphone && accessibility && model);
 }
 
-bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
+bool OnboardingManager::isRequiredModelAvailable(const ModelSources& sources, const QString& modelsFolder,
                                                  const QString& homeModelsFolder) {
     // A model no engine here can run would let the welcome finish into a first dictation that fails.
     const auto counts = [](UnifiedModelArchitecture architecture) {
@@ -70,7 +70,7 @@ bool OnboardingManager::isRequiredModelAvailable(const QString& modelsFolder,
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
         if (!counts(model.architecture.value_or(UnifiedModelArchitecture::whisper)))
             continue;
-        if (const auto shipped = ModelSources::shared().bundledModelPath(model.fileName);
+        if (const auto shipped = sources.bundledModelPath(model.fileName);
             shipped && QFileInfo::exists(*shipped))
             return true;
         if (!modelsFolder.isEmpty() && !model.fileName.isEmpty() &&

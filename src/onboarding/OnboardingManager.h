@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class ModelSources;
 class UserDefaults;
 
 // Whether the first-run welcome flow has to be shown. Completion is stored, and taken back whenever one of
@@ -40,9 +41,11 @@ public:
     void refreshOnboardingState();
     // True when at least one required component is missing.
     bool checkAllComponents() const;
-    // A local speech model on disk that an engine here runs: a shipped or downloaded whisper or transducer
-    // model in modelsFolder, or a Qwen3 model in homeModelsFolder.
-    static bool isRequiredModelAvailable(const QString& modelsFolder, const QString& homeModelsFolder);
+    // A local speech model on disk that an engine here runs: a whisper model shipped in the sources' bundle
+    // folders, a downloaded whisper or transducer model in modelsFolder, or a Qwen3 model in
+    // homeModelsFolder.
+    static bool isRequiredModelAvailable(const ModelSources& sources, const QString& modelsFolder,
+                                         const QString& homeModelsFolder);
 
     // Marks onboarding complete and switches to local transcription; done runs when that has settled.
     void completeOnboarding(std::function<void()> done = {});

@@ -196,13 +196,14 @@ QString WelcomeFlow::autoUpdatesText() const {
                                : QStringLiteral("You'll need to check for updates manually");
 }
 
-bool WelcomeFlow::isModelPresent(const QString& modelsFolder, const QString& homeModelsFolder) {
+bool WelcomeFlow::isModelPresent(const ModelSources& sources, const QString& modelsFolder,
+                                 const QString& homeModelsFolder) {
     for (const WhisperModel& model : WhisperModelCatalog::models()) {
         if (LocalEngineSupport::isSupported(model.architecture.value_or(UnifiedModelArchitecture::whisper)) &&
             ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
             return true;
     }
-    return OnboardingManager::isRequiredModelAvailable(modelsFolder, homeModelsFolder);
+    return OnboardingManager::isRequiredModelAvailable(sources, modelsFolder, homeModelsFolder);
 }
 
 QStringList WelcomeFlow::acceptedFileNames() {
@@ -222,7 +223,7 @@ QStringList WelcomeFlow::acceptedFileNames() {
 bool WelcomeFlow::takeModelOnDisk() {
     const QString folder = modelsFolder();
     // Ready means the model the program will use: one on disk that is also the selected one.
-    if (!isModelPresent(folder, services_.homeModelsFolder) ||
+    if (!isModelPresent(services_.sources, folder, services_.homeModelsFolder) ||
         (services_.selectLocalModel && !services_.selectLocalModel()))
         return false;
     watchModelsFolder(false);
@@ -234,7 +235,7 @@ bool WelcomeFlow::takeModelOnDisk() {
 
 void WelcomeFlow::checkExistingModel() {
     const QString folder = modelsFolder();
-    const bool present = isModelPresent(folder, services_.homeModelsFolder) &&
+    const bool present = isModelPresent(services_.sources, folder, services_.homeModelsFolder) &&
                          (!services_.selectLocalModel || services_.selectLocalModel());
     if (present)
         QTimer::singleShot(0, this, &WelcomeFlow::markModelReady);

@@ -9,6 +9,7 @@
 class AudioDeviceList;
 class QFileSystemWatcher;
 class ModelDownloader;
+class ModelSources;
 struct Notification;
 class PermissionService;
 
@@ -29,6 +30,7 @@ public:
     struct Services {
         PermissionService& permissions;
         ModelDownloader& downloader;
+        const ModelSources& sources;
         AudioDeviceList* devices = nullptr; // a change of the inputs refreshes the permissions
         std::function<bool()> readAutoUpdates;
         std::function<void(bool)> writeAutoUpdates;
@@ -91,7 +93,8 @@ public:
     // A progress report as the downloader sends it, as a fraction to show.
     static std::optional<double> fractionOf(double progress, qint64 totalBytes);
     // Any local speech model on disk that an engine of this system runs.
-    static bool isModelPresent(const QString& modelsFolder, const QString& homeModelsFolder);
+    static bool isModelPresent(const ModelSources& sources, const QString& modelsFolder,
+                               const QString& homeModelsFolder);
     // The file names in the models folder that count as a model, the default first.
     static QStringList acceptedFileNames();
     static QString defaultModelId();

@@ -1,5 +1,7 @@
 #include "onboarding/WelcomeView.h"
 
+#include "onboarding/WelcomeLooks.h"
+
 #include "platform/DisplaySession.h"
 #include "platform/Icons.h"
 #include "ui/AILoadingSpinner.h"
@@ -28,46 +30,6 @@ namespace {
 using PermissionStatus = WelcomeFlow::PermissionStatus;
 using ModelStatus = WelcomeFlow::ModelDownloadStatus;
 
-const QColor systemGreen(52, 199, 89);
-const QColor systemRed(255, 59, 48);
-const QColor systemOrange(255, 149, 0);
-const QColor modelBlue = QColor::fromRgbF(0.16f, 0.43f, 0.98f);
-// Fills under white text: the system green, orange and blue read about 2:1 under it, these tones 5:1.
-const QColor readyFill(0x1E, 0x7B, 0x34);
-const QColor retryFill(0xA3, 0x52, 0x00);
-const QColor buttonFill(0x1C, 0x52, 0xF5);
-const QColor buttonFillEnd(0x17, 0x40, 0xCC);
-
-QColor at(QColor color, qreal opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-bool isLight(const QWidget* widget) {
-    return Theme::schemeOf(widget) == ColorScheme::light;
-}
-
-// A status colour as the colour of text and symbols: the system tones read on the dark cards only (the
-// green 1.8:1 on the light ones), so the light scheme takes darker tones of the same hues, and the dark one
-// lighter red and blue.
-QColor statusText(const QColor& tint, const QWidget* widget) {
-    const bool light = isLight(widget);
-    if (tint == systemGreen)
-        return Theme::color(NamedColor::AppSuccessText, widget);
-    if (tint == systemRed)
-        return light ? QColor(0xC4, 0x00, 0x1A) : QColor(0xFF, 0x69, 0x61);
-    if (tint == systemOrange)
-        return Theme::color(NamedColor::AppWarningText, widget);
-    if (tint == modelBlue)
-        return Theme::accentText(light ? ColorScheme::light : ColorScheme::dark);
-    return Theme::color(NamedColor::AppAccentText, widget);
-}
-
-// The symbol on a row's tile: white over the dark tiles, the row's own tone over the pale light ones.
-QColor glyphOn(const QColor& tint, const QWidget* widget) {
-    return isLight(widget) ? statusText(tint, widget) : QColor(Qt::white);
-}
-
 QLabel* label(const QString& text, int size, QFont::Weight weight, QWidget* parent) {
     auto* shown = new QLabel(text, parent);
     shown->setFont(Theme::systemFont(size, weight));
@@ -84,107 +46,6 @@ void setTextColor(QLabel* shown, const QColor& color) {
 void setText(QLabel* shown, const QString& text) {
     shown->setText(text);
     shown->setAccessibleName(text);
-}
-
-// A row card's look for one state.
-struct CardLook {
-    QColor tint;
-    qreal tileOpacity = 0.24;
-    QColor tileStroke;
-    QColor glyph;
-    QColor description;
-    QColor backgroundTop, backgroundBottom;
-    QColor border;
-};
-
-void paintCard(QPainter& painter, const QRectF& rect, const CardLook& look, qreal radius) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    QLinearGradient fill(rect.topLeft(), rect.bottomRight());
-    fill.setColorAt(0, look.backgroundTop);
-    fill.setColorAt(1, look.backgroundBottom);
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(look.border, 1));
-    painter.drawPath(shape);
-}
-
-constexpr int glyphSize = 22;
-
-QRectF glyphIn(const QRectF& tile) {
-    return {tile.center().x() - glyphSize / 2.0, tile.center().y() - glyphSize / 2.0, glyphSize, glyphSize};
-}
-
-void paintTile(QPainter& painter, const QRectF& tile, const CardLook& look, const QString& icon) {
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 14, 14);
-    QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-    fill.setColorAt(0, at(look.tint, look.tileOpacity));
-    fill.setColorAt(1, at(look.tint, 0.2));
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(look.tileStroke, 1));
-    painter.drawPath(shape);
-    const QPixmap glyph =
-        Icons::pixmap(icon, QSize(glyphSize, glyphSize), look.glyph, painter.device()->devicePixelRatioF());
-    if (!glyph.isNull())
-        painter.drawPixmap(glyphIn(tile).topLeft(), glyph);
-}
-
-CardLook permissionLook(PermissionStatus status, const QWidget* widget) {
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, widget);
-    const QColor card = Theme::color(NamedColor::AppCardBackground, widget);
-    CardLook look;
-    switch (status) {
-    case PermissionStatus::pending:
-        look.tint = accent;
-        look.tileStroke = at(accent, 0.35);
-        look.glyph = glyphOn(accent, widget);
-        look.description = Theme::color(NamedColor::AppTextSecondary, widget);
-        look.backgroundTop = at(card, 0.75);
-        look.backgroundBottom = at(card, 0.6);
-        look.border = at(Theme::color(NamedColor::AppCardBorder, widget), 0.45);
-        return look;
-    case PermissionStatus::requesting:
-        look.tint = accent;
-        look.description = statusText(accent, widget);
-        break;
-    case PermissionStatus::granted:
-        look.tint = systemGreen;
-        look.description = statusText(systemGreen, widget);
-        break;
-    case PermissionStatus::denied:
-        look.tint = systemRed;
-        look.description = statusText(systemRed, widget);
-        break;
-    case PermissionStatus::requiresManualSetup:
-    case PermissionStatus::unavailable:
-        look.tint = systemOrange;
-        look.description = statusText(systemOrange, widget);
-        break;
-    }
-    look.tileOpacity = 0.36;
-    look.tileStroke = at(look.tint, 0.55);
-    look.glyph = glyphOn(look.tint, widget);
-    look.backgroundTop = at(look.tint, 0.18);
-    look.backgroundBottom = at(card, 0.68);
-    look.border = status == PermissionStatus::requesting ? at(accent, 0.45) : at(look.tint, 0.5);
-    return look;
-}
-
-CardLook switchLook(bool on, const QWidget* widget) {
-    const QColor accent = Theme::color(NamedColor::AppAccentColor, widget);
-    const QColor card = Theme::color(NamedColor::AppCardBackground, widget);
-    CardLook look;
-    look.tint = on ? accent : systemOrange;
-    look.tileOpacity = on ? 0.24 : 0.36;
-    look.tileStroke = on ? at(accent, 0.35) : at(systemOrange, 0.55);
-    look.glyph = on ? glyphOn(accent, widget) : statusText(systemOrange, widget);
-    look.description =
-        on ? Theme::color(NamedColor::AppTextSecondary, widget) : statusText(systemOrange, widget);
-    look.backgroundTop = at(card, 0.75);
-    look.backgroundBottom = at(card, 0.6);
-    look.border = on ? at(Theme::color(NamedColor::AppCardBorder, widget), 0.45) : at(systemOrange, 0.5);
-    return look;
 }
 
 // A badge: a symbol or the "Pending" capsule, named for screen readers.
@@ -232,8 +93,8 @@ protected:
             painter.setRenderHint(QPainter::Antialiasing);
             const QRectF capsule =
                 QRectF(rect()).adjusted(0.5, (height() - 28) / 2.0 + 0.5, -0.5, -(height() - 28) / 2.0 - 0.5);
-            painter.setBrush(at(Theme::color(NamedColor::AppCardBackground, this), 0.65));
-            painter.setPen(QPen(at(Theme::color(NamedColor::AppCardBorder, this), 0.55), 1));
+            painter.setBrush(WelcomeLooks::at(Theme::color(NamedColor::AppCardBackground, this), 0.65));
+            painter.setPen(QPen(WelcomeLooks::at(Theme::color(NamedColor::AppCardBorder, this), 0.55), 1));
             painter.drawRoundedRect(capsule, 14, 14);
         }
         QLabel::paintEvent(event);
@@ -271,7 +132,7 @@ public:
         trailing_ = row;
     }
 
-    void setLook(const CardLook& look, qreal radius = 22) {
+    void setLook(const WelcomeLooks::CardLook& look, qreal radius = 22) {
         look_ = look;
         radius_ = radius;
         setTextColor(description_, look.description);
@@ -284,21 +145,23 @@ public:
         icon_ = icon;
         update();
     }
-    QList<QRect> paintedSymbolRects() const override { return {glyphIn(tile()).toAlignedRect()}; }
+    QList<QRect> paintedSymbolRects() const override {
+        return {WelcomeLooks::glyphIn(tile()).toAlignedRect()};
+    }
 
 protected:
     virtual QRectF tile() const { return {20, (height() - 48) / 2.0, 48, 48}; }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintCard(painter, QRectF(rect()), look_, radius_);
-        paintTile(painter, tile(), look_, icon_);
+        WelcomeLooks::paintCard(painter, QRectF(rect()), look_, radius_);
+        WelcomeLooks::paintTile(painter, tile(), look_, icon_);
     }
 
     QString icon_;
     QLabel* title_;
     QLabel* description_;
     QHBoxLayout* trailing_;
-    CardLook look_;
+    WelcomeLooks::CardLook look_;
     qreal radius_ = 22;
 };
 
@@ -314,7 +177,7 @@ public:
 
     // detail: words that replace the description (what the desktop asks, what it refused).
     void display(PermissionStatus status, const QString& detail = {}) {
-        setLook(permissionLook(status, this));
+        setLook(WelcomeLooks::permissionLook(status, this));
         setDescription(status == PermissionStatus::unavailable ? waylandAccessibilityText()
                        : detail.isEmpty()                      ? description_
                                                                : detail);
@@ -326,19 +189,23 @@ public:
             badge_->showBusy();
             break;
         case PermissionStatus::granted:
-            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), statusText(systemGreen, this),
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemGreen, this),
                                QStringLiteral("Granted"));
             break;
         case PermissionStatus::denied:
-            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), statusText(systemRed, this),
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemRed, this),
                                QStringLiteral("Denied"));
             break;
         case PermissionStatus::requiresManualSetup:
-            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), statusText(systemOrange, this),
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemOrange, this),
                                QStringLiteral("Needs setup"));
             break;
         case PermissionStatus::unavailable:
-            badge_->showSymbol(QStringLiteral("gearshape.2.fill"), statusText(systemOrange, this),
+            badge_->showSymbol(QStringLiteral("gearshape.2.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemOrange, this),
                                QStringLiteral("Not available"));
             break;
         }
@@ -388,7 +255,9 @@ public:
         reason_ = label({}, 13, QFont::DemiBold, failedPage_);
         reason_->setWordWrap(true);
         reason_->setTextFormat(Qt::PlainText);
-        Theme::follow(reason_, [this] { setTextColor(reason_, statusText(systemRed, reason_)); });
+        Theme::follow(reason_, [this] {
+            setTextColor(reason_, WelcomeLooks::statusText(WelcomeLooks::systemRed, reason_));
+        });
         elsewhere_ = label({}, 13, QFont::Normal, failedPage_);
         elsewhere_->setWordWrap(true);
         elsewhere_->setTextFormat(Qt::PlainText);
@@ -402,7 +271,7 @@ public:
         retry_->setCursor(Qt::PointingHandCursor);
         retry_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 18px; "
                                              "background: %1; }")
-                                  .arg(retryFill.name()));
+                                  .arg(WelcomeLooks::retryFill.name()));
         failedColumn->addWidget(reason_);
         failedColumn->addWidget(elsewhere_);
         failedColumn->addWidget(retry_);
@@ -427,49 +296,32 @@ public:
             retry_->setVisible(!retryBelow);
         }
         actions_->setFixedHeight(status == ModelStatus::failed ? failedPage_->sizeHint().height() : 48);
-        const QColor card = Theme::color(NamedColor::AppCardBackground, this);
-        CardLook look;
-        look.backgroundTop = at(card, 0.75);
-        look.backgroundBottom = at(card, 0.6);
-        look.tint = status == ModelStatus::completed ? systemGreen
-                    : status == ModelStatus::failed  ? systemOrange
-                                                     : modelBlue;
-        const bool pending = status == ModelStatus::pending;
-        look.tileOpacity = pending ? 0.24 : 0.36;
-        look.tileStroke = at(look.tint, pending ? 0.35 : 0.55);
-        look.glyph = glyphOn(look.tint, this);
         switch (status) {
         case ModelStatus::pending:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Preparing download..."));
-            look.description = Theme::color(NamedColor::AppTextSecondary, this);
-            look.border = at(Theme::color(NamedColor::AppCardBorder, this), 0.45);
             badge_->showPending();
             actions_->setCurrentWidget(pendingBar_);
             break;
         case ModelStatus::downloading:
             setIcon(QStringLiteral("arrow.down.circle.fill"));
             setDescription(QStringLiteral("Downloading transcription model..."));
-            look.description = statusText(modelBlue, this);
-            look.border = at(modelBlue, 0.45);
             badge_->showBusy();
             actions_->setCurrentWidget(progress_);
             break;
         case ModelStatus::completed:
             setIcon(QStringLiteral("checkmark.circle.fill"));
             setDescription(QStringLiteral("Ready for Whisper AI transcription"));
-            look.description = statusText(systemGreen, this);
-            look.border = at(systemGreen, 0.5);
-            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"), statusText(systemGreen, this),
+            badge_->showSymbol(QStringLiteral("checkmark.circle.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemGreen, this),
                                QStringLiteral("Ready"));
             actions_->setCurrentWidget(readyBar_);
             break;
         case ModelStatus::failed:
             setIcon(QStringLiteral("exclamationmark.triangle.fill"));
             setDescription(QStringLiteral("Download failed"));
-            look.description = statusText(systemRed, this);
-            look.border = at(systemOrange, 0.5);
-            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"), statusText(systemRed, this),
+            badge_->showSymbol(QStringLiteral("xmark.octagon.fill"),
+                               WelcomeLooks::statusText(WelcomeLooks::systemRed, this),
                                QStringLiteral("Failed"));
             actions_->setCurrentWidget(failedPage_);
             break;
@@ -483,7 +335,7 @@ public:
         }
         setText(percent_, percentageText(fraction));
         percent_->setVisible(!percent_->text().isEmpty());
-        setLook(look);
+        setLook(WelcomeLooks::modelLook(status, this));
     }
 
     QProgressBar* progressBar() const { return progressBar_; }
@@ -502,7 +354,7 @@ private:
         shown->setFont(Theme::systemFont(16, QFont::DemiBold));
         const bool ready = text == QLatin1String("Model Ready");
         shown->setStyleSheet(QStringLiteral("QLabel { color: white; border-radius: 18px; background: %1; }")
-                                 .arg((ready ? readyFill : buttonFill).name()));
+                                 .arg((ready ? WelcomeLooks::readyFill : WelcomeLooks::buttonFill).name()));
         Q_UNUSED(icon);
         return shown;
     }
@@ -556,12 +408,12 @@ protected:
         QLinearGradient fill(rect().topLeft(), rect().bottomRight());
         // A button that cannot be pressed says so: the gradient and the title fade.
         const qreal strength = !isEnabled() ? 0.45 : loading_ ? 0.7 : 1.0;
-        fill.setColorAt(0, at(buttonFill, strength));
-        fill.setColorAt(1, at(buttonFillEnd, strength * (loading_ ? 0.93 : 1.0)));
+        fill.setColorAt(0, WelcomeLooks::at(WelcomeLooks::buttonFill, strength));
+        fill.setColorAt(1, WelcomeLooks::at(WelcomeLooks::buttonFillEnd, strength * (loading_ ? 0.93 : 1.0)));
         painter.fillPath(shape, fill);
-        painter.setPen(QPen(at(Qt::white, 0.18), 1));
+        painter.setPen(QPen(WelcomeLooks::at(Qt::white, 0.18), 1));
         painter.drawPath(shape);
-        painter.setPen(at(Qt::white, isEnabled() ? 1.0 : 0.7));
+        painter.setPen(WelcomeLooks::at(Qt::white, isEnabled() ? 1.0 : 0.7));
         const QPixmap icon = spinner_->isVisible() || icon_.isEmpty()
                                  ? QPixmap()
                                  : Icons::pixmap(icon_, QSize(22, 22), Qt::white, devicePixelRatioF());
@@ -652,7 +504,7 @@ WelcomeView::WelcomeView(WelcomeFlow::Services services, std::function<void()> o
     connect(updatesSwitch_, &AccentSwitch::toggled, flow_, &WelcomeFlow::handleAutoUpdatesChange);
     connect(flow_, &WelcomeFlow::changed, updates, [this, updates] {
         const bool on = flow_->autoUpdatesEnabled();
-        updates->setLook(switchLook(on, updates));
+        updates->setLook(WelcomeLooks::switchLook(on, updates));
         updates->setDescription(flow_->autoUpdatesText());
     });
     rows->addWidget(microphone_);

@@ -115,8 +115,8 @@ TEST_F(AppServicesQuit, GoPromptlyWithADownloadALoadAndATranscriptionUnderWay) {
     ASSERT_FALSE(speech.isEmpty());
     TestModels::limitProcessors(4);
 
-    ModelSources::shared().setModelsDirectory(models);
-    WhisperService& whisper = WhisperService::shared();
+    services_->modelSources().setModelsDirectory(models);
+    WhisperService& whisper = services_->whisper();
     whisper.loadAvailableModels(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !whisper.availableModels().isEmpty(); }, 5000));
     whisper.selectModel(catalogueEntry(tinyId)); // starts the model's load
@@ -124,7 +124,7 @@ TEST_F(AppServicesQuit, GoPromptlyWithADownloadALoadAndATranscriptionUnderWay) {
     whenReady(&whisper, transcription, [this](const WhisperService::TranscriptionOutcome&) { ++handled_; });
     WhisperModel base = catalogueEntry(baseId);
     base.downloadURL = server_.url(QStringLiteral("/models/ggml-base.bin")).toString();
-    ModelDownloader::shared().downloadModel(base);
+    services_->downloader().downloadModel(base);
     ASSERT_TRUE(QTest::qWaitFor([&] { return whisper.isTranscribing(); }, 10000));
 
     quitPromptly();

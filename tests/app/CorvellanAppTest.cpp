@@ -49,7 +49,7 @@ struct AppFixture : ::testing::Test {
         QFile file(model);
         EXPECT_TRUE(withModel ? file.open(QIODevice::WriteOnly) : !file.exists() || file.remove());
         defaults.setValue(LoadingView::tutorialSeenKey, tutorialSeen);
-        OnboardingManager::shared().setHasCompletedOnboarding(onboarded);
+        services_.onboarding().setHasCompletedOnboarding(onboarded);
         DictationCoordinator::Factory factory;
         if (withCoordinator) {
             factory = [this] {
@@ -59,6 +59,7 @@ struct AppFixture : ::testing::Test {
             };
         }
         auto app = std::make_unique<CorvellanApp>(
+            services_,
             AppDelegate::Dependencies{defaults, clock, hotkeys, pasteboard, factory, nullptr,
                                       QDir::home().filePath(".corvellan/recordings"), trayAvailable});
         app->launch();
@@ -101,7 +102,7 @@ TEST_F(AppFixture, ANewUserSeesTheWelcomeThenTheLaunchScreenThenTheMainContent) 
     clock.advance(1000);
     EXPECT_FALSE(app->isCoordinatorReady()); // the coordinator waits behind the welcome
 
-    OnboardingManager::shared().completeOnboarding();
+    services_.onboarding().completeOnboarding();
     QCoreApplication::processEvents();
     EXPECT_EQ(app->welcomeView(), nullptr);
     EXPECT_EQ(app->window().pages()->currentWidget(), app->loadingView());
@@ -198,7 +199,7 @@ TEST_F(AppFixture, AStoredFrameOfAnotherSizeStillBringsTheWholeWindowOnTheScreen
 }
 
 TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
-    ModelSources::shared().setBundleFolders({});
+    services_.modelSources().setBundleFolders({});
     defaults.setValue("HasCompletedOnboarding", true);
     defaults.setValue("UserForcedOnboardingCompletion", true);
     auto app = launch(false, true, true, false);
@@ -208,7 +209,7 @@ TEST_F(AppFixture, AWindowShownWithoutASpeechModelTakesAStoredOnboardingBack) {
 }
 
 TEST_F(AppFixture, ADownloadCutShortByAKilledRunLeavesNoFileAfterTheNextStart) {
-    const QDir models(ModelSources::shared().modelsDirectory());
+    const QDir models(services_.modelSources().modelsDirectory());
     ASSERT_TRUE(models.mkpath("."));
     const QString leftover =
         models.filePath("." + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".download");

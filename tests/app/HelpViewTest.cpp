@@ -47,13 +47,13 @@ NoteItem note(const QString& category, int minutes, const QString& description =
 // The Hub on the test's stores, shown, with its own bus and a hotkey text the test sets.
 class HubFixture : public ::testing::Test {
 protected:
-    void SetUp() override { NotesManager::shared().ensureDefaultList(); }
+    void SetUp() override { services_.notes().ensureDefaultList(); }
 
     HelpEnvironment environment(std::function<std::optional<QString>()> findFfmpeg = {}) {
         return HelpEnvironment{
-            .notes = NotesManager::shared(),
-            .tasks = TasksManager::shared(),
-            .toolSettings = ToolSettingsManager::shared(),
+            .notes = services_.notes(),
+            .tasks = services_.tasks(),
+            .toolSettings = services_.toolSettings(),
             .notifications = notifications,
             .defaults = services_.defaults(),
             .openUrl = [this](const QUrl& url) { opened.append(url); },
@@ -74,12 +74,12 @@ protected:
                  const QString& category) {
         NoteItem item;
         item.id = QUuid::createUuid();
-        item.listId = NotesManager::shared().activeList()->id;
+        item.listId = services_.notes().activeList()->id;
         item.description = description;
         item.noteText = text;
         item.voiceKey = key;
         item.category = category;
-        ASSERT_TRUE(NotesManager::shared().insertNote(item));
+        ASSERT_TRUE(services_.notes().insertNote(item));
     }
     void addTaskList(const QString& name, const QList<std::pair<QString, TaskStatus>>& tasks) {
         TaskList list{.id = QUuid::createUuid(), .name = name};
@@ -91,7 +91,7 @@ protected:
                                   .status = status,
                                   .listId = list.id,
                                   .sortOrder = int(items.size())});
-        ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(list, items));
+        ASSERT_TRUE(services_.tasks().createTaskListWithTasks(list, items));
     }
 
     QAbstractButton* button(const QString& name) const {
@@ -272,7 +272,7 @@ TEST_F(HubFixture, ASearchGivesEachRowItShowsOnlyItsOwnHeight) {
 }
 
 TEST_F(HubFixture, WithoutAnActiveTaskListOnlyATaskSearchShowsTheEmptyTaskSection) {
-    TasksManager::shared().setActiveList(QUuid::createUuid());
+    services_.tasks().setActiveList(QUuid::createUuid());
     show();
     ASSERT_FALSE(view->viewModel().currentTaskList());
     EXPECT_EQ(view->taskSection(), nullptr);
@@ -282,7 +282,7 @@ TEST_F(HubFixture, WithoutAnActiveTaskListOnlyATaskSearchShowsTheEmptyTaskSectio
     EXPECT_EQ(view->taskSection()->titleLabel()->text(), "Tasks");
     EXPECT_TRUE(view->visibleTaskRows().isEmpty());
     // The store's cache is the model's fresh read.
-    EXPECT_EQ(TasksManager::shared().taskLists(), view->viewModel().taskLists());
+    EXPECT_EQ(services_.tasks().taskLists(), view->viewModel().taskLists());
 }
 
 TEST_F(HubFixture, OnlyAppearanceAndRefreshHelpViewReloadTheHotkeyAndOnlyAfterTheHandlerReturned) {
@@ -308,7 +308,7 @@ TEST_F(HubFixture, OnlyAppearanceAndRefreshHelpViewReloadTheHotkeyAndOnlyAfterTh
     EXPECT_EQ(HelpViewModel::hotkeyBadgeText(std::nullopt), "Not Set");
 
     // The tools section waits for the tool settings: a new model has not loaded them.
-    HelpViewModel fresh({NotesManager::shared(), TasksManager::shared(), ToolSettingsManager::shared(), {}});
+    HelpViewModel fresh({services_.notes(), services_.tasks(), services_.toolSettings(), {}});
     EXPECT_FALSE(fresh.toolsLoaded());
     QCoreApplication::processEvents();
     EXPECT_EQ(fresh.holdToRecordHotkey(), "Not Set");

@@ -35,7 +35,7 @@ struct MainViewFixture : ::testing::Test {
     FakeCoordinator coordinator;
     FixedModeCatalog catalog;
     VoiceActivityDetector voiceActivity;
-    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), voiceActivity, &catalog};
+    ModeSelectionCoordinator modes{services_.modeOverride(), voiceActivity, &catalog};
     int fallbackCalls = 0;
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [this] { ++fallbackCalls; }}};
 

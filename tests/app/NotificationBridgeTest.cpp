@@ -17,7 +17,7 @@ struct NotificationBridgeFixture : ::testing::Test {
     QList<DesktopNotice> fallbackShown;
 
     void SetUp() override {
-        NotificationBridge::shared().setFallback([this](const DesktopNotice& notice) {
+        services_.notificationBridge().setFallback([this](const DesktopNotice& notice) {
             fallbackShown << notice;
             return true;
         });
@@ -27,9 +27,9 @@ struct NotificationBridgeFixture : ::testing::Test {
         NotificationCenter::shared().post(Notifications::showNotification, nullptr, userInfo);
     }
 
-    static QString logText() {
-        OldLoggingService::shared().flush();
-        QFile file(OldLoggingService::shared().logFilePath());
+    QString logText() const {
+        services_.log().flush();
+        QFile file(services_.log().logFilePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 };
@@ -62,15 +62,15 @@ TEST_F(NotificationBridgeFixture, EachPostIsOneNoticeAndOneLogLine) {
 
 TEST_F(NotificationBridgeFixture, WithoutAServiceTheTrayShowsItAndTheLogKeepsIt) {
     service.answering = false;
-    NotificationBridge::shared().show("Dictation Failed", "Failed to record audio.", "error");
+    services_.notificationBridge().show("Dictation Failed", "Failed to record audio.", "error");
     ASSERT_EQ(fallbackShown.size(), 1);
     EXPECT_EQ(fallbackShown[0], (DesktopNotice{"Dictation Failed", "Failed to record audio.",
                                                DesktopNotice::Urgency::critical}));
     EXPECT_EQ(logText().count("Dictation Failed (error): Failed to record audio."), 1);
 
     // Neither a service nor a tray: the log line is all there is, and nothing breaks.
-    NotificationBridge::shared().setFallback({});
-    NotificationBridge::shared().show("Shortcut Unavailable", "The key is taken.");
+    services_.notificationBridge().setFallback({});
+    services_.notificationBridge().show("Shortcut Unavailable", "The key is taken.");
     EXPECT_EQ(fallbackShown.size(), 1);
     EXPECT_EQ(logText().count("Shortcut Unavailable (notice): The key is taken."), 1);
 }

@@ -24,7 +24,7 @@ struct PageLooks : ::testing::Test {
     Owned<ModesViewModel> styles; // the program makes it at launch
 
     void SetUp() override {
-        styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+        styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
     }
 
     // The window's height of each title shown, by page.
@@ -40,7 +40,7 @@ struct PageLooks : ::testing::Test {
 // Every page's title sits at one height, whichever tab, settings page or tool is shown, and the Notes and
 // Tasks screens show one and the same header.
 TEST_F(PageLooks, EveryPageTitleSitsAtOneHeightAndNotesAndTasksShareTheirHeader) {
-    ContentView content(coordinator, MainScreens::factories(coordinator));
+    ContentView content(coordinator, MainScreens::factories(services, coordinator, {*styles}));
     content.resize(ContentView::contentSize);
     content.show();
     QMap<QString, int> tops;

@@ -78,8 +78,8 @@ protected:
         services.defaults().sync();
         const QString source = QDir::home().filePath("take.wav");
         WavBuilder().silence(0.1).writeTo(source);
-        const auto saved = LocalStorageManager::shared().saveAudioFile(QUrl::fromLocalFile(source), 0.1,
-                                                                       QUuid::createUuid());
+        const auto saved =
+            services.localStorage().saveAudioFile(QUrl::fromLocalFile(source), 0.1, QUuid::createUuid());
         EXPECT_TRUE(saved.has_value());
         return saved ? saved->toLocalFile() : QString();
     }

@@ -84,14 +84,14 @@ struct ScreenReadability : ::testing::Test {
     void SetUp() override {
         seed();
         // After the seed, as the program makes it at launch over what is stored.
-        styles.reset(std::make_unique<ModesViewModel>(ModeDatabase::shared(), ContextManager::shared()));
+        styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
     }
     void TearDown() override { Theme::applyToApplication(Theme::selectedScheme()); }
 
     void seed() {
         // A model has loaded on a GPU with one of the longer names drivers give: the model cards name it.
         RecognitionDevice::setName(QStringLiteral("AMD Radeon RX 7900 XTX (RADV NAVI31)"));
-        NotesManager& notes = NotesManager::shared();
+        NotesManager& notes = services.notes();
         notes.ensureDefaultList();
         const auto list = notes.createList(sample);
         ASSERT_TRUE(list.has_value());
@@ -107,7 +107,7 @@ struct ScreenReadability : ::testing::Test {
             ASSERT_TRUE(notes.insertNote(note));
         }
         Tag tag{.id = QUuid::createUuid(), .name = sample, .icon = "lightbulb.fill", .color = "blue"};
-        ASSERT_TRUE(TagsManager::shared().createTag(tag));
+        ASSERT_TRUE(services.tags().createTag(tag));
         TaskList tasks{.id = QUuid::createUuid(), .name = sample};
         const QList<TaskItem> items{
             {.id = QUuid::createUuid(), .title = sample, .description = sample, .listId = tasks.id},
@@ -123,17 +123,17 @@ struct ScreenReadability : ::testing::Test {
              .status = TaskStatus::done,
              .listId = tasks.id,
              .sortOrder = 2}};
-        ASSERT_TRUE(TasksManager::shared().createTaskListWithTasks(tasks, items));
-        TasksManager::shared().setActiveList(tasks.id);
+        ASSERT_TRUE(services.tasks().createTaskListWithTasks(tasks, items));
+        services.tasks().setActiveList(tasks.id);
         Mode mode;
         mode.name = sample;
         mode.prompt = sample;
-        ASSERT_TRUE(ModeDatabase::shared().saveMode(mode));
+        ASSERT_TRUE(services.modes().saveMode(mode));
         // The File Helper on, over a folder named like the rest, so the assistants page shows its panel.
         ASSERT_TRUE(QDir(project.path()).mkdir(folderSample));
-        ToolSettingsStore::shared().setToolEnabled("file_helper", true);
-        ASSERT_TRUE(FilesManager::shared().saveSelectedDirectory(project.filePath(folderSample)));
-        ASSERT_TRUE(FilesManager::shared().saveIgnoreSettings(true, {sample, "*.log"}));
+        services.toolSwitches().setToolEnabled("file_helper", true);
+        ASSERT_TRUE(services.files().saveSelectedDirectory(project.filePath(folderSample)));
+        ASSERT_TRUE(services.files().saveIgnoreSettings(true, {sample, "*.log"}));
         HistoryStore history(services.database());
         const QDateTime now = QDateTime::currentDateTime();
         ASSERT_TRUE(history.saveTranscription({.id = QUuid::createUuid(),
@@ -276,13 +276,13 @@ struct ScreenReadability : ::testing::Test {
 
     // The Notes screen with nothing to show: a list without notes, a search that matches none, and a tag
     // that no note carries, each reached as a user would; then the list and filter it had before.
-    static void lookAtEmptyNotes(NotesView& notes, ContentView& content, const QString& name,
-                                 const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
+    void lookAtEmptyNotes(NotesView& notes, ContentView& content, const QString& name,
+                          const std::function<void(const QString&, QWidget*, QWidget*)>& look) {
         NotesViewModel& model = notes.viewModel();
         const std::optional<NotesList> before = model.activeList();
         const auto choose = [&](bool withNotes) {
             for (const NotesList& list : model.lists()) {
-                if (NotesManager::shared().notesInList(list.id).isEmpty() != withNotes) {
+                if (services.notes().notesInList(list.id).isEmpty() != withNotes) {
                     model.setActiveList(list);
                     return true;
                 }
@@ -308,7 +308,7 @@ struct ScreenReadability : ::testing::Test {
 
         QMenu* tags = notes.tagFilterMenu()->menu();
         Q_EMIT tags->aboutToShow();
-        const QList<Tag> stored = TagsManager::shared().tags();
+        const QList<Tag> stored = services.tags().tags();
         const auto tag = std::ranges::find(stored, sample, &Tag::name);
         ASSERT_NE(tag, stored.end());
         tags->actions().at(int(tag - stored.begin()))->trigger();
@@ -433,7 +433,7 @@ struct ScreenLooks : ScreenReadability {
             UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
                                             start == ColorScheme::dark);
             Theme::applyToApplication(start);
-            ContentView content(coordinator, MainScreens::factories(coordinator));
+            ContentView content(coordinator, MainScreens::factories(services, coordinator, {*styles}));
             content.resize(ContentView::contentSize);
             content.show();
             everyScreen(content, [&](const QString& screen, QWidget* window, QWidget* within) {
@@ -476,7 +476,7 @@ TEST_F(ScreenReadability, ThePopoverIsReadableAndShowsStyleNamesAsTyped) {
     Mode mode;
     mode.name = sample;
     catalog.list = {mode};
-    ModeSelectionCoordinator modes{ModeOverrideStore::shared(), services.voiceActivity(), &catalog};
+    ModeSelectionCoordinator modes{services.modeOverride(), services.voiceActivity(), &catalog};
     MainView view{MainView::Services{hotkeys, pasteboard, &modes, [] {}}};
     view.setCoordinator(&coordinator);
     // Idle, and with a long transcript above the settings.
@@ -567,9 +567,9 @@ protected:
 TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
     FakeHttpServer hub;
     QTemporaryDir models, home;
-    ModelSources::shared().setModelsDirectory(models.path());
-    ModelSources::shared().setBundleFolders({});
-    ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
+    services.modelSources().setModelsDirectory(models.path());
+    services.modelSources().setBundleFolders({});
+    services.modelSources().setHubBaseURL(hub.url("/hub").toString());
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         start = scheme;
         chooseScheme(start);
@@ -582,7 +582,8 @@ TEST_F(StepLooks, TheWelcomeStepsAreReadable) {
         SilentPermissionService permissions{devices, accessibility, clock};
         hub.setDefaultReply(FakeHttpReply::text(503, "busy"));
         WelcomeView view(WelcomeFlow::Services{permissions,
-                                               ModelDownloader::shared(),
+                                               services.downloader(),
+                                               services.modelSources(),
                                                &devices,
                                                [] { return true; },
                                                [](bool) {},
@@ -696,8 +697,8 @@ TEST_F(StepLooks, TheTagSheetIsReadable) {
 TEST_F(StepLooks, TheIndicatorIsReadable) {
     FakeClock clock;
     LocalAudioLevelMonitor monitor{[] { return std::make_unique<FakeAudioInput>(); }, {}, clock};
-    UnifiedRecordingIndicatorWindow indicator{{KeyboardShortcutService::shared(), monitor,
-                                               UserDefaults::shared(), clock, NotificationCenter::shared()}};
+    UnifiedRecordingIndicatorWindow indicator{
+        {services.shortcuts(), monitor, UserDefaults::shared(), clock, NotificationCenter::shared()}};
     for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         start = scheme;
         chooseScheme(start);

@@ -32,11 +32,13 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
 
     // Making the engines wires them.
     TestServices services{AppServices::Layer::engines};
-    const QString folder = ModelSources::shared().modelsDirectory();
+    const QString folder = services.modelSources().modelsDirectory();
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
     UserDefaults::shared().setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Tolvarine"}])"));
-    wireSpeechServices(); // a second call changes nothing
+    wireSpeechServices({services.whisper(), services.downloader(), services.localCoordinator(),
+                        services.modelManager(), services.dictionary(),
+                        services.analytics()}); // a second call changes nothing
 
     EXPECT_EQ(LocalEngineSupport::missingEngine(A::qwenASR), Qwen3Recognizer::notAvailableError());
     Qwen3Recognizer::setLoader(
@@ -47,12 +49,12 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
     EXPECT_TRUE(LocalEngineSupport::isSupported(A::qwenASR));
     Qwen3Recognizer::setLoader({});
 
-    WhisperService& front = WhisperService::shared();
-    EXPECT_EQ(front.fetchRecognitionPrompt(), DictionaryManager::shared().getWhisperPrompt());
+    WhisperService& front = services.whisper();
+    EXPECT_EQ(front.fetchRecognitionPrompt(), services.dictionary().getWhisperPrompt());
     EXPECT_TRUE(front.fetchRecognitionPrompt().value_or(QString()).contains("Tolvarine"));
 
     // A local choice in the catalogue reaches the engine front and the local coordinator.
-    UnifiedModelManager& models = UnifiedModelManager::shared();
+    UnifiedModelManager& models = services.modelManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return models.startup().isFinished(); }, 30000));
     const auto local = UnifiedModelRegistry::localModels();
     const auto small = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
@@ -60,10 +62,10 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
     models.selectModel(*small);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return front.selectedModel() && front.selectedModel()->id == small->id; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return LocalTranscriptionCoordinator::shared().currentLocalModel().has_value(); }, 5000));
-    EXPECT_TRUE(LocalTranscriptionCoordinator::shared().isLocalModeEnabled());
-    EXPECT_TRUE(LocalTranscriptionCoordinator::shared().shouldUseLocalTranscription());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return services.localCoordinator().currentLocalModel().has_value(); }, 5000));
+    EXPECT_TRUE(services.localCoordinator().isLocalModeEnabled());
+    EXPECT_TRUE(services.localCoordinator().shouldUseLocalTranscription());
 
     // The selection's preload must end before the process does.
     QTest::qWait(100);

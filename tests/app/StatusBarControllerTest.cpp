@@ -218,7 +218,7 @@ namespace {
 // At start the tray's last transcription is the newest one in the history, until this run dictates one.
 TEST(TrayAtStart, TheLastTranscriptionComesFromTheHistoryUntilANewOneArrives) {
     TestServices services{AppServices::Layer::engines};
-    LocalTranscriptionManager& history = LocalTranscriptionManager::shared();
+    LocalTranscriptionManager& history = services.localHistory();
     const QDateTime later = QDateTime::currentDateTime().addDays(1);
     QFuture<LocalTranscriptionManager::Result> saved = history.saveTranscription(
         {.id = QUuid::createUuid(), .text = "Newest words", .createdAt = later, .updatedAt = later});

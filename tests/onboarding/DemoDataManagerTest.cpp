@@ -30,8 +30,8 @@ protected:
     int modesRefreshed = 0;
 
     DemoDataManager make() {
-        return DemoDataManager({services_.defaults(), NotesManager::shared(), TasksManager::shared(),
-                                ModeDatabase::shared(), WordLists::snippets(), [this] { ++modesRefreshed; }});
+        return DemoDataManager({services_.defaults(), services_.notes(), services_.tasks(), services_.modes(),
+                                services_.snippetList(), [this] { ++modesRefreshed; }});
     }
     void run() { make().createDemoDataIfNeeded(); }
     // Runs again as if the flag had never been stored, so each step's own check is what keeps it from
@@ -58,7 +58,7 @@ protected:
     }
     QStringList modeNames() {
         QStringList names;
-        for (const Mode& mode : ModeDatabase::shared().loadAllModes())
+        for (const Mode& mode : services_.modes().loadAllModes())
             names << mode.name;
         return names;
     }
@@ -74,7 +74,7 @@ protected:
         Mode mode;
         mode.name = name;
         mode.prompt = "p";
-        EXPECT_TRUE(ModeDatabase::shared().saveMode(mode, sortOrder));
+        EXPECT_TRUE(services_.modes().saveMode(mode, sortOrder));
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(DemoData, AFirstRunFillsEachStoreOnceAndNoLaterRunDoublesAnything) {
               QStringList{"Email|999|0|116"});
     EXPECT_EQ(modesRefreshed, 1);
     EXPECT_EQ(snippetPairs(), demoPairs());
-    EXPECT_EQ(WordLists::snippets().entries().size(), 34); // open screens see them
+    EXPECT_EQ(services_.snippetList().entries().size(), 34); // open screens see them
     EXPECT_EQ(posts.count(Notifications::snippetsChanged), 1);
 
     const QStringList first = snapshot();
@@ -117,7 +117,7 @@ TEST_F(DemoData, AFirstRunFillsEachStoreOnceAndNoLaterRunDoublesAnything) {
 TEST_F(DemoData, WithoutAnyListsBothExampleListsAreMadeAndBecomeActive) {
     ASSERT_TRUE(
         sql.exec("DELETE FROM notes; DELETE FROM note_lists; DELETE FROM tasks; DELETE FROM task_lists"));
-    TasksManager::shared().reloadTaskLists();
+    services_.tasks().reloadTaskLists();
 
     run();
 
@@ -181,8 +181,8 @@ TEST_F(DemoData, TheDefaultModesGiveWayOnlyOnATableWithoutModesOfTheUsersOwn) {
     };
     for (const auto& [before, after] : cases) {
         SCOPED_TRACE(before.join(',').toStdString());
-        for (const Mode& mode : ModeDatabase::shared().loadAllModes())
-            ModeDatabase::shared().deleteMode(mode.id);
+        for (const Mode& mode : services_.modes().loadAllModes())
+            services_.modes().deleteMode(mode.id);
         for (int i = 0; i < before.size(); ++i)
             addMode(before[i], i);
         modesRefreshed = 0;

@@ -85,28 +85,33 @@ TEST(OnboardingModels, AWholeQwenModelCountsOnlyWhereItsEngineRunsATransducerFol
     TestServices services{AppServices::Layer::engines};
     QTemporaryDir models;
     QTemporaryDir home;
-    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
+    EXPECT_FALSE(
+        OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(), home.path()));
 
     ASSERT_TRUE(QDir(home.path()).mkpath("qwen3-asr-int4"));
     QFile weights(home.filePath("qwen3-asr-int4/model.safetensors"));
     ASSERT_TRUE(weights.open(QIODevice::WriteOnly));
     weights.close();
-    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()))
+    EXPECT_FALSE(
+        OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(), home.path()))
         << "no engine here runs it";
     Qwen3Recognizer::setLoader(
         [](const QString&, const QString&, bool,
            const Qwen3Recognizer::Progress&) -> std::expected<std::shared_ptr<Qwen3Recognizer>, DomainError> {
             return std::unexpected(DomainError{});
         });
-    EXPECT_TRUE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
+    EXPECT_TRUE(
+        OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(), home.path()));
     QFile::remove(weights.fileName());
-    EXPECT_FALSE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()))
+    EXPECT_FALSE(
+        OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(), home.path()))
         << "an empty folder";
     Qwen3Recognizer::setLoader({});
 
     QTemporaryDir emptyHome;
     ASSERT_TRUE(QDir(models.path()).mkpath("parakeet-tdt-0.6b-v3-coreml"));
-    EXPECT_TRUE(OnboardingManager::isRequiredModelAvailable(models.path(), emptyHome.path()));
+    EXPECT_TRUE(OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(),
+                                                            emptyHome.path()));
 }
 
 TEST(OnboardingModels, ADownloadedWhisperFileCounts) {
@@ -116,7 +121,8 @@ TEST(OnboardingModels, ADownloadedWhisperFileCounts) {
     QFile file(models.filePath("ggml-base.en.bin"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_TRUE(OnboardingManager::isRequiredModelAvailable(models.path(), home.path()));
+    EXPECT_TRUE(
+        OnboardingManager::isRequiredModelAvailable(services.modelSources(), models.path(), home.path()));
 }
 
 } // namespace

@@ -26,15 +26,16 @@ struct WelcomeDownload : ::testing::Test {
     FakeHttpServer hub;
 
     void SetUp() override {
-        ModelSources::shared().setModelsDirectory(models.path());
-        ModelSources::shared().setBundleFolders({});
-        ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
+        services.modelSources().setModelsDirectory(models.path());
+        services.modelSources().setBundleFolders({});
+        services.modelSources().setHubBaseURL(hub.url("/hub").toString());
         ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()));
     }
 
     std::unique_ptr<WelcomeView> show() {
-        auto view = std::make_unique<WelcomeView>(WelcomeFlow::Services{PermissionService::shared(),
-                                                                        ModelDownloader::shared(),
+        auto view = std::make_unique<WelcomeView>(WelcomeFlow::Services{services.permissions(),
+                                                                        services.downloader(),
+                                                                        services.modelSources(),
                                                                         nullptr,
                                                                         {},
                                                                         {},

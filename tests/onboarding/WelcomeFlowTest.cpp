@@ -105,7 +105,7 @@ TEST(WelcomeProgress, PercentagesTruncateAndUnknownSizesShowNoNumber) {
 
 TEST(WelcomeModels, AnyLocalModelOnDiskCounts) {
     TestServices services{AppServices::Layer::engines};
-    ModelSources::shared().setBundleFolders({});
+    services.modelSources().setBundleFolders({});
     struct Case {
         const char* name;
         std::function<void(const QString& models, const QString& moved, const QString& home)> seed;
@@ -129,10 +129,10 @@ TEST(WelcomeModels, AnyLocalModelOnDiskCounts) {
     for (const Case& c : cases) {
         QTemporaryDir models, moved, home;
         // The downloader's own folder is empty; the storage configuration names another one.
-        ModelSources::shared().setModelsDirectory(models.path());
+        services.modelSources().setModelsDirectory(models.path());
         c.seed(models.path(), moved.path(), home.path());
         const QString searched = QString(c.name).contains("moved") ? moved.path() : models.path();
-        EXPECT_EQ(Flow::isModelPresent(searched, home.path()), c.present) << c.name;
+        EXPECT_EQ(Flow::isModelPresent(services.modelSources(), searched, home.path()), c.present) << c.name;
     }
 }
 
@@ -152,17 +152,17 @@ struct WelcomeFlowFixture : ::testing::Test {
 
     void SetUp() override {
         devices.devices = {AudioInputDevice{"mic", "Microphone"}};
-        ModelSources::shared().setModelsDirectory(models.path());
-        ModelSources::shared().setBundleFolders({});
-        ModelSources::shared().setHubBaseURL(hub.url("/hub").toString());
+        services.modelSources().setModelsDirectory(models.path());
+        services.modelSources().setBundleFolders({});
+        services.modelSources().setHubBaseURL(hub.url("/hub").toString());
     }
 
     std::unique_ptr<Flow> make(bool unavailable = false, bool packageManager = false,
                                decltype(Flow::Services::askDesktopConsent) askDesktop = {}) {
         return std::make_unique<Flow>(
-            Flow::Services{permissions, ModelDownloader::shared(), &devices, [this] { return updates; },
-                           [this](bool on) { updateWrites << on; }, [this] { return models.path(); },
-                           home.path(), unavailable, packageManager,
+            Flow::Services{permissions, services.downloader(), services.modelSources(), &devices,
+                           [this] { return updates; }, [this](bool on) { updateWrites << on; },
+                           [this] { return models.path(); }, home.path(), unavailable, packageManager,
                            [this] {
                                ++selections;
                                return selectable;

@@ -84,13 +84,13 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
     const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
                                   Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
-    SettingsPageFactories pages = SettingsPages::factories({});
+    SettingsPageFactories pages = SettingsPages::factories(services, {});
     std::vector<std::pair<QString, std::function<QWidget*(QWidget*)>>> screens{
         {"Assistants",
          [](QWidget* parent) { return new ToolsView(ToolsEnvironment::shared([] {}), parent); }},
         {"Dictionary", [](QWidget* parent) { return new DictionaryView(parent); }},
         {"Snippets", [](QWidget* parent) { return new VocabularyReplacementsView(parent); }},
-        {"Styles", [](QWidget* parent) { return StylesScreen::make(parent, [] {}); }},
+        {"Styles", [&](QWidget* parent) { return StylesScreen::make(services, *styles, parent, [] {}); }},
     };
     for (SettingsTab tab : SettingsTabs::sidebarTabs())
         screens.emplace_back(SettingsTabs::title(tab), pages.value(tab));

@@ -50,7 +50,7 @@ TEST(ScreenSymbols, EverySymbolTheSettingsToolsAndImportScreensAskForHasAPicture
     for (const QString& name : listed)
         EXPECT_TRUE(Icons::contains(name)) << name.toStdString();
 
-    SettingsView settings(UserDefaults::shared(), SettingsPages::factories({}));
+    SettingsView settings(UserDefaults::shared(), SettingsPages::factories(services, {}));
     settings.show();
     for (SettingsTab tab : SettingsTabs::sidebarTabs()) {
         settings.selectTab(tab);

@@ -146,7 +146,7 @@ TEST_F(SettingsWindow, TheMainWindowRebuildsTheSettingsScreenOnEachVisit) {
 // The Snippets and Dictionary editors open only on request: no sidebar row leads to them or lights up.
 TEST(SettingsWindowPages, SnippetsAndDictionaryOpenOnRequestWithNoRowSelected) {
     TestServices services{AppServices::Layer::features};
-    SettingsPageFactories pages = SettingsPages::factories({});
+    SettingsPageFactories pages = SettingsPages::factories(services, {});
     // The window first shows its default page, the models page, whose engines this layer does not make.
     pages.remove(SettingsTab::models);
     for (const auto& [raw, isSnippets] : {std::pair{"vocabulary", true}, std::pair{"dictionary", false}}) {

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsPages.h"
 
+#include "app/AppServices.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/UpdateManager.h"
 #include "app/settings/LocalSettingsView.h"
@@ -37,85 +38,88 @@
 
 namespace SettingsPages {
 
-SettingsPageFactories factories(const Shell& shell) {
+SettingsPageFactories factories(const AppServices& services, const Shell& shell) {
     SettingsPageFactories pages;
-    pages.insert(SettingsTab::settings, [](QWidget* parent) {
-        return new LocalSettingsView(
-            LocalSettingsView::Services{UserDefaults::shared(), SettingsRowStore::shared(),
-                                        AudioDeviceManager::shared(), UnifiedModelManager::shared()},
-            parent);
+    pages.insert(SettingsTab::settings, [&services](QWidget* parent) {
+        return new LocalSettingsView(LocalSettingsView::Services{services.defaults(), services.settingsRow(),
+                                                                 services.audioDeviceManager(),
+                                                                 services.modelManager()},
+                                     parent);
     });
-    pages.insert(SettingsTab::preferences, [shell](QWidget* parent) {
+    pages.insert(SettingsTab::preferences, [&services, shell](QWidget* parent) {
         return new PreferencesSettingsView(
-            PreferencesSettingsView::Services{UserDefaults::shared(), HotkeyRegistrar::shared(),
-                                              Pasteboard::shared(), shell.applyDockIconVisibility},
+            PreferencesSettingsView::Services{services.defaults(), services.hotkeys(), services.pasteboard(),
+                                              shell.applyDockIconVisibility},
             parent);
     });
-    pages.insert(SettingsTab::privacyStorage, [](QWidget* parent) {
+    pages.insert(SettingsTab::privacyStorage, [&services](QWidget* parent) {
         return new PrivacyStorageSettingsView(
             PrivacyStorageSettingsView::Services{
-                UserDefaults::shared(), PermissionService::shared(), LaunchAtLoginService::shared(),
-                [](bool toSynced) {
-                    return KeychainManager::shared().run(
+                services.defaults(), services.permissions(), services.launchAtLogin(),
+                [&keychain = services.keychain()](bool toSynced) {
+                    return keychain.run(
                         [toSynced](KeychainManager& keychain) { return keychain.migrateVault(toSynced); });
                 },
-                StorageUsageCache::shared(), UsageStatsSetting::shared(),
+                services.storageUsage(), services.usageStats(),
                 [](bool microphone) {
                     return DesktopSettings::open(microphone ? DesktopSettings::Pane::microphone
                                                             : DesktopSettings::Pane::accessibility);
                 }},
             parent);
     });
-    pages.insert(SettingsTab::providers, [](QWidget* parent) {
-        auto chat = std::make_shared<OpenAIService>(KeychainManager::shared(), UserDefaults::shared(),
-                                                    HttpSession::shared());
-        auto probe = std::make_shared<ProviderKeyChecker>(*chat, HttpSession::shared());
+    pages.insert(SettingsTab::providers, [&services](QWidget* parent) {
+        auto chat =
+            std::make_shared<OpenAIService>(services.keychain(), services.defaults(), services.http());
+        auto probe = std::make_shared<ProviderKeyChecker>(*chat, services.http());
         QList<std::pair<QString, QString>> models;
         for (const LLMModelDefinition& model : UnifiedModelRegistry::llmModels(ProviderType::openAI))
             models.append({model.id, model.displayName});
         return new ProviderSettingsView(
-            ProviderServices{KeychainManager::shared(), UserDefaults::shared(), NotificationCenter::shared(),
-                             Workspace::shared(),
+            ProviderServices{services.keychain(), services.defaults(), services.notifications(),
+                             services.workspace(),
                              [chat, probe](ProviderType provider, const QString& key) {
                                  return probe->check(provider, key);
                              },
                              models},
             parent);
     });
-    pages.insert(SettingsTab::updates, [](QWidget* parent) {
+    pages.insert(SettingsTab::updates, [&services](QWidget* parent) {
         return new UpdatesSettingsView(
-            UpdatesSettingsView::Services{UpdateManager::shared(), Workspace::shared()}, parent);
+            UpdatesSettingsView::Services{services.updates(), services.workspace()}, parent);
     });
-    pages.insert(SettingsTab::models, [](QWidget* parent) {
-        Qwen3Control qwen3{[] {
-                               return Qwen3ASRService::shared().loadModel().then(
-                                   [](const SpeechEngine::LoadResult& loaded) {
-                                       return loaded ? std::optional<QString>()
-                                                     : std::optional<QString>(loaded.error().description());
-                                   });
+    pages.insert(SettingsTab::models, [&services](QWidget* parent) {
+        Qwen3ASRService& qwen = services.qwen3();
+        Qwen3Control qwen3{[&qwen] {
+                               return qwen.loadModel().then([](const SpeechEngine::LoadResult& loaded) {
+                                   return loaded ? std::optional<QString>()
+                                                 : std::optional<QString>(loaded.error().description());
+                               });
                            },
-                           [] { return Qwen3ASRService::shared().activeDownloadProgress(); },
-                           [] { Qwen3ASRService::shared().deleteModel(); }};
+                           [&qwen] { return qwen.activeDownloadProgress(); },
+                           [&qwen] { qwen.deleteModel(); }};
         return new ModelManagementView(
             ModelPageServices{
-                UnifiedModelManager::shared(),
-                std::make_shared<DownloaderModelDownloads>(ModelDownloader::shared(), std::move(qwen3)),
-                ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
-                NotificationCenter::shared(), Clock::system(),
-                [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
-                [] { return ModelSources::shared().modelsDirectory(); },
+                services.modelManager(),
+                std::make_shared<DownloaderModelDownloads>(services.downloader(), std::move(qwen3)),
+                services.modelCatalogue(), services.keychain(), services.defaults(), services.notifications(),
+                Clock::system(),
+                [&local = services.localCoordinator()] { return local.isLocalModeEnabled(); },
+                [&sources = services.modelSources()] { return sources.modelsDirectory(); },
                 [] { return Qwen3Recognizer::cacheFolders().value(0); }},
             parent);
     });
     // Opened only when another screen asks for them; each visit edits the shared lists afresh.
-    pages.insert(SettingsTab::vocabulary,
-                 [](QWidget* parent) { return new VocabularyReplacementsView(parent); });
-    pages.insert(SettingsTab::dictionary, [](QWidget* parent) { return new DictionaryView(parent); });
+    pages.insert(SettingsTab::vocabulary, [&services](QWidget* parent) {
+        return new VocabularyReplacementsView(parent, services.snippetList());
+    });
+    pages.insert(SettingsTab::dictionary, [&services](QWidget* parent) {
+        return new DictionaryView(parent, services.dictionaryList());
+    });
     return pages;
 }
 
-SettingsView* makeSettingsView(const Shell& shell, QWidget* parent) {
-    auto* view = new SettingsView(UserDefaults::shared(), factories(shell), parent);
+SettingsView* makeSettingsView(const AppServices& services, const Shell& shell, QWidget* parent) {
+    auto* view = new SettingsView(services.defaults(), factories(services, shell), parent);
     // Leaving the Settings tab discards the screen; coming back opens it anew.
     view->setProperty("rebuildOnReturn", true);
     return view;
