@@ -7,6 +7,8 @@
 #include "app/settings/SettingsPages.h"
 #include "capture/KeyboardShortcutService.h"
 #include "cloud/AuthService.h"
+#include "cloud/OpenAIService.h"
+#include "filetranscription/DiarizationService.h"
 #include "filetranscription/FFmpegService.h"
 #include "filetranscription/SharedServices.h"
 #include "filetranscription/views/TranscribeFileView.h"
@@ -16,6 +18,7 @@
 #include "history/views/TranscriptionHistoryView.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
+#include "notes/NotesViewModel.h"
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
@@ -24,14 +27,21 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "providers/KeychainManager.h"
 #include "settings/SettingsTab.h"
+#include "storage/FilesManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tasks/views/TasksView.h"
 #include "tools/ApiKeyRequiredView.h"
+#include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
+#include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/WhisperService.h"
 
 namespace MainScreens {
 
@@ -68,8 +78,17 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
         return SettingsPages::makeSettingsView(SettingsPages::Shell{shell.applyDockIconVisibility}, parent);
     });
     screens.insert(SidebarTab::tools, [](QWidget* parent) -> QWidget* {
-        ToolsEnvironment tools =
-            ToolsEnvironment::shared([] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+        ToolsEnvironment tools{
+            .defaults = UserDefaults::shared(),
+            .keychain = KeychainManager::shared(),
+            .store = ToolSettingsStore::shared(),
+            .files = FilesManager::shared(),
+            .indexer = ProjectIndexer::shared(),
+            .pasteboard = Pasteboard::shared(),
+            .dictionary = WordLists::dictionary(),
+            .snippets = WordLists::snippets(),
+            .openSettingsTab = [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
+        };
         tools.makeStyles = &StylesScreen::make;
         return new ToolsView(std::move(tools), parent);
     });
@@ -89,10 +108,23 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
                         [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
                 },
         };
-        return new NotesView(std::move(notes), nullptr, parent);
+        auto* model = new NotesViewModel(NotesManager::shared(), notes.tags, notes.defaults, notes.clock);
+        return new NotesView(std::move(notes), model, parent);
     });
     screens.insert(SidebarTab::transcribe, [](QWidget* parent) -> QWidget* {
-        TranscribeFileView::Environment environment{FileTranscription::sharedServices(), {}};
+        TranscribeFileView::Environment environment{
+            FileTranscription::programServices({.ffmpeg = FFmpegService::shared(),
+                                                .diarization = DiarizationService::shared(),
+                                                .keychain = KeychainManager::shared(),
+                                                .defaults = UserDefaults::shared(),
+                                                .models = UnifiedModelManager::shared(),
+                                                .whisper = WhisperService::shared(),
+                                                .qwen3 = Qwen3ASRService::shared(),
+                                                .coordinator = LocalTranscriptionCoordinator::shared(),
+                                                .chat = SharedInstance<OpenAIService>::get("OpenAIService"),
+                                                .notes = NotesManager::shared(),
+                                                .pasteboard = Pasteboard::shared()}),
+            {}};
         environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
         environment.services.openModelsPage = [] {
             UserDefaults::shared().setValue(QString::fromLatin1(SettingsTabs::pendingKey),
@@ -113,7 +145,15 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
         return view;
     });
     screens.insert(SidebarTab::tasks, [&coordinator](QWidget* parent) -> QWidget* {
-        TasksEnvironment environment = TasksEnvironment::shared();
+        TasksEnvironment environment{.tasks = TasksManager::shared(),
+                                     .generator = SharedInstance<TasksAPI>::find(),
+                                     .tags = TagsManager::shared(),
+                                     .defaults = UserDefaults::shared(),
+                                     .pasteboard = Pasteboard::shared(),
+                                     .clock = Clock::system(),
+                                     .openProviderSettings = {},
+                                     .afterGeneration = {},
+                                     .takePendingTaskText = {}};
         environment.openProviderSettings = [defaults = &environment.defaults] {
             ApiKeyRequiredView::openProviderSettings(
                 *defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });

@@ -669,7 +669,7 @@ TEST_F(StepLooks, TheTutorialIsReadable) {
 TEST_F(StepLooks, TheTagSheetIsReadable) {
     fromEachScheme([&] {
         const auto host = shownHost(ContentView::contentSize);
-        TagManagementView* sheet = TagManagementView::present(host.get());
+        TagManagementView* sheet = TagManagementView::present(services.tags(), host.get());
         settle();
         look("Manage Tags", [&] { return everything(sheet); });
         ASSERT_TRUE(AccessibleControls::press(sheet, "Add"));

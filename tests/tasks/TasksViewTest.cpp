@@ -40,19 +40,18 @@ namespace {
 class TasksScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        TagsManager::shared().ensureDefaultTags();
+        services_.tags().ensureDefaultTags();
         view = std::make_unique<TasksView>(environment());
         view->resize(1000, 700);
     }
 
     TasksEnvironment environment() {
-        const TasksEnvironment shared = TasksEnvironment::shared();
         return TasksEnvironment{
-            .tasks = shared.tasks,
-            .generator = shared.generator,
-            .tags = shared.tags,
-            .defaults = shared.defaults,
-            .pasteboard = shared.pasteboard,
+            .tasks = services_.tasks(),
+            .generator = &services_.tasksAPI(),
+            .tags = services_.tags(),
+            .defaults = services_.defaults(),
+            .pasteboard = services_.pasteboard(),
             .clock = clock,
             .openProviderSettings = {},
             .afterGeneration = {},
@@ -60,10 +59,10 @@ protected:
     }
     // The environment with a generator that asks server, behind a verified OpenAI key.
     TasksEnvironment environmentWithAI(FakeHttpServer& server) {
-        chat.emplace(KeychainManager::shared(), services_.defaults());
+        chat.emplace(services_.keychain(), services_.defaults());
         chat->setBaseURLResolver([&server](ProviderType) { return server.url("/v1").toString(); });
-        api.emplace(*chat, KeychainManager::shared(), services_.defaults());
-        EXPECT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());
+        api.emplace(*chat, services_.keychain(), services_.defaults());
+        EXPECT_TRUE(services_.keychain().setAPIKey("openai", "sk-1").has_value());
         services_.defaults().setValue(ProviderVerification::verifiedKey("openai"), true);
         TasksEnvironment withAI = environment();
         withAI.generator = &*api;
@@ -265,7 +264,7 @@ TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {
 
     // With no active list the task cannot be stored: the editor stays with the text and says why.
     services_.defaults().setValue(TasksManager::activeListKey, "00000000-0000-0000-0000-000000000001");
-    TasksManager::shared().loadData();
+    services_.tasks().loadData();
     view->model().loadLists();
     pending = "dictated";
     view->takePendingText();

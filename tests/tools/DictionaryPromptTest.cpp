@@ -29,10 +29,10 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    DictionaryManager manager{defaults, &DatabaseManager::shared()};
+    DictionaryManager manager{defaults, &services_.database()};
 
     void storeNote(const QString& voiceKey, double updatedAt) {
-        SqlProbe probe(DatabaseManager::shared().db());
+        SqlProbe probe(services_.database().db());
         ASSERT_TRUE(probe.exec("INSERT OR IGNORE INTO note_lists VALUES ('L', 'List', 0, 0)"));
         ASSERT_TRUE(probe.exec(QStringLiteral("INSERT INTO notes (id, list_id, voice_key, note_text, "
                                               "created_at, updated_at) VALUES ('%1', 'L', '%2', 't', 0, %3)")
@@ -81,7 +81,7 @@ TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
 }
 
 TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPrompt) {
-    NotesManager notes(DatabaseManager::shared(), defaults, Clock::system());
+    NotesManager notes(services_.database(), defaults, Clock::system());
     const std::optional<NotesList> list = notes.listForNewNote();
     ASSERT_TRUE(list);
     EXPECT_EQ(manager.getCachedPrompt(), mainKeys);

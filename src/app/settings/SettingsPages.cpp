@@ -105,9 +105,11 @@ SettingsPageFactories factories(const Shell& shell) {
             parent);
     });
     // Opened only when another screen asks for them; each visit edits the shared lists afresh.
-    pages.insert(SettingsTab::vocabulary,
-                 [](QWidget* parent) { return new VocabularyReplacementsView(parent); });
-    pages.insert(SettingsTab::dictionary, [](QWidget* parent) { return new DictionaryView(parent); });
+    pages.insert(SettingsTab::vocabulary, [](QWidget* parent) {
+        return new VocabularyReplacementsView(parent, WordLists::snippets());
+    });
+    pages.insert(SettingsTab::dictionary,
+                 [](QWidget* parent) { return new DictionaryView(parent, WordLists::dictionary()); });
     return pages;
 }
 

@@ -118,8 +118,7 @@ QLabel* text(const QString& value, int size, QFont::Weight weight, NamedColor co
 } // namespace
 
 NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)),
-      model_(model ? model : new NotesViewModel(this)) {
+    : QWidget(parent), environment_(std::move(environment)), model_(model) {
     model_->setParent(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 0, 4, 0);
@@ -257,7 +256,8 @@ void NotesView::rebuildTagFilterMenu() {
     }
     menu->addSeparator();
     QAction* manage = menu->addAction(QIcon(TagSheetParts::symbol("tag", 12, primary)), tr("Manage"));
-    connect(manage, &QAction::triggered, this, [this] { showSheet(TagManagementView::present(this)); });
+    connect(manage, &QAction::triggered, this,
+            [this] { showSheet(TagManagementView::present(environment_.tags, this)); });
 }
 
 void NotesView::rebuild() {
@@ -440,8 +440,7 @@ void NotesView::requestDelete(const NoteItem& note) {
     auto* confirmation = new NoteDeleteConfirmationView(
         note,
         [this, id = note.id] {
-            if (model_->notesManager().deleteNote(id))
-                model_->refresh();
+            model_->notesManager().deleteNote(id);
             if (sheet_)
                 static_cast<NotesDialog*>(sheet_.data())->dismiss();
             if (model_->showingEditor() && model_->editedNote() && model_->editedNote()->id == id)
@@ -550,13 +549,12 @@ void NotesView::syncEditor() {
                 .onCancel = [this](const NoteItem&) { closeEditor(); },
                 .onDelete =
                     [this] {
-                        if (const auto& edited = model_->editedNote()) {
-                            if (model_->notesManager().deleteNote(edited->id))
-                                model_->refresh();
-                        }
+                        if (const auto& edited = model_->editedNote())
+                            model_->notesManager().deleteNote(edited->id);
                         closeEditor();
                     },
-                .onShowTagManager = [this] { showSheet(TagManagementView::present(this)); },
+                .onShowTagManager =
+                    [this] { showSheet(TagManagementView::present(environment_.tags, this)); },
                 .notesCount = [this](const QString& tag) { return model_->notesCount(tag); },
             };
             panel_ = new NoteEditorSlideInView(*note, model_->isNew(*note), environment_,

@@ -27,8 +27,6 @@ struct TasksEnvironment {
     // The text of a dictated task waiting for the editor, cleared by the call; none when nothing waits.
     std::function<std::optional<QString>()> takePendingTaskText;
 
-    // The stores and services the program made.
-    static TasksEnvironment shared();
     // Whether the OpenAI key was verified in the provider settings.
     bool openAIVerified() const;
 };

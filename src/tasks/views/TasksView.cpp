@@ -389,7 +389,7 @@ void TasksView::presentDialogs() {
                     environment_.clock, this),
                 Dialog::specifications);
     } else if (model_->isShown(Dialog::tagManager)) {
-        auto* sheet = TagManagementView::present(window());
+        auto* sheet = TagManagementView::present(environment_.tags, window());
         openDialog_ = sheet;
         connect(sheet, &QDialog::finished, this, [this] {
             openDialog_.clear();
