@@ -152,25 +152,13 @@ ScreenFactories factories(DictationCoordinator& coordinator, const ShellActions&
                                      .pasteboard = Pasteboard::shared(),
                                      .clock = Clock::system(),
                                      .openProviderSettings = {},
-                                     .afterGeneration = {},
-                                     .takePendingTaskText = {}};
+                                     .afterGeneration = {}};
         environment.openProviderSettings = [defaults = &environment.defaults] {
             ApiKeyRequiredView::openProviderSettings(
                 *defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
         };
         environment.afterGeneration = [] { AuthService::shared().fetchUserProfile(); };
-        environment.takePendingTaskText = [&coordinator] {
-            const std::optional<QString> text = coordinator.pendingCreateTaskText();
-            if (text && !text->isEmpty())
-                coordinator.clearPendingCreateTaskText();
-            return text;
-        };
-        auto* view = new TasksView(std::move(environment), parent);
-        QObject::connect(&coordinator, &DictationCoordinator::pendingCreateTaskTextChanged, view, [view] {
-            if (view->isVisible())
-                view->takePendingText();
-        });
-        return view;
+        return new TasksView(std::move(environment), parent);
     });
     screens.insert(SidebarTab::help, [](QWidget* parent) -> QWidget* {
         auto* view = new HelpView(

@@ -1,9 +1,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 
-#include "core/Notifications.h"
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "transcription/VoiceActivityDetector.h"
 
@@ -77,7 +75,6 @@ void ModeSelectionCoordinator::hideModeMenu() {
     isShowingModeMenu_ = false;
     Q_EMIT isShowingModeMenuChanged(false);
     VoiceActivityDetector::shared().setModeMenuOpen(false);
-    NotificationCenter::shared().post(Notifications::modeMenuVisibilityChanged);
 }
 
 void ModeSelectionCoordinator::setSelectedIndex(int row) {
@@ -157,7 +154,6 @@ void ModeSelectionCoordinator::setModeOverride(const Mode& mode) {
         selectedModeOverride_ = mode.id;
     }
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }
 
 void ModeSelectionCoordinator::clearModeOverride() {
@@ -168,5 +164,4 @@ void ModeSelectionCoordinator::clearModeOverride() {
         selectedModeOverride_.reset();
     }
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }

@@ -46,16 +46,14 @@ protected:
     }
 
     TasksEnvironment environment() {
-        return TasksEnvironment{
-            .tasks = services_.tasks(),
-            .generator = &services_.tasksAPI(),
-            .tags = services_.tags(),
-            .defaults = services_.defaults(),
-            .pasteboard = services_.pasteboard(),
-            .clock = clock,
-            .openProviderSettings = {},
-            .afterGeneration = {},
-            .takePendingTaskText = [this] { return std::exchange(pending, std::nullopt); }};
+        return TasksEnvironment{.tasks = services_.tasks(),
+                                .generator = &services_.tasksAPI(),
+                                .tags = services_.tags(),
+                                .defaults = services_.defaults(),
+                                .pasteboard = services_.pasteboard(),
+                                .clock = clock,
+                                .openProviderSettings = {},
+                                .afterGeneration = {}};
     }
     // The environment with a generator that asks server, behind a verified OpenAI key.
     TasksEnvironment environmentWithAI(FakeHttpServer& server) {
@@ -83,7 +81,6 @@ protected:
     TestServices services_{AppServices::Layer::features};
     FakeClock clock;
     SqlProbe sql{services_.database().db()};
-    std::optional<QString> pending;
     std::optional<OpenAIService> chat;
     std::optional<TasksAPI> api;
     std::unique_ptr<TasksView> view;
@@ -246,33 +243,6 @@ TEST_F(TasksScreen, ReloadsThatChangeNoTaskKeepItsRowSoAPressUnderWayLands) {
     QApplication::processEvents();
     EXPECT_EQ(view->taskList()->rowAt(0), top);
     EXPECT_NE(view->taskList()->rowAt(1), second);
-}
-
-TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {
-    pending = "call the plumber";
-    view->show();
-    ASSERT_NE(view->editor(), nullptr);
-    EXPECT_EQ(editor().descriptionEditor()->text(), "call the plumber");
-    EXPECT_EQ(editor().primaryLabel(), "Create");
-    EXPECT_FALSE(pending.has_value());
-    view->closeEditor();
-    clock.advance(TasksView::editorDropMs);
-
-    pending = "";
-    view->takePendingText();
-    EXPECT_EQ(view->editor(), nullptr);
-
-    // With no active list the task cannot be stored: the editor stays with the text and says why.
-    services_.defaults().setValue(TasksManager::activeListKey, "00000000-0000-0000-0000-000000000001");
-    services_.tasks().loadData();
-    view->model().loadLists();
-    pending = "dictated";
-    view->takePendingText();
-    type("A title", "dictated");
-    editor().submit();
-    EXPECT_TRUE(view->showingEditor());
-    EXPECT_EQ(editor().error(), TaskEditorSlideInView::saveFailedMessage);
-    EXPECT_EQ(editor().descriptionEditor()->text(), "dictated");
 }
 
 TEST_F(TasksScreen, RowsToggleCopyAndFallBackToTheGeneralTag) {

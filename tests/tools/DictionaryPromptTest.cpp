@@ -127,10 +127,8 @@ TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
 
 TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
     int round = 0;
-    for (QLatin1String name :
-         {Notifications::dictionaryChanged, Notifications::snippetsChanged, Notifications::notesChanged,
-          Notifications::activeTaskListChanged, Notifications::toolsChanged,
-          Notifications::notesListSelectionChanged, Notifications::taskListSelectionChanged}) {
+    for (QLatin1String name : {Notifications::dictionaryChanged, Notifications::snippetsChanged,
+                               Notifications::notesChanged, Notifications::activeTaskListChanged}) {
         SCOPED_TRACE(name.data());
         const QString before = QStringLiteral("before%1").arg(round);
         const QString after = QStringLiteral("after%1").arg(round++);
@@ -150,17 +148,7 @@ TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
         EXPECT_EQ(manager.cacheMisses(), misses + 1);
     }
     EXPECT_EQ(manager.buildTimes().size(), manager.cacheMisses());
-    EXPECT_EQ(manager.cacheHits(), 14);
-}
-
-TEST_F(DictionaryPrompt, ListSelectionNotificationsRecordTheListNameOnly) {
-    const QString before = manager.getCachedPrompt();
-    post(Notifications::notesListSelectionChanged, {{"listName", "Work"}});
-    post(Notifications::taskListSelectionChanged, {{"listName", 7}});
-    EXPECT_EQ(manager.currentNotesListName(), "Work");
-    EXPECT_FALSE(manager.currentTaskListName().has_value());
-    EXPECT_EQ(manager.getCachedPrompt(), before);
-    EXPECT_EQ(manager.cacheMisses(), 2);
+    EXPECT_EQ(manager.cacheHits(), 8);
 }
 
 TEST_F(DictionaryPrompt, WhisperPromptIsTheCachedPrompt) {

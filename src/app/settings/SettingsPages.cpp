@@ -99,7 +99,6 @@ SettingsPageFactories factories(const Shell& shell) {
                 std::make_shared<DownloaderModelDownloads>(ModelDownloader::shared(), std::move(qwen3)),
                 ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
                 NotificationCenter::shared(), Clock::system(),
-                [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
                 [] { return ModelSources::shared().modelsDirectory(); },
                 [] { return Qwen3Recognizer::cacheFolders().value(0); }},
             parent);
