@@ -116,7 +116,6 @@ struct Services {
                                  *defaults,
                                  NotificationCenter::shared(),
                                  Clock::system(),
-                                 [] { return false; },
                                  [this] { return sources->modelsDirectory(); },
                                  [] { return QString(); }};
     }

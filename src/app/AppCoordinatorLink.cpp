@@ -26,8 +26,6 @@ AppCoordinatorLink::AppCoordinatorLink(std::unique_ptr<AppCoordinator> coordinat
     : DictationCoordinator(parent), coordinator_(std::move(coordinator)) {
     connect(coordinator_.get(), &AppCoordinator::appStateChanged, this,
             &DictationCoordinator::appStateChanged);
-    connect(coordinator_.get(), &AppCoordinator::pendingCreateTaskTextChanged, this,
-            &DictationCoordinator::pendingCreateTaskTextChanged);
     connect(coordinator_.get(), &AppCoordinator::mainWindowRequested, this, [] {
         if (const auto& openMainWindow = openMainWindowHandler())
             openMainWindow();
@@ -44,12 +42,4 @@ AppState AppCoordinatorLink::appState() const {
 
 void AppCoordinatorLink::reregisterHotkeys() {
     coordinator_->reregisterHotkeys();
-}
-
-std::optional<QString> AppCoordinatorLink::pendingCreateTaskText() const {
-    return coordinator_->pendingCreateTaskText();
-}
-
-void AppCoordinatorLink::clearPendingCreateTaskText() {
-    coordinator_->clearPendingCreateTaskText();
 }

@@ -16,8 +16,6 @@ public:
 
     AppState appState() const override;
     void reregisterHotkeys() override;
-    std::optional<QString> pendingCreateTaskText() const override;
-    void clearPendingCreateTaskText() override;
 
     AppCoordinator& coordinator() { return *coordinator_; }
 

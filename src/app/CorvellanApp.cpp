@@ -236,11 +236,11 @@ void CorvellanApp::markCoordinatorReady() {
     isCoordinatorReady_ = true;
     // The model catalogue is brought up to date whenever the main content comes on screen.
     services_.initializer().initialize();
-    content_ = new ContentView(
-        *coordinator,
-        MainScreens::factories(services_, *coordinator,
-                               {*delegate_->modes(), [this] { delegate_->applyDockIconVisibility(); }}),
-        window_->pages());
+    content_ =
+        new ContentView(*coordinator,
+                        MainScreens::factories(services_, {*delegate_->modes(),
+                                                           [this] { delegate_->applyDockIconVisibility(); }}),
+                        window_->pages());
     window_->pages()->addWidget(content_);
     // Onboarding taken back meanwhile keeps the welcome window in front.
     if (!welcome_ || window_->pages()->currentWidget() != welcome_)

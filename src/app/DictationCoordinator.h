@@ -22,12 +22,8 @@ public:
 
     virtual AppState appState() const = 0;
     virtual void reregisterHotkeys() = 0;
-    // A dictated task's text waiting for the tasks screen; none by default.
-    virtual std::optional<QString> pendingCreateTaskText() const { return std::nullopt; }
-    virtual void clearPendingCreateTaskText() {}
 
 Q_SIGNALS:
     // Emitted after every write of the state.
     void appStateChanged(const AppState& state);
-    void pendingCreateTaskTextChanged();
 };

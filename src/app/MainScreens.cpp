@@ -1,13 +1,14 @@
 #include "app/MainScreens.h"
 
 #include "app/AppServices.h"
-#include "app/DictationCoordinator.h"
 #include "app/StylesScreen.h"
 #include "app/TextRewrite.h"
 #include "app/help/HelpView.h"
 #include "app/settings/SettingsPages.h"
 #include "capture/KeyboardShortcutService.h"
 #include "cloud/AuthService.h"
+#include "cloud/OpenAIService.h"
+#include "filetranscription/DiarizationService.h"
 #include "filetranscription/FFmpegService.h"
 #include "filetranscription/SharedServices.h"
 #include "filetranscription/views/TranscribeFileView.h"
@@ -17,6 +18,7 @@
 #include "history/views/TranscriptionHistoryView.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
+#include "notes/NotesViewModel.h"
 #include "notes/views/NotesView.h"
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
@@ -24,19 +26,25 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "providers/KeychainManager.h"
 #include "settings/SettingsTab.h"
+#include "storage/FilesManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tasks/views/TasksView.h"
 #include "tools/ApiKeyRequiredView.h"
+#include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
+#include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
+#include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/Qwen3ASRService.h"
+#include "transcription/WhisperService.h"
 
 namespace MainScreens {
 
-ScreenFactories factories(const AppServices& services, DictationCoordinator& coordinator,
-                          const ShellActions& shell) {
+ScreenFactories factories(const AppServices& services, const ShellActions& shell) {
     ScreenFactories screens;
     screens.insert(SidebarTab::history, [&services](QWidget* parent) -> QWidget* {
         return new TranscriptionHistoryView(
@@ -66,8 +74,17 @@ ScreenFactories factories(const AppServices& services, DictationCoordinator& coo
                                                parent);
     });
     screens.insert(SidebarTab::tools, [&services, &modes = shell.modes](QWidget* parent) -> QWidget* {
-        ToolsEnvironment tools =
-            ToolsEnvironment::shared([] { SidebarTabs::navigate(SidebarTab::localTranscription); });
+        ToolsEnvironment tools{
+            .defaults = services.defaults(),
+            .keychain = services.keychain(),
+            .store = services.toolSwitches(),
+            .files = services.files(),
+            .indexer = services.projectIndexer(),
+            .pasteboard = services.pasteboard(),
+            .dictionary = services.dictionaryList(),
+            .snippets = services.snippetList(),
+            .openSettingsTab = [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
+        };
         tools.makeStyles = [&services, &modes](QWidget* styleParent, std::function<void()> onBack) {
             return StylesScreen::make(services, modes, styleParent, std::move(onBack));
         };
@@ -89,10 +106,23 @@ ScreenFactories factories(const AppServices& services, DictationCoordinator& coo
                     });
                 },
         };
-        return new NotesView(std::move(notes), nullptr, parent);
+        auto* model = new NotesViewModel(services.notes(), notes.tags, notes.defaults, notes.clock);
+        return new NotesView(std::move(notes), model, parent);
     });
     screens.insert(SidebarTab::transcribe, [&services](QWidget* parent) -> QWidget* {
-        TranscribeFileView::Environment environment{FileTranscription::sharedServices(), {}};
+        TranscribeFileView::Environment environment{
+            FileTranscription::programServices({.ffmpeg = services.ffmpeg(),
+                                                .diarization = services.diarization(),
+                                                .keychain = services.keychain(),
+                                                .defaults = services.defaults(),
+                                                .models = services.modelManager(),
+                                                .whisper = services.whisper(),
+                                                .qwen3 = services.qwen3(),
+                                                .coordinator = services.localCoordinator(),
+                                                .chat = services.chat(),
+                                                .notes = services.notes(),
+                                                .pasteboard = services.pasteboard()}),
+            {}};
         environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
         environment.services.openModelsPage = [&defaults = services.defaults()] {
             defaults.setValue(QString::fromLatin1(SettingsTabs::pendingKey), toRawValue(SettingsTab::models));
@@ -110,7 +140,7 @@ ScreenFactories factories(const AppServices& services, DictationCoordinator& coo
                          &TranscribeFileView::selectedModelChanged);
         return view;
     });
-    screens.insert(SidebarTab::tasks, [&services, &coordinator](QWidget* parent) -> QWidget* {
+    screens.insert(SidebarTab::tasks, [&services](QWidget* parent) -> QWidget* {
         TasksEnvironment environment{
             .tasks = services.tasks(),
             .generator = &services.tasksAPI(),
@@ -124,20 +154,8 @@ ScreenFactories factories(const AppServices& services, DictationCoordinator& coo
                         defaults, "openai", [] { SidebarTabs::navigate(SidebarTab::localTranscription); });
                 },
             .afterGeneration = [&auth = services.auth()] { auth.fetchUserProfile(); },
-            .takePendingTaskText =
-                [&coordinator] {
-                    const std::optional<QString> text = coordinator.pendingCreateTaskText();
-                    if (text && !text->isEmpty())
-                        coordinator.clearPendingCreateTaskText();
-                    return text;
-                },
         };
-        auto* view = new TasksView(std::move(environment), parent);
-        QObject::connect(&coordinator, &DictationCoordinator::pendingCreateTaskTextChanged, view, [view] {
-            if (view->isVisible())
-                view->takePendingText();
-        });
-        return view;
+        return new TasksView(std::move(environment), parent);
     });
     screens.insert(SidebarTab::help, [&services](QWidget* parent) -> QWidget* {
         auto* view = new HelpView(

@@ -7,7 +7,6 @@
 #include <functional>
 
 class AppServices;
-class DictationCoordinator;
 class ModesViewModel;
 class QWidget;
 
@@ -24,9 +23,8 @@ struct ShellActions {
     std::function<void()> applyDockIconVisibility = {};
 };
 
-// The screens that exist, on the program's services, given the coordinator the notes and tasks screens
-// observe. The services and the shell's parts outlive every screen made.
-ScreenFactories factories(const AppServices& services, DictationCoordinator& coordinator,
-                          const ShellActions& shell);
+// The screens that exist, on the program's services. The services and the shell's parts outlive every
+// screen made.
+ScreenFactories factories(const AppServices& services, const ShellActions& shell);
 
 } // namespace MainScreens

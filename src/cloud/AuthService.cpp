@@ -23,10 +23,7 @@ AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIS
                          NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,
                          QObject* parent)
     : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), center_(center), clock_(clock),
-      isLocalModeEnabled_(std::move(isLocalModeEnabled)) {
-    center_.addObserver(Notifications::userDidLogin, this,
-                        [this](const Notification&) { startProfileRefresh(); });
-}
+      isLocalModeEnabled_(std::move(isLocalModeEnabled)) {}
 
 AuthService::~AuthService() {
     // A lookup reads this object on the keyring's workers, so it has to end before the object does.
@@ -103,7 +100,6 @@ void AuthService::logout() {
             setUserProfile(std::nullopt);
         },
         Qt::QueuedConnection);
-    center_.post(Notifications::userDidLogout);
 }
 
 void AuthService::fetchUserProfile() {

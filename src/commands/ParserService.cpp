@@ -485,7 +485,6 @@ QString ParserService::processTolvaInsertNoteCommand(const QString& transcript) 
     services_.notes.incrementUses(note.id);
     if (services_.incrementNotesUsed)
         services_.incrementNotesUsed(1);
-    NotificationCenter::shared().post(Notifications::noteUsed);
     return result;
 }
 
@@ -504,7 +503,6 @@ QString ParserService::substituteNotes(const QString& text) {
         services_.notes.incrementUses(note.id);
         if (services_.incrementNotesUsed)
             services_.incrementNotesUsed(1);
-        NotificationCenter::shared().post(Notifications::noteUsed);
     }
     return normalizePunctuation(result);
 }
@@ -550,11 +548,6 @@ void ParserService::titleTask(const TaskItem& task, const Context& context) {
                    if (tasks.retitle && tasks.retitle(task.id, title, QDateTime::currentDateTimeUtc()) &&
                        tasks.storeChanged)
                        tasks.storeChanged();
-                   NotificationCenter::shared().post(
-                       Notifications::taskTitleGenerated, nullptr,
-                       {{NotificationKeys::taskId, StoredValue::uuidText(task.id)},
-                        {NotificationKeys::generatedTitle, title},
-                        {NotificationKeys::wasGenerated, generated}});
                });
 }
 

@@ -2,12 +2,13 @@
 
 #include "cloud/OpenAIService.h"
 #include "core/StoredValue.h"
+#include "filetranscription/DiarizationService.h"
+#include "filetranscription/FFmpegService.h"
 #include "filetranscription/FileImport.h"
 #include "history/TranscriptionSource.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
 #include "platform/Pasteboard.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 #include "providers/ProviderSettingsView.h"
@@ -40,56 +41,58 @@ bool createNote(NotesManager& notes, UserDefaults& defaults, const QString& text
     return notes.insertNote(note);
 }
 
-TranscribeFileServices sharedServices() {
+TranscribeFileServices programServices(const ProgramParts& parts) {
     TranscribeFileServices services;
     services.recordingsFolder = FileImport::recordingsFolder();
     services.temporaryFolder = FileImport::temporaryFolder();
-    services.probeDuration = [](const QString& input, const std::atomic<bool>* cancel) {
-        return FFmpegService::shared().probeDuration(input, cancel);
+    services.probeDuration = [&ffmpeg = parts.ffmpeg](const QString& input, const std::atomic<bool>* cancel) {
+        return ffmpeg.probeDuration(input, cancel);
     };
-    services.normalize = [](const QString& input, const QString& working, const QString& archive,
-                            const QString& base, double seconds, const std::atomic<bool>* cancel) {
-        return FFmpegService::shared().normalize(input, working, archive, base, seconds, cancel);
+    services.normalize = [&ffmpeg = parts.ffmpeg](const QString& input, const QString& working,
+                                                  const QString& archive, const QString& base, double seconds,
+                                                  const std::atomic<bool>* cancel) {
+        return ffmpeg.normalize(input, working, archive, base, seconds, cancel);
     };
-    services.diarize = [](const QString& wav, const std::atomic<bool>* cancel) {
-        return DiarizationService::shared().diarize(wav, cancel);
+    services.diarize = [&diarization = parts.diarization](const QString& wav,
+                                                          const std::atomic<bool>* cancel) {
+        return diarization.diarize(wav, cancel);
     };
-    services.isProviderUsable = [](ProviderType provider) {
-        return ProviderVerification::isProviderVerified(provider.toRawValue(), KeychainManager::shared(),
-                                                        UserDefaults::shared());
+    services.isProviderUsable = [&keychain = parts.keychain,
+                                 &defaults = parts.defaults](ProviderType provider) {
+        return ProviderVerification::isProviderVerified(provider.toRawValue(), keychain, defaults);
     };
-    services.selectedModel = [] { return UnifiedModelManager::shared().selectedModel(); };
-    services.transcribe = [](const QString& wav, const QString& language, bool translate, bool qwen) {
+    services.selectedModel = [&models = parts.models] { return models.selectedModel(); };
+    services.transcribe = [&whisper = parts.whisper, &qwen3 = parts.qwen3](
+                              const QString& wav, const QString& language, bool translate, bool qwen) {
         if (qwen)
-            return Qwen3ASRService::shared().transcribe(wav, language);
-        return WhisperService::shared().transcribe(wav, language, translate);
+            return qwen3.transcribe(wav, language);
+        return whisper.transcribe(wav, language, translate);
     };
-    services.saveTranscription = [](const QString& text, const QString& recording, double duration) {
-        return LocalTranscriptionCoordinator::shared()
+    services.saveTranscription = [&coordinator = parts.coordinator](
+                                     const QString& text, const QString& recording, double duration) {
+        return coordinator
             .saveTranscription(text, QUrl::fromLocalFile(recording), duration, TranscriptionSource::local)
             .then([](const LocalTranscriptionCoordinator::SaveResult& saved) { return saved.has_value(); });
     };
-    services.preferredProvider = [] {
-        return UserDefaults::shared().stringValue(
-            QString::fromLatin1(ProviderSettingsView::preferredProviderKey));
+    services.preferredProvider = [&defaults = parts.defaults] {
+        return defaults.stringValue(QString::fromLatin1(ProviderSettingsView::preferredProviderKey));
     };
-    services.chat = [](const QString& prompt, ProviderType provider) {
+    services.chat = [&chat = parts.chat](const QString& prompt, ProviderType provider) {
         const QList<OpenAIService::ChatMessage> messages{
             {{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), prompt}}};
-        return SharedInstance<OpenAIService>::get("OpenAIService")
-            .chat(messages, provider)
+        return chat.chat(messages, provider)
             .then([](const OpenAIService::Result& reply) -> TranscribeFileServices::ChatResult {
                 if (!reply)
                     return std::unexpected(reply.error().description());
                 return *reply;
             });
     };
-    services.createNote = [](const QString& text) {
-        return createNote(NotesManager::shared(), UserDefaults::shared(), text);
+    services.createNote = [&notes = parts.notes, &defaults = parts.defaults](const QString& text) {
+        return createNote(notes, defaults, text);
     };
-    services.copyText = [](const QString& text) {
-        Pasteboard::shared().clear();
-        Pasteboard::shared().setText(text);
+    services.copyText = [&pasteboard = parts.pasteboard](const QString& text) {
+        pasteboard.clear();
+        pasteboard.setText(text);
     };
     return services;
 }

@@ -2,8 +2,17 @@
 
 #include "filetranscription/TranscribeFileModel.h"
 
+class DiarizationService;
+class FFmpegService;
+class KeychainManager;
+class LocalTranscriptionCoordinator;
 class NotesManager;
+class OpenAIService;
+class Pasteboard;
+class Qwen3ASRService;
+class UnifiedModelManager;
 class UserDefaults;
+class WhisperService;
 
 namespace FileTranscription {
 
@@ -11,7 +20,22 @@ namespace FileTranscription {
 // none); false when nothing was stored.
 bool createNote(NotesManager& notes, UserDefaults& defaults, const QString& text);
 
-// The running program's services for the screen; navigation is left to the shell.
-TranscribeFileServices sharedServices();
+// What the screen's services are made of; the program's owner hands its own.
+struct ProgramParts {
+    FFmpegService& ffmpeg;
+    DiarizationService& diarization;
+    KeychainManager& keychain;
+    UserDefaults& defaults;
+    UnifiedModelManager& models;
+    WhisperService& whisper;
+    Qwen3ASRService& qwen3;
+    LocalTranscriptionCoordinator& coordinator;
+    OpenAIService& chat;
+    NotesManager& notes;
+    Pasteboard& pasteboard;
+};
+
+// The screen's services over the given parts, which must outlive them; navigation is left to the shell.
+TranscribeFileServices programServices(const ProgramParts& parts);
 
 } // namespace FileTranscription

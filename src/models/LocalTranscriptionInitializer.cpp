@@ -1,12 +1,10 @@
 #include "models/LocalTranscriptionInitializer.h"
 #include "platform/SharedInstance.h"
 
-#include "core/Notifications.h"
 #include "core/TranscriptionLog.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/WhisperModelCatalog.h"
-#include "platform/NotificationCenter.h"
 #include "storage/LocalStorageManager.h"
 
 #include <QThread>
@@ -59,9 +57,4 @@ void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& data
         return;
     }
     checkDefaultModel(database);
-}
-
-void LocalTranscriptionInitializer::showLocalTranscriptionSettings() {
-    NotificationCenter::shared().post(Notifications::navigateToLocalTranscription, nullptr,
-                                      {{NotificationKeys::view, QStringLiteral("settings")}});
 }

@@ -19,5 +19,4 @@ public:
     static void runStartupSequence(ModelCatalogueStore& database);
 
     // Asks the local-transcription screens to show their settings.
-    static void showLocalTranscriptionSettings();
 };

@@ -1,13 +1,10 @@
 #include "models/ModelBundleManager.h"
 #include "platform/SharedInstance.h"
 
-#include "core/Notifications.h"
-#include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
 #include "models/ModelInstaller.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
-#include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +38,4 @@ void ModelBundleManager::copyBundledModelIfNeeded(const WhisperModel& model) {
     }
     qCDebug(lcTranscription) << "[ModelBundleManager] Copied" << model.fileName
                              << QFileInfo(destination).size() << "bytes";
-    NotificationCenter::shared().post(Notifications::modelBecameAvailable, nullptr,
-                                      {{NotificationKeys::modelId, StoredValue::uuidText(model.id)},
-                                       {NotificationKeys::source, QStringLiteral("bundled")}});
 }

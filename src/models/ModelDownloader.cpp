@@ -190,15 +190,9 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
             [this, download](const FileDownload::Result& result) { onFinished(download, result); });
     downloadTasks_.insert(id, Task{download, usePrimary});
 
-    const QString source = usePrimary ? QStringLiteral("primary") : QStringLiteral("fallback");
     const QString sourceName =
         usePrimary ? sources.sourceName(address) : QStringLiteral("HuggingFace Fallback");
     qCDebug(lcTranscription) << "[ModelDownloader] Starting" << model.name << "from" << sourceName << address;
-    post(Notifications::modelDownloadStarted, {{NotificationKeys::modelId, id},
-                                               {NotificationKeys::model, QVariant::fromValue(model)},
-                                               {NotificationKeys::source, source},
-                                               {NotificationKeys::sourceName, sourceName},
-                                               {NotificationKeys::url, address}});
     download->start();
 }
 
@@ -285,7 +279,6 @@ void ModelDownloader::cancelDownload(const QString& modelId) {
     setActive(modelId, false);
     returnFreedMemoryWhenIdle();
     setState(modelId, DownloadState::of(DownloadState::Kind::idle));
-    post(Notifications::modelDownloadCancelled, {{NotificationKeys::modelId, modelId}});
 }
 
 std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel& model) {

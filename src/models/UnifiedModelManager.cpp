@@ -277,8 +277,6 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
             engines_->localModelChosen(*record);
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
-    NotificationCenter::shared().post(Notifications::transcriptionModelChanged, nullptr,
-                                      {{NotificationKeys::unifiedModel, QVariant::fromValue(model)}});
 }
 
 void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {

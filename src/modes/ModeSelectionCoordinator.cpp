@@ -1,9 +1,7 @@
 #include "modes/ModeSelectionCoordinator.h"
 
-#include "core/Notifications.h"
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "transcription/VoiceActivityDetector.h"
 
@@ -78,7 +76,6 @@ void ModeSelectionCoordinator::hideModeMenu() {
     isShowingModeMenu_ = false;
     Q_EMIT isShowingModeMenuChanged(false);
     voiceActivity_.setModeMenuOpen(false);
-    NotificationCenter::shared().post(Notifications::modeMenuVisibilityChanged);
 }
 
 void ModeSelectionCoordinator::setSelectedIndex(int row) {
@@ -158,7 +155,6 @@ void ModeSelectionCoordinator::setModeOverride(const Mode& mode) {
         selectedModeOverride_ = mode.id;
     }
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }
 
 void ModeSelectionCoordinator::clearModeOverride() {
@@ -169,5 +165,4 @@ void ModeSelectionCoordinator::clearModeOverride() {
         selectedModeOverride_.reset();
     }
     Q_EMIT selectedModeOverrideChanged();
-    NotificationCenter::shared().post(Notifications::modeOverrideDidChange);
 }

@@ -12,10 +12,6 @@
 
 #include <algorithm>
 
-NotesViewModel::NotesViewModel(QObject* parent)
-    : NotesViewModel(NotesManager::shared(), TagsManager::shared(), UserDefaults::shared(), Clock::system(),
-                     parent) {}
-
 NotesViewModel::NotesViewModel(NotesManager& notes, TagsManager& tags, UserDefaults& defaults, Clock& clock,
                                QObject* parent)
     : QObject(parent), notes_(notes), tags_(tags), defaults_(defaults), clock_(clock) {
@@ -27,6 +23,10 @@ NotesViewModel::NotesViewModel(NotesManager& notes, TagsManager& tags, UserDefau
     // An import replaced the lists: reload them, without rebuilding the collection's state.
     NotificationCenter::shared().addObserver(Notifications::promptUsed, this,
                                              [this](const Notification&) { loadLists(); });
+    // The screen follows the store: whoever stored a note (this screen, a voice command, a file
+    // transcription), the store's announcement brings it in.
+    NotificationCenter::shared().addObserver(Notifications::notesChanged, this,
+                                             [this](const Notification&) { refresh(); });
     editorDrop_ = clock_.makeTimer([this] {
         editedNote_.reset();
         Q_EMIT editorChanged();
@@ -113,18 +113,12 @@ bool NotesViewModel::isNew(const NoteItem& note) const {
 }
 
 NotesViewModel::SaveResult NotesViewModel::saveNote(const NoteItem& note) {
-    if (!isNew(note)) {
-        if (!notes_.updateNoteContent(note))
-            return SaveResult::failed;
-        refresh();
-        return SaveResult::saved;
-    }
+    // A stored change is announced by the store, and the announcement refreshes.
+    if (!isNew(note))
+        return notes_.updateNoteContent(note) ? SaveResult::saved : SaveResult::failed;
     if (!NoteText::hasContent(note.noteText))
         return SaveResult::nothingToSave;
-    if (!notes_.insertNote(note))
-        return SaveResult::failed;
-    refresh();
-    return SaveResult::saved;
+    return notes_.insertNote(note) ? SaveResult::saved : SaveResult::failed;
 }
 
 NoteItem NotesViewModel::makeNewNote(const QString& category, const QString& text) {

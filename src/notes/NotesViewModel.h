@@ -19,7 +19,8 @@ class UserDefaults;
 
 // The state behind the notes screen: the lists and the active list as last loaded, the presentation
 // mode (kept under notesViewMode), the filters, the open dialogs and the note in the slide-in editor.
-// It lives on the GUI thread; changed() follows every change of what it shows.
+// It lives on the GUI thread; changed() follows every change of what it shows, and every change the notes
+// store announces (NotesChanged) refreshes it.
 class NotesViewModel : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +30,6 @@ public:
     // The editor's note is dropped this long after it closes, when its panel has slid out.
     static constexpr int editorDropDelayMs = 500;
 
-    // Over the shared stores.
-    explicit NotesViewModel(QObject* parent = nullptr);
     NotesViewModel(NotesManager& notes, TagsManager& tags, UserDefaults& defaults, Clock& clock,
                    QObject* parent = nullptr);
     ~NotesViewModel() override;

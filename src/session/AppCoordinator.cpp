@@ -217,32 +217,6 @@ void AppCoordinator::observeNotifications() {
     };
     center.addObserver(Notifications::toggleRecordingRequest, this,
                        [this](const Notification& n) { handleToggleRecordingRequest(n); });
-    center.addObserver(Notifications::createPromptWithText, this, [this, later](const Notification& n) {
-        const QVariant text = n.userInfo.value(NotificationKeys::promptText);
-        if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
-            return;
-        later([this, text = text.toString()] {
-            pendingCreatePromptText_ = text;
-            Q_EMIT screenRequested(DictationScreen::notes);
-        });
-    });
-    center.addObserver(Notifications::createTaskWithText, this, [this, later](const Notification& n) {
-        const QVariant text = n.userInfo.value(NotificationKeys::taskText);
-        if (text.typeId() != QMetaType::QString || text.toString().isEmpty())
-            return;
-        const QVariant taskId = n.userInfo.value(NotificationKeys::taskId);
-        const QVariant generating = n.userInfo.value(NotificationKeys::isGeneratingTitle);
-        const bool isGeneratingTitle = generating.typeId() == QMetaType::Bool && generating.toBool();
-        later([this, text = text.toString(), taskId, isGeneratingTitle] {
-            pendingCreateTaskText_ = text;
-            Q_EMIT pendingCreateTaskTextChanged();
-            if (isGeneratingTitle && taskId.typeId() == QMetaType::QString) {
-                defaults_.setValue("pendingTaskId", taskId.toString());
-                defaults_.setValue("pendingTaskIsGeneratingTitle", true);
-            }
-            Q_EMIT screenRequested(DictationScreen::tasks);
-        });
-    });
     center.addObserver(Notifications::createNoteWithText, this, [this, later](const Notification& n) {
         const QVariant text = n.userInfo.value(NotificationKeys::noteText);
         if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
@@ -252,8 +226,6 @@ void AppCoordinator::observeNotifications() {
             Qt::QueuedConnection);
     connect(this, &AppCoordinator::holdToRecordReleased, this, &AppCoordinator::handleHoldToRecordReleased,
             Qt::QueuedConnection);
-    center.addObserver(Notifications::forceStopRecording, this,
-                       [this, later](const Notification&) { later([this] { forceReset(); }); });
 }
 
 void AppCoordinator::handleToggleRecordingRequest(const Notification& notification) {
@@ -477,9 +449,7 @@ void AppCoordinator::startRecorder() {
         }
         self->clearSmartkeyFlags();
         self->setAppState(AppState::error(QStringLiteral("Failed to start recording")));
-        if (self->services_.engines.shouldUseLocalTranscription())
-            post(Notifications::localRecordingStopped);
-        else
+        if (!self->services_.engines.shouldUseLocalTranscription())
             self->hideRecordingIndicator();
     });
 }
@@ -494,7 +464,6 @@ void AppCoordinator::stopRecording() {
     if (services_.engines.shouldUseLocalTranscription()) {
         services_.engines.setLocalRecording(false);
         services_.engines.setLocalProcessing(true);
-        post(Notifications::localRecordingStopped);
         post(Notifications::localProcessingStarted);
     } else {
         services_.feedback.showIndicator(false, true, false);
@@ -726,11 +695,4 @@ void AppCoordinator::deliverText(const QString& final, const std::optional<QStri
                 hideRecordingIndicator();
         });
     }
-}
-
-void AppCoordinator::clearPendingCreateTaskText() {
-    if (!pendingCreateTaskText_)
-        return;
-    pendingCreateTaskText_.reset();
-    Q_EMIT pendingCreateTaskTextChanged();
 }

@@ -72,10 +72,6 @@ public:
     void setAppState(const AppState& state);
 
     const QString& transcribedText() const { return transcribedText_; }
-    std::optional<QString> pendingCreatePromptText() const { return pendingCreatePromptText_; }
-    std::optional<QString> pendingCreateTaskText() const { return pendingCreateTaskText_; }
-    // The tasks screen takes the text once it opened it in its editor.
-    void clearPendingCreateTaskText();
     bool isCancelled() const { return isCancelled_; }
     bool isStartingRecording() const { return isStartingRecording_; }
     std::optional<TranscriptionMode> lockedTranscriptionMode() const { return lockedTranscriptionMode_; }
@@ -123,7 +119,6 @@ public:
 
 Q_SIGNALS:
     void appStateChanged(const AppState& state);
-    void pendingCreateTaskTextChanged();
     // The user asked, through an alert, to see the main window.
     void mainWindowRequested();
     // The main window should show screen.
@@ -168,8 +163,6 @@ private:
     double recordingStopTime_ = 0.0;
     AppState appState_;
     QString transcribedText_;
-    std::optional<QString> pendingCreatePromptText_;
-    std::optional<QString> pendingCreateTaskText_;
     std::unique_ptr<ClockTimer> hideIndicatorTask_;
     std::unique_ptr<ClockTimer> processingWatchdogTask_;
     std::shared_ptr<ReplyWaits> commandWaits_; // the running voice-command job's waits

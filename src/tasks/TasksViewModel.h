@@ -66,7 +66,6 @@ public:
     std::optional<TaskList> listToDelete;
     QString newListName;
     std::optional<TaskItem> taskToDelete;
-    bool isVoiceTask = false;
 
     void loadLists();
     void loadTasks();

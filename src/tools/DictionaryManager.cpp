@@ -36,12 +36,8 @@ const QSet<QString> veryCommonWords = {"the",  "and",  "for",  "are",  "but",  "
                                        "here", "just", "like", "make", "than", "them", "well", "were"};
 
 const QStringList invalidatingNotifications = {Notifications::dictionaryChanged,
-                                               Notifications::snippetsChanged,
-                                               Notifications::notesChanged,
-                                               Notifications::activeTaskListChanged,
-                                               Notifications::toolsChanged,
-                                               Notifications::notesListSelectionChanged,
-                                               Notifications::taskListSelectionChanged};
+                                               Notifications::snippetsChanged, Notifications::notesChanged,
+                                               Notifications::activeTaskListChanged};
 
 QString trimSpacesAndTabs(const QString& text) {
     qsizetype start = 0;
@@ -84,20 +80,13 @@ DictionaryManager::~DictionaryManager() {
 
 void DictionaryManager::setupNotificationObservers() {
     for (const QString& name : invalidatingNotifications) {
-        NotificationCenter::shared().addObserver(
-            name, this, [this](const Notification& notification) { invalidateCache(notification); });
+        NotificationCenter::shared().addObserver(name, this,
+                                                 [this](const Notification&) { invalidateCache(); });
     }
 }
 
-void DictionaryManager::invalidateCache(const Notification& notification) {
+void DictionaryManager::invalidateCache() {
     QMutexLocker lock(&mutex_);
-    const QVariant listName = notification.userInfo.value(NotificationKeys::listName);
-    if (listName.typeId() == QMetaType::QString) {
-        if (notification.name == Notifications::notesListSelectionChanged)
-            currentNotesListName_ = listName.toString();
-        else if (notification.name == Notifications::taskListSelectionChanged)
-            currentTaskListName_ = listName.toString();
-    }
     cachedPrompt_.reset();
     lastDebugInfo_.reset();
 }
@@ -220,16 +209,6 @@ std::optional<QDateTime> DictionaryManager::lastUpdated() const {
 std::optional<PromptDebugInfo> DictionaryManager::lastDebugInfo() const {
     QMutexLocker lock(&mutex_);
     return lastDebugInfo_;
-}
-
-std::optional<QString> DictionaryManager::currentNotesListName() const {
-    QMutexLocker lock(&mutex_);
-    return currentNotesListName_;
-}
-
-std::optional<QString> DictionaryManager::currentTaskListName() const {
-    QMutexLocker lock(&mutex_);
-    return currentTaskListName_;
 }
 
 // The dictionary pass.

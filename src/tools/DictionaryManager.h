@@ -11,7 +11,6 @@
 
 #include <optional>
 
-struct Notification;
 class DatabaseManager;
 class UserDefaults;
 
@@ -48,7 +47,7 @@ public:
     QStringList getSnippetKeywords() const;
     static bool isUsefulSnippetKeyword(const QString& keyword);
 
-    void invalidateCache(const Notification& notification);
+    void invalidateCache();
 
     // Diagnostics.
     qint64 cacheHits() const;
@@ -56,8 +55,6 @@ public:
     QList<double> buildTimes() const;
     std::optional<QDateTime> lastUpdated() const;
     std::optional<PromptDebugInfo> lastDebugInfo() const;
-    std::optional<QString> currentNotesListName() const;
-    std::optional<QString> currentTaskListName() const;
 
     // The dictionary pass over a finished transcript; the stored words are read afresh at each call.
     static QString applyDictionaryWords(const QString& text);
@@ -91,6 +88,4 @@ private:
     QList<double> buildTimes_;
     qint64 cacheHits_ = 0;
     qint64 cacheMisses_ = 0;
-    std::optional<QString> currentNotesListName_;
-    std::optional<QString> currentTaskListName_;
 };

@@ -23,21 +23,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-ToolsEnvironment ToolsEnvironment::shared(std::function<void()> openSettingsTab) {
-    return {UserDefaults::shared(),
-            KeychainManager::shared(),
-            ToolSettingsStore::shared(),
-            FilesManager::shared(),
-            ProjectIndexer::shared(),
-            Pasteboard::shared(),
-            [](QWidget* parent) -> std::optional<QString> {
-                const QString folder = QFileDialog::getExistingDirectory(parent, QObject::tr("Select"));
-                if (folder.isEmpty())
-                    return std::nullopt;
-                return folder;
-            },
-            std::move(openSettingsTab),
-            {}};
+std::optional<QString> ToolsEnvironment::askForFolder(QWidget* parent) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, QObject::tr("Select"));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
 }
 
 QList<Tool> Tool::catalogue() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/FileHelperPanel.h"
+#include "tools/WordListModels.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ class QLabel;
 class ToolSettingsStore;
 class UserDefaults;
 
-// What the tool screens reach outside themselves; shared() is the running program's.
+// What the tool screens reach outside themselves.
 struct ToolsEnvironment {
     UserDefaults& defaults;
     KeychainManager& keychain;
@@ -27,13 +28,16 @@ struct ToolsEnvironment {
     FilesManager& files;
     ProjectIndexer& indexer;
     Pasteboard& pasteboard;
-    std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
-    std::function<void()> openSettingsTab; // brings the main window to the Settings tab
+    DictionaryList& dictionary;
+    SnippetList& snippets;
+    std::function<std::optional<QString>(QWidget* parent)> chooseFolder = &ToolsEnvironment::askForFolder;
+    std::function<void()> openSettingsTab = {}; // brings the main window to the Settings tab
     // The Styles screen, made by the modes above this layer; onBack returns to the assistants. Without it
     // the Styles button stays disabled.
-    std::function<QWidget*(QWidget* parent, std::function<void()> onBack)> makeStyles;
+    std::function<QWidget*(QWidget* parent, std::function<void()> onBack)> makeStyles = {};
 
-    static ToolsEnvironment shared(std::function<void()> openSettingsTab);
+    // The desktop's folder dialog; none when the user cancels it.
+    static std::optional<QString> askForFolder(QWidget* parent);
 };
 
 // One assistant tool as the page shows it; the user defaults stay the truth.

@@ -145,10 +145,10 @@ void ToolsView::select(ToolsTab tab) {
         page_ = new SettingsToolsView(environment_, this);
         break;
     case ToolsTab::vocabulary:
-        page_ = new VocabularyReplacementsView(this);
+        page_ = new VocabularyReplacementsView(this, environment_.snippets);
         break;
     case ToolsTab::dictionary:
-        page_ = new DictionaryView(this);
+        page_ = new DictionaryView(this, environment_.dictionary);
         break;
     case ToolsTab::styles:
         page_ = environment_.makeStyles(this, [this] {

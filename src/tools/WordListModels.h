@@ -30,7 +30,7 @@ bool matches(const QString& text, const QString& search);
 // One editor of the dictionary: its own fields and search over the shared list.
 class DictionaryViewModel {
 public:
-    explicit DictionaryViewModel(DictionaryList& list = WordLists::dictionary()) : list_(list) {}
+    explicit DictionaryViewModel(DictionaryList& list) : list_(list) {}
 
     QString input;
     QString searchText;
@@ -50,7 +50,7 @@ private:
 // One editor of the snippets.
 class VocabularyReplacementsViewModel {
 public:
-    explicit VocabularyReplacementsViewModel(SnippetList& list = WordLists::snippets()) : list_(list) {}
+    explicit VocabularyReplacementsViewModel(SnippetList& list) : list_(list) {}
 
     QString input;
     QString replacement;

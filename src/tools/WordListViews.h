@@ -80,7 +80,7 @@ private:
 class DictionaryView : public WordListScreen {
     Q_OBJECT
 public:
-    explicit DictionaryView(QWidget* parent = nullptr, DictionaryList& list = WordLists::dictionary());
+    DictionaryView(QWidget* parent, DictionaryList& list);
     DictionaryViewModel& viewModel() { return model_; }
 
 protected:
@@ -101,7 +101,7 @@ private:
 class VocabularyReplacementsView : public WordListScreen {
     Q_OBJECT
 public:
-    explicit VocabularyReplacementsView(QWidget* parent = nullptr, SnippetList& list = WordLists::snippets());
+    VocabularyReplacementsView(QWidget* parent, SnippetList& list);
     VocabularyReplacementsViewModel& viewModel() { return model_; }
 
 protected:

@@ -1,7 +1,6 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "platform/SharedInstance.h"
 
-#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
@@ -9,7 +8,6 @@
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "transcription/WhisperService.h"
 
@@ -92,8 +90,6 @@ void LocalTranscriptionCoordinator::loadState() {
 
 void LocalTranscriptionCoordinator::navigateTo(LocalTranscriptionView view) {
     setSelectedView(view);
-    NotificationCenter::shared().post(Notifications::navigateToLocalTranscription, nullptr,
-                                      {{NotificationKeys::view, toRawValue(view)}});
 }
 
 QFuture<LocalTranscriptionCoordinator::SaveResult>

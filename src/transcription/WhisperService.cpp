@@ -1,13 +1,11 @@
 #include "transcription/WhisperService.h"
 #include "platform/SharedInstance.h"
 
-#include "core/Notifications.h"
 #include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
 #include "models/ModelFiles.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "transcription/ParakeetTranscriptionService.h"
 #include "transcription/Qwen3ASRService.h"
@@ -53,8 +51,6 @@ WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent),
     transcriptionPool_.setMaxThreadCount(4);
     loadPool_.setMaxThreadCount(1);
     loadAvailableModels(true);
-    NotificationCenter::shared().addObserver(Notifications::storageDirectoryChanged, this,
-                                             [this](const Notification&) { storageDirectoryChanged(); });
 }
 
 WhisperService::~WhisperService() {
@@ -256,8 +252,6 @@ void WhisperService::selectModel(const WhisperModel& model) {
     if (same)
         return;
     qCDebug(lcTranscription) << "### [WhisperService] Selected" << model.name;
-    NotificationCenter::shared().post(Notifications::whisperModelSelected, nullptr,
-                                      {{NotificationKeys::model, QVariant::fromValue(model)}});
     onMainThread([this] { preloadModel(); });
 }
 
@@ -268,16 +262,6 @@ void WhisperService::clearSelection() {
     }
     UserDefaults::shared().remove(QString::fromLatin1(selectedModelKey));
     publish({Signal::selectedModel});
-}
-
-void WhisperService::storageDirectoryChanged() {
-    whisperCpp_.unload();
-    loadAvailableModels(false);
-    onMainThread([this] {
-        const auto model = selectedModel();
-        if (model && !isModelDownloaded(idText(*model)))
-            clearSelection();
-    });
 }
 
 QFuture<void> WhisperService::preloadModel() {
@@ -376,7 +360,6 @@ void WhisperService::unloadModel() {
     if (!whisperCpp_.unload())
         return;
     qCDebug(lcTranscription) << "### [WhisperService] Unloading the idle model";
-    NotificationCenter::shared().post(Notifications::whisperModelUnloaded);
 }
 
 void WhisperService::setRecognitionPromptProvider(std::function<std::optional<QString>()> provider) {
@@ -412,8 +395,6 @@ void WhisperService::reportTranscriptionFailure(const EngineError& error) {
         isTranscribing_ = false;
     }
     publish({Signal::lastError, Signal::isTranscribing});
-    NotificationCenter::shared().post(Notifications::whisperTranscriptionFailed, nullptr,
-                                      {{NotificationKeys::error, QVariant::fromValue(error)}});
 }
 
 WhisperService::TranscriptionOutcome WhisperService::fail(const EngineError& error) {
@@ -429,7 +410,6 @@ void WhisperService::beginRun() {
         lastError_.reset();
     }
     publish({Signal::isTranscribing, Signal::transcriptionProgress, Signal::lastError});
-    NotificationCenter::shared().post(Notifications::whisperTranscriptionStarted);
 }
 
 void WhisperService::endRun() {
@@ -490,10 +470,7 @@ WhisperService::TranscriptionOutcome WhisperService::transcribeNow(const QString
         return engine.transcribe(audioPath, options);
     }();
 
-    if (outcome)
-        NotificationCenter::shared().post(Notifications::whisperTranscriptionCompleted, nullptr,
-                                          {{NotificationKeys::result, QVariant::fromValue(*outcome)}});
-    else if (!stopping_) // a run stopped at quit is nobody's failure
+    if (!outcome && !stopping_) // a run stopped at quit is nobody's failure
         reportTranscriptionFailure(outcome.error());
     endRun();
     return outcome;

@@ -70,7 +70,6 @@ public:
     void selectModel(const WhisperModel& model);
     void restoreSelection();
     void loadAvailableModels(bool restore);
-    void storageDirectoryChanged();
 
     // Loads the selected model; a preload in progress is shared, never replaced. Never fails: failures
     // land in lastError().

@@ -40,7 +40,7 @@ struct PageLooks : ::testing::Test {
 // Every page's title sits at one height, whichever tab, settings page or tool is shown, and the Notes and
 // Tasks screens show one and the same header.
 TEST_F(PageLooks, EveryPageTitleSitsAtOneHeightAndNotesAndTasksShareTheirHeader) {
-    ContentView content(coordinator, MainScreens::factories(services, coordinator, {*styles}));
+    ContentView content(coordinator, MainScreens::factories(services, {*styles}));
     content.resize(ContentView::contentSize);
     content.show();
     QMap<QString, int> tops;

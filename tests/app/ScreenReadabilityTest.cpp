@@ -433,7 +433,7 @@ struct ScreenLooks : ScreenReadability {
             UserDefaults::shared().setValue(QString::fromLatin1(Theme::selectedThemeKey),
                                             start == ColorScheme::dark);
             Theme::applyToApplication(start);
-            ContentView content(coordinator, MainScreens::factories(services, coordinator, {*styles}));
+            ContentView content(coordinator, MainScreens::factories(services, {*styles}));
             content.resize(ContentView::contentSize);
             content.show();
             everyScreen(content, [&](const QString& screen, QWidget* window, QWidget* within) {
@@ -670,7 +670,7 @@ TEST_F(StepLooks, TheTutorialIsReadable) {
 TEST_F(StepLooks, TheTagSheetIsReadable) {
     fromEachScheme([&] {
         const auto host = shownHost(ContentView::contentSize);
-        TagManagementView* sheet = TagManagementView::present(host.get());
+        TagManagementView* sheet = TagManagementView::present(services.tags(), host.get());
         settle();
         look("Manage Tags", [&] { return everything(sheet); });
         ASSERT_TRUE(AccessibleControls::press(sheet, "Add"));

@@ -7,8 +7,8 @@
 // - A name counts as posted when Notifications::<constant> is the first argument of a post(...) call, and as
 //   observed when it is the first argument of an addObserver(...) call. When that argument is a loop
 //   variable, `for (... name : list)`, the constants in the list's initializer count.
-// - Every declared name is posted and observed, unless the header's `later` list marks it; a marked name
-//   has exactly one end, so a name that gained its other end leaves the list.
+// - Every declared name is posted and observed: a name with one end is either missing its other end or
+//   is not needed, and goes.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -105,34 +105,25 @@ QSet<QString> loopConstants(const QString& text, const QString& variable) {
     return constantsIn(list.match(text).captured(1));
 }
 
-struct Declarations {
-    QMap<QString, QString> names; // constant -> name
-    QSet<QString> later;
-};
-
-Declarations readHeader(const QString& header) {
-    Declarations declared;
+// constant -> name
+QMap<QString, QString> readHeader(const QString& header) {
+    QMap<QString, QString> names;
     const QString text = withoutComments(header);
     const qsizetype start = text.indexOf(QStringLiteral("namespace Notifications {"));
     if (start < 0)
-        return declared;
-    const QString section = text.mid(start);
+        return names;
     static const QRegularExpression constant(
         QStringLiteral(R"re(QLatin1String\s+(\w+)\s*\{\s*"([^"]*)"\s*\})re"));
-    for (const auto& match : constant.globalMatch(section))
-        declared.names.insert(match.captured(1), match.captured(2));
-    static const QRegularExpression later(QStringLiteral(R"(\blater\s*\[\]\s*=\s*\{([^}]*)\})"));
-    static const QRegularExpression identifier(QStringLiteral(R"(\w+)"));
-    for (const auto& match : identifier.globalMatch(later.match(section).captured(1)))
-        declared.later.insert(match.captured(0));
-    return declared;
+    for (const auto& match : constant.globalMatch(text.mid(start)))
+        names.insert(match.captured(1), match.captured(2));
+    return names;
 }
 
 QStringList problems(const QList<SourceText>& files, const QString& header) {
-    const Declarations declared = readHeader(header);
-    if (declared.names.isEmpty())
+    const QMap<QString, QString> declared = readHeader(header);
+    if (declared.isEmpty())
         return {QStringLiteral("%1 declares no names").arg(headerPath)};
-    const QSet<QString> knownNames(declared.names.cbegin(), declared.names.cend());
+    const QSet<QString> knownNames(declared.cbegin(), declared.cend());
 
     QStringList found;
     QSet<QString> posted;
@@ -161,18 +152,15 @@ QStringList problems(const QList<SourceText>& files, const QString& header) {
                              .arg(file.path, match.captured(1));
     }
 
-    for (auto it = declared.names.cbegin(); it != declared.names.cend(); ++it) {
-        const QString& constant = it.key();
+    for (const QString& constant : declared.keys()) {
         const bool isPosted = posted.contains(constant);
         const bool isObserved = observed.contains(constant);
         if (!isPosted && !isObserved)
             found << QStringLiteral("%1 is declared but neither posted nor observed").arg(constant);
-        else if (isPosted != isObserved && !declared.later.contains(constant))
-            found << QStringLiteral("%1 is %2 but nothing %3 it; add the other end or list it in `later`")
+        else if (isPosted != isObserved)
+            found << QStringLiteral("%1 is %2 but nothing %3 it; add the other end or remove the name")
                          .arg(constant, isPosted ? QStringLiteral("posted") : QStringLiteral("observed"),
                               isPosted ? QStringLiteral("observes") : QStringLiteral("posts"));
-        else if (isPosted && isObserved && declared.later.contains(constant))
-            found << QStringLiteral("%1 has both ends now; take it off the `later` list").arg(constant);
     }
     return found;
 }
@@ -190,7 +178,7 @@ QList<SourceText> sourceTexts() {
     return files;
 }
 
-TEST(NotificationNames, EveryNameIsDeclaredOnceAndHasBothEndsOrIsMarkedLater) {
+TEST(NotificationNames, EveryNameIsDeclaredOnceAndHasBothEnds) {
     const QList<SourceText> files = sourceTexts();
     const auto header =
         std::find_if(files.cbegin(), files.cend(), [](const SourceText& f) { return f.path == headerPath; });
@@ -205,13 +193,11 @@ TEST(NotificationNames, TheCheckCatchesEachKindOfFault) {
 namespace Notifications {
 inline constexpr QLatin1String ping{"Ping"};
 inline constexpr QLatin1String pong{"Pong"}; // {"Fake"}
-inline constexpr QLatin1String later[] = {
-    pong, // observed: the poster comes later
-};
 })");
     const QString paired = QStringLiteral("void a() { center.post(Notifications::ping, nullptr, {}); }\n"
                                           "void b() { center.addObserver(Notifications::ping, this, h); }\n"
-                                          "void c() { center.addObserver(Notifications::pong, this, h); }\n");
+                                          "void c() { center.addObserver(Notifications::pong, this, h); }\n"
+                                          "void d() { center.post(Notifications::pong); }\n");
     struct Case {
         const char* what;
         QString extra;        // appended to the paired sources
@@ -219,7 +205,7 @@ inline constexpr QLatin1String later[] = {
         const char* expected; // part of the problem reported; empty: none
     };
     const QList<Case> cases = {
-        {"both ends, the other marked later", {}, {}, ""},
+        {"both ends", {}, {}, ""},
         {"a comment or a URL does not count",
          QStringLiteral("// post(\"Ping\")\nauto u = \"http://x\";"),
          {},
@@ -235,24 +221,23 @@ inline constexpr QLatin1String later[] = {
         {"a constant of its own", QStringLiteral("constexpr auto mine = \"Ping\";"), {}, "spells"},
         {"posted, not observed",
          {},
-         QStringLiteral("post(Notifications::ping);\naddObserver(Notifications::pong, r);"),
+         QStringLiteral(
+             "post(Notifications::ping);\npost(Notifications::pong);\naddObserver(Notifications::pong, r);"),
          "ping is posted but nothing observes"},
         {"observed, not posted",
          {},
-         QStringLiteral("addObserver(Notifications::ping, r);\naddObserver(Notifications::pong, r);"),
+         QStringLiteral("addObserver(Notifications::ping, "
+                        "r);\npost(Notifications::pong);\naddObserver(Notifications::pong, r);"),
          "ping is observed but nothing posts"},
         {"neither",
          {},
-         QStringLiteral("addObserver(Notifications::pong, r);"),
+         QStringLiteral("post(Notifications::pong);\naddObserver(Notifications::pong, r);"),
          "ping is declared but neither"},
-        {"a later name with both ends",
-         QStringLiteral("void e() { post(Notifications::pong); }"),
-         {},
-         "pong has both ends"},
         {"a loop over a list of names",
          {},
          QStringLiteral("const QStringList names = {Notifications::ping, Notifications::pong};\n"
-                        "for (const QString& name : names) c.addObserver(name, this, h);"),
+                        "for (const QString& name : names) c.addObserver(name, this, h);\n"
+                        "post(Notifications::pong);"),
          "ping is observed but nothing posts"},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "cloud/AuthService.h"
 #include "FutureWait.h"
 #include "cloud/APIService.h"
-#include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
@@ -27,11 +26,6 @@ class Account : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::features};
 
-    void SetUp() override {
-        NotificationCenter::shared().addObserver(Notifications::userDidLogout, &receiver,
-                                                 [this](const Notification&) { ++logouts; });
-    }
-
     std::unique_ptr<AuthService> start() {
         auto service = std::make_unique<AuthService>(keychain, defaults, api, NotificationCenter::shared(),
                                                      clock, [this] { return localMode; });
@@ -53,8 +47,6 @@ protected:
     APIService api;
     FakeClock clock;
     bool localMode = false;
-    QObject receiver;
-    int logouts = 0;
 };
 
 } // namespace
@@ -71,7 +63,7 @@ TEST_F(Account, OlderTokenMovesIntoTheKeyringThenTheFailedFetchSignsOut) {
     EXPECT_TRUE(tokenOperations.contains(qMakePair(Op::write, true)));
     EXPECT_FALSE(defaults.contains("token"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1 && !service->isLoggedIn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isLoggedIn() && service->error(); }, 20000));
     EXPECT_EQ(service->error(), kFetchFailed);
     EXPECT_FALSE(service->isLoading());
     EXPECT_EQ(token(true), std::nullopt);
@@ -124,7 +116,6 @@ TEST_F(Account, SignOutRemovesTheTokenEverywhereAndAnnouncesIt) {
     EXPECT_TRUE(service->isLoggedIn()); // reset is queued after the announcement
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isLoggedIn(); }, 5000));
     settle();
-    EXPECT_EQ(logouts, 1);
     EXPECT_EQ(token(true), std::nullopt);
     EXPECT_EQ(token(false), std::nullopt);
     EXPECT_FALSE(defaults.contains("authToken"));
@@ -182,7 +173,7 @@ TEST_F(Account, TheKeyringIsReadOnlyWhenTheAccountIsAskedFor) {
     service->fetchUserProfile();
     ASSERT_TRUE(started.wait(5000));
     EXPECT_GT(reads, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1 && !service->isLoggedIn(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isLoggedIn() && service->error(); }, 5000));
     EXPECT_EQ(service->error(), kFetchFailed);
     EXPECT_EQ(started.count(), 1);
 }
@@ -195,20 +186,6 @@ TEST_F(Account, FetchWithoutATokenOnlySetsTheError) {
     EXPECT_EQ(service->error(), "No authentication token found");
     EXPECT_FALSE(service->isLoggedIn());
     EXPECT_TRUE(loading.isEmpty());
-    EXPECT_EQ(logouts, 0);
-}
-
-TEST_F(Account, LoginNotificationStartsTheRefresh) {
-    auto service = start();
-    store.setItem("authToken", true, "t");
-    NotificationCenter::shared().post(Notifications::userDidLogin);
-    settle();
-    // Not signed in at start, so the refresh starts no fetch; the hourly timer is armed once.
-    EXPECT_EQ(service->error(), std::nullopt);
-    EXPECT_EQ(clock.activeTimerCount(), 1);
-    NotificationCenter::shared().post(Notifications::userDidLogin);
-    settle();
-    EXPECT_EQ(clock.activeTimerCount(), 1);
 }
 
 TEST(APIService, ProfileRequestFailsAtOnceWithoutTraffic) {

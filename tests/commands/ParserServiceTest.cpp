@@ -124,7 +124,6 @@ TEST_F(Parser, CopyNoteStoresTheSelectionOrTheFixedText) {
 }
 
 TEST_F(Parser, InsertNoteAndSubstituteNotesReplaceTheirKeys) {
-    NotificationRecorder notices;
     const QString address = addNote("my address", "1 Main Street");
     addNote("sig", "Best, Ana", "Substitute");
     addNote("sig long", "Best regards, Ana Lopez", "Substitute");
@@ -136,12 +135,10 @@ TEST_F(Parser, InsertNoteAndSubstituteNotesReplaceTheirKeys) {
     // Found only after normalisation: nothing replaced, yet the punctuation repair runs.
     EXPECT_EQ(parse("ok good, bye ,end"), "ok good, bye, end.");
     EXPECT_EQ(sql.value("SELECT uses FROM notes WHERE id = '" + address + "'"), "1");
-    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::noteUsed), 3, 2000);
     EXPECT_EQ(notesUsed, 3);
 }
 
 TEST_F(Parser, ACreatedTaskGoesOnTopShowsTheTasksAndIsTitledLater) {
-    NotificationRecorder notices;
     chatReplies.insert(titlePrompt, answer("Buy milk"));
     ParserService::Context context{
         .capturedSelectedText = "selection", .pasteboardText = {}, .modeBudgetMs = -1};
@@ -154,12 +151,8 @@ TEST_F(Parser, ACreatedTaskGoesOnTopShowsTheTasksAndIsTitledLater) {
     EXPECT_EQ(task.sortOrder, 0);
     EXPECT_EQ(task.listId, tasks.listId);
     EXPECT_EQ(tasks.shown, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::taskTitleGenerated), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(tasks.retitled.size(), qsizetype(1), 5000);
     EXPECT_EQ(tasks.retitled, (QList<QPair<QUuid, QString>>{{task.id, "Buy milk"}}));
-    const QVariantMap info = notices.named(Notifications::taskTitleGenerated).first().userInfo;
-    EXPECT_EQ(info.value(NotificationKeys::generatedTitle), "Buy milk");
-    EXPECT_EQ(info.value(NotificationKeys::wasGenerated), true);
-    EXPECT_EQ(info.value(NotificationKeys::taskId), StoredValue::uuidText(task.id));
 }
 
 TEST_F(Parser, ATaskTheStoreRefusedIsNoCommand) {
@@ -171,13 +164,10 @@ TEST_F(Parser, ATaskTheStoreRefusedIsNoCommand) {
 }
 
 TEST_F(Parser, ATaskWithoutAModelTitleKeepsItsWords) {
-    NotificationRecorder notices;
     chatReplies.insert(titlePrompt, FakeHttpReply::json(401, R"({"error":{"message":"bad key"}})"));
     EXPECT_EQ(parse("tolva create task call Bo"), "");
-    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::taskTitleGenerated), 1, 5000);
-    const QVariantMap info = notices.named(Notifications::taskTitleGenerated).first().userInfo;
-    EXPECT_EQ(info.value(NotificationKeys::generatedTitle), "call Bo");
-    EXPECT_EQ(info.value(NotificationKeys::wasGenerated), false);
+    QTRY_COMPARE_WITH_TIMEOUT(tasks.retitled.size(), qsizetype(1), 5000);
+    EXPECT_EQ(tasks.retitled.first().second, "call Bo");
 }
 
 TEST_F(Parser, TheWatchdogAbortsTheNamingAndTitleAndALateReplyChangesNothing) {
@@ -197,13 +187,11 @@ TEST_F(Parser, TheWatchdogAbortsTheNamingAndTitleAndALateReplyChangesNothing) {
 
     waits->abandon(); // the dictation's watchdog fired
     QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::createNoteWithText), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::taskTitleGenerated), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(tasks.retitled.size(), qsizetype(1), 5000);
     const auto firstValues = [&] {
         EXPECT_EQ(noteRows(sql), QStringList{"call the bank||call the bank|General|0"});
         ASSERT_EQ(tasks.added.size(), 1);
         EXPECT_EQ(tasks.retitled, (QList<QPair<QUuid, QString>>{{tasks.added.first().id, "call mum"}}));
-        const QVariantMap info = notices.named(Notifications::taskTitleGenerated).first().userInfo;
-        EXPECT_EQ(info.value(NotificationKeys::wasGenerated), false);
     };
     firstValues();
 
@@ -211,7 +199,7 @@ TEST_F(Parser, TheWatchdogAbortsTheNamingAndTitleAndALateReplyChangesNothing) {
     QTest::qWait(300);
     firstValues();
     EXPECT_EQ(notices.count(Notifications::createNoteWithText), 1);
-    EXPECT_EQ(notices.count(Notifications::taskTitleGenerated), 1);
+    EXPECT_EQ(tasks.retitled.size(), 1);
 }
 
 TEST_F(Parser, TaskReferencesByPosition) {

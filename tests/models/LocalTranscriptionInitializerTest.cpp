@@ -1,6 +1,5 @@
 // Start-up seeding of the model table and copies of the models shipped with the program.
 #include "core/Notifications.h"
-#include "support/NotificationRecorder.h"
 #include "support/TestServices.h"
 
 #include "core/StoredValue.h"
@@ -47,7 +46,6 @@ protected:
     QTemporaryDir dir_;
     QString bundle_;
     QString models_;
-    NotificationRecorder notes_;
 };
 
 TEST_F(LocalTranscriptionInitializerTest, aFirstStartSeedsTheCatalogueWithTheDefaultMarked) {
@@ -82,10 +80,6 @@ TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDow
 
     EXPECT_EQ(installed("ggml-tiny.bin"), "shipped tiny");
     EXPECT_EQ(installed("ggml-base.en.bin"), "the user's own"); // never overwritten
-    ASSERT_EQ(notes_.count(Notifications::modelBecameAvailable), 1);
-    EXPECT_EQ(notes_.named(Notifications::modelBecameAvailable).first().userInfo.value("modelId"),
-              "00000000-0000-0000-0000-000000000001");
-    EXPECT_EQ(notes_.named(Notifications::modelBecameAvailable).first().userInfo.value("source"), "bundled");
 
     // The second start found the shipped files and marked their rows.
     const auto rows = database.getAllModels();
@@ -107,12 +101,6 @@ TEST_F(LocalTranscriptionInitializerTest, initializeRunsOffTheCallersThreadAndAs
     const auto rows = ModelCatalogueStore::shared().getAllModels();
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 17);
-
-    LocalTranscriptionInitializer::showLocalTranscriptionSettings();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return notes_.count(Notifications::navigateToLocalTranscription) == 1; }, 2000));
-    EXPECT_EQ(notes_.named(Notifications::navigateToLocalTranscription).first().userInfo.value("view"),
-              "settings");
 }
 
 } // namespace

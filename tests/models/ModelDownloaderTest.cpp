@@ -104,8 +104,6 @@ TEST_F(ModelDownloaderTest, installsAWholeFileFromThePrimarySource) {
     EXPECT_EQ(requestPaths(), QStringList{"/models/ggml-tiny.bin"});
     EXPECT_EQ(modelsFolderContent(), QStringList{"ggml-tiny.bin"}); // no partial file is left
     EXPECT_EQ(installed("ggml-tiny.bin"), "ggml tiny weights");
-    ASSERT_EQ(notes_.count(Notifications::modelDownloadStarted), 1);
-    EXPECT_EQ(notes_.named(Notifications::modelDownloadStarted).first().userInfo.value("source"), "primary");
     ASSERT_EQ(notes_.count(Notifications::modelDownloadCompleted), 1);
     EXPECT_EQ(notes_.named(Notifications::modelDownloadCompleted).first().userInfo.value("modelId"), tinyId);
     EXPECT_GE(notes_.count(Notifications::modelDownloadProgress), 1);
@@ -133,10 +131,6 @@ TEST_F(ModelDownloaderTest, aDroppedConnectionFallsBackToTheHubOnce) {
     EXPECT_EQ(requestPaths().last(), "/hub/whisper.cpp/resolve/main/ggml-tiny.bin");
     EXPECT_EQ(requestPaths().count("/hub/whisper.cpp/resolve/main/ggml-tiny.bin"), 1);
     EXPECT_EQ(installed("ggml-tiny.bin"), "from the hub");
-    const auto started = notes_.named(Notifications::modelDownloadStarted);
-    ASSERT_EQ(started.size(), 2);
-    EXPECT_EQ(started[1].userInfo.value("source"), "fallback");
-    EXPECT_EQ(started[1].userInfo.value("sourceName"), "HuggingFace Fallback");
     EXPECT_EQ(notes_.count(Notifications::modelDownloadFailed), 0);
 }
 
@@ -181,7 +175,6 @@ TEST_F(ModelDownloaderTest, cancelStopsTheTransferWithoutFallbackOrLeftovers) {
     downloader_.cancelDownload(tinyId);
     EXPECT_EQ(downloader_.downloadState(tinyId).kind, DownloadState::Kind::idle);
     EXPECT_TRUE(downloader_.activeDownloads().isEmpty());
-    EXPECT_EQ(notes_.count(Notifications::modelDownloadCancelled), 1);
 
     QTest::qWait(500);
     EXPECT_EQ(server_.requests().size(), 1);

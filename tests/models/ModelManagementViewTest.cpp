@@ -18,9 +18,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
-#include "ui/SymbolButton.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/WhisperService.h"
+#include "ui/SymbolButton.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -76,7 +76,6 @@ protected:
         auto page = std::make_unique<ModelManagementView>(ModelPageServices{
             UnifiedModelManager::shared(), downloads_, ModelCatalogueStore::shared(),
             KeychainManager::shared(), UserDefaults::shared(), NotificationCenter::shared(), clock_,
-            [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
             [this] { return models_; }, [this] { return hasQwen3Cache_ ? qwen3Cache_.path() : QString(); }});
         page->resize(900, 700);
         page->show();
@@ -160,14 +159,10 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
 
         EXPECT_EQ(alertShown(), c.alert);
         EXPECT_EQ(selectedName(), c.selected ? std::optional<QString>(model.modelId) : std::nullopt);
-        const auto posted = recorder.named(Notifications::localTranscriptionModeChanged);
         if (c.selected) {
-            ASSERT_EQ(posted.size(), 1);
-            EXPECT_EQ(posted[0].userInfo.value("enabled").toBool(), c.enabled);
             EXPECT_EQ(UserDefaults::shared().boolValue("LocalTranscriptionEnabled"), c.enabled);
         } else {
             // A refused or unchecked model changes no switch and no setting.
-            EXPECT_TRUE(posted.isEmpty());
             EXPECT_EQ(UserDefaults::shared().boolValue("LocalTranscriptionEnabled"), !c.enabled);
             EXPECT_EQ(LocalTranscriptionCoordinator::shared().isLocalModeEnabled(), !c.enabled);
         }

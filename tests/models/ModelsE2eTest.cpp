@@ -238,9 +238,8 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
     ModelManagementView page(ModelPageServices{
         UnifiedModelManager::shared(), std::make_shared<ServedDownloads>(server.url(QString())),
         ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
-        NotificationCenter::shared(), Clock::system(),
-        [] { return LocalTranscriptionCoordinator::shared().isLocalModeEnabled(); },
-        [folder] { return folder; }, [] { return QString(); }});
+        NotificationCenter::shared(), Clock::system(), [folder] { return folder; },
+        [] { return QString(); }});
     page.resize(1000, 800);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));

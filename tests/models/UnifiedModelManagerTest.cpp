@@ -4,7 +4,6 @@
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/InMemorySecretStore.h"
-#include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 #include "support/TestServices.h"
 
@@ -46,7 +45,6 @@ protected:
             QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
         // The program's own catalogue settles before the test starts the one it examines.
         awaitResult(UnifiedModelManager::shared().startup());
-        notes_.clear();
     }
 
     // The shared engine front outlives the test: let its model load end before the process does.
@@ -97,7 +95,6 @@ protected:
                                                        LocalTranscriptionCoordinator::SaveResult{});
                                                }};
     std::unique_ptr<UnifiedModelManager> manager_;
-    NotificationRecorder notes_;
 };
 
 struct SelectionCase {
@@ -124,7 +121,6 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
     UnifiedModelManager& manager = start();
     awaitResult(manager.selectModel(std::nullopt)); // start from no choice
     manager.setModelSelectionError(std::nullopt);   // a screen dismissed the start-up refusal
-    notes_.clear();
 
     const UnifiedModel model = unifiedEntry(c.modelId);
     awaitResult(manager.selectModel(model));
@@ -135,7 +131,6 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
         EXPECT_EQ(manager.previousLocalModel(), std::nullopt);
         EXPECT_EQ(manager.previousCloudModel(), std::nullopt);
         EXPECT_TRUE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
-        EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 0);
         return;
     }
     const bool local = model.type == UnifiedModelType::local;
@@ -145,12 +140,6 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
     EXPECT_EQ(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey), local);
     EXPECT_EQ(coordinator_.isLocalModeEnabled(), local);
     EXPECT_EQ(manager.isLocalModelReady(), local);
-    ASSERT_EQ(notes_.count(Notifications::transcriptionModelChanged), 1);
-    EXPECT_EQ(notes_.named(Notifications::transcriptionModelChanged)
-                  .first()
-                  .userInfo.value("unifiedModel")
-                  .value<UnifiedModel>(),
-              model);
     if (local) {
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return WhisperService::shared().selectedModel().has_value(); }, 5000));
@@ -205,7 +194,6 @@ TEST_F(UnifiedModelManagerTest, aFirstStartInLocalModeChoosesTheInstalledDefault
     UnifiedModelManager& manager = start();
     ASSERT_TRUE(manager.selectedModel());
     EXPECT_EQ(StoredValue::uuidText(manager.selectedModel()->id), mediumId);
-    EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 1);
 }
 
 TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
@@ -216,13 +204,11 @@ TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
     awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
 
     restart();
-    notes_.clear();
     ASSERT_TRUE(manager_->selectedModel());
     EXPECT_EQ(manager_->selectedModel()->modelId, "whisper-1");
     EXPECT_EQ(manager_->previousLocalModel(), unifiedEntry("ggml-small"));
     EXPECT_EQ(manager_->previousCloudModel(), unifiedEntry("whisper-1"));
     EXPECT_FALSE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
-    EXPECT_EQ(notes_.count(Notifications::transcriptionModelChanged), 0); // restored, not chosen anew
 
     // Back to local mode brings the earlier local choice, and that too survives a restart.
     EXPECT_TRUE(manager_->switchToLocalMode());

@@ -1,9 +1,7 @@
 #include "modes/ModeOverrideView.h"
 #include "app/ShellDoubles.h"
-#include "core/Notifications.h"
 #include "modes/ModeOverrideStore.h"
 #include "modes/ModeSelectionCoordinator.h"
-#include "platform/NotificationCenter.h"
 #include "storage/DatabaseManager.h"
 #include "support/TestServices.h"
 #include "transcription/VoiceActivityDetector.h"
@@ -22,15 +20,8 @@ struct PickerFixture : ::testing::Test {
     ModeOverrideStore& database = services_.modeOverride();
     VoiceActivityDetector voiceActivity;
     FixedModeCatalog catalog;
-    int posts = 0;
-    QObject receiver;
     const Mode email{.name = "Email"};
     const Mode notes{.name = "Meeting notes"};
-
-    void SetUp() override {
-        NotificationCenter::shared().addObserver(Notifications::modeOverrideDidChange, &receiver,
-                                                 [this](const Notification&) { ++posts; });
-    }
 
     // The menu as it is when it opens: "text" or "text ✓" per item, "-" for a separator.
     static QStringList items(ModeOverrideView& view) {
@@ -77,13 +68,12 @@ TEST_F(PickerFixture, ChoosingAModeStoresItChecksItAndDrawsItsNameInBlue) {
 
     choose(view, "Meeting notes");
     EXPECT_EQ(database.getSelectedModeOverride(), notes.id);
-    EXPECT_EQ(posts, 1);
     EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email", "Meeting notes ✓"}));
     EXPECT_EQ(view.currentModeLabel()->text(), "Meeting notes");
     EXPECT_EQ(nameColor(view), QColor(0x00, 0x7A, 0xFF));
 
-    choose(view, "Meeting notes"); // again: stored and announced again
-    EXPECT_EQ(posts, 2);
+    choose(view, "Meeting notes"); // again: stored again
+    EXPECT_EQ(database.getSelectedModeOverride(), notes.id);
 }
 
 TEST_F(PickerFixture, AnOverrideOfAVanishedModeChecksNothingAndStaysBlue) {
@@ -104,7 +94,6 @@ TEST_F(PickerFixture, ModeOffDeletesTheStoredOverrideAndAnnouncesIt) {
     choose(view, "Mode Off");
     EXPECT_EQ(database.getSelectedModeOverride(), std::nullopt);
     EXPECT_EQ(coordinator.selectedModeOverride(), std::nullopt);
-    EXPECT_EQ(posts, 2);
     EXPECT_EQ(items(view), QStringList({"Mode Off ✓", "-", "Email"}));
 }
 
@@ -118,7 +107,6 @@ TEST_F(PickerFixture, AFailedDeleteKeepsTheOverrideAndAnnouncesNothing) {
               SQLITE_OK);
     choose(view, "Mode Off");
     EXPECT_EQ(coordinator.selectedModeOverride(), email.id);
-    EXPECT_EQ(posts, 1);
     EXPECT_EQ(items(view), QStringList({"Mode Off", "-", "Email ✓"}));
 }
 

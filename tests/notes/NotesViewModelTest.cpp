@@ -142,6 +142,34 @@ TEST_F(NotesModel, RefreshRunsLaterOncePerCallAndNeverAfterTheModelIsGone) {
     EXPECT_EQ(model->refreshCounter(), 0);
 }
 
+// The model follows the store: a note another caller (a voice command, a file transcription) stores or
+// deletes comes in through the store's announcement, without the model being told.
+TEST_F(NotesModel, ChangesStoredByOthersAreFollowedThroughTheStoresAnnouncement) {
+    makeModel();
+    NoteItem spoken = newNote("spoken");
+    ASSERT_TRUE(store->insertNote(spoken));
+    EXPECT_TRUE(model->activeList()->notes.isEmpty()) << "reloaded on a later turn";
+    settle();
+    EXPECT_EQ(textsOf(model->activeList()->notes), QStringList{"spoken"});
+    EXPECT_EQ(model->refreshCounter(), 1);
+
+    spoken.noteText = "edited";
+    ASSERT_TRUE(store->updateNoteContent(spoken));
+    settle();
+    EXPECT_EQ(textsOf(model->activeList()->notes), QStringList{"edited"});
+
+    NoteItem orphan = newNote("orphan");
+    orphan.listId = QUuid::createUuid();
+    EXPECT_FALSE(store->insertNote(orphan)); // nothing stored, nothing announced
+    settle();
+    EXPECT_EQ(model->refreshCounter(), 2);
+
+    ASSERT_TRUE(store->deleteNote(spoken.id));
+    settle();
+    EXPECT_TRUE(model->activeList()->notes.isEmpty());
+    EXPECT_EQ(model->refreshCounter(), 3);
+}
+
 TEST_F(NotesModel, ReopeningTheEditorWithinTheDropDelayKeepsItsNote) {
     makeModel();
     const NoteItem first = newNote("first");

@@ -331,7 +331,7 @@ TEST_F(Dictation, RecorderAnnouncementsSetTheState) {
 
 TEST_F(Dictation, ForceStopStopsTheRecorderAndGoesIdle) {
     press();
-    NotificationCenter::shared().post(Notifications::forceStopRecording);
+    coordinator->forceReset();
     flush();
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(state(), AppState::idle());
@@ -461,7 +461,6 @@ TEST_F(Dictation, ALocalDictationAnnouncesItsStagesToTheIndicator) {
     engines.localModeEnabled = true;
     recordFor(1.0);
     EXPECT_EQ(engines.localFlags, (QStringList{"recording=1", "recording=0", "processing=1"}));
-    EXPECT_EQ(postedNamed(Notifications::localRecordingStopped).size(), 1);
     EXPECT_EQ(postedNamed(Notifications::localProcessingStarted).size(), 1);
     engines.answer(Transcript{"local", 1.0});
     EXPECT_TRUE(engines.saves.isEmpty());
@@ -561,19 +560,12 @@ TEST_F(Dictation, CleanUpAndTheDictionaryRunOnTheTranscriptButFastModeKeepsThem)
     EXPECT_EQ(engines.saves[0].text, "Deploy to Kubernetes");
 }
 
-TEST_F(Dictation, NotificationsCarryingTextsForOtherScreens) {
-    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr, {{"promptText", ""}});
-    NotificationCenter::shared().post(Notifications::createTaskWithText, nullptr,
-                                      {{"taskText", "buy milk"}, {"isGeneratingTitle", true}});
+TEST_F(Dictation, ANoteMadeByVoiceAsksForTheNotesScreen) {
+    NotificationCenter::shared().post(Notifications::createNoteWithText, nullptr, {{"noteText", ""}});
     NotificationCenter::shared().post(Notifications::createNoteWithText, nullptr,
                                       {{"noteText", "a note"}, {"noteId", "x"}});
-    NotificationCenter::shared().post(Notifications::createPromptWithText, nullptr,
-                                      {{"promptText", "rewrite"}});
     flush();
-    EXPECT_EQ(coordinator->pendingCreateTaskText(), "buy milk");
-    EXPECT_FALSE(defaults.contains("pendingTaskId"));
-    EXPECT_EQ(coordinator->pendingCreatePromptText(), "rewrite");
-    EXPECT_EQ(screens, (QList{DictationScreen::tasks, DictationScreen::notes, DictationScreen::notes}));
+    EXPECT_EQ(screens, QList{DictationScreen::notes});
 }
 
 TEST_F(Dictation, ReregisteringRegistersHoldToRecordAgain) {

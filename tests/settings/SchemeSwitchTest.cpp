@@ -8,6 +8,7 @@
 #include "platform/SharedInstance.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
+#include "support/ToolsEnvironments.h"
 #include "tools/ToolsView.h"
 #include "tools/WordListViews.h"
 #include "ui/StyledButton.h"
@@ -87,9 +88,13 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     SettingsPageFactories pages = SettingsPages::factories(services, {});
     std::vector<std::pair<QString, std::function<QWidget*(QWidget*)>>> screens{
         {"Assistants",
-         [](QWidget* parent) { return new ToolsView(ToolsEnvironment::shared([] {}), parent); }},
-        {"Dictionary", [](QWidget* parent) { return new DictionaryView(parent); }},
-        {"Snippets", [](QWidget* parent) { return new VocabularyReplacementsView(parent); }},
+         [&services](QWidget* parent) { return new ToolsView(toolsEnvironment(services), parent); }},
+        {"Dictionary",
+         [&services](QWidget* parent) { return new DictionaryView(parent, services.dictionaryList()); }},
+        {"Snippets",
+         [&services](QWidget* parent) {
+             return new VocabularyReplacementsView(parent, services.snippetList());
+         }},
         {"Styles", [&](QWidget* parent) { return StylesScreen::make(services, *styles, parent, [] {}); }},
     };
     for (SettingsTab tab : SettingsTabs::sidebarTabs())

@@ -11,6 +11,7 @@
 #include "providers/ProviderPresentation.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
+#include "support/ToolsEnvironments.h"
 #include "tools/ToolsView.h"
 
 #include <QColor>
@@ -56,7 +57,7 @@ TEST(ScreenSymbols, EverySymbolTheSettingsToolsAndImportScreensAskForHasAPicture
         settings.selectTab(tab);
         QTest::qWait(20);
     }
-    ToolsView tools(ToolsEnvironment::shared([] {}));
+    ToolsView tools(toolsEnvironment(services));
     tools.show();
     for (ToolsTab tab : {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary}) {
         tools.select(tab);

@@ -313,7 +313,7 @@ namespace {
 TEST(TasksStatistics, TheProgramsStoreHandsItsCountsToTheActivityStatistics) {
     TestServices services{AppServices::Layer::features};
     NotificationRecorder posted;
-    TasksManager& store = TasksManager::shared();
+    TasksManager& store = services.tasks();
     const QUuid list = store.activeTaskList()->id;
     TaskItem task{.id = QUuid::createUuid(), .title = "t", .status = TaskStatus::done, .listId = list};
     ASSERT_TRUE(store.addTask(task));

@@ -40,30 +40,27 @@ namespace {
 class TasksScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        TagsManager::shared().ensureDefaultTags();
+        services_.tags().ensureDefaultTags();
         view = std::make_unique<TasksView>(environment());
         view->resize(1000, 700);
     }
 
     TasksEnvironment environment() {
-        const TasksEnvironment shared = TasksEnvironment::shared();
-        return TasksEnvironment{
-            .tasks = shared.tasks,
-            .generator = shared.generator,
-            .tags = shared.tags,
-            .defaults = shared.defaults,
-            .pasteboard = shared.pasteboard,
-            .clock = clock,
-            .openProviderSettings = {},
-            .afterGeneration = {},
-            .takePendingTaskText = [this] { return std::exchange(pending, std::nullopt); }};
+        return TasksEnvironment{.tasks = services_.tasks(),
+                                .generator = &services_.tasksAPI(),
+                                .tags = services_.tags(),
+                                .defaults = services_.defaults(),
+                                .pasteboard = services_.pasteboard(),
+                                .clock = clock,
+                                .openProviderSettings = {},
+                                .afterGeneration = {}};
     }
     // The environment with a generator that asks server, behind a verified OpenAI key.
     TasksEnvironment environmentWithAI(FakeHttpServer& server) {
-        chat.emplace(KeychainManager::shared(), services_.defaults(), services_.http());
+        chat.emplace(services_.keychain(), services_.defaults(), services_.http());
         chat->setBaseURLResolver([&server](ProviderType) { return server.url("/v1").toString(); });
-        api.emplace(*chat, KeychainManager::shared(), services_.defaults());
-        EXPECT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-1").has_value());
+        api.emplace(*chat, services_.keychain(), services_.defaults());
+        EXPECT_TRUE(services_.keychain().setAPIKey("openai", "sk-1").has_value());
         services_.defaults().setValue(ProviderVerification::verifiedKey("openai"), true);
         TasksEnvironment withAI = environment();
         withAI.generator = &*api;
@@ -84,7 +81,6 @@ protected:
     TestServices services_{AppServices::Layer::features};
     FakeClock clock;
     SqlProbe sql{services_.database().db()};
-    std::optional<QString> pending;
     std::optional<OpenAIService> chat;
     std::optional<TasksAPI> api;
     std::unique_ptr<TasksView> view;
@@ -247,33 +243,6 @@ TEST_F(TasksScreen, ReloadsThatChangeNoTaskKeepItsRowSoAPressUnderWayLands) {
     QApplication::processEvents();
     EXPECT_EQ(view->taskList()->rowAt(0), top);
     EXPECT_NE(view->taskList()->rowAt(1), second);
-}
-
-TEST_F(TasksScreen, ADictatedTextOpensOnceAndIsNeverDropped) {
-    pending = "call the plumber";
-    view->show();
-    ASSERT_NE(view->editor(), nullptr);
-    EXPECT_EQ(editor().descriptionEditor()->text(), "call the plumber");
-    EXPECT_EQ(editor().primaryLabel(), "Create");
-    EXPECT_FALSE(pending.has_value());
-    view->closeEditor();
-    clock.advance(TasksView::editorDropMs);
-
-    pending = "";
-    view->takePendingText();
-    EXPECT_EQ(view->editor(), nullptr);
-
-    // With no active list the task cannot be stored: the editor stays with the text and says why.
-    services_.defaults().setValue(TasksManager::activeListKey, "00000000-0000-0000-0000-000000000001");
-    TasksManager::shared().loadData();
-    view->model().loadLists();
-    pending = "dictated";
-    view->takePendingText();
-    type("A title", "dictated");
-    editor().submit();
-    EXPECT_TRUE(view->showingEditor());
-    EXPECT_EQ(editor().error(), TaskEditorSlideInView::saveFailedMessage);
-    EXPECT_EQ(editor().descriptionEditor()->text(), "dictated");
 }
 
 TEST_F(TasksScreen, RowsToggleCopyAndFallBackToTheGeneralTag) {

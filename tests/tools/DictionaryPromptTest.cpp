@@ -29,10 +29,10 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    DictionaryManager manager{defaults, &DatabaseManager::shared()};
+    DictionaryManager manager{defaults, &services_.database()};
 
     void storeNote(const QString& voiceKey, double updatedAt) {
-        SqlProbe probe(DatabaseManager::shared().db());
+        SqlProbe probe(services_.database().db());
         ASSERT_TRUE(probe.exec("INSERT OR IGNORE INTO note_lists VALUES ('L', 'List', 0, 0)"));
         ASSERT_TRUE(probe.exec(QStringLiteral("INSERT INTO notes (id, list_id, voice_key, note_text, "
                                               "created_at, updated_at) VALUES ('%1', 'L', '%2', 't', 0, %3)")
@@ -81,7 +81,7 @@ TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
 }
 
 TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPrompt) {
-    NotesManager notes(DatabaseManager::shared(), defaults, Clock::system());
+    NotesManager notes(services_.database(), defaults, Clock::system());
     const std::optional<NotesList> list = notes.listForNewNote();
     ASSERT_TRUE(list);
     EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
@@ -127,10 +127,8 @@ TEST_F(DictionaryPrompt, IsCutToTheFirstThousandUserPerceivedCharacters) {
 
 TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
     int round = 0;
-    for (QLatin1String name :
-         {Notifications::dictionaryChanged, Notifications::snippetsChanged, Notifications::notesChanged,
-          Notifications::activeTaskListChanged, Notifications::toolsChanged,
-          Notifications::notesListSelectionChanged, Notifications::taskListSelectionChanged}) {
+    for (QLatin1String name : {Notifications::dictionaryChanged, Notifications::snippetsChanged,
+                               Notifications::notesChanged, Notifications::activeTaskListChanged}) {
         SCOPED_TRACE(name.data());
         const QString before = QStringLiteral("before%1").arg(round);
         const QString after = QStringLiteral("after%1").arg(round++);
@@ -150,17 +148,7 @@ TEST_F(DictionaryPrompt, TheCacheAnswersUntilEachInvalidatingNotification) {
         EXPECT_EQ(manager.cacheMisses(), misses + 1);
     }
     EXPECT_EQ(manager.buildTimes().size(), manager.cacheMisses());
-    EXPECT_EQ(manager.cacheHits(), 14);
-}
-
-TEST_F(DictionaryPrompt, ListSelectionNotificationsRecordTheListNameOnly) {
-    const QString before = manager.getCachedPrompt();
-    post(Notifications::notesListSelectionChanged, {{"listName", "Work"}});
-    post(Notifications::taskListSelectionChanged, {{"listName", 7}});
-    EXPECT_EQ(manager.currentNotesListName(), "Work");
-    EXPECT_FALSE(manager.currentTaskListName().has_value());
-    EXPECT_EQ(manager.getCachedPrompt(), before);
-    EXPECT_EQ(manager.cacheMisses(), 2);
+    EXPECT_EQ(manager.cacheHits(), 8);
 }
 
 TEST_F(DictionaryPrompt, WhisperPromptIsTheCachedPrompt) {

@@ -68,6 +68,8 @@ protected:
     FilesManager files{database};
     ProjectIndexer indexer{files};
     FakePasteboard pasteboard;
+    std::unique_ptr<DictionaryList> words = WordLists::makeDictionary(defaults);
+    std::unique_ptr<SnippetList> snippets = WordLists::makeSnippets(defaults);
     std::optional<QString> chosenFolder; // what the folder dialog answers
     int navigations = 0;
     QStringList keysAtNavigation;
@@ -77,6 +79,8 @@ protected:
                                  files,
                                  indexer,
                                  pasteboard,
+                                 *words,
+                                 *snippets,
                                  [this](QWidget*) { return chosenFolder; },
                                  [this] {
                                      ++navigations;
@@ -119,7 +123,8 @@ TEST_F(ToolsPage, SwitchingOnNeedsAVerifiedProviderElseTheSheetNamesIt) {
         InMemorySecretStore caseSecrets;
         KeychainManager caseKeychain(caseSecrets, caseDefaults);
         ToolSettingsStore caseStore(caseDefaults);
-        ToolsEnvironment env{caseDefaults, caseKeychain, caseStore, files, indexer, pasteboard, {}, {}, {}};
+        ToolsEnvironment env{caseDefaults, caseKeychain, caseStore, files, indexer, pasteboard,
+                             *words,       *snippets,    {},        {},    {}};
         for (const QString& p : gate.verified) {
             caseDefaults.setValue("corvellan_provider_verified_" + p, true);
             caseKeychain.setAPIKey(p, "k");

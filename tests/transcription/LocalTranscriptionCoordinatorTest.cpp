@@ -2,7 +2,6 @@
 #include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
-#include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 #include "support/TestServices.h"
 
@@ -63,7 +62,6 @@ protected:
     std::optional<UnifiedModel> unifiedSelection_;
     QList<QPair<QString, double>> counted_;
     int syncs_ = 0;
-    NotificationRecorder notes_;
 };
 
 TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevice) {
@@ -166,10 +164,6 @@ TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheT
 TEST_F(LocalTranscriptionCoordinatorTest, navigatesByTheViewsName) {
     coordinator_.navigateTo(LocalTranscriptionView::settings);
     EXPECT_EQ(coordinator_.selectedView(), LocalTranscriptionView::settings);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return notes_.count(Notifications::navigateToLocalTranscription) == 1; }, 2000));
-    EXPECT_EQ(notes_.named(Notifications::navigateToLocalTranscription).first().userInfo.value("view"),
-              "Local Settings");
 
     EXPECT_EQ(fromRawValue<LocalTranscriptionView>(QStringLiteral("Mini Recorder")),
               LocalTranscriptionView::miniRecorder);

@@ -1,10 +1,8 @@
 // The engine front on generated tiny models: selection, preloading, transcription through the real
 // whisper.cpp and transducer engines, failures, and the idle unload on a fake clock.
-#include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
 #include "support/FakeHttpServer.h"
-#include "support/NotificationRecorder.h"
 #include "support/TestModels.h"
 #include "support/TestServices.h"
 #include "support/TestSpeech.h"
@@ -113,7 +111,7 @@ protected:
 
     WhisperService::TranscriptionOutcome transcribe(const QString& language = QStringLiteral("auto")) {
         auto outcome = awaitResult(service_->transcribe(speech_, language, false));
-        // Notifications posted from the worker arrive through this thread's event queue.
+        // What the worker handed to this thread arrives through its event queue.
         QCoreApplication::processEvents();
         return outcome;
     }
@@ -123,7 +121,6 @@ protected:
     QString speech_;
     FakeClock clock_;
     std::unique_ptr<WhisperService> service_;
-    NotificationRecorder notes_;
 };
 
 TEST_F(WhisperServiceTest, transcribesSpeechWithTheSelectedWhisperModel) {
@@ -151,14 +148,6 @@ TEST_F(WhisperServiceTest, transcribesSpeechWithTheSelectedWhisperModel) {
     }
     EXPECT_GE(outcome->processingTime, 0.0);
 
-    EXPECT_EQ(notes_.count(Notifications::whisperModelSelected), 1);
-    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionStarted), 1);
-    ASSERT_EQ(notes_.count(Notifications::whisperTranscriptionCompleted), 1);
-    EXPECT_EQ(notes_.named(Notifications::whisperTranscriptionCompleted)
-                  .first()
-                  .userInfo.value("result")
-                  .value<TranscriptionResult>(),
-              *outcome);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service.isTranscribing(); }, 5000));
     EXPECT_EQ(service.transcriptionProgress(), 1.0);
     EXPECT_EQ(service.lastError(), std::nullopt);
@@ -180,17 +169,13 @@ TEST_F(WhisperServiceTest, unloadsAnIdleModelAfterFiveMinutesAndReloadsOnDemand)
 
     clock_.advance(299'000);
     EXPECT_TRUE(service.hasWhisperBridge());
-    EXPECT_EQ(notes_.count(Notifications::whisperModelUnloaded), 0);
     clock_.advance(1'000);
     EXPECT_FALSE(service.hasWhisperBridge());
     EXPECT_EQ(service.currentModelPath(), std::nullopt);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return notes_.count(Notifications::whisperModelUnloaded) == 1; }, 5000));
 
-    // Firing again with nothing loaded announces nothing.
+    // Firing again with nothing loaded does nothing.
     service.unloadModel();
-    QTest::qWait(50);
-    EXPECT_EQ(notes_.count(Notifications::whisperModelUnloaded), 1);
+    EXPECT_FALSE(service.hasWhisperBridge());
 
     const auto again = transcribe();
     ASSERT_TRUE(again) << qPrintable(again.error().description());
@@ -245,7 +230,6 @@ TEST_F(WhisperServiceTest, changingTheSelectionLoadsTheNewModelForTheNextDictati
     ASSERT_TRUE(transcribe());
 
     service.selectModel(catalogueEntry(tinyId)); // the same model again: nothing happens
-    EXPECT_EQ(notes_.count(Notifications::whisperModelSelected), 1);
     EXPECT_TRUE(service.hasWhisperBridge());
 
     service.selectModel(catalogueEntry(baseId));
@@ -311,8 +295,6 @@ TEST_P(WhisperServiceFailureTest, reportsTheFailure) {
     const auto outcome = transcribe();
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().description(), c.expected);
-    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionFailed), 1);
-    EXPECT_EQ(notes_.count(Notifications::whisperTranscriptionCompleted), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !service.isTranscribing(); }, 5000));
     EXPECT_EQ(service.lastError(), outcome.error());
 }

@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
     window.setWindowTitle("tag-sheet");
     window.resize(600, 500);
     window.show();
-    TagManagementView* sheet = TagManagementView::present(&window);
+    TagManagementView* sheet = TagManagementView::present(*tags, &window);
     QObject::connect(sheet, &QDialog::finished, &app, &QApplication::quit);
     QTimer::singleShot(0, [] {
         std::printf("ready\n");

@@ -102,9 +102,7 @@ SettingsPageFactories factories(const AppServices& services, const Shell& shell)
                 services.modelManager(),
                 std::make_shared<DownloaderModelDownloads>(services.downloader(), std::move(qwen3)),
                 services.modelCatalogue(), services.keychain(), services.defaults(), services.notifications(),
-                Clock::system(),
-                [&local = services.localCoordinator()] { return local.isLocalModeEnabled(); },
-                [&sources = services.modelSources()] { return sources.modelsDirectory(); },
+                Clock::system(), [&sources = services.modelSources()] { return sources.modelsDirectory(); },
                 [] { return Qwen3Recognizer::cacheFolders().value(0); }},
             parent);
     });

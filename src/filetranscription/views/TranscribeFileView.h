@@ -14,8 +14,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTextBrowser;
+namespace TranscribeFileParts {
 class DropZone;
 class ResultPanel;
+} // namespace TranscribeFileParts
 
 // The Import tab: a drop zone and "Choose File" on the left, the transcript on the right, the options above
 // and the actions below.
@@ -54,8 +56,8 @@ private:
     QCheckBox* translate_ = nullptr;
     QCheckBox* speakers_ = nullptr;
     QLabel* modelTag_ = nullptr;
-    DropZone* dropZone_ = nullptr;
-    ResultPanel* result_ = nullptr;
+    TranscribeFileParts::DropZone* dropZone_ = nullptr;
+    TranscribeFileParts::ResultPanel* result_ = nullptr;
     QPushButton* reset_ = nullptr;
     QLabel* messageIcon_ = nullptr;
     QLabel* message_ = nullptr;

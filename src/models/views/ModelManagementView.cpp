@@ -326,15 +326,7 @@ void ModelManagementView::selectModel(const UnifiedModel& model) {
 
 void ModelManagementView::continueSelection(const UnifiedModel& model) {
     // The manager sets the local-mode switch for an accepted model; a refused one changes nothing.
-    whenReady(this, services_.manager.selectModel(model), [this, model] {
-        const std::optional<UnifiedModel> selected = services_.manager.selectedModel();
-        if (!selected || selected->id != model.id)
-            return;
-        const bool enabled = services_.isLocalModeEnabled ? services_.isLocalModeEnabled()
-                                                          : model.type == UnifiedModelType::local;
-        services_.notifications.post(Notifications::localTranscriptionModeChanged, nullptr,
-                                     {{NotificationKeys::enabled, enabled}});
-    });
+    services_.manager.selectModel(model);
 }
 
 QMessageBox* ModelManagementView::makeAlert(const QString& title) {

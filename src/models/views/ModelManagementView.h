@@ -37,7 +37,6 @@ struct ModelPageServices {
     UserDefaults& defaults;
     NotificationCenter& notifications;
     Clock& clock;
-    std::function<bool()> isLocalModeEnabled; // the local transcription coordinator's switch
     std::function<QString()> modelsFolder;
     std::function<QString()> qwen3CacheFolder; // empty when the recognizer keeps none
 };

@@ -4,6 +4,7 @@
 #include "notes/NotesManager.h"
 #include "notes/NotesViewModel.h"
 #include "notes/views/NoteCardViews.h"
+#include "notes/views/NotesCardGrid.h"
 #include "notes/views/NotesDialogs.h"
 #include "platform/Icons.h"
 #include "tags/TagsManager.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,74 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-
-// The card grid: two columns of fixed-height cards, of which only those in view exist.
-class NotesCardGrid : public QWidget {
-public:
-    static constexpr int spacing = 21;
-
-    NotesCardGrid(QScrollArea* scroll, std::function<QWidget*(const NoteItem&, QWidget*)> make)
-        : QWidget(scroll), scroll_(scroll), make_(std::move(make)) {
-        connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCards(); });
-    }
-
-    void setNotes(const QList<NoteItem>& notes) {
-        for (QWidget* card : std::as_const(cards_)) {
-            card->hide();
-            card->deleteLater();
-        }
-        cards_.clear();
-        notes_ = notes;
-        const int rows = static_cast<int>((notes_.size() + 1) / 2);
-        setFixedHeight(rows == 0 ? 0 : rows * (NotesCardRow::height + spacing) - spacing + 16);
-        layoutCards();
-    }
-
-    QList<QWidget*> cards() const { return cards_.values(); }
-
-    void layoutCards() {
-        const int width = std::max(0, scroll_->viewport()->width() - 20);
-        const int column = std::max(10, (width - spacing) / 2);
-        const int top = scroll_->verticalScrollBar()->value();
-        const int bottom = top + scroll_->viewport()->height();
-        const int pitch = NotesCardRow::height + spacing;
-        const int firstRow = std::max(0, top / pitch);
-        const int lastRow = bottom / pitch;
-        for (auto it = cards_.begin(); it != cards_.end();) {
-            const int row = static_cast<int>(it.key() / 2);
-            if (row < firstRow || row > lastRow) {
-                delete it.value();
-                it = cards_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int side = 0; side < 2; ++side) {
-                const qsizetype index = row * 2 + side;
-                if (index >= notes_.size())
-                    break;
-                QWidget*& card = cards_[index];
-                if (!card) {
-                    card = make_(notes_[index], this);
-                    card->show();
-                }
-                card->setGeometry(side * (column + spacing), row * pitch, column, NotesCardRow::height);
-            }
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { layoutCards(); }
-
-private:
-    QScrollArea* scroll_;
-    std::function<QWidget*(const NoteItem&, QWidget*)> make_;
-    QList<NoteItem> notes_;
-    QMap<qsizetype, QWidget*> cards_;
-};
 
 namespace {
 
@@ -118,8 +50,7 @@ QLabel* text(const QString& value, int size, QFont::Weight weight, NamedColor co
 } // namespace
 
 NotesView::NotesView(NotesEnvironment environment, NotesViewModel* model, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)),
-      model_(model ? model : new NotesViewModel(this)) {
+    : QWidget(parent), environment_(std::move(environment)), model_(model) {
     model_->setParent(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 0, 4, 0);
@@ -257,7 +188,8 @@ void NotesView::rebuildTagFilterMenu() {
     }
     menu->addSeparator();
     QAction* manage = menu->addAction(QIcon(TagSheetParts::symbol("tag", 12, primary)), tr("Manage"));
-    connect(manage, &QAction::triggered, this, [this] { showSheet(TagManagementView::present(this)); });
+    connect(manage, &QAction::triggered, this,
+            [this] { showSheet(TagManagementView::present(environment_.tags, this)); });
 }
 
 void NotesView::rebuild() {
@@ -440,8 +372,7 @@ void NotesView::requestDelete(const NoteItem& note) {
     auto* confirmation = new NoteDeleteConfirmationView(
         note,
         [this, id = note.id] {
-            if (model_->notesManager().deleteNote(id))
-                model_->refresh();
+            model_->notesManager().deleteNote(id);
             if (sheet_)
                 static_cast<NotesDialog*>(sheet_.data())->dismiss();
             if (model_->showingEditor() && model_->editedNote() && model_->editedNote()->id == id)
@@ -550,13 +481,12 @@ void NotesView::syncEditor() {
                 .onCancel = [this](const NoteItem&) { closeEditor(); },
                 .onDelete =
                     [this] {
-                        if (const auto& edited = model_->editedNote()) {
-                            if (model_->notesManager().deleteNote(edited->id))
-                                model_->refresh();
-                        }
+                        if (const auto& edited = model_->editedNote())
+                            model_->notesManager().deleteNote(edited->id);
                         closeEditor();
                     },
-                .onShowTagManager = [this] { showSheet(TagManagementView::present(this)); },
+                .onShowTagManager =
+                    [this] { showSheet(TagManagementView::present(environment_.tags, this)); },
                 .notesCount = [this](const QString& tag) { return model_->notesCount(tag); },
             };
             panel_ = new NoteEditorSlideInView(*note, model_->isNew(*note), environment_,

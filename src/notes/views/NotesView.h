@@ -30,9 +30,8 @@ public:
     static constexpr int horizontalPadding = 16;
     static constexpr int slideMs = 400;
 
-    // Over the shared stores, or over the given model (which the view then owns).
-    explicit NotesView(NotesEnvironment environment, NotesViewModel* model = nullptr,
-                       QWidget* parent = nullptr);
+    // Over the given model, which the view then owns.
+    NotesView(NotesEnvironment environment, NotesViewModel* model, QWidget* parent = nullptr);
     ~NotesView() override;
 
     NotesViewModel& viewModel() const { return *model_; }

@@ -48,8 +48,8 @@ TagManagementView::TagManagementView(TagsManager& tags, QWidget* parent)
     rebuildRows();
 }
 
-TagManagementView* TagManagementView::present(QWidget* parent) {
-    auto* sheet = new TagManagementView(TagsManager::shared(), parent);
+TagManagementView* TagManagementView::present(TagsManager& tags, QWidget* parent) {
+    auto* sheet = new TagManagementView(tags, parent);
     sheet->open();
     return sheet;
 }

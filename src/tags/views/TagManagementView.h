@@ -27,7 +27,7 @@ public:
     TagManagementView(TagsManager& tags, QWidget* parent);
 
     // Opens a new sheet over parent, window-modal, on the shared store; it deletes itself when closed.
-    static TagManagementView* present(QWidget* parent);
+    static TagManagementView* present(TagsManager& tags, QWidget* parent);
 
     QPushButton* addButton() const { return add_; }
     QList<TagRowView*> rows() const { return rows_; }

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class Clock;
 class Pasteboard;
@@ -24,11 +23,7 @@ struct TasksEnvironment {
     std::function<void()> openProviderSettings;
     // Runs after every generated list was stored (the account profile refresh).
     std::function<void()> afterGeneration;
-    // The text of a dictated task waiting for the editor, cleared by the call; none when nothing waits.
-    std::function<std::optional<QString>()> takePendingTaskText;
 
-    // The stores and services the program made.
-    static TasksEnvironment shared();
     // Whether the OpenAI key was verified in the provider settings.
     bool openAIVerified() const;
 };

@@ -170,10 +170,7 @@ void TasksView::buildHeader(QVBoxLayout* layout) {
             [this] { model_->setShown(TasksViewModel::Dialog::newList, true); });
     connect(spec_, &QPushButton::clicked, this,
             [this] { model_->setShown(TasksViewModel::Dialog::specifications, true); });
-    connect(addTask_, &QPushButton::clicked, this, [this] {
-        model_->isVoiceTask = false;
-        openEditor(newTask());
-    });
+    connect(addTask_, &QPushButton::clicked, this, [this] { openEditor(newTask()); });
     connect(bookmarks_, &QToolButton::clicked, this, [this] {
         model_->setShowBookmarked(!model_->showBookmarked());
         model_->loadTasks();
@@ -389,7 +386,7 @@ void TasksView::presentDialogs() {
                     environment_.clock, this),
                 Dialog::specifications);
     } else if (model_->isShown(Dialog::tagManager)) {
-        auto* sheet = TagManagementView::present(window());
+        auto* sheet = TagManagementView::present(environment_.tags, window());
         openDialog_ = sheet;
         connect(sheet, &QDialog::finished, this, [this] {
             openDialog_.clear();
@@ -468,15 +465,6 @@ void TasksView::placeEditor(bool animated) {
     slide_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void TasksView::startTaskFromDictation(const QString& text) {
-    if (text.isEmpty())
-        return;
-    TaskItem task = newTask();
-    task.description = text;
-    model_->isVoiceTask = true;
-    openEditor(task);
-}
-
 void TasksView::requestDelete(const QUuid& taskId) {
     const auto found = std::find_if(model_->tasks().begin(), model_->tasks().end(),
                                     [&](const TaskItem& task) { return task.id == taskId; });
@@ -489,16 +477,8 @@ void TasksView::requestDelete(const QUuid& taskId) {
         model_->deleteTask(task);
 }
 
-void TasksView::takePendingText() {
-    if (!environment_.takePendingTaskText)
-        return;
-    if (const auto text = environment_.takePendingTaskText(); text && !text->isEmpty())
-        startTaskFromDictation(*text);
-}
-
 void TasksView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    takePendingText();
     environment_.tags.ensureDefaultTags();
     environment_.tags.migrateCategoriesToTags();
 }

@@ -44,12 +44,8 @@ public:
     // Opens the editor on a task; a task not in the active list opens as new.
     void openEditor(const TaskItem& task);
     void closeEditor();
-    // Opens a dictated text as a new task's description; an empty text does nothing.
-    void startTaskFromDictation(const QString& text);
     // A fresh task of the active list (of no list when none is active).
     TaskItem newTask() const;
-    // Opens the dictated text the environment holds, if any, and clears it there.
-    void takePendingText();
     // Asks before deleting a task of the active list.
     void requestDelete(const QUuid& taskId);
 
