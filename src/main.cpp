@@ -112,8 +112,15 @@ int run(int argc, char* argv[]) {
     // The shell makes the one dictation coordinator once its window is set up.
     CorvellanApp corvellan(AppDelegate::Dependencies{
         services.defaults(), Clock::system(), services.hotkeys(), services.pasteboard(),
-        DictationCoordinator::Factory{
-            [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
+        DictationCoordinator::Factory{[&services] {
+            return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator(
+                {services.defaults(), Clock::system(), services.indicator(), services.recordingCoordinator(),
+                 services.soundEffects(), services.shortcuts(), services.permissions(), services.onboarding(),
+                 services.modelManager(), services.localCoordinator(), services.localHistory(),
+                 services.whisper(), services.keychain(), services.cloudTranscription(),
+                 services.modelCatalogue(), services.dictionary(), services.toolSettings(),
+                 services.modeProcessing(), services.voiceCommands()}));
+        }},
         &ModeSelectionCoordinator::shared(), QDir(DataFolder::path()).filePath("recordings")});
     corvellan.launch();
 

@@ -1,6 +1,5 @@
 #include "app/ServiceWiring.h"
 
-#include "cloud/AnalyticsSyncService.h"
 #include "models/LocalEngineSupport.h"
 #include "models/ModelDownloader.h"
 #include "models/UnifiedModelManager.h"
@@ -32,10 +31,5 @@ void wireSpeechServices() {
         UnifiedModelManager& models = UnifiedModelManager::shared();
         models.setLocalEngines(&local);
         local.setUnifiedSelection([&models] { return models.selectedModel(); });
-        // The usage report runs in the background; nothing waits for it.
-        local.setStatisticsHooks({}, [] {
-            if (AnalyticsSyncService* analytics = SharedInstance<AnalyticsSyncService>::find())
-                analytics->syncStats();
-        });
     }
 }

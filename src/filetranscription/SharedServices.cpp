@@ -3,6 +3,7 @@
 #include "cloud/OpenAIService.h"
 #include "core/StoredValue.h"
 #include "filetranscription/FileImport.h"
+#include "history/LocalTranscriptionManager.h"
 #include "history/TranscriptionSource.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
@@ -65,9 +66,14 @@ TranscribeFileServices sharedServices() {
         return WhisperService::shared().transcribe(wav, language, translate);
     };
     services.saveTranscription = [](const QString& text, const QString& recording, double duration) {
-        return LocalTranscriptionCoordinator::shared()
-            .saveTranscription(text, QUrl::fromLocalFile(recording), duration, TranscriptionSource::local)
-            .then([](const LocalTranscriptionCoordinator::SaveResult& saved) { return saved.has_value(); });
+        const auto model = LocalTranscriptionCoordinator::shared().currentLocalModel();
+        return LocalTranscriptionManager::shared()
+            .saveNewTranscription({.text = text,
+                                   .audioFile = QUrl::fromLocalFile(recording),
+                                   .duration = duration,
+                                   .source = TranscriptionSource::local,
+                                   .localModel = model ? std::optional(model->name) : std::nullopt})
+            .then([](const LocalTranscriptionManager::Result& saved) { return saved.has_value(); });
     };
     services.preferredProvider = [] {
         return UserDefaults::shared().stringValue(
