@@ -58,7 +58,7 @@ template <typename T> T await(const QFuture<T>& future) {
 // have read the table, to see what the manager does with late results.
 class ControlledDatabase : public HistoryStore {
 public:
-    ControlledDatabase() : HistoryStore(DatabaseManager::shared()) {}
+    explicit ControlledDatabase(DatabaseManager& connection) : HistoryStore(connection) {}
 
     std::atomic<bool> failInserts = false;
     std::atomic<bool> failDeletes = false;
@@ -159,8 +159,8 @@ protected:
     }
 
     FakeClock clock{now0};
-    ControlledDatabase database;
-    LocalStorageManager storage{DatabaseManager::shared(), clock, UserDefaults::shared()};
+    ControlledDatabase database{services_.database()};
+    LocalStorageManager storage{services_.database(), clock, UserDefaults::shared()};
     FakeHttpServer server;
     FixedIdentity identity;
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};
