@@ -87,9 +87,9 @@ protected:
     }
 
     // The delivery is over once the clipboard from before the dictation is back, after the paste keys.
-    static bool waitForDeliveryEnd() {
-        return QTest::qWaitFor([] { return Pasteboard::shared().text() == QStringLiteral("old clipboard"); },
-                               5000);
+    bool waitForDeliveryEnd() const {
+        const Pasteboard& pasteboard = services_->pasteboard();
+        return QTest::qWaitFor([&] { return pasteboard.text() == QStringLiteral("old clipboard"); }, 5000);
     }
 
     // A custom provider on the fake server, its key in the session keyring, its model selected.
