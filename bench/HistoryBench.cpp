@@ -499,7 +499,7 @@ void BM_HistoryDeleteAll(benchmark::State& state) {
         view->deleteAllTranscriptions();
         if (!runUntil([&] {
                 return screens.history->listModel().rowCount() == 0 && !screens.history->isLoading() &&
-                       view->list()->transcriptions().isEmpty();
+                       view->list()->count() == 0;
             }))
             state.SkipWithError("Delete All did not finish");
 

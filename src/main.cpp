@@ -109,15 +109,44 @@ int run(int argc, char* argv[]) {
     Theme::applyToApplication(Theme::selectedScheme());
 
     // The shell makes the one dictation coordinator once its window is set up.
-    AppDelegate::Dependencies shell{
-        services.defaults(),
-        Clock::system(),
-        services.hotkeys(),
-        services.pasteboard(),
-        DictationCoordinator::Factory{
-            [] { return std::make_unique<AppCoordinatorLink>(LiveDictation::makeCoordinator()); }},
-        &services.modeSelection(),
-        QDir(DataFolder::path()).filePath("recordings")};
+    AppDelegate::Dependencies shell{services.defaults(),
+                                    Clock::system(),
+                                    services.hotkeys(),
+                                    services.pasteboard(),
+                                    DictationCoordinator::Factory{[&services] {
+                                        return std::make_unique<AppCoordinatorLink>(
+                                            LiveDictation::makeCoordinator({
+                                                .defaults = services.defaults(),
+                                                .clock = Clock::system(),
+                                                .indicator = services.indicator(),
+                                                .recordingCoordinator = services.recordingCoordinator(),
+                                                .soundEffects = services.soundEffects(),
+                                                .shortcuts = services.shortcuts(),
+                                                .permissions = services.permissions(),
+                                                .onboarding = services.onboarding(),
+                                                .models = services.modelManager(),
+                                                .local = services.localCoordinator(),
+                                                .history = services.localHistory(),
+                                                .whisper = services.whisper(),
+                                                .keychain = services.keychain(),
+                                                .cloud = services.cloudTranscription(),
+                                                .catalogue = services.modelCatalogue(),
+                                                .dictionary = services.dictionary(),
+                                                .toolSettings = services.toolSettings(),
+                                                .modes = services.modeProcessing(),
+                                                .commands = services.voiceCommands(),
+                                                .audioDevices = services.audioDeviceManager(),
+                                                .log = services.log(),
+                                                .wake = services.wake(),
+                                                .pasteboard = services.pasteboard(),
+                                                .keys = services.keys(),
+                                                .frontmost = services.frontmost(),
+                                                .accessibility = services.accessibility(),
+                                                .notifications = services.notifications(),
+                                            }));
+                                    }},
+                                    &services.modeSelection(),
+                                    QDir(DataFolder::path()).filePath("recordings")};
     CorvellanApp corvellan(services, std::move(shell));
     corvellan.launch();
 

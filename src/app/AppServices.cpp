@@ -204,13 +204,12 @@ void AppServices::makeEngines() {
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
     wireHistoryReports(*localHistory_, *usageReporter_);
     wireHistoryStatistics(*localHistory_, *activity_);
+    wireHistorySync(*localHistory_, *analytics_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
     qwen3_.reset(std::make_unique<Qwen3ASRService>());
     whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
-    LocalTranscriptionManager& history = *localHistory_;
-    localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(
-        *modelCatalogue_, *whisper_, *defaults_, Clock::system(),
-        [&history](const LocalTranscription& record) { return history.saveTranscription(record); }));
+    localCoordinator_.reset(
+        std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *whisper_, *defaults_));
     // The engines are set by the wiring below.
     modelManager_.reset(
         std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
@@ -219,8 +218,7 @@ void AppServices::makeEngines() {
     voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
     ffmpeg_.reset(std::make_unique<FFmpegService>());
     diarization_.reset(std::make_unique<DiarizationService>());
-    wireSpeechServices(
-        {*whisper_, *downloader_, *localCoordinator_, *modelManager_, *dictionary_, *analytics_});
+    wireSpeechServices({*whisper_, *downloader_, *localCoordinator_, *modelManager_, *dictionary_});
 }
 
 void AppServices::makeCapture() {

@@ -1,5 +1,6 @@
 #include "app/HistoryWiring.h"
 
+#include "cloud/AnalyticsSyncService.h"
 #include "cloud/DeviceUsageReporter.h"
 #include "history/ActivityManager.h"
 #include "history/LocalTranscriptionManager.h"
@@ -14,4 +15,9 @@ void wireHistoryStatistics(LocalTranscriptionManager& history, ActivityManager& 
                      [&activity](const LocalTranscription& record) {
                          activity.addTimeSaved(record.text, record.duration);
                      });
+}
+
+void wireHistorySync(LocalTranscriptionManager& history, AnalyticsSyncService& analytics) {
+    QObject::connect(&history, &LocalTranscriptionManager::transcriptionSaved, &history,
+                     [&analytics] { analytics.syncStats(); });
 }

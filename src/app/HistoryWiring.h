@@ -1,6 +1,7 @@
 #pragma once
 
 class ActivityManager;
+class AnalyticsSyncService;
 class DeviceUsageReporter;
 class LocalTranscriptionManager;
 
@@ -11,3 +12,6 @@ void wireHistoryReports(LocalTranscriptionManager& history, DeviceUsageReporter&
 // Every row saved to the history, whichever way it came (dictation, cloud, file), is counted once in the
 // statistics.
 void wireHistoryStatistics(LocalTranscriptionManager& history, ActivityManager& activity);
+
+// Every row saved to the history starts the statistics' sync in the background, after it was counted.
+void wireHistorySync(LocalTranscriptionManager& history, AnalyticsSyncService& analytics);

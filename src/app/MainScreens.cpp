@@ -121,7 +121,8 @@ ScreenFactories factories(const AppServices& services, const ShellActions& shell
                                                 .coordinator = services.localCoordinator(),
                                                 .chat = services.chat(),
                                                 .notes = services.notes(),
-                                                .pasteboard = services.pasteboard()}),
+                                                .pasteboard = services.pasteboard(),
+                                                .history = services.localHistory()}),
             {}};
         environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
         environment.services.openModelsPage = [&defaults = services.defaults()] {

@@ -1,6 +1,5 @@
 #include "app/ServiceWiring.h"
 
-#include "cloud/AnalyticsSyncService.h"
 #include "models/LocalEngineSupport.h"
 #include "models/ModelDownloader.h"
 #include "models/UnifiedModelManager.h"
@@ -26,7 +25,4 @@ void wireSpeechServices(const SpeechWiring& services) {
     UnifiedModelManager& models = services.models;
     models.setLocalEngines(&local);
     local.setUnifiedSelection([&models] { return models.selectedModel(); });
-    // The usage report runs in the background; nothing waits for it.
-    AnalyticsSyncService& analytics = services.analytics;
-    local.setStatisticsHooks({}, [&analytics] { analytics.syncStats(); });
 }

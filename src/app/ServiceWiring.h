@@ -1,6 +1,5 @@
 #pragma once
 
-class AnalyticsSyncService;
 class DictionaryManager;
 class LocalTranscriptionCoordinator;
 class ModelDownloader;
@@ -9,8 +8,7 @@ class WhisperService;
 
 // Connects the speech services across layers, where a lower one only declares a hook: the recognition
 // prompt from the user's dictionary, the model catalogue's view of the engines (which architectures run
-// here, what follows a local choice, the download progress the front shows), and the statistics and
-// usage report after a saved transcript.
+// here, what follows a local choice, the download progress the front shows).
 //
 // The owner calls it once it has made the engines; calling it again sets the same hooks.
 struct SpeechWiring {
@@ -19,6 +17,5 @@ struct SpeechWiring {
     LocalTranscriptionCoordinator& local;
     UnifiedModelManager& models;
     DictionaryManager& dictionary;
-    AnalyticsSyncService& analytics;
 };
 void wireSpeechServices(const SpeechWiring& services);

@@ -5,6 +5,7 @@
 #include "filetranscription/DiarizationService.h"
 #include "filetranscription/FFmpegService.h"
 #include "filetranscription/FileImport.h"
+#include "history/LocalTranscriptionManager.h"
 #include "history/TranscriptionSource.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
@@ -68,11 +69,16 @@ TranscribeFileServices programServices(const ProgramParts& parts) {
             return qwen3.transcribe(wav, language);
         return whisper.transcribe(wav, language, translate);
     };
-    services.saveTranscription = [&coordinator = parts.coordinator](
+    services.saveTranscription = [&history = parts.history, &coordinator = parts.coordinator](
                                      const QString& text, const QString& recording, double duration) {
-        return coordinator
-            .saveTranscription(text, QUrl::fromLocalFile(recording), duration, TranscriptionSource::local)
-            .then([](const LocalTranscriptionCoordinator::SaveResult& saved) { return saved.has_value(); });
+        const auto model = coordinator.currentLocalModel();
+        return history
+            .saveNewTranscription({.text = text,
+                                   .audioFile = QUrl::fromLocalFile(recording),
+                                   .duration = duration,
+                                   .source = TranscriptionSource::local,
+                                   .localModel = model ? std::optional(model->name) : std::nullopt})
+            .then([](const LocalTranscriptionManager::Result& saved) { return saved.has_value(); });
     };
     services.preferredProvider = [&defaults = parts.defaults] {
         return defaults.stringValue(QString::fromLatin1(ProviderSettingsView::preferredProviderKey));

@@ -6,6 +6,7 @@ class DiarizationService;
 class FFmpegService;
 class KeychainManager;
 class LocalTranscriptionCoordinator;
+class LocalTranscriptionManager;
 class NotesManager;
 class OpenAIService;
 class Pasteboard;
@@ -33,6 +34,7 @@ struct ProgramParts {
     OpenAIService& chat;
     NotesManager& notes;
     Pasteboard& pasteboard;
+    LocalTranscriptionManager& history;
 };
 
 // The screen's services over the given parts, which must outlive them; navigation is left to the shell.

@@ -51,6 +51,8 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         return r.isFavorite;
     case sourceRole:
         return toRawValue(r.source);
+    case recordRole:
+        return QVariant::fromValue(r);
     default:
         return {};
     }
@@ -72,7 +74,8 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const {
                   {websiteContextRole, "websiteContext"},
                   {tagsRole, "tags"},
                   {isFavoriteRole, "isFavorite"},
-                  {sourceRole, "source"}});
+                  {sourceRole, "source"},
+                  {recordRole, "record"}});
     return names;
 }
 

@@ -36,6 +36,7 @@ public:
         tagsRole,
         isFavoriteRole,
         sourceRole, // the raw value, "local" or "remote"
+        recordRole, // the whole entry, a LocalTranscription
     };
     Q_ENUM(Role)
 

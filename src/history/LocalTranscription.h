@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -37,6 +38,8 @@ struct LocalTranscription {
     QJsonObject toJson() const;
     static std::optional<LocalTranscription> fromJson(const QJsonObject& json);
 };
+
+Q_DECLARE_METATYPE(LocalTranscription)
 
 // The word count of any text by the rule of LocalTranscription::wordCount.
 int countWords(QStringView text);

@@ -1,6 +1,7 @@
 #include "history/LocalTranscriptionManager.h"
 #include "platform/SharedInstance.h"
 
+#include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
 #include "history/HistoryStore.h"
 #include "platform/Clock.h"
@@ -238,6 +239,18 @@ LocalTranscriptionManager::saveTranscription(const LocalTranscription& record) {
                   finish(*promise, std::move(saved.result));
               });
     return promise->future();
+}
+
+QFuture<LocalTranscriptionManager::Result>
+LocalTranscriptionManager::saveNewTranscription(const NewTranscription& transcription) {
+    QFuture<Result> saved = saveTranscription(transcription.record(clock_.now()));
+    // Whoever finished the transcription has moved on; a lost row is only worth a line in the log.
+    whenReady(this, saved, [](const Result& result) {
+        if (!result)
+            qCDebug(lcTranscription) << "[LocalTranscriptionManager] History row not saved:"
+                                     << result.error().description();
+    });
+    return saved;
 }
 
 QFuture<LocalTranscriptionManager::Result>

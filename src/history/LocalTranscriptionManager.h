@@ -4,6 +4,7 @@
 #include "history/HistoryListModel.h"
 #include "history/HistoryQuery.h"
 #include "history/LocalTranscription.h"
+#include "history/NewTranscription.h"
 #include "storage/DatabaseError.h"
 
 #include <QFuture>
@@ -67,6 +68,9 @@ public:
     // after the list was updated and transcriptionSaved() was sent; a failed insert leaves the list alone
     // and sends nothing.
     QFuture<Result> saveTranscription(const LocalTranscription& record);
+    // The door of every finished dictation and transcribed file: makes the new entry's row, now, and saves
+    // it as saveTranscription does.
+    QFuture<Result> saveNewTranscription(const NewTranscription& transcription);
 
     // Deletes the row, then its kept recording. A failed delete leaves recording and list alone.
     QFuture<Result> deleteTranscription(const LocalTranscription& record);

@@ -1,10 +1,7 @@
 #include "session/AppCoordinator.h"
 
 #include "commands/ReplyWaits.h"
-#include "commands/VoiceCommands.h"
 #include "core/Notifications.h"
-#include "core/WhenReady.h"
-#include "modes/ModeProcessingService.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -12,22 +9,16 @@
 #include "session/DictationEngines.h"
 #include "session/DictationFeedback.h"
 #include "session/TextDelivery.h"
-#include "session/TranscriptCleanup.h"
 #include "settings/SettingsManager.h"
-#include "tools/DictionaryManager.h"
-#include "tools/ToolSettingsManager.h"
 
 #include <QPointer>
 
 namespace {
 
-constexpr auto alsoKeepOnClipboardKey = "alsoKeepOnClipboard";
-constexpr auto cleanUpDictationKey = "cleanUpDictation";
 constexpr auto languageKey = "localTranscription.language";
 constexpr auto secondaryLanguageKey = "localTranscription.secondaryLanguage";
 constexpr auto primaryLanguageCacheKey = "localTranscription.primaryLanguageCache";
 
-const QString emptyTranscriptMessage = QStringLiteral("Transcription was empty. Please try recording again.");
 const QStringList chatProviders = {"openai", "openrouter", "custom"};
 
 void post(const QString& name, QObject* object = nullptr, const QVariantMap& userInfo = {}) {
@@ -46,6 +37,8 @@ AppCoordinator::AppCoordinator(Services services, Clock& clock, UserDefaults& de
 
 AppCoordinator::~AppCoordinator() {
     NotificationCenter::shared().removeObservers(this);
+    // A dictation cut short by the quit keeps its local result, as a cancelled one does.
+    saveDictation(std::nullopt);
 }
 
 // State and its reactions.
@@ -134,7 +127,7 @@ void AppCoordinator::startProcessingWatchdog(double seconds) {
         ++rewriteGeneration_;
         isCancelled_ = true;
         abandonCommands();
-        clearSmartkeyFlags();
+        endUndelivered();
         setAppState(AppState::idle());
         hideRecordingIndicator();
         post(Notifications::showNotification, nullptr,
@@ -164,7 +157,7 @@ void AppCoordinator::handleRecorderRecordingChange(bool isRecording) {
 }
 
 void AppCoordinator::handleRecorderError(AudioRecorderError error) {
-    clearSmartkeyFlags();
+    endUndelivered();
     setAppState(AppState::error(AudioRecorderErrors::message(error)));
 }
 
@@ -178,7 +171,7 @@ void AppCoordinator::abandonCommands() {
 void AppCoordinator::forceReset() {
     abandonCommands();
     services_.recorder.stopRecording([] {});
-    clearSmartkeyFlags();
+    endUndelivered();
     setAppState(AppState::idle());
     hideRecordingIndicator();
     cancelHideTask();
@@ -189,8 +182,13 @@ void AppCoordinator::clearSmartkeyFlags() {
     pendingTolvaEdit_ = pendingTolvaAssistant_ = pendingTolvaPerplexity_ = false;
 }
 
-void AppCoordinator::finishCancelled() {
+void AppCoordinator::endUndelivered() {
     clearSmartkeyFlags();
+    saveDictation(std::nullopt);
+}
+
+void AppCoordinator::finishCancelled() {
+    endUndelivered();
     setAppState(AppState::idle());
     hideRecordingIndicator();
 }
@@ -371,7 +369,7 @@ void AppCoordinator::toggleRecording(bool userCancelled) {
     case AppState::Kind::processing:
         isCancelled_ = true;
         abandonCommands();
-        clearSmartkeyFlags();
+        endUndelivered();
         setAppState(AppState::idle());
         hideRecordingIndicator();
         break;
@@ -421,7 +419,7 @@ void AppCoordinator::startRecording(const std::optional<QString>& language) {
     // The recorder before the clipboard: the clipboard is saved and the selection captured while it
     // records, so a slow clipboard owner costs no words.
     startRecorder();
-    if (defaults_.boolValue(alsoKeepOnClipboardKey, false))
+    if (defaults_.boolValue(QString::fromLatin1(alsoKeepOnClipboardKey), false))
         services_.delivery.clearGlobalClipboardBackup();
     else
         services_.delivery.preserveGlobalClipboard();
@@ -447,7 +445,7 @@ void AppCoordinator::startRecorder() {
                 Qt::QueuedConnection);
             return;
         }
-        self->clearSmartkeyFlags();
+        self->endUndelivered();
         self->setAppState(AppState::error(QStringLiteral("Failed to start recording")));
         if (!self->services_.engines.shouldUseLocalTranscription())
             self->hideRecordingIndicator();
@@ -473,226 +471,4 @@ void AppCoordinator::stopRecording() {
         if (self)
             self->processRecording();
     });
-}
-
-// The road.
-
-void AppCoordinator::processRecording() {
-    const std::optional<QString> file = services_.recorder.recordedFileURL();
-    if (!isCancelled_ && !services_.recorder.heardSpeech()) {
-        handleTranscriptionFailure(TranscriptionFailure::noSpeech());
-        return;
-    }
-    if (!file) {
-        clearSmartkeyFlags();
-        setAppState(AppState::error(QStringLiteral("No audio file was created")));
-        hideRecordingIndicator();
-        return;
-    }
-    if (isCancelled_) {
-        finishCancelled();
-        return;
-    }
-    setAppState(AppState::processing());
-    QPointer self(this);
-    services_.engines.transcribe(*file, lockedTranscriptionMode_.value_or(TranscriptionMode::cloud),
-                                 lockedLanguage_, [self, file](const EngineResult& result) {
-                                     if (!self)
-                                         return;
-                                     if (self->isCancelled_)
-                                         self->finishCancelled();
-                                     else if (!result)
-                                         self->handleTranscriptionFailure(result.error());
-                                     else
-                                         self->postProcess(result->text, file, result->duration);
-                                 });
-}
-
-void AppCoordinator::handleTranscriptionFailure(const TranscriptionFailure& error) {
-    lockedTranscriptionMode_.reset();
-    clearSmartkeyFlags();
-    setAppState(AppState::error(error.userMessage()));
-    cancelHideTask();
-    hideRecordingIndicator();
-    // Back to idle only if nothing has happened since: a dictation started meanwhile keeps its state.
-    const quint64 generation = errorGeneration_;
-    delayed_.after(errorResetMs, [this, generation] {
-        if (errorGeneration_ == generation)
-            setAppState(AppState::idle());
-    });
-}
-
-bool AppCoordinator::isFastModeEnabled() const {
-    const auto setting = ToolSettingsManager::shared().getToolSetting("fast_mode");
-    return setting && setting->isEnabled;
-}
-
-bool AppCoordinator::isReturnModeEnabled() const {
-    const auto setting = ToolSettingsManager::shared().getToolSetting("return_mode");
-    return setting && setting->isEnabled;
-}
-
-void AppCoordinator::postProcess(const QString& text, const std::optional<QString>& audioFile,
-                                 std::optional<double> duration) {
-    const TranscriptionMode road = lockedTranscriptionMode_.value_or(TranscriptionMode::cloud);
-    lockedTranscriptionMode_.reset();
-    if (isCancelled_) {
-        finishCancelled();
-        return;
-    }
-    const bool fast = isFastModeEnabled();
-    const bool returnMode = isReturnModeEnabled();
-
-    QString result = text;
-    bool smartkey = true;
-    if (std::exchange(pendingTolvaEdit_, false))
-        result = "tolva edit " + result;
-    else if (std::exchange(pendingTolvaAssistant_, false))
-        result = "tolva assistant " + result;
-    else if (std::exchange(pendingTolvaPerplexity_, false))
-        result = "tolva perplexity " + result;
-    else
-        smartkey = false;
-
-    // Fast mode skips the rewrite; a smartkey's command still runs, since the user pressed it to ask for it.
-    if ((fast && !(smartkey && services_.commands)) || (!services_.modes && !services_.commands)) {
-        finishPostProcess(text, audioFile, duration, returnMode, road, false);
-        return;
-    }
-    // A slow model must not lose the dictation: the unrewritten text goes out before the watchdog fires.
-    const bool watched = processingWatchdogTask_ && processingWatchdogTask_->isActive();
-    const qint64 deadline =
-        watched ? watchdogDeadlineMs_ : clock_.monotonicMs() + qint64(processingWatchdogSeconds * 1000);
-    const qint64 left = std::max<qint64>(0, deadline - clock_.monotonicMs());
-    const qint64 budget = std::max<qint64>(0, left - rewriteMarginMs);
-    const quint64 generation = ++rewriteGeneration_;
-    const auto settle = [this, generation, audioFile, duration, returnMode, road](const QString& rewritten,
-                                                                                  bool handledCommand) {
-        if (rewriteGeneration_ != generation)
-            return;
-        ++rewriteGeneration_;
-        commandWaits_.reset();
-        if (isCancelled_) {
-            finishCancelled();
-            return;
-        }
-        finishPostProcess(rewritten, audioFile, duration, returnMode, road, handledCommand);
-    };
-    if (services_.commands) {
-        // Every reply the commands wait for is given up when the watchdog would end the dictation, and
-        // aborted when it does; the generation keeps a late result from being pasted.
-        abandonCommands();
-        commandWaits_ = std::make_shared<ReplyWaits>(QDeadlineTimer(left + commandWaitGraceMs));
-        // The requests the job leaves running once it has ended (a new note's naming, a new task's title)
-        // are bounded by the same deadline.
-        delayed_.after(int(left + commandWaitGraceMs), [waits = commandWaits_] { waits->abandon(); });
-        const SelectionCapture capture = services_.delivery.selectionCapture();
-        whenReady(this,
-                  services_.commands->run({.text = result,
-                                           .capturedSelectedText = capture.capturedSelectedTextForCopy,
-                                           .isEditingSelection = capture.counts(),
-                                           .modeBudgetMs = int(budget),
-                                           .rewrite = !fast,
-                                           .waits = commandWaits_}),
-                  [settle](const VoiceCommands::Outcome& outcome) {
-                      settle(outcome.text, outcome.handledCommand);
-                  });
-        return;
-    }
-    QFuture<QString> rewriting = services_.modes->processText(result);
-    whenReady(this, rewriting, [settle](const QString& rewritten) { settle(rewritten, false); });
-    // Given up at the budget, its request aborted.
-    delayed_.after(int(budget), [settle, result, rewriting]() mutable {
-        if (!rewriting.isFinished())
-            rewriting.cancel();
-        settle(result, false);
-    });
-}
-
-void AppCoordinator::finishPostProcess(QString result, const std::optional<QString>& audioFile,
-                                       std::optional<double> duration, bool returnMode,
-                                       TranscriptionMode road, bool handledCommand) {
-    if (defaults_.boolValue(cleanUpDictationKey, false))
-        result = filterFillerWords(result);
-    result = DictionaryManager::applyDictionaryWords(result, defaults_);
-    deliverText(result, audioFile, duration, returnMode, road, handledCommand);
-}
-
-void AppCoordinator::deliverText(const QString& final, const std::optional<QString>& audioFile,
-                                 std::optional<double> duration, bool returnMode, TranscriptionMode road,
-                                 bool handledCommand) {
-    if (isCancelled_) {
-        clearSmartkeyFlags();
-        setAppState(AppState::idle());
-        return;
-    }
-    transcribedText_ = final;
-
-    // A command that did its work leaves no text: there is nothing for the history to keep.
-    if (road == TranscriptionMode::cloud && !final.trimmed().isEmpty())
-        services_.engines.saveTranscription(final, audioFile, duration.value_or(0.0),
-                                            TranscriptionSource::remote);
-
-    QVariantMap userInfo{{NotificationKeys::text, final},
-                         {NotificationKeys::isLocalTranscription, services_.engines.isLocalModeEnabled()}};
-    if (duration)
-        userInfo.insert(NotificationKeys::duration, *duration);
-    post(Notifications::transcriptionReceived, nullptr, userInfo);
-    if (services_.engines.shouldUseLocalTranscription())
-        post(Notifications::localProcessingCompleted);
-
-    setAppState(AppState::success(final));
-    const bool captured = services_.delivery.selectionCapture().counts();
-    TextDelivery& delivery = services_.delivery;
-
-    // A command that did its work (a note or task stored, a note copied) has nothing to paste and the
-    // clipboard was never changed; its own notices tell the user.
-    if (handledCommand && final.trimmed().isEmpty()) {
-        delivery.clearSelectionCapture();
-        setAppState(AppState::idle());
-        cancelHideTask();
-        return;
-    }
-    if (final.trimmed().isEmpty()) {
-        setAppState(AppState::error(emptyTranscriptMessage));
-        delivery.scheduleClipboardRestore(0.01);
-        return;
-    }
-
-    const auto putClipboardBack = [this, &delivery, captured] {
-        if (defaults_.boolValue(alsoKeepOnClipboardKey, false)) {
-            delivery.clearGlobalClipboardBackup();
-            delivery.clearSelectionCapture();
-        } else if (captured) {
-            delivery.restoreOriginalClipboard();
-        } else {
-            delivery.scheduleClipboardRestore(0.01);
-        }
-    };
-
-    // The clipboard service waits 0.2 s itself before Ctrl+V, which lands at 0.2 s; the restore and
-    // Return keep their times of 0.7 s and 0.75 s. All of it waits for the clipboard of this start to be
-    // read, which a slow owner can hold up to the read's deadline.
-    delivery.afterClipboardSaved([self = QPointer<AppCoordinator>(this), final, putClipboardBack, returnMode,
-                                  &delivery] {
-        if (!self)
-            return;
-        delivery.copyToClipboard(final, true);
-        delivery.pasteAtCursor(false);
-        self->delayed_.after(pasteDelayMs + restoreDelayMs, [self, putClipboardBack, returnMode, &delivery] {
-            putClipboardBack();
-            // One Return per dictation: when the paste has pressed it already, return mode adds none.
-            if (returnMode && !delivery.pastePressesReturn())
-                self->delayed_.after(returnDelayMs, [&delivery] { delivery.simulateReturnKey(); });
-        });
-    });
-
-    setAppState(AppState::idle());
-    cancelHideTask();
-    if (!services_.engines.shouldUseLocalTranscription()) {
-        delayed_.after(restoreDelayMs, [this] {
-            if (appState_.is(AppState::Kind::idle))
-                hideRecordingIndicator();
-        });
-    }
 }

@@ -23,6 +23,7 @@ class ModeProcessingService;
 class ReplyWaits;
 class SettingsManager;
 class TextDelivery;
+class ToolSettingsManager;
 class VoiceCommands;
 class UserDefaults;
 struct Notification;
@@ -46,7 +47,11 @@ public:
         ModeProcessingService* modes = nullptr; // none: transcripts are never rewritten
         // The voice commands, which apply the mode themselves; when present, modes is not used.
         VoiceCommands* commands = nullptr;
+        // The fast-mode and return-mode switches; none: both are off.
+        const ToolSettingsManager* toolSettings = nullptr;
     };
+
+    static constexpr const char* alsoKeepOnClipboardKey = "alsoKeepOnClipboard";
 
     static constexpr int hideDelayMs = 50;
     static constexpr double processingWatchdogSeconds = 20.0;
@@ -99,13 +104,10 @@ public:
 
     // The road after the recorder has stopped, and delivery.
     void processRecording();
-    void postProcess(const QString& text, const std::optional<QString>& audioFile,
-                     std::optional<double> duration);
-    // road: where the recording was locked to go when it started; it decides whether delivery saves the
-    // result to the history (the local road has saved it already).
+    void postProcess(const QString& text, std::optional<double> duration);
+    // Saves the dictation to the history and delivers final.
     // handledCommand: a voice command did the work; with nothing left to paste the dictation succeeds.
-    void deliverText(const QString& final, const std::optional<QString>& audioFile,
-                     std::optional<double> duration, bool returnMode, TranscriptionMode road,
+    void deliverText(const QString& final, std::optional<double> duration, bool returnMode,
                      bool handledCommand = false);
     void handleTranscriptionFailure(const TranscriptionFailure& error);
 
@@ -145,11 +147,13 @@ private:
     void showSmartkeyAlert(DictationShortcut shortcut, bool toolEnabled, bool hasAPIKey);
     void showLocalModelMissing();
     void finishCancelled();
-    void finishPostProcess(QString result, const std::optional<QString>& audioFile,
-                           std::optional<double> duration, bool returnMode, TranscriptionMode road,
+    void finishPostProcess(QString result, std::optional<double> duration, bool returnMode,
                            bool handledCommand);
     void abandonCommands();
     void clearSmartkeyFlags();
+    // Every end but a delivery: the smartkey goes, a local result is saved all the same.
+    void endUndelivered();
+    void saveDictation(const std::optional<QString>& delivered);
 
     Services services_;
     Clock& clock_;
@@ -174,6 +178,14 @@ private:
     bool isProcessingToggleRequest_ = false;
     bool isStartingRecording_ = false;
     std::optional<TranscriptionMode> lockedTranscriptionMode_;
+    // The engine's result of the running dictation until the dictation's end saves it.
+    struct UnsavedDictation {
+        QString transcript;
+        std::optional<QString> audioFile;
+        std::optional<double> duration;
+        TranscriptionMode road;
+    };
+    std::optional<UnsavedDictation> unsaved_;
     // The language of a dictation started by the secondary-language hotkey, for its engine or request.
     std::optional<QString> pendingLanguage_;
     std::optional<QString> lockedLanguage_;

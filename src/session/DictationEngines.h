@@ -31,12 +31,12 @@ public:
     virtual void anyProviderVerified(const QStringList& providerIds, std::function<void(bool)> done) = 0;
 
     // Transcribes the recording on the road locked when it started; done on the main thread. language
-    // replaces the model's language setting for this recording (the secondary-language hotkey). A local
-    // result is already in the history when done runs.
+    // replaces the model's language setting for this recording (the secondary-language hotkey). Nothing
+    // is saved here: the dictation saves its result once it has ended.
     virtual void transcribe(const QString& audioFile, TranscriptionMode mode,
                             const std::optional<QString>& language,
                             std::function<void(EngineResult)> done) = 0;
-    // Adds a result to the history; failures are the engines' own business.
+    // Adds a finished dictation to the history; failures are the history's own business.
     virtual void saveTranscription(const QString& text, const std::optional<QString>& audioFile,
                                    double duration, TranscriptionSource source) = 0;
 };

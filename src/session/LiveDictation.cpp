@@ -40,35 +40,39 @@
 
 namespace {
 
-// The services behind one coordinator; they go with it.
-struct Services : QObject {
-    SettingsManager settings{UserDefaults::shared()};
-    AudioRecorderService recorder{settings, AudioRecorderService::desktopEnvironment(
-                                                PermissionService::shared(), AudioDeviceManager::shared(),
-                                                OldLoggingService::shared(), SystemWakeNotifier::shared())};
-    ClipboardService clipboard{settings,
-                               {Pasteboard::shared(), KeyEventPoster::shared(),
-                                FrontmostApplication::shared(), Accessibility::shared(),
-                                UserDefaults::shared(), Clock::system(), NotificationCenter::shared()}};
-    TranscriptionService selection{{Accessibility::shared(), Pasteboard::shared(), KeyEventPoster::shared(),
-                                    FrontmostApplication::shared(), Clock::system()}};
+// The parts behind one coordinator; they go with it.
+struct Parts : QObject {
+    explicit Parts(const LiveDictation::Services& services)
+        : settings(services.defaults),
+          recorder(settings, AudioRecorderService::desktopEnvironment(
+                                 services.permissions, services.audioDevices, services.log, services.wake)),
+          clipboard(settings, {services.pasteboard, services.keys, services.frontmost, services.accessibility,
+                               services.defaults, services.clock, services.notifications}),
+          selection({services.accessibility, services.pasteboard, services.keys, services.frontmost,
+                     services.clock}),
+          feedback(services.indicator, services.recordingCoordinator, services.soundEffects),
+          delivery(clipboard, selection), hotkeys(services.shortcuts),
+          engines({services.models,
+                   services.local,
+                   services.history,
+                   services.whisper,
+                   services.keychain,
+                   services.defaults,
+                   {services.whisper, services.cloud, services.catalogue, services.dictionary}}) {}
+
+    SettingsManager settings;
+    AudioRecorderService recorder;
+    ClipboardService clipboard;
+    TranscriptionService selection;
     LiveDictationRecorder dictationRecorder{recorder};
-    DesktopDictationFeedback feedback{UnifiedRecordingIndicatorWindow::shared(),
-                                      UnifiedRecordingCoordinator::shared(), SoundEffectService::shared()};
-    ClipboardTextDelivery delivery{clipboard, selection};
-    ShortcutDictationHotkeys hotkeys{KeyboardShortcutService::shared()};
-    LiveDictationEngines engines{{UnifiedModelManager::shared(),
-                                  LocalTranscriptionCoordinator::shared(),
-                                  WhisperService::shared(),
-                                  KeychainManager::shared(),
-                                  UserDefaults::shared(),
-                                  {WhisperService::shared(), CloudTranscriptionService::shared(),
-                                   ModelCatalogueStore::shared(), DictionaryManager::shared()}}};
+    DesktopDictationFeedback feedback;
+    ClipboardTextDelivery delivery;
+    ShortcutDictationHotkeys hotkeys;
+    LiveDictationEngines engines;
 };
 
 // Asks for what is missing; a refused permission is not reported here.
-void checkPermissions(ClipboardService& clipboard) {
-    PermissionService& permissions = PermissionService::shared();
+void checkPermissions(PermissionService& permissions, ClipboardService& clipboard) {
     if (!permissions.refreshMicrophonePermission())
         permissions.requestMicrophonePermission();
     if (permissions.refreshAccessibilityPermission())
@@ -81,18 +85,19 @@ void checkPermissions(ClipboardService& clipboard) {
 
 } // namespace
 
-std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator() {
-    auto* owned = new Services;
-    Services& services = *owned;
+std::unique_ptr<AppCoordinator> LiveDictation::makeCoordinator(const Services& services) {
+    auto* owned = new Parts(services);
+    Parts& parts = *owned;
     auto coordinator = std::make_unique<AppCoordinator>(
-        AppCoordinator::Services{services.dictationRecorder, services.feedback, services.delivery,
-                                 services.engines, &services.hotkeys, &ModeProcessingService::shared(),
-                                 &VoiceCommands::shared()},
-        Clock::system(), UserDefaults::shared());
+        AppCoordinator::Services{parts.dictationRecorder, parts.feedback, parts.delivery, parts.engines,
+                                 &parts.hotkeys, &services.modes, &services.commands, &services.toolSettings},
+        services.clock, services.defaults);
     owned->setParent(coordinator.get());
     // The welcome flow asks for the permissions itself.
-    if (OnboardingManager::shared().hasCompletedOnboarding())
+    if (services.onboarding.hasCompletedOnboarding())
         QTimer::singleShot(permissionCheckDelayMs, coordinator.get(),
-                           [&services] { checkPermissions(services.clipboard); });
+                           [&parts, &permissions = services.permissions] {
+                               checkPermissions(permissions, parts.clipboard);
+                           });
     return coordinator;
 }

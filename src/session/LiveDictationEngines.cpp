@@ -2,6 +2,7 @@
 
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
+#include "history/LocalTranscriptionManager.h"
 #include "models/UnifiedModelManager.h"
 #include "providers/ProviderVerification.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -74,10 +75,7 @@ void LiveDictationEngines::transcribe(const QString& audioFile, TranscriptionMod
     const std::optional<UnifiedModel> selected = services_.models.selectedModel();
     if (mode == TranscriptionMode::local) {
         QPointer self(this);
-        road_.transcribeLocally(audioFile, selected, language, [self, audioFile, done](EngineResult result) {
-            if (self && result)
-                self->saveTranscription(result->text, audioFile, result->duration.value_or(0.0),
-                                        TranscriptionSource::local);
+        road_.transcribeLocally(audioFile, selected, language, [self, done](EngineResult result) {
             if (self && !result) {
                 self->setLocalRecording(false);
                 self->setLocalProcessing(false);
@@ -99,6 +97,11 @@ void LiveDictationEngines::transcribe(const QString& audioFile, TranscriptionMod
 
 void LiveDictationEngines::saveTranscription(const QString& text, const std::optional<QString>& audioFile,
                                              double duration, TranscriptionSource source) {
-    const std::optional<QUrl> url = audioFile ? std::optional(QUrl::fromLocalFile(*audioFile)) : std::nullopt;
-    services_.local.saveTranscription(text, url, duration, source);
+    const std::optional<WhisperModel> model = services_.local.currentLocalModel();
+    services_.history.saveNewTranscription(
+        {.text = text,
+         .audioFile = audioFile ? std::optional(QUrl::fromLocalFile(*audioFile)) : std::nullopt,
+         .duration = duration,
+         .source = source,
+         .localModel = model ? std::optional(model->name) : std::nullopt});
 }

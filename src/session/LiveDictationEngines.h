@@ -7,17 +7,20 @@
 
 class KeychainManager;
 class LocalTranscriptionCoordinator;
+class LocalTranscriptionManager;
 class UnifiedModelManager;
 class UserDefaults;
 class WhisperService;
 
-// The model selection, the local transcription coordinator and the engines behind the dictation.
+// The model selection, the local transcription coordinator, the engines and the history behind the
+// dictation.
 class LiveDictationEngines final : public QObject, public DictationEngines {
     Q_OBJECT
 public:
     struct Services {
         UnifiedModelManager& models;
         LocalTranscriptionCoordinator& local;
+        LocalTranscriptionManager& history;
         WhisperService& whisper;
         KeychainManager& keychain;
         UserDefaults& defaults;

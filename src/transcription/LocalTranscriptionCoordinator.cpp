@@ -2,17 +2,13 @@
 #include "platform/SharedInstance.h"
 
 #include "core/StoredValue.h"
-#include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
-#include "history/LocalTranscriptionManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/UnifiedModelManager.h"
-#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "transcription/WhisperService.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
@@ -21,10 +17,8 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
 
 LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,
                                                              WhisperService& whisper, UserDefaults& defaults,
-                                                             Clock& clock, HistoryWriter historyWriter,
                                                              QObject* parent)
-    : QObject(parent), database_(database), whisper_(whisper), defaults_(defaults), clock_(clock),
-      historyWriter_(std::move(historyWriter)) {
+    : QObject(parent), database_(database), whisper_(whisper), defaults_(defaults) {
     worker_.setMaxThreadCount(1);
     loadState();
     // The setup check only ever turns the flag on.
@@ -64,11 +58,6 @@ void LocalTranscriptionCoordinator::setSelectedView(LocalTranscriptionView view)
 
 void LocalTranscriptionCoordinator::setUnifiedSelection(UnifiedSelection selection) {
     unifiedSelection_ = std::move(selection);
-}
-
-void LocalTranscriptionCoordinator::setStatisticsHooks(TimeSavedRecorder addTimeSaved, UsageSync syncStats) {
-    addTimeSaved_ = std::move(addTimeSaved);
-    syncStats_ = std::move(syncStats);
 }
 
 void LocalTranscriptionCoordinator::markSetupCompleted() {
@@ -138,37 +127,4 @@ bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
         return unified->type == UnifiedModelType::local && unified->isAvailable();
     const auto model = whisper_.selectedModel();
     return model && whisper_.isModelDownloaded(StoredValue::uuidText(model->id));
-}
-
-QFuture<LocalTranscriptionCoordinator::SaveResult>
-LocalTranscriptionCoordinator::saveTranscription(const QString& text, const std::optional<QUrl>& audioFile,
-                                                 double duration, TranscriptionSource source) {
-    QString modelUsed = QStringLiteral("Remote API");
-    if (source == TranscriptionSource::local)
-        modelUsed = currentLocalModel_ ? currentLocalModel_->name : QStringLiteral("Unknown");
-
-    const QDateTime now = clock_.now();
-    LocalTranscription record;
-    record.id = QUuid::createUuid();
-    record.text = text;
-    record.audioFileURL = audioFile;
-    record.duration = duration;
-    record.language = QStringLiteral("en");
-    record.modelUsed = modelUsed;
-    record.createdAt = now;
-    record.updatedAt = now;
-    record.source = source;
-
-    return whenReadyThen(this, historyWriter_(record), [this, text, duration](const SaveResult& saved) {
-        if (!saved) {
-            qCDebug(lcTranscription) << "[LocalTranscriptionCoordinator] History row not saved:"
-                                     << saved.error().description();
-            return saved;
-        }
-        if (addTimeSaved_)
-            addTimeSaved_(text, duration);
-        if (syncStats_)
-            syncStats_();
-        return saved;
-    });
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "history/LocalTranscription.h"
-#include "history/TranscriptionSource.h"
 #include "models/LocalEngineSelection.h"
 #include "models/UnifiedModel.h"
 #include "models/WhisperModel.h"
@@ -18,26 +16,18 @@
 #include <functional>
 #include <optional>
 
-class Clock;
 class ModelCatalogueStore;
 class UserDefaults;
 class WhisperService;
 
 // The state of on-device transcription that screens and the dictation share: whether local mode is on,
 // whether a local model was ever installed, the local model in use and the local screen shown. It answers
-// whether a recording goes to a local engine, saves every finished transcription as a history row, and
-// makes a local model the default one of the model table. Lives on the main thread; database and disk work
-// runs on its own worker, one job at a time.
+// whether a recording goes to a local engine, and makes a local model the default one of the model table.
+// Lives on the main thread; database and disk work runs on its own worker, one job at a time.
 class LocalTranscriptionCoordinator : public QObject, public LocalEngineSelection {
     Q_OBJECT
 public:
     using SaveResult = std::expected<void, DatabaseError>;
-    // Stores one history row; called on the main thread, finishes in the background.
-    using HistoryWriter = std::function<QFuture<SaveResult>(const LocalTranscription&)>;
-    // Counts a saved transcript in the statistics (text, seconds of audio); main thread.
-    using TimeSavedRecorder = std::function<void(const QString& text, double duration)>;
-    // Starts a usage report; must not block.
-    using UsageSync = std::function<void()>;
     // The speech model chosen in the unified catalogue, if any.
     using UnifiedSelection = std::function<std::optional<UnifiedModel>()>;
 
@@ -48,8 +38,7 @@ public:
 
     // Reads the two settings and starts the setup check (is any model of the table downloaded?).
     LocalTranscriptionCoordinator(ModelCatalogueStore& database, WhisperService& whisper,
-                                  UserDefaults& defaults, Clock& clock, HistoryWriter historyWriter,
-                                  QObject* parent = nullptr);
+                                  UserDefaults& defaults, QObject* parent = nullptr);
     ~LocalTranscriptionCoordinator() override;
 
     bool isLocalModeEnabled() const { return isLocalModeEnabled_; }
@@ -69,7 +58,6 @@ public:
 
     // Set by the program's wiring; none until then.
     void setUnifiedSelection(UnifiedSelection selection);
-    void setStatisticsHooks(TimeSavedRecorder addTimeSaved, UsageSync syncStats);
 
     // A choice in the catalogue: the engine front takes the model, and it becomes the table's default.
     void localModelChosen(const WhisperModel& model) override;
@@ -84,10 +72,6 @@ public:
     QFuture<SaveResult> selectLocalModel(const WhisperModel& model);
     // Whether the next recording is transcribed on the device.
     bool shouldUseLocalTranscription() const;
-    // Saves a finished transcription as a history row; on success counts it in the statistics and starts a
-    // usage report. A failed store touches no statistics.
-    QFuture<SaveResult> saveTranscription(const QString& text, const std::optional<QUrl>& audioFile,
-                                          double duration, TranscriptionSource source);
 
     // Completes when the start-up setup check has run.
     QFuture<void> setupCheck() const { return setupCheck_; }
@@ -104,10 +88,6 @@ private:
     ModelCatalogueStore& database_;
     WhisperService& whisper_;
     UserDefaults& defaults_;
-    Clock& clock_;
-    HistoryWriter historyWriter_;
-    TimeSavedRecorder addTimeSaved_;
-    UsageSync syncStats_;
     UnifiedSelection unifiedSelection_;
     QThreadPool worker_;
     QFuture<void> setupCheck_;

@@ -28,9 +28,9 @@ void paintRoundedPanel(QWidget* widget, NamedColor fill, std::optional<NamedColo
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-class RoundedPanel : public QWidget {
+class HeaderPanel : public QWidget {
 public:
-    RoundedPanel(NamedColor fill, std::optional<NamedColor> border, QWidget* parent)
+    HeaderPanel(NamedColor fill, std::optional<NamedColor> border, QWidget* parent)
         : QWidget(parent), fill_(fill), border_(border) {}
 
 protected:
@@ -164,7 +164,7 @@ ListScreenHeader::ListScreenHeader(const QString& symbol, const QString& searchP
     auto* row = new QHBoxLayout(filters);
     row->setContentsMargins(16, 8, 16, 0);
     row->setSpacing(6);
-    segmentGroup_ = new RoundedPanel(NamedColor::AppTabBackground, std::nullopt, filters);
+    segmentGroup_ = new HeaderPanel(NamedColor::AppTabBackground, std::nullopt, filters);
     segmentRow_ = new QHBoxLayout(segmentGroup_);
     segmentRow_->setContentsMargins(3, 3, 3, 3);
     segmentRow_->setSpacing(2);

@@ -37,8 +37,7 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
     ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
     UserDefaults::shared().setValue("localDictionaryWords", QByteArray(R"([{"id":"1","word":"Tolvarine"}])"));
     wireSpeechServices({services.whisper(), services.downloader(), services.localCoordinator(),
-                        services.modelManager(), services.dictionary(),
-                        services.analytics()}); // a second call changes nothing
+                        services.modelManager(), services.dictionary()}); // a second call changes nothing
 
     EXPECT_EQ(LocalEngineSupport::missingEngine(A::qwenASR), Qwen3Recognizer::notAvailableError());
     Qwen3Recognizer::setLoader(

@@ -1,8 +1,11 @@
+#include "history/HistoryIndex.h"
+#include "history/HistoryListModel.h"
 #include "history/views/ExportOptionsView.h"
 #include "history/views/SimpleAudioPlayer.h"
 #include "history/views/TranscriptionCards.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeClock.h"
 #include "support/FakePasteboard.h"
 
 #include <QRadioButton>
@@ -127,21 +130,24 @@ TEST_F(HistoryCards, OnlyCardsNearTheVisibleAreaAreBuiltAndExpansionFollowsTheRe
     QList<LocalTranscription> records;
     for (int i = 0; i < 10000; ++i)
         records.append(record(QString("entry %1").arg(i)));
+    FakeClock clock;
+    HistoryListModel rows(clock);
+    rows.setHistory(std::make_shared<HistoryIndex>(records));
     FullWidthTranscriptionListView list(services);
     list.resize(600, 400);
     list.show();
-    list.setTranscriptions(records);
+    list.setModel(&rows);
     const QList<FullWidthTranscriptionCard*> built = list.builtCards();
     ASSERT_FALSE(built.isEmpty());
     EXPECT_LT(built.size(), 40);
     EXPECT_EQ(built.first()->record().text, "entry 0");
 
     named<QAbstractButton>(built[1], "Expand")->click();
-    records.removeFirst();
-    list.setTranscriptions(records);
+    rows.remove(records.takeFirst().id);
     EXPECT_TRUE(list.builtCards().first()->isExpanded()) << "the same record keeps its card's state";
-    list.setTranscriptions(records.mid(1));
-    list.setTranscriptions(records);
+    rows.remove(records.first().id);
+    rows.store(records.first());
+    EXPECT_EQ(list.builtCards().first()->record().id, records.first().id);
     EXPECT_FALSE(list.builtCards().first()->isExpanded()) << "a record that left comes back collapsed";
 }
 

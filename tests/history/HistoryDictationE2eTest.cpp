@@ -54,8 +54,8 @@ TEST_F(Dictation, ACloudDictationIsCountedAndItsCardCopiesAndPlaysIt) {
         << database.value("SELECT date || ':' || word_count FROM daily_activity").toStdString();
 
     TranscriptionHistoryView screen(
-        LocalTranscriptionManager::shared(), Clock::system(),
-        CardServices{Pasteboard::shared(), FilePanels::desktop(), &RecordingPlaybacks::make});
+        services_->localHistory(), Clock::system(),
+        CardServices{services_->pasteboard(), FilePanels::desktop(), &RecordingPlaybacks::make});
     screen.resize(800, 600);
     screen.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.list()->builtCards().isEmpty(); }, 5000));

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
@@ -57,7 +58,7 @@ template <typename T> T await(const QFuture<T>& future) {
 // have read the table, to see what the manager does with late results.
 class ControlledDatabase : public HistoryStore {
 public:
-    ControlledDatabase() : HistoryStore(DatabaseManager::shared()) {}
+    explicit ControlledDatabase(DatabaseManager& connection) : HistoryStore(connection) {}
 
     std::atomic<bool> failInserts = false;
     std::atomic<bool> failDeletes = false;
@@ -158,8 +159,8 @@ protected:
     }
 
     FakeClock clock{now0};
-    ControlledDatabase database;
-    LocalStorageManager storage{DatabaseManager::shared(), clock, UserDefaults::shared()};
+    ControlledDatabase database{services_.database()};
+    LocalStorageManager storage{services_.database(), clock, UserDefaults::shared()};
     FakeHttpServer server;
     FixedIdentity identity;
     UserDefaults defaults{QDir::home().filePath("reporter.conf")};
@@ -198,6 +199,56 @@ TEST_F(HistoryManager, SavingKeepsATemporaryRecordingPutsTheEntryFirstAndReports
     EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
     ASSERT_TRUE(waitUntil([&] { return !manager->isLoading(); }));
     EXPECT_EQ(texts(manager->transcriptions()), (QStringList{"dictated", "older, edited"}));
+}
+
+// Every finished dictation and transcribed file enters through here; the row is made alike for both roads.
+TEST_F(HistoryManager, AFinishedTranscriptionBecomesANewRowMadeNow) {
+    const struct {
+        const char* text;
+        TranscriptionSource source;
+        std::optional<QString> localModel;
+        const char* modelUsed;
+    } cases[] = {
+        {"from the cloud", TranscriptionSource::remote, "Small", "Remote API"},
+        {"no local model yet", TranscriptionSource::local, std::nullopt, "Unknown"},
+        {"on the device", TranscriptionSource::local, "Medium (Multilingual)", "Medium (Multilingual)"},
+    };
+    for (const auto& c : cases) {
+        const auto saved =
+            await(manager->saveNewTranscription({.text = c.text,
+                                                 .audioFile = QUrl::fromLocalFile(temporaryRecording()),
+                                                 .duration = 2.5,
+                                                 .source = c.source,
+                                                 .localModel = c.localModel}));
+        ASSERT_TRUE(saved.has_value()) << c.text;
+        ++savedRows;
+        const LocalTranscription row = *manager->newest();
+        EXPECT_EQ(row.text, c.text);
+        EXPECT_EQ(row.modelUsed, c.modelUsed) << c.text;
+        EXPECT_EQ(row.source, c.source) << c.text;
+        EXPECT_EQ(row.duration, 2.5);
+        EXPECT_EQ(row.language, "en");
+        EXPECT_EQ(row.createdAt, clock.now());
+        EXPECT_EQ(row.updatedAt, clock.now());
+        EXPECT_FALSE(row.isFavorite);
+        EXPECT_TRUE(row.tags.isEmpty());
+        EXPECT_FALSE(row.enhancedText || row.enhancementPrompt || row.applicationContext ||
+                     row.websiteContext);
+        ASSERT_TRUE(row.audioFileURL.has_value());
+        EXPECT_EQ(QFileInfo(row.audioFileURL->toLocalFile()).dir().dirName(),
+                  row.id.toString(QUuid::WithoutBraces).toUpper())
+            << "the recording is kept in the entry's folder";
+        clock.advance(1000);
+    }
+    EXPECT_EQ(manager->count(), 3);
+
+    database.failInserts = true;
+    QSignalSpy saves(&*manager, &LocalTranscriptionManager::transcriptionSaved);
+    const auto refused = await(manager->saveNewTranscription({.text = "refused"}));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), DatabaseError::insertFailed);
+    EXPECT_TRUE(saves.isEmpty()) << "a row that was not stored is neither counted nor reported";
+    EXPECT_EQ(manager->count(), 3);
 }
 
 TEST_F(HistoryManager, AnEntryNeverPointsAtTheTemporaryRecordingWhenItCannotBeKept) {
@@ -358,6 +409,31 @@ TEST_F(HistoryManager, DeletingManyRemovesRowsAndRecordingsInOneChangeOfTheList)
     ASSERT_TRUE(await(manager->deleteTranscriptions(manager->transcriptions())).has_value());
     EXPECT_TRUE(manager->transcriptions().isEmpty());
     EXPECT_TRUE(database.getAllTranscriptions()->isEmpty());
+}
+
+// The screen's range follows the time: an entry made while a range is shown counts as of its own time.
+TEST_F(HistoryManager, TheScreensDateRangeTakesInEntriesMadeWhileItIsShown) {
+    FakePasteboard pasteboard;
+    TranscriptionHistoryView screen(
+        *manager, clock, CardServices{pasteboard, FilePanels::desktop(), &RecordingPlaybacks::make});
+    screen.show();
+    ASSERT_TRUE(save(entry("two days ago", 2 * 24 * 3600)).has_value());
+    screen.setDateRange(DateRange::today);
+    EXPECT_TRUE(screen.displayedTranscriptions().isEmpty());
+    EXPECT_TRUE(screen.noMatchState()->isVisibleTo(&screen));
+
+    clock.advance(60'000);
+    LocalTranscription fresh = entry("just now");
+    fresh.createdAt = fresh.updatedAt = clock.now();
+    ASSERT_TRUE(save(fresh).has_value());
+    ASSERT_EQ(screen.displayedTranscriptions().size(), 1);
+    EXPECT_EQ(screen.displayedTranscriptions().first().text, "just now");
+    EXPECT_TRUE(screen.list()->isVisibleTo(&screen));
+
+    screen.setDateRange(DateRange::all);
+    EXPECT_EQ(texts(screen.displayedTranscriptions()), (QStringList{"just now", "two days ago"}));
+    ASSERT_TRUE(await(manager->deleteTranscription(fresh)).has_value());
+    EXPECT_EQ(texts(screen.displayedTranscriptions()), QStringList{"two days ago"});
 }
 
 // A history the search hides says so; an empty history shows its empty list, as it always did.

@@ -90,10 +90,7 @@ protected:
     KeychainManager keychain_{store_, UserDefaults::shared()};
     FakeClock clock_;
     LocalTranscriptionCoordinator coordinator_{ModelCatalogueStore::shared(), WhisperService::shared(),
-                                               UserDefaults::shared(), clock_, [](const LocalTranscription&) {
-                                                   return QtFuture::makeReadyFuture(
-                                                       LocalTranscriptionCoordinator::SaveResult{});
-                                               }};
+                                               UserDefaults::shared()};
     std::unique_ptr<UnifiedModelManager> manager_;
 };
 

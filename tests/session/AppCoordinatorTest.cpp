@@ -31,7 +31,9 @@ protected:
         NotificationCenter::shared().addObserver("", &receiver,
                                                  [this](const Notification& n) { posted << n; });
         coordinator = std::make_unique<AppCoordinator>(
-            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys}, clock, defaults);
+            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys, nullptr, nullptr,
+                                     &services_.toolSettings()},
+            clock, defaults);
         QObject::connect(coordinator.get(), &AppCoordinator::screenRequested, &receiver,
                          [this](DictationScreen screen) { screens << screen; });
         QObject::connect(coordinator.get(), &AppCoordinator::mainWindowRequested, &receiver,
@@ -80,7 +82,7 @@ protected:
         return found;
     }
     void setTool(const char* toolId, bool enabled) {
-        SqlProbe(DatabaseManager::shared().db())
+        SqlProbe(services_.database().db())
             .exec(QStringLiteral("UPDATE tool_settings SET is_enabled = %1 WHERE tool_id = '%2'")
                       .arg(enabled)
                       .arg(toolId));
@@ -431,7 +433,7 @@ TEST_F(Dictation, TheHistoryFollowsTheRoadLockedAtTheStart) {
     ASSERT_EQ(engines.saves.size(), 1);
     EXPECT_EQ(engines.saves[0].source, TranscriptionSource::remote);
 
-    // Locked local (the engine saved it), switched to the cloud: not saved a second time.
+    // Locked local, switched to the cloud: saved once, as the local engine's text.
     advance(1000);
     press();
     EXPECT_EQ(engines.requests.size(), 1);
@@ -440,7 +442,46 @@ TEST_F(Dictation, TheHistoryFollowsTheRoadLockedAtTheStart) {
     release();
     EXPECT_EQ(engines.requests.last().mode, TranscriptionMode::local);
     engines.answer(Transcript{"local text", 1.0});
-    EXPECT_EQ(engines.saves.size(), 1);
+    ASSERT_EQ(engines.saves.size(), 2);
+    EXPECT_EQ(engines.saves[1].source, TranscriptionSource::local);
+    EXPECT_EQ(engines.saves[1].text, "local text");
+}
+
+// One save per dictation, when it ends: the local road keeps the engine's own text, also when
+// post-processing changed it or the dictation was cancelled; the cloud road keeps only what it delivered.
+TEST_F(Dictation, EachDictationIsSavedOnceWhenItEnds) {
+    defaults.setValue("cleanUpDictation", true);
+    const QString spoken = "um, hello there";
+    const struct {
+        const char* name;
+        bool local;
+        bool cancelled;
+        std::optional<TranscriptionSource> saved;
+    } cases[] = {
+        {"local, delivered", true, false, TranscriptionSource::local},
+        {"local, cancelled", true, true, TranscriptionSource::local},
+        {"cloud, delivered", false, false, TranscriptionSource::remote},
+        {"cloud, cancelled", false, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        engines.saves.clear();
+        engines.useLocal = c.local;
+        recordFor(1.0);
+        if (c.cancelled)
+            toggle();
+        engines.answer(Transcript{spoken, 3.0});
+        advance(1000);
+        ASSERT_EQ(engines.saves.size(), c.saved ? 1 : 0) << c.name;
+        if (!c.saved)
+            continue;
+        EXPECT_EQ(engines.saves[0].source, *c.saved) << c.name;
+        EXPECT_EQ(engines.saves[0].duration, 3.0) << c.name;
+        if (c.local)
+            EXPECT_EQ(engines.saves[0].text, spoken) << c.name;
+        else
+            EXPECT_EQ(engines.saves[0].text, coordinator->transcribedText()) << c.name;
+        EXPECT_NE(coordinator->transcribedText(), spoken) << "the clean-up changed the delivered text";
+    }
 }
 
 TEST_F(Dictation, LocalModeWithoutAUsableModelRefusesAToggleButNotAHoldPress) {
@@ -463,7 +504,8 @@ TEST_F(Dictation, ALocalDictationAnnouncesItsStagesToTheIndicator) {
     EXPECT_EQ(engines.localFlags, (QStringList{"recording=1", "recording=0", "processing=1"}));
     EXPECT_EQ(postedNamed(Notifications::localProcessingStarted).size(), 1);
     engines.answer(Transcript{"local", 1.0});
-    EXPECT_TRUE(engines.saves.isEmpty());
+    ASSERT_EQ(engines.saves.size(), 1);
+    EXPECT_EQ(engines.saves[0].source, TranscriptionSource::local);
     EXPECT_TRUE(
         postedNamed(Notifications::transcriptionReceived)[0].userInfo.value("isLocalTranscription").toBool());
     EXPECT_GE(postedNamed(Notifications::localProcessingCompleted).size(), 1);

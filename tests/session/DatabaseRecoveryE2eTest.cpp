@@ -114,7 +114,7 @@ TEST_P(DamagedDatabaseAtStart, TheDialogNamesTheKeptFileAndADictationIsSavedInTh
 
     // The next start finds a healthy database, and a dictation is kept in it.
     startServices();
-    EXPECT_FALSE(DatabaseManager::shared().recovery().has_value());
+    EXPECT_FALSE(services_->database().recovery().has_value());
     ASSERT_NO_FATAL_FAILURE(useCloudProvider());
     makeCoordinator();
     ASSERT_TRUE(target.focus()); // the program's window had taken the focus

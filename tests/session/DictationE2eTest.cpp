@@ -118,7 +118,7 @@ TEST_F(Dictation, AReleaseBeforeTheMinimumDurationPastesNothingAndTheRecordingGo
         << coordinator->appState().debugName().toStdString();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(target.text().isEmpty()) << target.text().toStdString();
-    EXPECT_EQ(Pasteboard::shared().text(), "old clipboard");
+    EXPECT_EQ(services_->pasteboard().text(), "old clipboard");
 
     // Once the minimum has passed, the next release ends the same recording, which ran all along.
     QTest::qWait(std::max<qint64>(0, qint64(minimumSeconds * 1000) + 300 - sinceStart.elapsed()));

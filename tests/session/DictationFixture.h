@@ -8,6 +8,7 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -72,7 +73,7 @@ protected:
                                                                         : AppServices::Layer::platform);
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.focus());
-        Pasteboard::shared().setText("old clipboard");
+        services_->pasteboard().setText("old clipboard");
         speech =
             TestSpeech::makeSpeechWav("hello from the test desktop", QDir::home().filePath("speech.wav"));
         ASSERT_FALSE(speech.isEmpty());
@@ -86,16 +87,16 @@ protected:
     }
 
     // The delivery is over once the clipboard from before the dictation is back, after the paste keys.
-    static bool waitForDeliveryEnd() {
-        return QTest::qWaitFor([] { return Pasteboard::shared().text() == QStringLiteral("old clipboard"); },
-                               5000);
+    bool waitForDeliveryEnd() const {
+        const Pasteboard& pasteboard = services_->pasteboard();
+        return QTest::qWaitFor([&] { return pasteboard.text() == QStringLiteral("old clipboard"); }, 5000);
     }
 
     // A custom provider on the fake server, its key in the session keyring, its model selected.
     void useCloudProvider() {
         server.setDefaultReply(FakeHttpReply::json(200, R"({"text":"Hello from the cloud"})"));
         UserDefaults::shared().setValue("customProvider.baseURL", server.url("/v1").toString());
-        ASSERT_TRUE(waitFor(KeychainManager::shared().run([](KeychainManager& vault) {
+        ASSERT_TRUE(waitFor(services_->keychain().run([](KeychainManager& vault) {
             return vault.setAPIKey("custom", "k-e2e").has_value();
         }),
                             30000));
@@ -110,12 +111,12 @@ protected:
 
     // The generated tiny whisper model under the file name of a catalogue entry, selected.
     void useTinyLocalModel() {
-        const QString folder = ModelSources::shared().modelsDirectory();
+        const QString folder = services_->modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
-        WhisperService::shared().loadAvailableModels(false);
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 10000));
+        WhisperService& whisper = services_->whisper();
+        whisper.loadAvailableModels(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !whisper.availableModels().isEmpty(); }, 10000));
         const auto local = UnifiedModelRegistry::localModels();
         const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
         ASSERT_NE(entry, local.end());
@@ -123,14 +124,20 @@ protected:
     }
 
     void select(const UnifiedModel& model) {
-        waitFor(UnifiedModelManager::shared().startup(), 30000);
-        waitFor(UnifiedModelManager::shared().selectModel(model), 30000);
-        ASSERT_EQ(UnifiedModelManager::shared().selectedModel(), model);
+        UnifiedModelManager& models = services_->modelManager();
+        waitFor(models.startup(), 30000);
+        waitFor(models.selectModel(model), 30000);
+        ASSERT_EQ(models.selectedModel(), model);
     }
 
     void makeCoordinator() {
         UserDefaults::shared().setValue("recording.soundEnabled", false);
-        coordinator = LiveDictation::makeCoordinator();
+        const AppServices& s = *services_;
+        coordinator = LiveDictation::makeCoordinator(
+            {s.defaults(), Clock::system(), s.indicator(), s.recordingCoordinator(), s.soundEffects(),
+             s.shortcuts(), s.permissions(), s.onboarding(), s.modelManager(), s.localCoordinator(),
+             s.localHistory(), s.whisper(), s.keychain(), s.cloudTranscription(), s.modelCatalogue(),
+             s.dictionary(), s.toolSettings(), s.modeProcessing(), s.voiceCommands()});
         QTest::qWait(500); // the hotkeys are grabbed on the next turns of the event loop
     }
 

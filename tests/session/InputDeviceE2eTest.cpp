@@ -72,9 +72,9 @@ TEST_F(Dictation, TheInputChosenOnTheAudioPageIsTheOneRecordedAndSystemDefaultCo
     ASSERT_NO_FATAL_FAILURE(useCloudProvider());
     makeCoordinator();
 
-    LocalSettingsView page(LocalSettingsView::Services{UserDefaults::shared(), SettingsRowStore::shared(),
-                                                       AudioDeviceManager::shared(),
-                                                       UnifiedModelManager::shared()});
+    LocalSettingsView page(LocalSettingsView::Services{UserDefaults::shared(), services_->settingsRow(),
+                                                       services_->audioDeviceManager(),
+                                                       services_->modelManager()});
     page.show();
     QComboBox& picker = *page.inputPicker();
     const auto choose = [&picker](int index) {
@@ -91,7 +91,7 @@ TEST_F(Dictation, TheInputChosenOnTheAudioPageIsTheOneRecordedAndSystemDefaultCo
     const QList<Round> rounds{
         {"the second source",
          [&] {
-             AudioDeviceManager::shared().refreshDevices();
+             services_->audioDeviceManager().refreshDevices();
              return picker.findText(secondSourceName, Qt::MatchContains);
          },
          secondSink},

@@ -36,8 +36,9 @@ protected:
     void SetUp() override {
         UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
         coordinator = std::make_unique<AppCoordinator>(
-            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys, &processing}, clock,
-            UserDefaults::shared());
+            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys, &processing, nullptr,
+                                     &services_.toolSettings()},
+            clock, UserDefaults::shared());
     }
 
     void advance(qint64 ms) {
@@ -66,7 +67,7 @@ protected:
     FakeHotkeys hotkeys;
     MatchedCatalog catalog;
     VoiceActivityDetector voiceActivity;
-    ModeSelectionCoordinator selection{ModeOverrideStore::shared(), voiceActivity, &catalog};
+    ModeSelectionCoordinator selection{services_.modeOverride(), voiceActivity, &catalog};
     QStringList asked;
     std::optional<QFuture<void>> rewriteAbort; // the rewrite's request is aborted when this is cancelled
     std::shared_ptr<QPromise<Reply>> chat = std::make_shared<QPromise<Reply>>();
@@ -115,7 +116,7 @@ TEST_F(DictationRewrite, ASlowModelGivesUpBeforeTheWatchdogAndTheTranscriptGoesO
 }
 
 TEST_F(DictationRewrite, FastModeSkipsTheRewrite) {
-    SqlProbe(DatabaseManager::shared().db())
+    SqlProbe(services_.database().db())
         .exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     hotkeys.registered.at(DictationShortcut::holdToRecord).press();
     recorder.seconds = 2.0;

@@ -59,7 +59,7 @@ protected:
     SystemClock clock;
     WhisperService whisper{clock};
     DictionaryManager dictionary{UserDefaults::shared()};
-    ModelCatalogueStore& database = ModelCatalogueStore::shared();
+    ModelCatalogueStore& database = services_.modelCatalogue();
     TranscriptionRoad road{{whisper, cloud, database, dictionary}};
     QString audioPath;
 
@@ -72,8 +72,8 @@ protected:
             if (model.architecture.value_or(UnifiedModelArchitecture::whisper) !=
                 UnifiedModelArchitecture::whisper)
                 continue;
-            const QString path = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
-            QDir().mkpath(ModelSources::shared().modelsDirectory());
+            const QString path = QDir(services_.modelSources().modelsDirectory()).filePath(model.fileName);
+            QDir().mkpath(services_.modelSources().modelsDirectory());
             if (!QFile::copy(TestModels::whisperModelPath(), path))
                 return {};
             whisper.selectModel(model);

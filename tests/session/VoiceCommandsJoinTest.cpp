@@ -32,7 +32,8 @@ protected:
         VocabularyReplacement::saveAll(UserDefaults::shared(), {{.input = "quick", .replacement = "fast"}});
         UserDefaults::shared().setValue(ToolSettingsStore::assistantEnabledKey, true);
         coordinator = std::make_unique<AppCoordinator>(
-            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys, nullptr, &commands},
+            AppCoordinator::Services{recorder, feedback, delivery, engines, &hotkeys, nullptr, &commands,
+                                     &services_.toolSettings()},
             clock, UserDefaults::shared());
     }
     void TearDown() override {
@@ -66,9 +67,9 @@ protected:
     FakeEngines engines;
     FakeHotkeys hotkeys;
     std::shared_ptr<QPromise<ProviderCall::Result>> chat = std::make_shared<QPromise<ProviderCall::Result>>();
-    VoiceCommands commands{ParserService::Services{.database = DatabaseManager::shared(),
+    VoiceCommands commands{ParserService::Services{.database = services_.database(),
                                                    .defaults = UserDefaults::shared(),
-                                                   .notes = NotesManager::shared(),
+                                                   .notes = services_.notes(),
                                                    .chat =
                                                        [this](const QList<ParserService::ChatMessage>&,
                                                               ProviderType, std::optional<bool>) {
@@ -81,7 +82,7 @@ protected:
                                                    .incrementNotesUsed = {},
                                                    .tasks = {},
                                                    .followUp = {}},
-                           FilesManager::shared(), services_.pasteboard()};
+                           services_.files(), services_.pasteboard()};
     std::unique_ptr<AppCoordinator> coordinator;
 };
 
@@ -111,8 +112,7 @@ TEST_F(VoiceCommandsJoin, TheCapturedSelectionIsHandedToTheCopyCommand) {
     EXPECT_EQ(notices.count(Notifications::showNotification), 0);
     EXPECT_TRUE(copies().isEmpty());
     EXPECT_TRUE(delivery.events.filter("Restore").isEmpty()) << delivery.events.join(", ").toStdString();
-    EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).value("SELECT note_text FROM notes"),
-              "the chosen words");
+    EXPECT_EQ(SqlProbe(services_.database().db()).value("SELECT note_text FROM notes"), "the chosen words");
     ASSERT_EQ(engines.requests.first().mode, TranscriptionMode::cloud);
     EXPECT_TRUE(engines.saves.isEmpty()) << "no history row with empty text";
 }
@@ -125,7 +125,7 @@ TEST_F(VoiceCommandsJoin, AFirstWordCreateThatNoCommandTakesIsPasted) {
 }
 
 TEST_F(VoiceCommandsJoin, FastModeSkipsTheCommandsButASmartkeyStillAsksItsTool) {
-    SqlProbe(DatabaseManager::shared().db())
+    SqlProbe(services_.database().db())
         .exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     dictate("quick fox");
     EXPECT_EQ(coordinator->transcribedText(), "quick fox");
@@ -180,6 +180,6 @@ TEST_F(VoiceCommandsJoin, ANewNotesNamingIsAbortedAtItsDictationsDeadlineAndALat
     chat->addResult(QString(R"({"title":"Milk","voiceKey":"milk"})"));
     chat->finish();
     QTRY_COMPARE_WITH_TIMEOUT(notices.count(Notifications::createNoteWithText), 1, 5000);
-    EXPECT_EQ(SqlProbe(DatabaseManager::shared().db()).rows("SELECT voice_key, description FROM notes"),
+    EXPECT_EQ(SqlProbe(services_.database().db()).rows("SELECT voice_key, description FROM notes"),
               QStringList{"buy milk|"});
 }

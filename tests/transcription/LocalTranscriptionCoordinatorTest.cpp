@@ -1,4 +1,4 @@
-// The routing question of the dictation, the saving of history rows and the default local model.
+// The routing question of the dictation and the default local model.
 #include "core/Notifications.h"
 #include "models/CatalogueEntries.h"
 #include "support/FakeClock.h"
@@ -39,9 +39,6 @@ protected:
             },
             5000));
         coordinator_.setUnifiedSelection([this] { return unifiedSelection_; });
-        coordinator_.setStatisticsHooks(
-            [this](const QString& text, double duration) { counted_ << qMakePair(text, duration); },
-            [this] { ++syncs_; });
     }
 
     void installFile(const QString& name) {
@@ -51,17 +48,9 @@ protected:
     QString models_;
     FakeClock clock_;
     WhisperService whisper_{clock_};
-    std::optional<LocalTranscriptionCoordinator::SaveResult> nextSave_;
-    QList<LocalTranscription> written_;
-    LocalTranscriptionCoordinator coordinator_{
-        ModelCatalogueStore::shared(), whisper_, UserDefaults::shared(), clock_,
-        [this](const LocalTranscription& record) {
-            written_.append(record);
-            return QtFuture::makeReadyFuture(nextSave_.value_or(LocalTranscriptionCoordinator::SaveResult{}));
-        }};
+    LocalTranscriptionCoordinator coordinator_{ModelCatalogueStore::shared(), whisper_,
+                                               UserDefaults::shared()};
     std::optional<UnifiedModel> unifiedSelection_;
-    QList<QPair<QString, double>> counted_;
-    int syncs_ = 0;
 };
 
 TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevice) {
@@ -96,37 +85,6 @@ TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevi
     }
 }
 
-TEST_F(LocalTranscriptionCoordinatorTest, savesHistoryRowsAndCountsThem) {
-    const QDateTime now = clock_.now();
-    ASSERT_TRUE(awaitResult(
-        coordinator_.saveTranscription("from the cloud", std::nullopt, 2.5, TranscriptionSource::remote)));
-    ASSERT_TRUE(awaitResult(coordinator_.saveTranscription("on the device", QUrl::fromLocalFile("/tmp/x.wav"),
-                                                           4.0, TranscriptionSource::local)));
-    ASSERT_EQ(written_.size(), 2);
-    EXPECT_EQ(written_[0].modelUsed, "Remote API");
-    EXPECT_EQ(written_[1].modelUsed, "Unknown"); // no local model chosen yet
-    for (const LocalTranscription& row : written_) {
-        EXPECT_EQ(row.language, "en");
-        EXPECT_EQ(row.createdAt, now);
-        EXPECT_EQ(row.updatedAt, now);
-        EXPECT_FALSE(row.isFavorite);
-        EXPECT_TRUE(row.tags.isEmpty());
-    }
-    EXPECT_EQ(written_[1].audioFileURL, QUrl::fromLocalFile("/tmp/x.wav"));
-    EXPECT_EQ(written_[1].source, TranscriptionSource::local);
-    EXPECT_EQ(counted_, (QList<QPair<QString, double>>{{"from the cloud", 2.5}, {"on the device", 4.0}}));
-    EXPECT_EQ(syncs_, 2);
-
-    // A row that cannot be stored is not counted.
-    nextSave_ = std::unexpected(DatabaseError::insertFailed);
-    const auto failed =
-        awaitResult(coordinator_.saveTranscription("lost", std::nullopt, 1.0, TranscriptionSource::local));
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), DatabaseError::insertFailed);
-    EXPECT_EQ(counted_.size(), 2);
-    EXPECT_EQ(syncs_, 2);
-}
-
 TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheTable) {
     ModelCatalogueStore& database = ModelCatalogueStore::shared();
     WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
@@ -154,11 +112,6 @@ TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheT
     EXPECT_TRUE(QTest::qWaitFor([&] { return whisper_.selectedModel().has_value(); }, 5000));
     ASSERT_TRUE(whisper_.selectedModel());
     EXPECT_EQ(whisper_.selectedModel()->id, medium.id);
-
-    // A local transcription is now recorded with that model's name.
-    ASSERT_TRUE(
-        awaitResult(coordinator_.saveTranscription("hello", std::nullopt, 1.0, TranscriptionSource::local)));
-    EXPECT_EQ(written_.last().modelUsed, "Medium (Multilingual)");
 }
 
 TEST_F(LocalTranscriptionCoordinatorTest, navigatesByTheViewsName) {
@@ -177,11 +130,7 @@ TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesThe
     tiny.isDownloaded = true;
     ASSERT_TRUE(ModelCatalogueStore::shared().saveModel(tiny));
 
-    LocalTranscriptionCoordinator next(ModelCatalogueStore::shared(), whisper_, UserDefaults::shared(),
-                                       clock_, [](const LocalTranscription&) {
-                                           return QtFuture::makeReadyFuture(
-                                               LocalTranscriptionCoordinator::SaveResult{});
-                                       });
+    LocalTranscriptionCoordinator next(ModelCatalogueStore::shared(), whisper_, UserDefaults::shared());
     ASSERT_TRUE(QTest::qWaitFor([&] { return next.setupCheck().isFinished(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(next.hasCompletedLocalSetup());

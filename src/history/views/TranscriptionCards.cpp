@@ -1,6 +1,7 @@
 #include "history/views/TranscriptionCards.h"
 
 #include "core/ByteCount.h"
+#include "history/HistoryListModel.h"
 #include "history/views/HistoryWidgets.h"
 #include "history/views/SimpleAudioPlayer.h"
 #include "platform/Pasteboard.h"
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -155,19 +155,78 @@ FullWidthTranscriptionListView::FullWidthTranscriptionListView(CardServices serv
     collapsedHeight_ = 2 * cardPadding + headerHeight + cardSpacing + collapsedLines * lineHeight;
 }
 
-void FullWidthTranscriptionListView::setTranscriptions(QList<LocalTranscription> records) {
-    // Letting go of a long list frees every copy in it, which takes milliseconds: a worker does that.
-    if (QList<LocalTranscription> old = std::exchange(records_, std::move(records)); old.size() > 1000)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
-    if (expanded_.isEmpty()) {
-        relayout();
-        return;
+void FullWidthTranscriptionListView::setModel(QAbstractItemModel* model) {
+    for (const QMetaObject::Connection& connection : std::exchange(connections_, {}))
+        disconnect(connection);
+    model_ = model;
+    if (model_) {
+        const auto followRows = [this] { follow(); };
+        connections_ = {
+            connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex&, int first, int last) { collapseRows(first, last); }),
+            connect(model_, &QAbstractItemModel::rowsRemoved, this, followRows),
+            connect(model_, &QAbstractItemModel::rowsInserted, this, followRows),
+            connect(model_, &QAbstractItemModel::rowsMoved, this, followRows),
+            connect(model_, &QAbstractItemModel::dataChanged, this, followRows),
+            connect(model_, &QAbstractItemModel::layoutChanged, this,
+                    [this] {
+                        collapseAbsent();
+                        follow();
+                    }),
+            connect(model_, &QAbstractItemModel::modelReset, this,
+                    [this] {
+                        collapseAbsent();
+                        follow();
+                    }),
+        };
     }
+    collapseAbsent();
+    follow();
+}
+
+int FullWidthTranscriptionListView::count() const {
+    return model_ ? model_->rowCount() : 0;
+}
+
+LocalTranscription FullWidthTranscriptionListView::record(int row) const {
+    return model_->index(row, 0).data(HistoryListModel::recordRole).value<LocalTranscription>();
+}
+
+QUuid FullWidthTranscriptionListView::id(int row) const {
+    return model_->index(row, 0).data(HistoryListModel::idRole).toUuid();
+}
+
+QList<LocalTranscription> FullWidthTranscriptionListView::transcriptions() const {
+    QList<LocalTranscription> records;
+    records.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        records.append(record(row));
+    return records;
+}
+
+void FullWidthTranscriptionListView::follow() {
+    relayout();
+    Q_EMIT rowsChanged();
+}
+
+// A record that leaves the list comes back collapsed.
+void FullWidthTranscriptionListView::collapseRows(int first, int last) {
+    if (expanded_.isEmpty())
+        return;
+    for (int row = first; row <= last; ++row) {
+        const QUuid gone = id(row);
+        expanded_.remove(gone);
+        expandedHeights_.remove(gone);
+    }
+}
+
+void FullWidthTranscriptionListView::collapseAbsent() {
+    if (expanded_.isEmpty())
+        return;
     QSet<QUuid> present;
-    present.reserve(records_.size());
-    for (const LocalTranscription& record : records_)
-        present.insert(record.id);
-    // A record that leaves the list comes back collapsed.
+    present.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        present.insert(id(row));
     for (auto it = expanded_.begin(); it != expanded_.end();) {
         if (present.contains(*it)) {
             ++it;
@@ -176,7 +235,6 @@ void FullWidthTranscriptionListView::setTranscriptions(QList<LocalTranscription>
             it = expanded_.erase(it);
         }
     }
-    relayout();
 }
 
 QList<FullWidthTranscriptionCard*> FullWidthTranscriptionListView::builtCards() const {
@@ -188,17 +246,18 @@ QList<FullWidthTranscriptionCard*> FullWidthTranscriptionListView::builtCards() 
 int FullWidthTranscriptionListView::rowHeight(int row) const {
     if (expanded_.isEmpty())
         return collapsedHeight_;
-    const QUuid& id = records_.at(row).id;
-    if (!expanded_.contains(id))
+    const QUuid rowId = id(row);
+    if (!expanded_.contains(rowId))
         return collapsedHeight_;
-    return expandedHeights_.value(id, collapsedHeight_);
+    return expandedHeights_.value(rowId, collapsedHeight_);
 }
 
 void FullWidthTranscriptionListView::relayout() {
-    tops_.assign(std::size_t(records_.size()) + 1, listTop);
-    for (int row = 0; row < records_.size(); ++row)
+    const int rows = count();
+    tops_.assign(std::size_t(rows) + 1, listTop);
+    for (int row = 0; row < rows; ++row)
         tops_[std::size_t(row) + 1] = tops_[std::size_t(row)] + rowHeight(row) + listSpacing;
-    const int content = records_.isEmpty() ? listTop + listBottom : tops_.back() - listSpacing + listBottom;
+    const int content = rows == 0 ? listTop + listBottom : tops_.back() - listSpacing + listBottom;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     placeCards();
@@ -216,8 +275,8 @@ void FullWidthTranscriptionListView::placeCards() {
 
     QHash<QUuid, FullWidthTranscriptionCard*> kept;
     bool heightsChanged = false;
-    for (; row < records_.size() && tops_[std::size_t(row)] < to; ++row) {
-        const LocalTranscription& record = records_.at(row);
+    for (const int rows = count(); row < rows && tops_[std::size_t(row)] < to; ++row) {
+        const LocalTranscription record = this->record(row);
         FullWidthTranscriptionCard* card = cards_.take(record.id);
         if (card && !(card->record() == record)) {
             delete card;

@@ -4,6 +4,7 @@
 #include "history/views/FilePanels.h"
 #include "history/views/RecordingPlayback.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
@@ -64,17 +65,27 @@ private:
     SimpleAudioPlayer* player_ = nullptr;
 };
 
-// The scrolling list of cards, in the order given. Only cards near the visible area exist: a long history
-// costs what is on screen. A card keeps its expanded state while its record stays in the list.
+// The scrolling list of cards, one per row of a history model (the history's list, or a model over it), in
+// its order. It follows the model's row changes, so a save or delete rebuilds at most that entry's card.
+// Only cards near the visible area exist: a long history costs what is on screen. A card keeps its expanded
+// state while its record stays in the list.
 class FullWidthTranscriptionListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit FullWidthTranscriptionListView(CardServices services, QWidget* parent = nullptr);
 
-    void setTranscriptions(QList<LocalTranscription> records);
-    const QList<LocalTranscription>& transcriptions() const { return records_; }
+    // Rows give their record under HistoryListModel::recordRole and its id under HistoryListModel::idRole.
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return model_; }
+    int count() const;
+    // Copies of the records shown, in order.
+    QList<LocalTranscription> transcriptions() const;
     // The cards built now, top to bottom.
     QList<FullWidthTranscriptionCard*> builtCards() const;
+
+Q_SIGNALS:
+    // Rows came, went, moved or changed.
+    void rowsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -82,13 +93,19 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    LocalTranscription record(int row) const;
+    QUuid id(int row) const;
     int rowHeight(int row) const;
+    void collapseRows(int first, int last);
+    void collapseAbsent();
+    void follow();
     void relayout();
     void placeCards();
     void onExpandedChanged(const QUuid& id, bool expanded);
 
     CardServices services_;
-    QList<LocalTranscription> records_;
+    QAbstractItemModel* model_ = nullptr;
+    QList<QMetaObject::Connection> connections_;
     QSet<QUuid> expanded_;
     QHash<QUuid, int> expandedHeights_; // measured at the width they were built for
     std::vector<int> tops_;             // top of each row, and the end

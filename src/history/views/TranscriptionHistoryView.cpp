@@ -1,6 +1,7 @@
 #include "history/views/TranscriptionHistoryView.h"
 
 #include "history/LocalTranscriptionManager.h"
+#include "history/views/DateRangeRows.h"
 #include "history/views/HistoryWidgets.h"
 #include "platform/Clock.h"
 #include "platform/Icons.h"
@@ -131,7 +132,9 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
     connect(chip_, &QAbstractButton::clicked, this,
             [this] { rangeMenu_->popup(chip_->mapToGlobal(QPoint(0, chip_->height()))); });
 
+    inRange_ = new DateRangeRows(history_.listModel(), clock_, this);
     list_ = new FullWidthTranscriptionListView(std::move(services), this);
+    list_->setModel(&history_.listModel());
     column->addWidget(list_, 1);
     noMatch_ = new EmptyState(QStringLiteral("magnifyingglass"), 40, tr("No matching transcriptions found"),
                               tr("Try adjusting your search or date range."), this);
@@ -145,46 +148,34 @@ TranscriptionHistoryView::TranscriptionHistoryView(LocalTranscriptionManager& hi
         clearSearch_->setVisible(!text.isEmpty());
     });
     connect(clearSearch_, &QAbstractButton::clicked, this, [this] { history_.setSearchText({}); });
-    connect(&history_, &LocalTranscriptionManager::filteredTranscriptionsChanged, this,
-            &TranscriptionHistoryView::refreshList);
+    // The list follows the rows itself; whether anything matches also depends on rows the range hides.
+    connect(list_, &FullWidthTranscriptionListView::rowsChanged, this,
+            &TranscriptionHistoryView::showMatches);
+    connect(&history_, &LocalTranscriptionManager::transcriptionsChanged, this,
+            &TranscriptionHistoryView::showMatches);
     connect(deleteAll, &QAbstractButton::clicked, this, &TranscriptionHistoryView::confirmDeleteAll);
-    refreshList();
+    showMatches();
 }
 
 void TranscriptionHistoryView::setDateRange(DateRange range) {
     range_ = range;
     chip_->setTitle(toRawValue(range), range != DateRange::all);
-    refreshList();
+    inRange_->setRange(range);
+    // All Time needs no filter between the list and the history's rows.
+    QAbstractItemModel* rows =
+        range == DateRange::all ? static_cast<QAbstractItemModel*>(&history_.listModel()) : inRange_;
+    if (list_->model() != rows)
+        list_->setModel(rows);
+    showMatches();
 }
 
 QList<LocalTranscription> TranscriptionHistoryView::displayedTranscriptions() const {
-    const HistoryListModel& rows = history_.listModel();
-    const auto interval = DateRanges::interval(range_, clock_.now());
-    QList<LocalTranscription> shown;
-    if (!interval) {
-        shown.reserve(rows.rowCount());
-        for (int row = 0; row < rows.rowCount(); ++row)
-            shown.append(rows.record(row));
-        return shown;
-    }
-    // The bounds as instants, worked out once: a comparison with a local time would convert it again for
-    // every one of a long history's rows.
-    const qint64 from = interval->start.toMSecsSinceEpoch();
-    const qint64 to = interval->end.toMSecsSinceEpoch();
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        const LocalTranscription& record = rows.record(row);
-        const qint64 at = record.createdAt.toMSecsSinceEpoch();
-        if (from <= at && at <= to)
-            shown.append(record);
-    }
-    return shown;
+    return list_->transcriptions();
 }
 
-void TranscriptionHistoryView::refreshList() {
-    const QList<LocalTranscription> shown = displayedTranscriptions();
-    list_->setTranscriptions(shown);
+void TranscriptionHistoryView::showMatches() {
     // Records the search or the range hide are not an empty history: say so rather than show a blank pane.
-    const bool hidden = shown.isEmpty() && history_.count() > 0;
+    const bool hidden = list_->count() == 0 && history_.count() > 0;
     noMatch_->setVisible(hidden);
     list_->setVisible(!hidden);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class Clock;
+class DateRangeRows;
 class EmptyState;
 class FilterChip;
 class LocalTranscriptionManager;
@@ -14,7 +15,8 @@ class QMenu;
 class SymbolButton;
 
 // The History tab: the saved transcriptions as cards, narrowed by the history's search text and a date
-// range, with Delete All behind a confirmation. The range returns to All Time each time it is shown.
+// range, with Delete All behind a confirmation. The cards follow the history's list model row by row. The
+// range returns to All Time each time it is shown.
 class TranscriptionHistoryView : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void refreshList();
+    void showMatches();
     void confirmDeleteAll();
 
     LocalTranscriptionManager& history_;
@@ -47,6 +49,7 @@ private:
     SymbolButton* clearSearch_;
     FilterChip* chip_;
     QMenu* rangeMenu_;
+    DateRangeRows* inRange_;
     FullWidthTranscriptionListView* list_;
     EmptyState* noMatch_;
 };
