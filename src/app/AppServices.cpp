@@ -32,6 +32,7 @@
 #include "history/ActivityManager.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/LocalModelChoice.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
@@ -198,24 +199,27 @@ void AppServices::makeFeatures() {
 
 void AppServices::makeEngines() {
     modelSources_.reset(std::make_unique<ModelSources>());
-    modelBundles_.reset(std::make_unique<ModelBundleManager>());
+    modelBundles_.reset(std::make_unique<ModelBundleManager>(*modelSources_));
     // The history starts loading now, so it is ready when the first screen or dictation needs it.
     localHistory_.reset(
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
     wireHistoryReports(*localHistory_, *usageReporter_);
     wireHistoryStatistics(*localHistory_, *activity_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
-    qwen3_.reset(std::make_unique<Qwen3ASRService>());
-    whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
+    qwen3_.reset(std::make_unique<Qwen3ASRService>(*modelSources_));
+    localModels_ = std::make_unique<LocalModelChoice>(*defaults_);
+    whisper_.reset(std::make_unique<WhisperService>(
+        WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_}));
     LocalTranscriptionManager& history = *localHistory_;
     localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(
-        *modelCatalogue_, *whisper_, *defaults_, Clock::system(),
+        *modelCatalogue_, *localModels_, *whisper_, *defaults_, Clock::system(),
         [&history](const LocalTranscription& record) { return history.saveTranscription(record); }));
     // The engines are set by the wiring below.
     modelManager_.reset(
         std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
-    downloader_.reset(std::make_unique<ModelDownloader>());
-    initializer_.reset(std::make_unique<LocalTranscriptionInitializer>());
+    downloader_.reset(std::make_unique<ModelDownloader>(*modelSources_));
+    initializer_.reset(
+        std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_));
     voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
     ffmpeg_.reset(std::make_unique<FFmpegService>());
     diarization_.reset(std::make_unique<DiarizationService>());

@@ -6,8 +6,9 @@
 #include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelCatalogueStore.h"
-#include "models/UnifiedModelManager.h"
+#include "models/ModelFiles.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -22,11 +23,12 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
 }
 
 LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,
+                                                             LocalModelChoice& choice,
                                                              WhisperService& whisper, UserDefaults& defaults,
                                                              Clock& clock, HistoryWriter historyWriter,
                                                              QObject* parent)
-    : QObject(parent), database_(database), whisper_(whisper), defaults_(defaults), clock_(clock),
-      historyWriter_(std::move(historyWriter)) {
+    : QObject(parent), database_(database), choice_(choice), whisper_(whisper), defaults_(defaults),
+      clock_(clock), historyWriter_(std::move(historyWriter)) {
     worker_.setMaxThreadCount(1);
     loadState();
     // The setup check only ever turns the flag on.
@@ -117,8 +119,7 @@ LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
                                            }),
                          [this, chosen](const SaveResult& saved) {
                              if (saved) {
-                                 currentLocalModel_ = chosen;
-                                 Q_EMIT currentLocalModelChanged();
+                                 choice_.setDefaultModel(chosen);
                                  whisper_.selectModel(chosen);
                              }
                              return saved;
@@ -140,8 +141,8 @@ bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
         return false;
     if (const auto unified = unifiedSelection_ ? unifiedSelection_() : std::nullopt)
         return unified->type == UnifiedModelType::local && unified->isAvailable();
-    const auto model = whisper_.selectedModel();
-    return model && whisper_.isModelDownloaded(StoredValue::uuidText(model->id));
+    const auto model = choice_.selectedModel();
+    return model && ModelFiles::isInstalled(StoredValue::uuidText(model->id));
 }
 
 QFuture<LocalTranscriptionCoordinator::SaveResult>
@@ -149,7 +150,7 @@ LocalTranscriptionCoordinator::saveTranscription(const QString& text, const std:
                                                  double duration, TranscriptionSource source) {
     QString modelUsed = QStringLiteral("Remote API");
     if (source == TranscriptionSource::local)
-        modelUsed = currentLocalModel_ ? currentLocalModel_->name : QStringLiteral("Unknown");
+        modelUsed = choice_.defaultModel() ? choice_.defaultModel()->name : QStringLiteral("Unknown");
 
     const QDateTime now = clock_.now();
     LocalTranscription record;

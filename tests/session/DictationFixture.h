@@ -113,9 +113,6 @@ protected:
         const QString folder = ModelSources::shared().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
-        WhisperService::shared().loadAvailableModels(false);
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 10000));
         const auto local = UnifiedModelRegistry::localModels();
         const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
         ASSERT_NE(entry, local.end());
