@@ -14,6 +14,7 @@
 // The busy cases start one busy loop per core (ended by the benchmark, and by the kernel if it dies) and
 // wait until the kernel counts as many other runnable threads as cores, up to ten seconds.
 #include "core/StoredValue.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
@@ -66,6 +67,8 @@ struct Fixture {
     QString whisperModel;
     QString parakeetModel;     // the file inside the transducer's model folder
     std::vector<float> speech; // some seconds of spoken English, 16 kHz mono
+    SpeechEngine* parakeet = nullptr;
+    SpeechEngine* qwen3 = nullptr;
 };
 
 Fixture* fixture = nullptr;
@@ -171,10 +174,10 @@ class Front {
 public:
     explicit Front(const char* modelId) : model_(catalogueModel(modelId)) {
         // A selection stored by an earlier case would be restored over this one.
-        UserDefaults::shared().remove(QString::fromLatin1(WhisperService::selectedModelKey));
-        service_ = std::make_unique<WhisperService>(Clock::system());
-        while (service_->availableModels().isEmpty())
-            QCoreApplication::processEvents();
+        UserDefaults::shared().remove(QString::fromLatin1(LocalModelChoice::selectedModelKey));
+        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared());
+        service_ = std::make_unique<WhisperService>(
+            WhisperService::Environment{Clock::system(), *choice_, *fixture->parakeet, *fixture->qwen3});
         service_->selectModel(model_);
         QCoreApplication::processEvents(); // the selection's preload starts
         waitFor(service_->preloadModel());
@@ -195,6 +198,7 @@ public:
 
 private:
     WhisperModel model_;
+    std::unique_ptr<LocalModelChoice> choice_;
     std::unique_ptr<WhisperService> service_;
     int loadsAfterPreload_ = 0;
 };
@@ -445,9 +449,11 @@ int main(int argc, char** argv) {
     Owned<NotificationCenter> notifications(std::make_unique<NotificationCenter>());
     Owned<ModelSources> sources(std::make_unique<ModelSources>());
     Owned<ParakeetTranscriptionService> parakeet(std::make_unique<ParakeetTranscriptionService>());
-    Owned<Qwen3ASRService> qwen3(std::make_unique<Qwen3ASRService>());
+    Owned<Qwen3ASRService> qwen3(std::make_unique<Qwen3ASRService>(*sources));
 
     Fixture made;
+    made.parakeet = &*parakeet;
+    made.qwen3 = &*qwen3;
     fixture = &made;
     const QString models = made.dir.filePath(QStringLiteral("models"));
     const QString parakeetFolder = QDir(models).filePath(QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));

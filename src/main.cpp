@@ -143,6 +143,7 @@ int run(int argc, char* argv[]) {
                                                 .frontmost = services.frontmost(),
                                                 .accessibility = services.accessibility(),
                                                 .notifications = services.notifications(),
+                                                .localModels = services.localModels(),
                                             }));
                                     }},
                                     &services.modeSelection(),

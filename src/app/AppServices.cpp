@@ -32,6 +32,7 @@
 #include "history/ActivityManager.h"
 #include "history/HistoryStore.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/LocalModelChoice.h"
 #include "models/LocalTranscriptionInitializer.h"
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
@@ -198,7 +199,7 @@ void AppServices::makeFeatures() {
 
 void AppServices::makeEngines() {
     modelSources_.reset(std::make_unique<ModelSources>());
-    modelBundles_.reset(std::make_unique<ModelBundleManager>());
+    modelBundles_.reset(std::make_unique<ModelBundleManager>(*modelSources_));
     // The history starts loading now, so it is ready when the first screen or dictation needs it.
     localHistory_.reset(
         std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
@@ -206,15 +207,18 @@ void AppServices::makeEngines() {
     wireHistoryStatistics(*localHistory_, *activity_);
     wireHistorySync(*localHistory_, *analytics_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
-    qwen3_.reset(std::make_unique<Qwen3ASRService>());
-    whisper_.reset(std::make_unique<WhisperService>(Clock::system()));
-    localCoordinator_.reset(
-        std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *whisper_, *defaults_));
+    qwen3_.reset(std::make_unique<Qwen3ASRService>(*modelSources_));
+    localModels_ = std::make_unique<LocalModelChoice>(*defaults_);
+    whisper_.reset(std::make_unique<WhisperService>(
+        WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_}));
+    localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *localModels_,
+                                                                            *whisper_, *defaults_));
     // The engines are set by the wiring below.
     modelManager_.reset(
         std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
-    downloader_.reset(std::make_unique<ModelDownloader>());
-    initializer_.reset(std::make_unique<LocalTranscriptionInitializer>());
+    downloader_.reset(std::make_unique<ModelDownloader>(*modelSources_));
+    initializer_.reset(
+        std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_));
     voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
     ffmpeg_.reset(std::make_unique<FFmpegService>());
     diarization_.reset(std::make_unique<DiarizationService>());

@@ -31,6 +31,7 @@ class KeyboardShortcutService;
 class KeychainManager;
 class LaunchAtLoginService;
 class LocalAudioLevelMonitor;
+class LocalModelChoice;
 class LocalStorageManager;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionInitializer;
@@ -165,6 +166,7 @@ public:
     ModelSources& modelSources() const { return *modelSources_; }
     ModelBundleManager& modelBundles() const { return *modelBundles_; }
     LocalTranscriptionManager& localHistory() const { return *localHistory_; }
+    LocalModelChoice& localModels() const { return *localModels_; }
     ParakeetTranscriptionService& parakeet() const { return *parakeet_; }
     Qwen3ASRService& qwen3() const { return *qwen3_; }
     WhisperService& whisper() const { return *whisper_; }
@@ -262,6 +264,7 @@ private:
     Owned<LocalTranscriptionManager> localHistory_;
     Owned<ParakeetTranscriptionService> parakeet_;
     Owned<Qwen3ASRService> qwen3_;
+    std::unique_ptr<LocalModelChoice> localModels_;
     Owned<WhisperService> whisper_;
     Owned<LocalTranscriptionCoordinator> localCoordinator_;
     Owned<UnifiedModelManager> modelManager_;

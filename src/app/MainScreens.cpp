@@ -122,7 +122,8 @@ ScreenFactories factories(const AppServices& services, const ShellActions& shell
                                                 .chat = services.chat(),
                                                 .notes = services.notes(),
                                                 .pasteboard = services.pasteboard(),
-                                                .history = services.localHistory()}),
+                                                .history = services.localHistory(),
+                                                .localModels = services.localModels()}),
             {}};
         environment.services.openHistory = [] { SidebarTabs::navigate(SidebarTab::history); };
         environment.services.openModelsPage = [&defaults = services.defaults()] {

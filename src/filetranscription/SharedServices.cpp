@@ -7,6 +7,7 @@
 #include "filetranscription/FileImport.h"
 #include "history/LocalTranscriptionManager.h"
 #include "history/TranscriptionSource.h"
+#include "models/LocalModelChoice.h"
 #include "models/UnifiedModelManager.h"
 #include "notes/NotesManager.h"
 #include "platform/Pasteboard.h"
@@ -69,9 +70,9 @@ TranscribeFileServices programServices(const ProgramParts& parts) {
             return qwen3.transcribe(wav, language);
         return whisper.transcribe(wav, language, translate);
     };
-    services.saveTranscription = [&history = parts.history, &coordinator = parts.coordinator](
+    services.saveTranscription = [&history = parts.history, &localModels = parts.localModels](
                                      const QString& text, const QString& recording, double duration) {
-        const auto model = coordinator.currentLocalModel();
+        const auto model = localModels.defaultModel();
         return history
             .saveNewTranscription({.text = text,
                                    .audioFile = QUrl::fromLocalFile(recording),

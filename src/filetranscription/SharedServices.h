@@ -5,6 +5,7 @@
 class DiarizationService;
 class FFmpegService;
 class KeychainManager;
+class LocalModelChoice;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionManager;
 class NotesManager;
@@ -35,6 +36,7 @@ struct ProgramParts {
     NotesManager& notes;
     Pasteboard& pasteboard;
     LocalTranscriptionManager& history;
+    const LocalModelChoice& localModels;
 };
 
 // The screen's services over the given parts, which must outlive them; navigation is left to the shell.

@@ -5,7 +5,6 @@
 #include "models/ModelBundleManager.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/WhisperModelCatalog.h"
-#include "storage/LocalStorageManager.h"
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,18 +40,23 @@ LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
     return SharedInstance<LocalTranscriptionInitializer>::get("LocalTranscriptionInitializer");
 }
 
+LocalTranscriptionInitializer::LocalTranscriptionInitializer(ModelCatalogueStore& database,
+                                                             const ModelSources& sources,
+                                                             ModelBundleManager& bundles)
+    : database_(database), sources_(sources), bundles_(bundles) {}
+
 QFuture<void> LocalTranscriptionInitializer::initialize() {
-    ModelCatalogueStore& database = ModelCatalogueStore::shared();
-    LocalStorageManager::shared();
-    return QtConcurrent::run([&database] { runStartupSequence(database); });
+    return QtConcurrent::run([this] { runStartupSequence(database_, sources_, bundles_); });
 }
 
-void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& database) {
-    WhisperModelCatalog::logDownloadSources();
-    ModelBundleManager::shared().copyBundledModelsIfNeeded();
+void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& database,
+                                                       const ModelSources& sources,
+                                                       ModelBundleManager& bundles) {
+    WhisperModelCatalog::logDownloadSources(sources);
+    bundles.copyBundledModelsIfNeeded();
     // A short pause, off the GUI thread, so start-up work of the first frames goes first.
     QThread::msleep(200);
-    if (const auto synced = WhisperModelCatalog::syncDatabase(database); !synced) {
+    if (const auto synced = WhisperModelCatalog::syncDatabase(database, sources); !synced) {
         qCDebug(lcTranscription) << "✗ Failed to initialize model catalog:" << synced.error().description();
         return;
     }

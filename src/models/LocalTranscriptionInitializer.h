@@ -2,7 +2,9 @@
 
 #include <QFuture>
 
+class ModelBundleManager;
 class ModelCatalogueStore;
+class ModelSources;
 
 // Makes the local-transcription side ready at every start: the storage exists, shipped models are
 // copied into the models folder, the model table holds the built-in catalogue and, while no model is
@@ -12,11 +14,18 @@ class LocalTranscriptionInitializer {
 public:
     static LocalTranscriptionInitializer& shared();
 
+    LocalTranscriptionInitializer(ModelCatalogueStore& database, const ModelSources& sources,
+                                  ModelBundleManager& bundles);
+
     // Returns at once; the future completes when the start-up sequence has ended.
     QFuture<void> initialize();
 
     // The start-up sequence itself, blocking: bundle copies, catalogue sync, then the default-model mark.
-    static void runStartupSequence(ModelCatalogueStore& database);
+    static void runStartupSequence(ModelCatalogueStore& database, const ModelSources& sources,
+                                   ModelBundleManager& bundles);
 
-    // Asks the local-transcription screens to show their settings.
+private:
+    ModelCatalogueStore& database_;
+    const ModelSources& sources_;
+    ModelBundleManager& bundles_;
 };

@@ -13,8 +13,10 @@ ModelBundleManager& ModelBundleManager::shared() {
     return SharedInstance<ModelBundleManager>::get("ModelBundleManager");
 }
 
+ModelBundleManager::ModelBundleManager(ModelSources& sources) : sources_(sources) {}
+
 void ModelBundleManager::copyBundledModelsIfNeeded() {
-    const QString folder = ModelSources::shared().modelsDirectory();
+    const QString folder = sources_.modelsDirectory();
     if (!QDir().mkpath(folder)) {
         qCDebug(lcTranscription) << "[ModelBundleManager] Could not create the models folder" << folder;
         return;
@@ -26,10 +28,10 @@ void ModelBundleManager::copyBundledModelsIfNeeded() {
 void ModelBundleManager::copyBundledModelIfNeeded(const WhisperModel& model) {
     if (!ModelInstaller::isPlainFileName(model.fileName))
         return;
-    const QString destination = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+    const QString destination = QDir(sources_.modelsDirectory()).filePath(model.fileName);
     if (QFileInfo::exists(destination))
         return;
-    const auto source = ModelSources::shared().bundledModelPath(model.fileName);
+    const auto source = sources_.bundledModelPath(model.fileName);
     if (!source)
         return;
     if (!ModelInstaller::copyIntoPlace(*source, destination)) {

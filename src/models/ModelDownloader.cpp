@@ -43,9 +43,11 @@ ModelDownloader& ModelDownloader::shared() {
     return SharedInstance<ModelDownloader>::get("ModelDownloader");
 }
 
-ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent) {}
+ModelDownloader::ModelDownloader(ModelSources& sources, QObject* parent)
+    : QObject(parent), sources_(sources) {}
 
-ModelDownloader::ModelDownloader(ModelDownloadObserver& observer, QObject* parent) : QObject(parent) {
+ModelDownloader::ModelDownloader(ModelSources& sources, ModelDownloadObserver& observer, QObject* parent)
+    : ModelDownloader(sources, parent) {
     setObserver(&observer);
 }
 
@@ -110,7 +112,7 @@ std::optional<WhisperModel> ModelDownloader::listedModel(const QString& modelId)
 }
 
 QString ModelDownloader::destinationOf(const WhisperModel& model) const {
-    return QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+    return QDir(sources_.modelsDirectory()).filePath(model.fileName);
 }
 
 void ModelDownloader::downloadModel(const WhisperModel& model) {
@@ -127,7 +129,7 @@ void ModelDownloader::downloadModel(const WhisperModel& model) {
         setState(id, DownloadState::of(DownloadState::Kind::completed));
         return;
     }
-    if (ModelSources::shared().bundledModelPath(model.fileName))
+    if (sources_.bundledModelPath(model.fileName))
         copyBundledModel(model);
     else
         startDownload(model, true);
@@ -135,7 +137,7 @@ void ModelDownloader::downloadModel(const WhisperModel& model) {
 
 void ModelDownloader::copyBundledModel(const WhisperModel& model) {
     const QString id = idText(model);
-    const auto source = ModelSources::shared().bundledModelPath(model.fileName);
+    const auto source = sources_.bundledModelPath(model.fileName);
     if (!source || !ModelInstaller::isPlainFileName(model.fileName)) {
         startDownload(model, true);
         return;
@@ -165,7 +167,7 @@ void ModelDownloader::startDownload(const WhisperModel& model, bool usePrimary) 
     setActive(id, true);
     setState(id, DownloadState::downloading(0.0));
 
-    const ModelSources& sources = ModelSources::shared();
+    const ModelSources& sources = sources_;
     const QString address =
         usePrimary ? model.downloadURL
                    : sources.fallbackURL(model.fileName,
@@ -295,7 +297,7 @@ std::expected<void, DomainError> ModelDownloader::deleteModel(const WhisperModel
         const QUrl companion(*model.coreMLURL);
         const QString name = companion.fileName();
         if (companion.isValid() && ModelInstaller::isPlainFileName(name))
-            ModelInstaller::removePath(QDir(ModelSources::shared().modelsDirectory()).filePath(name));
+            ModelInstaller::removePath(QDir(sources_.modelsDirectory()).filePath(name));
     }
     return {};
 }

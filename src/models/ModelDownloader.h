@@ -13,6 +13,8 @@
 
 #include <expected>
 
+class ModelSources;
+
 // Brings local model files into the models folder: nothing when the model is there, a copy when it ships
 // with the program, else a transfer from the record's address and, after a failed transfer, once more from
 // the public hub. Lives on the main thread; installation runs on a worker.
@@ -27,8 +29,9 @@ public:
 
     static ModelDownloader& shared();
 
-    explicit ModelDownloader(QObject* parent = nullptr);
-    explicit ModelDownloader(ModelDownloadObserver& observer, QObject* parent = nullptr);
+    // Files go to the sources' models folder, from their addresses.
+    explicit ModelDownloader(ModelSources& sources, QObject* parent = nullptr);
+    ModelDownloader(ModelSources& sources, ModelDownloadObserver& observer, QObject* parent = nullptr);
     ~ModelDownloader() override;
 
     // The one observer told of progress and of running downloads; none to stop telling.
@@ -69,6 +72,7 @@ private:
     void completeDownload(const QString& modelId);
     void failDownload(const QString& modelId, const DomainError& error, bool announce);
 
+    ModelSources& sources_;
     ModelDownloadObserver* observer_ = nullptr;
     QHash<QString, DownloadState> downloadStates_;
     QSet<QString> activeDownloads_;

@@ -87,8 +87,8 @@ WhisperModel makeModel(const Entry& entry) {
     return model;
 }
 
-bool isShipped(const WhisperModel& model) {
-    return ModelSources::shared().bundledModelPath(model.fileName).has_value();
+bool isShipped(const WhisperModel& model, const ModelSources& sources) {
+    return sources.bundledModelPath(model.fileName).has_value();
 }
 
 } // namespace
@@ -111,7 +111,7 @@ std::optional<WhisperModel> defaultModel() {
     return std::nullopt;
 }
 
-std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database) {
+std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database, const ModelSources& sources) {
     const auto rows = database.getAllModels();
     if (!rows)
         return std::unexpected(rows.error());
@@ -125,13 +125,13 @@ std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database) {
         if (!model)
             return {};
         model->isDefault = true;
-        if (isShipped(*model))
+        if (isShipped(*model, sources))
             model->isDownloaded = true;
         return database.saveModel(*model);
     }
 
     for (WhisperModel row : *rows) {
-        if (row.isDownloaded || !isShipped(row))
+        if (row.isDownloaded || !isShipped(row, sources))
             continue;
         row.isDownloaded = true;
         if (auto saved = database.saveModel(row); !saved)
@@ -142,10 +142,9 @@ std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database) {
     return {};
 }
 
-void logDownloadSources() {
+void logDownloadSources(const ModelSources& sources) {
     const QString rule(60, QChar(0x2550));
     qCDebug(lcTranscription).noquote() << rule;
-    const ModelSources& sources = ModelSources::shared();
     for (const WhisperModel& model : models().mid(0, 3)) {
         const bool onContentServer =
             !sources.contentBaseURL().isEmpty() && model.downloadURL.startsWith(sources.contentBaseURL());

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ModelCatalogueStore;
+class ModelSources;
 
 // The local models in the engine front's own record: sixteen ggml files and the Parakeet model.
 namespace WhisperModelCatalog {
@@ -22,9 +23,9 @@ std::optional<WhisperModel> defaultModel();
 // First start (empty table): saves every entry, then the default model marked default (and downloaded
 // when shipped with the program). Later starts: marks rows whose files are shipped as downloaded. Stops at
 // the first database failure. Blocks; run it off the GUI thread.
-std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database);
+std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database, const ModelSources& sources);
 
 // Debug lines naming the first entries' sources.
-void logDownloadSources();
+void logDownloadSources(const ModelSources& sources);
 
 } // namespace WhisperModelCatalog

@@ -58,7 +58,8 @@ struct Parts : QObject {
                    services.whisper,
                    services.keychain,
                    services.defaults,
-                   {services.whisper, services.cloud, services.catalogue, services.dictionary}}) {}
+                   {services.whisper, services.cloud, services.catalogue, services.dictionary},
+                   services.localModels}) {}
 
     SettingsManager settings;
     AudioRecorderService recorder;

@@ -12,6 +12,7 @@ class FrontmostApplication;
 class KeyEventPoster;
 class KeyboardShortcutService;
 class KeychainManager;
+class LocalModelChoice;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionManager;
 class ModeProcessingService;
@@ -65,6 +66,7 @@ public:
         FrontmostApplication& frontmost;
         Accessibility& accessibility;
         NotificationCenter& notifications;
+        const LocalModelChoice& localModels;
     };
 
     // Once onboarding is complete, it also checks the microphone and accessibility permissions half a second

@@ -3,6 +3,7 @@
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
 #include "history/LocalTranscriptionManager.h"
+#include "models/LocalModelChoice.h"
 #include "models/UnifiedModelManager.h"
 #include "providers/ProviderVerification.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
@@ -97,7 +98,7 @@ void LiveDictationEngines::transcribe(const QString& audioFile, TranscriptionMod
 
 void LiveDictationEngines::saveTranscription(const QString& text, const std::optional<QString>& audioFile,
                                              double duration, TranscriptionSource source) {
-    const std::optional<WhisperModel> model = services_.local.currentLocalModel();
+    const std::optional<WhisperModel> model = services_.localModels.defaultModel();
     services_.history.saveNewTranscription(
         {.text = text,
          .audioFile = audioFile ? std::optional(QUrl::fromLocalFile(*audioFile)) : std::nullopt,

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class KeychainManager;
+class LocalModelChoice;
 class LocalTranscriptionCoordinator;
 class LocalTranscriptionManager;
 class UnifiedModelManager;
@@ -25,6 +26,7 @@ public:
         KeychainManager& keychain;
         UserDefaults& defaults;
         TranscriptionRoad::Services road;
+        const LocalModelChoice& localModels; // names the model of a local row
     };
 
     explicit LiveDictationEngines(Services services, QObject* parent = nullptr);

@@ -3,7 +3,9 @@
 
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelCatalogueStore.h"
+#include "models/ModelFiles.h"
 #include "models/UnifiedModelManager.h"
 #include "platform/UserDefaults.h"
 #include "transcription/WhisperService.h"
@@ -16,9 +18,10 @@ LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
 }
 
 LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,
+                                                             LocalModelChoice& choice,
                                                              WhisperService& whisper, UserDefaults& defaults,
                                                              QObject* parent)
-    : QObject(parent), database_(database), whisper_(whisper), defaults_(defaults) {
+    : QObject(parent), database_(database), choice_(choice), whisper_(whisper), defaults_(defaults) {
     worker_.setMaxThreadCount(1);
     loadState();
     // The setup check only ever turns the flag on.
@@ -102,8 +105,7 @@ LocalTranscriptionCoordinator::selectLocalModel(const WhisperModel& model) {
                                            }),
                          [this, chosen](const SaveResult& saved) {
                              if (saved) {
-                                 currentLocalModel_ = chosen;
-                                 Q_EMIT currentLocalModelChanged();
+                                 choice_.setDefaultModel(chosen);
                                  whisper_.selectModel(chosen);
                              }
                              return saved;
@@ -125,6 +127,6 @@ bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
         return false;
     if (const auto unified = unifiedSelection_ ? unifiedSelection_() : std::nullopt)
         return unified->type == UnifiedModelType::local && unified->isAvailable();
-    const auto model = whisper_.selectedModel();
-    return model && whisper_.isModelDownloaded(StoredValue::uuidText(model->id));
+    const auto model = choice_.selectedModel();
+    return model && ModelFiles::isInstalled(StoredValue::uuidText(model->id));
 }

@@ -16,14 +16,16 @@
 #include <functional>
 #include <optional>
 
+class LocalModelChoice;
 class ModelCatalogueStore;
 class UserDefaults;
 class WhisperService;
 
 // The state of on-device transcription that screens and the dictation share: whether local mode is on,
-// whether a local model was ever installed, the local model in use and the local screen shown. It answers
-// whether a recording goes to a local engine, and makes a local model the default one of the model table.
-// Lives on the main thread; database and disk work runs on its own worker, one job at a time.
+// whether a local model was ever installed and the local screen shown; the local model in use is
+// LocalModelChoice's. It answers whether a recording goes to a local engine, and makes a local model the
+// default one of the model table. Lives on the main thread; database and disk work runs on its own worker,
+// one job at a time.
 class LocalTranscriptionCoordinator : public QObject, public LocalEngineSelection {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     static LocalTranscriptionCoordinator& shared();
 
     // Reads the two settings and starts the setup check (is any model of the table downloaded?).
-    LocalTranscriptionCoordinator(ModelCatalogueStore& database, WhisperService& whisper,
-                                  UserDefaults& defaults, QObject* parent = nullptr);
+    LocalTranscriptionCoordinator(ModelCatalogueStore& database, LocalModelChoice& choice,
+                                  WhisperService& whisper, UserDefaults& defaults, QObject* parent = nullptr);
     ~LocalTranscriptionCoordinator() override;
 
     bool isLocalModeEnabled() const { return isLocalModeEnabled_; }
@@ -46,7 +48,6 @@ public:
     bool showMiniRecorder() const { return showMiniRecorder_; }
     bool showModelManagement() const { return showModelManagement_; }
     bool hasCompletedLocalSetup() const { return hasCompletedLocalSetup_; }
-    std::optional<WhisperModel> currentLocalModel() const { return currentLocalModel_; }
     bool isRecording() const { return isRecording_; }
     bool isProcessing() const { return isProcessing_; }
     // The dictation marks the stages of a local recording.
@@ -67,8 +68,9 @@ public:
     void loadState();
     // Shows the view and posts "navigateToLocalTranscription" with its name under "view".
     void navigateTo(LocalTranscriptionView view);
-    // Makes model the one default local model of the table and hands it to the engine front. Fails with the
-    // database error of storing it, and then changes nothing in memory.
+    // Makes model the one default local model of the table (and so the model that names local history rows)
+    // and hands it to the engine front. Fails with the database error of storing it, and then changes
+    // nothing in memory.
     QFuture<SaveResult> selectLocalModel(const WhisperModel& model);
     // Whether the next recording is transcribed on the device.
     bool shouldUseLocalTranscription() const;
@@ -79,13 +81,13 @@ public:
 Q_SIGNALS:
     void isLocalModeEnabledChanged();
     void hasCompletedLocalSetupChanged();
-    void currentLocalModelChanged();
     void selectedViewChanged();
 
 private:
     void markSetupCompleted();
 
     ModelCatalogueStore& database_;
+    LocalModelChoice& choice_;
     WhisperService& whisper_;
     UserDefaults& defaults_;
     UnifiedSelection unifiedSelection_;
@@ -96,7 +98,6 @@ private:
     bool showMiniRecorder_ = false;
     bool showModelManagement_ = false;
     bool hasCompletedLocalSetup_ = false;
-    std::optional<WhisperModel> currentLocalModel_;
     bool isRecording_ = false;
     bool isProcessing_ = false;
     std::optional<QString> recordingError_;

@@ -42,7 +42,8 @@ Qwen3ASRService& Qwen3ASRService::shared() {
     return SharedInstance<Qwen3ASRService>::get("Qwen3ASRService");
 }
 
-Qwen3ASRService::Qwen3ASRService(QObject* parent) : QObject(parent) {
+Qwen3ASRService::Qwen3ASRService(ModelSources& sources, QObject* parent)
+    : QObject(parent), sources_(sources) {
     // Transcriptions wait here for a load that itself needs a thread of this pool.
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
@@ -55,8 +56,8 @@ QString Qwen3ASRService::modelFolder(Qwen3ModelVariant variant) {
     return ModelFiles::qwen3Folder(variant);
 }
 
-QString Qwen3ASRService::archiveURL() {
-    return ModelSources::shared().contentURL(toRawValue(Qwen3ModelVariant::base) + QStringLiteral(".zip"));
+QString Qwen3ASRService::archiveURL() const {
+    return sources_.contentURL(toRawValue(Qwen3ModelVariant::base) + QStringLiteral(".zip"));
 }
 
 double Qwen3ASRService::downloadProgress() const {
@@ -174,7 +175,7 @@ QFuture<std::expected<void, DomainError>> Qwen3ASRService::downloadAndExtractZip
     const QUrl url(address, QUrl::StrictMode);
     if (!FileDownload::isAllowedURL(url))
         return ready<Result>(std::unexpected(engineError(-10, "Invalid download URL")));
-    const QString modelsFolder = ModelSources::shared().modelsDirectory();
+    const QString modelsFolder = sources_.modelsDirectory();
     if (!QDir().mkpath(modelsFolder))
         return ready<Result>(std::unexpected(DomainError{
             QStringLiteral("FileSystem"), -1, QStringLiteral("Could not create the models folder.")}));
@@ -196,7 +197,7 @@ void Qwen3ASRService::startArchiveDownload(
         promise->addResult(std::move(result));
         promise->finish();
     };
-    const QString modelsFolder = ModelSources::shared().modelsDirectory();
+    const QString modelsFolder = sources_.modelsDirectory();
     auto* download =
         new FileDownload(QUrl(address), modelsFolder, UnifiedModelRegistry::sha256For(qwen3ModelId), this);
     connect(download, &FileDownload::progress, this, [this](qint64 received, qint64 total) {

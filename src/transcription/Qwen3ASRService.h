@@ -19,6 +19,7 @@
 #include <vector>
 
 class ClockTimer;
+class ModelSources;
 
 // The Qwen3 engine: fetches the model archive from the content server, unpacks it into the models folder,
 // loads it into the Qwen3 recognizer and transcribes with it. A system without a Qwen3 recognizer fails
@@ -37,7 +38,8 @@ public:
 
     static Qwen3ASRService& shared();
 
-    explicit Qwen3ASRService(QObject* parent = nullptr);
+    // The archive comes from the sources' content server.
+    explicit Qwen3ASRService(ModelSources& sources, QObject* parent = nullptr);
     ~Qwen3ASRService() override;
 
     double downloadProgress() const;
@@ -64,7 +66,7 @@ public:
     // A WAV file as 16 kHz mono float samples.
     static std::expected<std::vector<float>, DomainError> loadAudioSamples(const QString& audioPath);
     static QString modelFolder(Qwen3ModelVariant variant = Qwen3ModelVariant::base);
-    static QString archiveURL();
+    QString archiveURL() const;
 
 Q_SIGNALS:
     void downloadProgressChanged();
@@ -79,6 +81,7 @@ private:
     void setDownloading(bool downloading);
     void setWatchdog(bool running, double audioDuration);
 
+    ModelSources& sources_;
     QThreadPool pool_;
     std::unique_ptr<ClockTimer> watchdog_;
     int watchdogSeconds_ = 0;

@@ -3,8 +3,8 @@
 
 #include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelFiles.h"
-#include "models/WhisperModelCatalog.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "transcription/ParakeetTranscriptionService.h"
@@ -19,10 +19,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-QString idText(const WhisperModel& model) {
-    return StoredValue::uuidText(model.id);
-}
 
 QFuture<void> finished() {
     QPromise<void> promise;
@@ -47,10 +43,13 @@ WhisperService& WhisperService::shared() {
     return SharedInstance<WhisperService>::get("WhisperService");
 }
 
-WhisperService::WhisperService(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+WhisperService::WhisperService(const Environment& environment, QObject* parent)
+    : QObject(parent), clock_(environment.clock), choice_(environment.choice),
+      parakeet_(environment.parakeet), qwen3_(environment.qwen3) {
     transcriptionPool_.setMaxThreadCount(4);
     loadPool_.setMaxThreadCount(1);
-    loadAvailableModels(true);
+    // A choice restored at start is loaded ahead of the first dictation.
+    onMainThread([this] { preloadModel(); });
 }
 
 WhisperService::~WhisperService() {
@@ -73,12 +72,6 @@ void WhisperService::publish(std::initializer_list<Signal> signalList) {
     const auto emitAll = [this, pending] {
         for (Signal s : pending) {
             switch (s) {
-            case Signal::availableModels:
-                Q_EMIT availableModelsChanged();
-                break;
-            case Signal::selectedModel:
-                Q_EMIT selectedModelChanged();
-                break;
             case Signal::isTranscribing:
                 Q_EMIT isTranscribingChanged();
                 break;
@@ -100,14 +93,8 @@ void WhisperService::publish(std::initializer_list<Signal> signalList) {
         onMainThread(emitAll);
 }
 
-QList<WhisperModel> WhisperService::availableModels() const {
-    QMutexLocker lock(&mutex_);
-    return availableModels_;
-}
-
 std::optional<WhisperModel> WhisperService::selectedModel() const {
-    QMutexLocker lock(&mutex_);
-    return selectedModel_;
+    return choice_.selectedModel();
 }
 
 bool WhisperService::isTranscribing() const {
@@ -141,9 +128,9 @@ bool WhisperService::hasWhisperBridge() const {
 SpeechEngine& WhisperService::engineFor(const WhisperModel& model) {
     switch (model.architecture.value_or(UnifiedModelArchitecture::whisper)) {
     case UnifiedModelArchitecture::parakeet:
-        return ParakeetTranscriptionService::shared();
+        return parakeet_;
     case UnifiedModelArchitecture::qwenASR:
-        return Qwen3ASRService::shared();
+        return qwen3_;
     case UnifiedModelArchitecture::whisper:
         break;
     }
@@ -182,96 +169,27 @@ void WhisperService::setLastError(std::optional<EngineError> error) {
     publish({Signal::lastError});
 }
 
-std::optional<WhisperModel> WhisperService::findModel(const QString& modelId) const {
-    QMutexLocker lock(&mutex_);
-    for (const WhisperModel& model : availableModels_) {
-        if (idText(model) == modelId)
-            return model;
-    }
-    return std::nullopt;
-}
-
-bool WhisperService::isModelDownloaded(const QString& modelId) const {
-    const auto model = findModel(modelId);
-    return model && modelPath(*model).has_value();
-}
-
 std::optional<QString> WhisperService::modelPath(const WhisperModel& model) const {
     return ModelFiles::installedPath(model);
 }
 
-void WhisperService::loadAvailableModels(bool restore) {
-    onMainThread([this, restore] {
-        {
-            QMutexLocker lock(&mutex_);
-            availableModels_ = WhisperModelCatalog::models();
-        }
-        publish({Signal::availableModels});
-        if (restore)
-            restoreSelection();
-    });
-}
-
-void WhisperService::restoreSelection() {
-    const QString stored = UserDefaults::shared().stringValue(QString::fromLatin1(selectedModelKey));
-    if (stored.isEmpty())
-        return;
-    const auto model = findModel(stored);
-    if (!model)
-        return;
-    {
-        QMutexLocker lock(&mutex_);
-        if (selectedModel_ && idText(*selectedModel_) == stored)
-            return;
-    }
-    qCDebug(lcTranscription) << "### [WhisperService] Restoring selection" << model->name;
-    onMainThread([this, model] {
-        {
-            QMutexLocker lock(&mutex_);
-            selectedModel_ = model;
-        }
-        publish({Signal::selectedModel});
-    });
-    onMainThread([this] { preloadModel(); });
-}
-
 void WhisperService::selectModel(const WhisperModel& model) {
-    bool same;
-    {
-        QMutexLocker lock(&mutex_);
-        same = selectedModel_ && idText(*selectedModel_) == idText(model);
-        // Taken at once, so a dictation that starts right after the choice never loads the old model.
-        selectedModel_ = model;
-    }
-    if (!same)
-        whisperCpp_.unload();
-    onMainThread([this, model] {
-        UserDefaults::shared().setValue(QString::fromLatin1(selectedModelKey), idText(model));
-        publish({Signal::selectedModel});
-    });
-    if (same)
+    if (!choice_.select(model))
         return;
+    whisperCpp_.unload();
     qCDebug(lcTranscription) << "### [WhisperService] Selected" << model.name;
     onMainThread([this] { preloadModel(); });
 }
 
-void WhisperService::clearSelection() {
-    {
-        QMutexLocker lock(&mutex_);
-        selectedModel_.reset();
-    }
-    UserDefaults::shared().remove(QString::fromLatin1(selectedModelKey));
-    publish({Signal::selectedModel});
-}
-
 QFuture<void> WhisperService::preloadModel() {
-    QMutexLocker lock(&mutex_);
-    if (!selectedModel_)
+    const auto chosen = selectedModel();
+    if (!chosen)
         return finished();
+    QMutexLocker lock(&mutex_);
     if (preloadTask_.isValid() && !preloadTask_.isFinished())
         return preloadTask_;
 
-    const WhisperModel model = *selectedModel_;
+    const WhisperModel model = *chosen;
     const quint64 generation = ++preloadGeneration_;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -295,7 +213,7 @@ QFuture<void> WhisperService::loadModel(const WhisperModel& model) {
 
     const auto path = modelPath(model);
     if (!path) {
-        clearSelection();
+        choice_.clear();
         setLastError(EngineError(WhisperServiceError::Code::modelNotFound));
         return finished();
     }

@@ -23,10 +23,11 @@
 
 class Clock;
 class ClockTimer;
+class LocalModelChoice;
 
-// The one front through which the program runs an on-device model: it keeps the local model list and the
-// user's choice (remembered under "selectedWhisperModel"), loads the chosen model ahead of use, unloads an
-// idle whisper.cpp model after 300 s, and hands recordings to the engine of the model's family.
+// The one front through which the program runs an on-device model: it loads the model chosen in models/
+// ahead of use, unloads an idle whisper.cpp model after 300 s, and hands recordings to the engine of the
+// model's family.
 //
 // Any thread may call it; its state is guarded by one lock and its change signals arrive on the main
 // thread. Loads and transcriptions run on worker threads, never on the caller's.
@@ -37,15 +38,22 @@ public:
 
     static constexpr int idleTimeoutMs = 300 * 1000;
     static constexpr int maxPromptLength = 1000; // characters of the recognition prompt whisper.cpp gets
-    static constexpr const char* selectedModelKey = "selectedWhisperModel";
 
     static WhisperService& shared();
 
-    // The idle timer runs on clock, on this object's thread (the main thread).
-    explicit WhisperService(Clock& clock, QObject* parent = nullptr);
+    // What the front runs: the chosen local model and the engines of the families other than whisper.cpp,
+    // whose own engine the front holds.
+    struct Environment {
+        Clock& clock; // the idle timer runs on it, on this object's thread (the main thread)
+        LocalModelChoice& choice;
+        SpeechEngine& parakeet;
+        SpeechEngine& qwen3;
+    };
+
+    explicit WhisperService(const Environment& environment, QObject* parent = nullptr);
     ~WhisperService() override;
 
-    QList<WhisperModel> availableModels() const;
+    // The model it runs: the one chosen in the LocalModelChoice it was given.
     std::optional<WhisperModel> selectedModel() const;
     bool isTranscribing() const;
     double transcriptionProgress() const;
@@ -59,24 +67,23 @@ public:
     QHash<QString, double> downloadProgress() const;
     void setDownloadProgress(const QString& modelId, double progress) override;
 
-    // Whether the listed model's file is in the models folder or shipped with the program.
-    bool isModelDownloaded(const QString& modelId) const;
+    // The model's file in the models folder or shipped with the program.
     std::optional<QString> modelPath(const WhisperModel& model) const;
 
     // The engine that runs the model, by the model's architecture: whisper.cpp (this front's own), the
     // transducer or Qwen3. The one place where a model's family picks its engine.
     SpeechEngine& engineFor(const WhisperModel& model);
 
+    // Makes model the choice; another model than the chosen one drops the loaded whisper.cpp model and is
+    // loaded ahead of use.
     void selectModel(const WhisperModel& model);
-    void restoreSelection();
-    void loadAvailableModels(bool restore);
 
     // Loads the selected model; a preload in progress is shared, never replaced. Never fails: failures
     // land in lastError().
     QFuture<void> preloadModel();
     QFuture<void> loadModel(const WhisperModel& model);
 
-    // Transcribes a 16 kHz mono WAV recording with the selected model. language is a code or exactly
+    // Transcribes a 16 kHz mono WAV recording with the chosen model. language is a code or exactly
     // "auto"; translate asks whisper.cpp for English.
     QFuture<TranscriptionOutcome> transcribe(const QString& audioPath, const QString& language,
                                              bool translate);
@@ -99,30 +106,19 @@ public:
     void finishPendingWork();
 
 Q_SIGNALS:
-    void availableModelsChanged();
-    void selectedModelChanged();
     void isTranscribingChanged();
     void transcriptionProgressChanged();
     void lastErrorChanged();
     void downloadProgressChanged();
 
 private:
-    enum class Signal {
-        availableModels,
-        selectedModel,
-        isTranscribing,
-        transcriptionProgress,
-        lastError,
-        downloadProgress
-    };
+    enum class Signal { isTranscribing, transcriptionProgress, lastError, downloadProgress };
 
     void publish(std::initializer_list<Signal> signalList);
     void onMainThread(std::function<void()> work);
     void setLastError(std::optional<EngineError> error);
-    void clearSelection();
     void onIdleTimeout();
     ClockTimer& idleTimer();
-    std::optional<WhisperModel> findModel(const QString& modelId) const;
 
     // Whether a dictation must first load the selected model: once it is loaded, a dictation does no model
     // work.
@@ -133,6 +129,9 @@ private:
     TranscriptionOutcome fail(const EngineError& error);
 
     Clock& clock_;
+    LocalModelChoice& choice_;
+    SpeechEngine& parakeet_;
+    SpeechEngine& qwen3_;
     std::unique_ptr<ClockTimer> idleTimer_;
     QThreadPool transcriptionPool_;
     QThreadPool loadPool_;        // model loads, one at a time; transcriptions may wait for them
@@ -140,8 +139,6 @@ private:
     std::atomic<bool> stopping_ = false;
 
     mutable QMutex mutex_;
-    QList<WhisperModel> availableModels_;
-    std::optional<WhisperModel> selectedModel_;
     bool isTranscribing_ = false;
     QHash<QString, double> downloadProgress_;
     double transcriptionProgress_ = 0.0;

@@ -117,8 +117,6 @@ TEST_F(AppServicesQuit, GoPromptlyWithADownloadALoadAndATranscriptionUnderWay) {
 
     services_->modelSources().setModelsDirectory(models);
     WhisperService& whisper = services_->whisper();
-    whisper.loadAvailableModels(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !whisper.availableModels().isEmpty(); }, 5000));
     whisper.selectModel(catalogueEntry(tinyId)); // starts the model's load
     const auto transcription = whisper.transcribe(speech, QStringLiteral("auto"), false);
     whenReady(&whisper, transcription, [this](const WhisperService::TranscriptionOutcome&) { ++handled_; });

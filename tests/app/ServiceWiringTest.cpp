@@ -4,6 +4,7 @@
 
 #include "app/ServiceWiring.h"
 #include "models/LocalEngineSupport.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/UnifiedModelRegistry.h"
@@ -61,8 +62,7 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
     models.selectModel(*small);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return front.selectedModel() && front.selectedModel()->id == small->id; }, 5000));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return services.localCoordinator().currentLocalModel().has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services.localModels().defaultModel().has_value(); }, 5000));
     EXPECT_TRUE(services.localCoordinator().isLocalModeEnabled());
     EXPECT_TRUE(services.localCoordinator().shouldUseLocalTranscription());
 

@@ -16,10 +16,12 @@
 
 class FakeModelDownloads final : public ModelDownloads {
 public:
+    explicit FakeModelDownloads(const ModelSources& sources) : sources_(sources) {}
+
     // A started transfer runs until the test ends it; a model already installed ends at once.
     void downloadModel(const WhisperModel& model) override {
         started.append(model);
-        if (!QFile::exists(QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName)))
+        if (!QFile::exists(QDir(sources_.modelsDirectory()).filePath(model.fileName)))
             active.insert(StoredValue::uuidText(model.id));
     }
     QSet<QString> activeDownloads() const override { return active; }
@@ -36,7 +38,7 @@ public:
         deleteAttempts.append(model);
         if (deleteFailure)
             return std::unexpected(*deleteFailure);
-        QFile::remove(QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName));
+        QFile::remove(QDir(sources_.modelsDirectory()).filePath(model.fileName));
         return {};
     }
     QFuture<std::optional<QString>> loadQwen3() override {
@@ -51,7 +53,7 @@ public:
     // Ends the running transfer of model, having written its file when installed.
     void finish(const WhisperModel& model, bool installed) {
         if (installed) {
-            QFile file(QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName));
+            QFile file(QDir(sources_.modelsDirectory()).filePath(model.fileName));
             file.open(QIODevice::WriteOnly);
             file.write("model");
         }
@@ -73,4 +75,7 @@ public:
     int qwen3Loads = 0;
     int qwen3Deletes = 0;
     std::optional<double> qwen3Progress;
+
+private:
+    const ModelSources& sources_;
 };

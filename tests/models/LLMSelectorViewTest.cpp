@@ -21,7 +21,7 @@ protected:
 
     std::unique_ptr<LLMSelectorView> makeView() {
         auto view = std::make_unique<LLMSelectorView>(LLMSelectorView::Services{
-            KeychainManager::shared(), UserDefaults::shared(), [this] { ++navigations_; }});
+            services_.keychain(), UserDefaults::shared(), [this] { ++navigations_; }});
         view->show();
         return view;
     }
@@ -62,7 +62,7 @@ TEST_F(LLMSelectorViewTest, eitherTheVerifiedFlagOrAStoredKeyIsEnough) {
     EXPECT_TRUE(flagged->availableOptions().isEmpty());
     EXPECT_TRUE(flagged->modelMenu()->isVisible());
 
-    ASSERT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-test"));
+    ASSERT_TRUE(services_.keychain().setAPIKey("openai", "sk-test"));
     auto keyed = makeView();
     waitForCheck(*keyed);
     EXPECT_TRUE(keyed->hasOpenAIKey());
@@ -106,7 +106,7 @@ TEST_F(LLMSelectorViewTest, returningToTheApplicationChecksAgain) {
     auto view = makeView();
     waitForCheck(*view);
     ASSERT_TRUE(view->configureButton()->isVisible());
-    ASSERT_TRUE(KeychainManager::shared().setAPIKey("openai", "sk-test"));
+    ASSERT_TRUE(services_.keychain().setAPIKey("openai", "sk-test"));
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->modelMenu()->isVisible(); }, 2000));
 }

@@ -28,8 +28,8 @@ protected:
         bundle_ = dir_.filePath("bundle");
         models_ = dir_.filePath("models");
         ASSERT_TRUE(QDir().mkpath(bundle_));
-        ModelSources::shared().setBundleFolders({bundle_});
-        ModelSources::shared().setModelsDirectory(models_);
+        services_.modelSources().setBundleFolders({bundle_});
+        services_.modelSources().setModelsDirectory(models_);
     }
 
     void ship(const QString& name, const QByteArray& content) {
@@ -49,8 +49,9 @@ protected:
 };
 
 TEST_F(LocalTranscriptionInitializerTest, aFirstStartSeedsTheCatalogueWithTheDefaultMarked) {
-    ModelCatalogueStore& database = ModelCatalogueStore::shared();
-    LocalTranscriptionInitializer::runStartupSequence(database);
+    ModelCatalogueStore& database = services_.modelCatalogue();
+    LocalTranscriptionInitializer::runStartupSequence(database, services_.modelSources(),
+                                                      services_.modelBundles());
 
     const auto rows = database.getAllModels();
     ASSERT_TRUE(rows);
@@ -73,9 +74,11 @@ TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDow
     installedBase.write("the user's own");
     installedBase.close();
 
-    ModelCatalogueStore& database = ModelCatalogueStore::shared();
-    LocalTranscriptionInitializer::runStartupSequence(database);
-    LocalTranscriptionInitializer::runStartupSequence(database);
+    ModelCatalogueStore& database = services_.modelCatalogue();
+    LocalTranscriptionInitializer::runStartupSequence(database, services_.modelSources(),
+                                                      services_.modelBundles());
+    LocalTranscriptionInitializer::runStartupSequence(database, services_.modelSources(),
+                                                      services_.modelBundles());
     QTest::qWait(50); // notifications from the worker arrive on this thread
 
     EXPECT_EQ(installed("ggml-tiny.bin"), "shipped tiny");
@@ -94,11 +97,11 @@ TEST_F(LocalTranscriptionInitializerTest, shippedModelsAreCopiedOnceAndMarkedDow
 }
 
 TEST_F(LocalTranscriptionInitializerTest, initializeRunsOffTheCallersThreadAndAsksForTheSettingsScreen) {
-    const QFuture<void> started = LocalTranscriptionInitializer::shared().initialize();
+    const QFuture<void> started = services_.initializer().initialize();
     EXPECT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [] { return LocalTranscriptionCoordinator::shared().setupCheck().isFinished(); }, 10000));
-    const auto rows = ModelCatalogueStore::shared().getAllModels();
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return services_.localCoordinator().setupCheck().isFinished(); }, 10000));
+    const auto rows = services_.modelCatalogue().getAllModels();
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->size(), 17);
 }

@@ -9,10 +9,15 @@
 
 #include "core/StoredValue.h"
 #include "models/FileDownload.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelDownloader.h"
+#include "models/ModelFiles.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
+#include "platform/UserDefaults.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QCryptographicHash>
@@ -38,11 +43,9 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(models_.isValid());
-        ModelSources::shared().setModelsDirectory(models_.path());
-        ModelSources::shared().setBundleFolders({});
-        ModelSources::shared().setHubBaseURL(server_.url(QStringLiteral("/hub")).toString());
-        // The list of models fills on the next turn of the event loop.
-        QTRY_VERIFY(!service_.availableModels().isEmpty());
+        services_.modelSources().setModelsDirectory(models_.path());
+        services_.modelSources().setBundleFolders({});
+        services_.modelSources().setHubBaseURL(server_.url(QStringLiteral("/hub")).toString());
     }
 
     // The catalogue entry, served from this test's server.
@@ -89,8 +92,10 @@ protected:
     QTemporaryDir models_;
     FakeHttpServer server_;
     FakeClock clock_;
-    WhisperService service_{clock_};
-    ModelDownloader downloader_{service_};
+    LocalModelChoice choice_{UserDefaults::shared()};
+    WhisperService service_{
+        WhisperService::Environment{clock_, choice_, services_.parakeet(), services_.qwen3()}};
+    ModelDownloader downloader_{services_.modelSources(), service_};
     NotificationRecorder notes_;
 };
 
@@ -108,7 +113,7 @@ TEST_F(ModelDownloaderTest, installsAWholeFileFromThePrimarySource) {
     EXPECT_EQ(notes_.named(Notifications::modelDownloadCompleted).first().userInfo.value("modelId"), tinyId);
     EXPECT_GE(notes_.count(Notifications::modelDownloadProgress), 1);
     EXPECT_DOUBLE_EQ(service_.downloadProgress().value(tinyId), 1.0);
-    EXPECT_TRUE(service_.isModelDownloaded(tinyId));
+    EXPECT_TRUE(ModelFiles::isInstalled(tinyId));
 
     // Installed: a new request completes without a transfer and without an announcement.
     notes_.clear();
@@ -148,7 +153,7 @@ TEST_F(ModelDownloaderTest, anErrorStatusIsAFailedTransferNotAModel) {
     const DownloadState state = downloader_.downloadState(tinyId);
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.error->code, 404);
-    EXPECT_FALSE(service_.isModelDownloaded(tinyId));
+    EXPECT_FALSE(ModelFiles::isInstalled(tinyId));
 }
 
 TEST_F(ModelDownloaderTest, aFileThatDoesNotMatchItsChecksumIsDeletedAndFails) {
@@ -225,7 +230,7 @@ TEST_F(ModelDownloaderTest, aHelperThatIsMissingOrMisbehavesFailsTheDownloadWith
         EXPECT_TRUE(state.error->message.startsWith(QLatin1String(c.message)))
             << state.error->message.toStdString();
         EXPECT_TRUE(modelsFolderContent().isEmpty());
-        EXPECT_FALSE(service_.isModelDownloaded(c.id));
+        EXPECT_FALSE(ModelFiles::isInstalled(c.id));
     }
     qputenv("CORVELLAN_FETCH_PROGRAM", helper);
 }

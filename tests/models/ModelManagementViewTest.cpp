@@ -54,29 +54,28 @@ class ModelManagementViewTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
     FakeClock clock_;
-    std::shared_ptr<FakeModelDownloads> downloads_ = std::make_shared<FakeModelDownloads>();
+    std::shared_ptr<FakeModelDownloads> downloads_ =
+        std::make_shared<FakeModelDownloads>(services_.modelSources());
     QString models_;
     QTemporaryDir qwen3Cache_;
     bool hasQwen3Cache_ = false;
 
     void SetUp() override {
-        ModelSources::shared().setBundleFolders({});
-        models_ = ModelSources::shared().modelsDirectory();
+        services_.modelSources().setBundleFolders({});
+        models_ = services_.modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(models_));
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
-        awaitResult(UnifiedModelManager::shared().startup());
+        awaitResult(services_.modelManager().startup());
     }
     void TearDown() override {
         QTest::qWait(100); // a selection's preload is queued on this thread
-        awaitResult(WhisperService::shared().preloadModel());
+        awaitResult(services_.whisper().preloadModel());
     }
 
     std::unique_ptr<ModelManagementView> makePage() {
         auto page = std::make_unique<ModelManagementView>(ModelPageServices{
-            UnifiedModelManager::shared(), downloads_, ModelCatalogueStore::shared(),
-            KeychainManager::shared(), UserDefaults::shared(), NotificationCenter::shared(), clock_,
-            [this] { return models_; }, [this] { return hasQwen3Cache_ ? qwen3Cache_.path() : QString(); }});
+            services_.modelManager(), downloads_, services_.modelCatalogue(), services_.keychain(),
+            UserDefaults::shared(), NotificationCenter::shared(), clock_, [this] { return models_; },
+            [this] { return hasQwen3Cache_ ? qwen3Cache_.path() : QString(); }});
         page->resize(900, 700);
         page->show();
         return page;
@@ -85,8 +84,8 @@ protected:
     void install(const char* fileName, qint64 bytes = 5) {
         writeFile(QDir(models_).filePath(fileName), bytes);
     }
-    static std::optional<QString> selectedName() {
-        const auto selected = UnifiedModelManager::shared().selectedModel();
+    std::optional<QString> selectedName() const {
+        const auto selected = services_.modelManager().selectedModel();
         return selected ? std::optional<QString>(selected->modelId) : std::nullopt;
     }
     static void settle() { QTest::qWait(50); }
@@ -101,7 +100,7 @@ TEST_F(ModelManagementViewTest, listsOneCategoryInCatalogueOrder) {
         return listed;
     };
     QStringList local, cloud;
-    for (const UnifiedModel& model : UnifiedModelManager::shared().availableModels())
+    for (const UnifiedModel& model : services_.modelManager().availableModels())
         (model.type == UnifiedModelType::local ? local : cloud) << model.modelId;
     EXPECT_EQ(page->selectedCategory(), UnifiedModelType::local);
     EXPECT_EQ(names(), local);
@@ -131,14 +130,14 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
     install("ggml-small.bin");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        awaitResult(UnifiedModelManager::shared().selectModel(std::nullopt));
-        KeychainManager::shared().deleteAPIKey("groq");
+        awaitResult(services_.modelManager().selectModel(std::nullopt));
+        services_.keychain().deleteAPIKey("groq");
         UserDefaults::shared().setValue("corvellan_provider_verified_groq", c.verify);
         if (c.storeKey) {
-            ASSERT_TRUE(KeychainManager::shared().setAPIKey("groq", "gsk-test"));
+            ASSERT_TRUE(services_.keychain().setAPIKey("groq", "gsk-test"));
         }
         UserDefaults::shared().setValue("LocalTranscriptionEnabled", !c.enabled);
-        LocalTranscriptionCoordinator::shared().setLocalModeEnabled(!c.enabled);
+        services_.localCoordinator().setLocalModeEnabled(!c.enabled);
         auto page = makePage();
         NotificationRecorder recorder;
         const UnifiedModel model = unifiedEntry(c.modelId);
@@ -164,7 +163,7 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
         } else {
             // A refused or unchecked model changes no switch and no setting.
             EXPECT_EQ(UserDefaults::shared().boolValue("LocalTranscriptionEnabled"), !c.enabled);
-            EXPECT_EQ(LocalTranscriptionCoordinator::shared().isLocalModeEnabled(), !c.enabled);
+            EXPECT_EQ(services_.localCoordinator().isLocalModeEnabled(), !c.enabled);
         }
     }
 }
@@ -201,7 +200,7 @@ TEST_F(ModelManagementViewTest, aDownloadRunsOnceAndSelectsItsModelWhenItsFileAr
     downloads_->finish(downloads_->started.first(), true);
     clock_.advance(ModelManagementView::downloadPollMs);
     EXPECT_FALSE(page->isModelDownloading(small));
-    ASSERT_TRUE(QTest::qWaitFor([] { return selectedName() == "ggml-small"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return selectedName() == "ggml-small"; }, 2000));
     card = page->card(small.name);
     EXPECT_EQ(card->actionButton()->text(), "Selected");
     EXPECT_FALSE(card->actionButton()->isEnabled());
@@ -213,7 +212,7 @@ TEST_F(ModelManagementViewTest, aModelAlreadyOnDiskIsSelectedWithoutWaiting) {
     page->downloadModel(unifiedEntry("ggml-small"));
     EXPECT_FALSE(page->isModelDownloading(unifiedEntry("ggml-small")));
     EXPECT_EQ(clock_.activeTimerCount(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([] { return selectedName() == "ggml-small"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return selectedName() == "ggml-small"; }, 2000));
 }
 
 TEST_F(ModelManagementViewTest, aCancelledDownloadIsUnmarkedWithinHalfASecondAndSelectsNothing) {
@@ -273,7 +272,7 @@ TEST_F(ModelManagementViewTest, deletionKeepsTheSelectedAndTheLastDownloadedMode
     install("ggml-medium.bin");
     page->refreshModels();
     page->selectModel(medium);
-    ASSERT_TRUE(QTest::qWaitFor([] { return selectedName() == "ggml-medium"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return selectedName() == "ggml-medium"; }, 2000));
     EXPECT_EQ(page->card(medium.name)->deleteButton()->isVisible(), false);
     page->deleteModel(medium);
     page->deleteModel(unifiedEntry("whisper-1")); // a cloud model is never deleted

@@ -184,7 +184,8 @@ private:
 // The program's downloads, with each catalogue address replaced by this test's server.
 class ServedDownloads final : public ModelDownloads {
 public:
-    explicit ServedDownloads(QString base) : base_(std::move(base)) {}
+    ServedDownloads(ModelDownloader& downloader, QString base)
+        : base_(std::move(base)), real_{downloader, Qwen3Control{}} {}
 
     void downloadModel(const WhisperModel& model) override {
         WhisperModel served = model;
@@ -206,7 +207,7 @@ public:
 
 private:
     QString base_;
-    DownloaderModelDownloads real_{ModelDownloader::shared(), Qwen3Control{}};
+    DownloaderModelDownloads real_;
 };
 
 QString labelText(QLabel* label) {
@@ -227,19 +228,18 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
     QFile model(TestModels::whisperModelPath());
     ASSERT_TRUE(model.open(QIODevice::ReadOnly));
     SlowModelServer server(model.readAll());
-    ModelSources::shared().setBundleFolders({});
-    ModelSources::shared().setHubBaseURL(server.url("/hub"));
-    const QString folder = ModelSources::shared().modelsDirectory();
+    services.modelSources().setBundleFolders({});
+    services.modelSources().setHubBaseURL(server.url("/hub"));
+    const QString folder = services.modelSources().modelsDirectory();
     // No model yet, not even the one the desktop tests' setup puts in place.
     ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
-    awaitResult(UnifiedModelManager::shared().startup());
+    awaitResult(services.modelManager().startup());
 
     ModelManagementView page(ModelPageServices{
-        UnifiedModelManager::shared(), std::make_shared<ServedDownloads>(server.url(QString())),
-        ModelCatalogueStore::shared(), KeychainManager::shared(), UserDefaults::shared(),
-        NotificationCenter::shared(), Clock::system(), [folder] { return folder; },
-        [] { return QString(); }});
+        services.modelManager(),
+        std::make_shared<ServedDownloads>(services.downloader(), server.url(QString())),
+        services.modelCatalogue(), services.keychain(), UserDefaults::shared(), NotificationCenter::shared(),
+        Clock::system(), [folder] { return folder; }, [] { return QString(); }});
     page.resize(1000, 800);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -283,7 +283,7 @@ TEST(ModelsPageOnTheDesktop, downloadsCancelsSelectsAndDeletesFromALocalServer) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.storageBytes() == model.size(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return buttons("Whisper Small").contains("Download Model"); }, 5000));
     QTest::qWait(100);
-    awaitResult(WhisperService::shared().preloadModel());
+    awaitResult(services.whisper().preloadModel());
 }
 
 } // namespace

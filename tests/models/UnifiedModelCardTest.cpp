@@ -23,13 +23,13 @@ class UnifiedModelCardTest : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::engines};
     FakeClock clock_;
-    FakeModelDownloads downloads_;
-    ModelCatalogueStore& store_ = ModelCatalogueStore::shared();
+    FakeModelDownloads downloads_{services_.modelSources()};
+    ModelCatalogueStore& store_ = services_.modelCatalogue();
 
     std::unique_ptr<UnifiedModelCard> makeCard(const UnifiedModel& model) {
         auto card = std::make_unique<UnifiedModelCard>(
             model,
-            ModelCardServices{downloads_, store_, KeychainManager::shared(), UserDefaults::shared(), clock_});
+            ModelCardServices{downloads_, store_, services_.keychain(), UserDefaults::shared(), clock_});
         card->resize(400, 320);
         card->show();
         return card;
@@ -46,7 +46,7 @@ TEST_F(UnifiedModelCardTest, aProviderVerifiedElsewhereTurnsNotConfiguredIntoCon
     EXPECT_EQ(status(*card), "Not Configured");
     EXPECT_EQ(card->actionButton()->text(), "Add API Key");
 
-    ASSERT_TRUE(KeychainManager::shared().setAPIKey("groq", "gsk-test"));
+    ASSERT_TRUE(services_.keychain().setAPIKey("groq", "gsk-test"));
     UserDefaults::shared().setValue("corvellan_provider_verified_groq", true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card->hasAPIKey(); }, 2000));
     EXPECT_EQ(status(*card), "Configured");

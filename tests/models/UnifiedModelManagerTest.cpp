@@ -8,6 +8,7 @@
 #include "support/TestServices.h"
 
 #include "core/StoredValue.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
@@ -37,20 +38,17 @@ protected:
 
     void SetUp() override {
         TestModels::limitProcessors(4);
-        ModelSources::shared().setBundleFolders({});
-        models_ = ModelSources::shared().modelsDirectory();
+        services_.modelSources().setBundleFolders({});
+        models_ = services_.modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(models_));
-        // The engine front's list fills on the next turn of the event loop.
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return !WhisperService::shared().availableModels().isEmpty(); }, 5000));
         // The program's own catalogue settles before the test starts the one it examines.
-        awaitResult(UnifiedModelManager::shared().startup());
+        awaitResult(services_.modelManager().startup());
     }
 
     // The shared engine front outlives the test: let its model load end before the process does.
     void TearDown() override {
         QTest::qWait(100); // a selection's preload is queued on this thread
-        awaitResult(WhisperService::shared().preloadModel());
+        awaitResult(services_.whisper().preloadModel());
     }
 
     void install(const char* fileName) {
@@ -74,7 +72,7 @@ protected:
     }
 
     UnifiedModelManager& start() {
-        manager_ = std::make_unique<UnifiedModelManager>(ModelCatalogueStore::shared(), keychain_,
+        manager_ = std::make_unique<UnifiedModelManager>(services_.modelCatalogue(), keychain_,
                                                          UserDefaults::shared(), &coordinator_);
         coordinator_.setUnifiedSelection([this] { return manager_->selectedModel(); });
         awaitResult(manager_->startup());
@@ -89,8 +87,8 @@ protected:
     InMemorySecretStore store_;
     KeychainManager keychain_{store_, UserDefaults::shared()};
     FakeClock clock_;
-    LocalTranscriptionCoordinator coordinator_{ModelCatalogueStore::shared(), WhisperService::shared(),
-                                               UserDefaults::shared()};
+    LocalTranscriptionCoordinator coordinator_{services_.modelCatalogue(), services_.localModels(),
+                                               services_.whisper(), UserDefaults::shared()};
     std::unique_ptr<UnifiedModelManager> manager_;
 };
 
@@ -138,11 +136,11 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
     EXPECT_EQ(coordinator_.isLocalModeEnabled(), local);
     EXPECT_EQ(manager.isLocalModelReady(), local);
     if (local) {
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return WhisperService::shared().selectedModel().has_value(); }, 5000));
-        EXPECT_EQ(WhisperService::shared().selectedModel()->id, model.id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator_.currentLocalModel().has_value(); }, 5000));
-        EXPECT_TRUE(coordinator_.currentLocalModel()->isDefault);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return services_.whisper().selectedModel().has_value(); }, 5000));
+        EXPECT_EQ(services_.whisper().selectedModel()->id, model.id);
+        LocalModelChoice& choice = services_.localModels();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return choice.defaultModel().has_value(); }, 5000));
+        EXPECT_TRUE(choice.defaultModel()->isDefault);
     }
 }
 
@@ -215,7 +213,7 @@ TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
     EXPECT_TRUE(coordinator_.isLocalModeEnabled());
     // The restored local model is handed to the engine front and loaded ahead of the first dictation.
     EXPECT_TRUE(
-        QTest::qWaitFor([] { return WhisperService::shared().currentModelPath().has_value(); }, 30000));
+        QTest::qWaitFor([this] { return services_.whisper().currentModelPath().has_value(); }, 30000));
 }
 
 // Four cloud entries get new identifiers in every run; a stored one is found again by its model name.
@@ -225,8 +223,8 @@ TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName)
     earlier.id = QUuid::createUuid();
     const QByteArray json = QJsonDocument(earlier.toJson()).toJson(QJsonDocument::Compact);
     ASSERT_TRUE(
-        ModelCatalogueStore::shared().saveSelectedModel(StoredValue::uuidText(earlier.id), "cloud", json));
-    ASSERT_TRUE(ModelCatalogueStore::shared().savePreviousModel(
+        services_.modelCatalogue().saveSelectedModel(StoredValue::uuidText(earlier.id), "cloud", json));
+    ASSERT_TRUE(services_.modelCatalogue().savePreviousModel(
         ModelCatalogueStore::previousCloudModelKey, StoredValue::uuidText(earlier.id), "cloud", json));
 
     UnifiedModelManager& manager = start();
@@ -250,8 +248,8 @@ TEST_F(UnifiedModelManagerTest, ACustomEndpointChoiceComesBackAsItWasStored) {
     for (const UnifiedModel& model :
          {stored("custom", "my-whisper"), stored("groq", "not-in-the-catalogue")}) {
         manager_.reset();
-        ASSERT_TRUE(ModelCatalogueStore::shared().saveSelectedModel(StoredValue::uuidText(model.id), "cloud",
-                                                                    QJsonDocument(model.toJson()).toJson()));
+        ASSERT_TRUE(services_.modelCatalogue().saveSelectedModel(StoredValue::uuidText(model.id), "cloud",
+                                                                 QJsonDocument(model.toJson()).toJson()));
         UnifiedModelManager& manager = start();
         if (model.cloudConnection->providerId == "custom")
             EXPECT_EQ(manager.selectedModel(), model);

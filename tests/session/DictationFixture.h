@@ -114,9 +114,6 @@ protected:
         const QString folder = services_->modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
-        WhisperService& whisper = services_->whisper();
-        whisper.loadAvailableModels(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !whisper.availableModels().isEmpty(); }, 10000));
         const auto local = UnifiedModelRegistry::localModels();
         const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
         ASSERT_NE(entry, local.end());

@@ -1,5 +1,6 @@
 #include "session/TranscriptionRoad.h"
 #include "cloud/CloudTranscriptionService.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
@@ -8,6 +9,8 @@
 #include "providers/KeychainManager.h"
 #include "support/TestServices.h"
 #include "tools/DictionaryManager.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include "support/FakeHttpServer.h"
@@ -57,7 +60,9 @@ protected:
     CloudTranscriptionService cloud{keychain, services_.http()};
     FakeHttpServer server;
     SystemClock clock;
-    WhisperService whisper{clock};
+    LocalModelChoice choice{UserDefaults::shared()};
+    WhisperService whisper{
+        WhisperService::Environment{clock, choice, services_.parakeet(), services_.qwen3()}};
     DictionaryManager dictionary{UserDefaults::shared()};
     ModelCatalogueStore& database = services_.modelCatalogue();
     TranscriptionRoad road{{whisper, cloud, database, dictionary}};
@@ -65,10 +70,7 @@ protected:
 
     // The tiny test model under the file name of the catalogue's first whisper.cpp model, selected.
     QString installTinyModel() {
-        whisper.loadAvailableModels(false);
-        if (!QTest::qWaitFor([&] { return !whisper.availableModels().isEmpty(); }))
-            return {};
-        for (const WhisperModel& model : whisper.availableModels()) {
+        for (const WhisperModel& model : choice.availableModels()) {
             if (model.architecture.value_or(UnifiedModelArchitecture::whisper) !=
                 UnifiedModelArchitecture::whisper)
                 continue;

@@ -6,12 +6,15 @@
 #include "support/TestServices.h"
 
 #include "core/StoredValue.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/UserDefaults.h"
 #include "transcription/LocalTranscriptionCoordinator.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>
@@ -28,16 +31,9 @@ protected:
 
     void SetUp() override {
         TestModels::limitProcessors(4);
-        ModelSources::shared().setBundleFolders({});
-        models_ = ModelSources::shared().modelsDirectory();
+        services_.modelSources().setBundleFolders({});
+        models_ = services_.modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(models_));
-        // Catalogue entries ask the shared engine front whether their files are installed.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !whisper_.availableModels().isEmpty() &&
-                       !WhisperService::shared().availableModels().isEmpty();
-            },
-            5000));
         coordinator_.setUnifiedSelection([this] { return unifiedSelection_; });
     }
 
@@ -47,8 +43,10 @@ protected:
 
     QString models_;
     FakeClock clock_;
-    WhisperService whisper_{clock_};
-    LocalTranscriptionCoordinator coordinator_{ModelCatalogueStore::shared(), whisper_,
+    LocalModelChoice choice_{UserDefaults::shared()};
+    WhisperService whisper_{
+        WhisperService::Environment{clock_, choice_, services_.parakeet(), services_.qwen3()}};
+    LocalTranscriptionCoordinator coordinator_{services_.modelCatalogue(), choice_, whisper_,
                                                UserDefaults::shared()};
     std::optional<UnifiedModel> unifiedSelection_;
 };
@@ -86,7 +84,7 @@ TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevi
 }
 
 TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheTable) {
-    ModelCatalogueStore& database = ModelCatalogueStore::shared();
+    ModelCatalogueStore& database = services_.modelCatalogue();
     WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
     WhisperModel base = catalogueEntry("00000000-0000-0000-0000-000000000002");
     WhisperModel small = catalogueEntry("00000000-0000-0000-0000-000000000003");
@@ -107,8 +105,8 @@ TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheT
             defaults << row.name;
     }
     EXPECT_EQ(defaults, QStringList{"Medium (Multilingual)"});
-    ASSERT_TRUE(coordinator_.currentLocalModel());
-    EXPECT_EQ(coordinator_.currentLocalModel()->id, medium.id);
+    ASSERT_TRUE(choice_.defaultModel());
+    EXPECT_EQ(choice_.defaultModel()->id, medium.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return whisper_.selectedModel().has_value(); }, 5000));
     ASSERT_TRUE(whisper_.selectedModel());
     EXPECT_EQ(whisper_.selectedModel()->id, medium.id);
@@ -128,9 +126,9 @@ TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesThe
     EXPECT_FALSE(coordinator_.hasCompletedLocalSetup());
     WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
     tiny.isDownloaded = true;
-    ASSERT_TRUE(ModelCatalogueStore::shared().saveModel(tiny));
+    ASSERT_TRUE(services_.modelCatalogue().saveModel(tiny));
 
-    LocalTranscriptionCoordinator next(ModelCatalogueStore::shared(), whisper_, UserDefaults::shared());
+    LocalTranscriptionCoordinator next(services_.modelCatalogue(), choice_, whisper_, UserDefaults::shared());
     ASSERT_TRUE(QTest::qWaitFor([&] { return next.setupCheck().isFinished(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(next.hasCompletedLocalSetup());

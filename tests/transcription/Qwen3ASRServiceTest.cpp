@@ -49,8 +49,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        ModelSources::shared().setModelsDirectory(dir_.filePath("models"));
-        ModelSources::shared().setContentBaseURL(server_.url().toString());
+        services_.modelSources().setModelsDirectory(dir_.filePath("models"));
+        services_.modelSources().setContentBaseURL(server_.url().toString());
         speech_ = TestSpeech::makeSpeechWav("Testing the other engine.", dir_.filePath("speech.wav"));
         ASSERT_FALSE(speech_.isEmpty());
     }
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(Qwen3ASRServiceTest, withoutARecognizerNothingIsDownloadedAndTheErrorIsClear) {
-    Qwen3ASRService service;
+    Qwen3ASRService service{services_.modelSources()};
     const auto loaded = awaitResult(service.loadModel());
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().description(), "The Qwen3 speech model is not available on this system.");
@@ -101,7 +101,7 @@ TEST_F(Qwen3ASRServiceTest, withoutARecognizerNothingIsDownloadedAndTheErrorIsCl
 TEST_F(Qwen3ASRServiceTest, overlappingCallsShareOneLoad) {
     installModelFiles();
     installRecognizer("  hello from qwen  ");
-    Qwen3ASRService service;
+    Qwen3ASRService service{services_.modelSources()};
     const auto first = service.transcribe(speech_, "auto");
     const auto second = service.transcribe(speech_, "de");
     const auto a = awaitResult(first);
@@ -133,14 +133,14 @@ TEST_F(Qwen3ASRServiceTest, overlappingCallsShareOneLoad) {
 TEST_F(Qwen3ASRServiceTest, anArchiveThatDoesNotMatchItsChecksumIsNotUnpacked) {
     installRecognizer("unused");
     server_.setDefaultReply(FakeHttpReply::text(200, ZipBuilder().file("model.safetensors", "w").bytes()));
-    Qwen3ASRService service;
+    Qwen3ASRService service{services_.modelSources()};
     const auto loaded = awaitResult(service.loadModel());
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().description(), "The downloaded file does not match its checksum.");
     ASSERT_EQ(server_.requests().size(), 1);
     EXPECT_EQ(server_.requests().first().path(), "/models/qwen3-asr-base.zip");
     EXPECT_FALSE(isQwen3ModelDownloaded());
-    EXPECT_EQ(QDir(ModelSources::shared().modelsDirectory())
+    EXPECT_EQ(QDir(services_.modelSources().modelsDirectory())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{});
     EXPECT_EQ(loads_.load(), 0);
@@ -153,7 +153,7 @@ TEST_F(Qwen3ASRServiceTest, deletingRemovesTheModelAndTheRecognizersCaches) {
     const QString cache = dir_.filePath("cache/qwen3");
     ASSERT_TRUE(QDir().mkpath(cache));
     Qwen3Recognizer::setCacheFolders({cache});
-    Qwen3ASRService service;
+    Qwen3ASRService service{services_.modelSources()};
     ASSERT_TRUE(awaitResult(service.loadModel()));
 
     service.deleteModel();

@@ -8,10 +8,14 @@
 #include "support/TestSpeech.h"
 
 #include "core/StoredValue.h"
+#include "models/LocalModelChoice.h"
 #include "models/ModelDownloader.h"
+#include "models/ModelFiles.h"
 #include "models/ModelSources.h"
 #include "models/WhisperModelCatalog.h"
 #include "platform/UserDefaults.h"
+#include "transcription/ParakeetTranscriptionService.h"
+#include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
 #include <QDir>
@@ -88,8 +92,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         models_ = dir_.filePath(QStringLiteral("models"));
         ASSERT_TRUE(QDir().mkpath(models_));
-        ModelSources::shared().setModelsDirectory(models_);
-        ModelSources::shared().setBundleFolders({});
+        services_.modelSources().setModelsDirectory(models_);
+        services_.modelSources().setBundleFolders({});
         speech_ = TestSpeech::makeSpeechWav(QStringLiteral("Please send the report before lunch."),
                                             dir_.filePath(QStringLiteral("speech.wav")));
         ASSERT_FALSE(speech_.isEmpty());
@@ -100,10 +104,14 @@ protected:
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(models_).filePath(fileName)));
     }
 
-    // Makes the service, waits for its list, and selects the model.
+    WhisperService::Environment environment(LocalModelChoice& choice) {
+        return {clock_, choice, services_.parakeet(), services_.qwen3()};
+    }
+
+    // Makes the service with a choice restored from the settings, and selects the model.
     WhisperService& serviceWith(const char* selectedId) {
-        service_ = std::make_unique<WhisperService>(clock_);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !service_->availableModels().isEmpty(); }, 5000));
+        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared());
+        service_ = std::make_unique<WhisperService>(environment(*choice_));
         if (selectedId)
             service_->selectModel(catalogueEntry(selectedId));
         return *service_;
@@ -120,6 +128,7 @@ protected:
     QString models_;
     QString speech_;
     FakeClock clock_;
+    std::unique_ptr<LocalModelChoice> choice_;
     std::unique_ptr<WhisperService> service_;
 };
 
@@ -184,7 +193,8 @@ TEST_F(WhisperServiceTest, unloadsAnIdleModelAfterFiveMinutesAndReloadsOnDemand)
 }
 
 TEST_F(WhisperServiceTest, cutsTheRecognitionPromptToAThousandCharacters) {
-    WhisperService service(clock_);
+    LocalModelChoice choice(UserDefaults::shared());
+    WhisperService service(environment(choice));
     EXPECT_EQ(service.fetchRecognitionPrompt(), std::nullopt);
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // one character of two code points
     QString prompt;
@@ -207,7 +217,7 @@ TEST_F(WhisperServiceTest, aRunningDownloadPostponesTheIdleUnload) {
     FakeHttpReply slow = FakeHttpReply::text(200, "weights");
     slow.delayMs = 60'000;
     server.setDefaultReply(slow);
-    ModelDownloader downloader(service);
+    ModelDownloader downloader(services_.modelSources(), service);
     WhisperModel base = catalogueEntry(baseId);
     base.downloadURL = server.url(QStringLiteral("/models/ggml-base.bin")).toString();
     downloader.downloadModel(base);
@@ -260,7 +270,8 @@ TEST_F(WhisperServiceTest, restoresTheStoredSelectionOnlyWhenItIsListed) {
 
     const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     UserDefaults::shared().setValue("selectedWhisperModel", unknown);
-    WhisperService other(clock_);
+    LocalModelChoice otherChoice(UserDefaults::shared());
+    WhisperService other(environment(otherChoice));
     QTest::qWait(100);
     EXPECT_EQ(other.selectedModel(), std::nullopt);
     EXPECT_EQ(UserDefaults::shared().stringValue("selectedWhisperModel"), unknown);
@@ -317,7 +328,7 @@ TEST_F(WhisperServiceTest, transcribesWithTheTransducerModelInItsFolder) {
         QFile::copy(TestModels::parakeetModelPath(), QDir(folder).filePath("parakeet-tdt-0.6b-v3.bin")));
     UserDefaults::shared().setValue("localTranscription.language", "de");
     WhisperService& service = serviceWith(parakeetId);
-    EXPECT_TRUE(service.isModelDownloaded(parakeetId));
+    EXPECT_TRUE(ModelFiles::isInstalled(parakeetId));
 
     const auto outcome = transcribe();
     ASSERT_TRUE(outcome) << qPrintable(outcome.error().description());

@@ -4,15 +4,14 @@
 #include "core/WhenReady.h"
 #include "models/ModelCatalogueStore.h"
 #include "models/RecognitionDevice.h"
+#include "models/views/ModelCardRows.h"
 #include "models/views/ModelDownloads.h"
 #include "models/views/ModelViewWidgets.h"
 #include "platform/Clock.h"
-#include "platform/Icons.h"
 #include "platform/UserDefaults.h"
 #include "providers/ProviderVerification.h"
 #include "ui/AccentSwitchToggle.h"
 #include "ui/EasedValue.h"
-#include "ui/ElidedLabel.h"
 #include "ui/SchemeFollow.h"
 #include "ui/SymbolButton.h"
 #include "ui/Theme.h"
@@ -26,129 +25,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
 using namespace ModelCardPresentation;
-
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::systemFont(pixelSize, weight));
-    return label;
-}
-
-// The value of a status metric: a check and "Configured", or a grey dot and "Not Configured", which takes
-// the user to the provider's settings.
-class StatusButton : public QAbstractButton {
-public:
-    StatusButton(const QString& value, QWidget* parent) : QAbstractButton(parent) {
-        setText(value);
-        setEnabled(value == QLatin1String(notConfiguredText));
-        setFont(Theme::systemFont(12, QFont::Medium));
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(text()) + 20, 18}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool ready = text() == QLatin1String(configuredText) || text() == QLatin1String("Ready");
-        // A fixed grey read about 2.6:1 on the light card; the secondary text tone reads in both schemes.
-        const QColor color =
-            Theme::color(ready ? NamedColor::AppAccentText : NamedColor::AppTextSecondary, this);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        if (ready) {
-            painter.drawEllipse(QRectF(0, 3, 12, 12));
-            painter.setPen(QPen(palette().color(QPalette::Window), 1.5, Qt::SolidLine, Qt::RoundCap));
-            painter.drawPolyline(QPolygonF{{3, 9}, {5.5, 11.5}, {9.5, 6.5}});
-        } else {
-            painter.drawEllipse(QRectF(2, 5, 8, 8));
-        }
-        painter.setPen(color);
-        painter.drawText(QRect(18, 0, width() - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
-
-// One metric: its label, then a bar and its value, or the value cell.
-class MetricRow : public QWidget {
-public:
-    MetricRow(const ModelMetric& metric, QWidget* parent) : QWidget(parent), metric_(metric) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 0, 0, 0);
-        row->setSpacing(0);
-        auto* label = makeLabel(metric.label, 13, QFont::Normal, this);
-        label->setFixedWidth(110);
-        Theme::followTextColor(label, NamedColor::AppTextSecondary);
-        row->addWidget(label);
-        if (metric.progressValue) {
-            // 210 points wide where the column allows; narrower columns shrink the bar, not the card.
-            bar_ = new ProgressTrack(3, this);
-            bar_->setMinimumWidth(40);
-            bar_->setMaximumWidth(210);
-            bar_->setFraction(*metric.progressValue);
-            Theme::follow(bar_, [bar = bar_] {
-                const QColor accent = Theme::color(NamedColor::AppAccentColor, bar);
-                bar->setColors(withOpacity(Theme::color(NamedColor::AppTextSecondary, bar), 0.15), accent,
-                               accent);
-            });
-            row->addWidget(bar_);
-            row->addSpacing(16);
-            auto* value = makeLabel(metric.valueText, 12, QFont::Normal, this);
-            value->setAccessibleName(metric.label + QStringLiteral(": ") + metric.valueText);
-            value->setFixedWidth(50);
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            Theme::followTextColor(value, NamedColor::AppTextPrimary);
-            row->addWidget(value);
-        } else if (metric.isStatus) {
-            status_ = new StatusButton(metric.valueText, this);
-            row->addWidget(status_);
-        } else {
-            // A GPU's name can be longer than the column: it ends in "…", the whole name in its tool tip.
-            auto* value = new ElidedLabel(metric.valueText, 1, this);
-            value->setFont(Theme::systemFont(12, QFont::Normal));
-            Theme::followTextColor(value, NamedColor::AppTextPrimary);
-            row->addWidget(value, 1);
-        }
-        row->addStretch(1);
-    }
-    QAbstractButton* statusButton() const { return status_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        // The metric's symbol in the 16-point column.
-        QPainter painter(this);
-        const QPixmap symbol =
-            Icons::pixmap(metric_.icon, QSize(12, 12), Theme::color(NamedColor::AppTextSecondary, this),
-                          devicePixelRatioF());
-        painter.drawPixmap(QPointF(2, (height() - 12) / 2.0), symbol);
-    }
-
-private:
-    ModelMetric metric_;
-    ProgressTrack* bar_ = nullptr;
-    StatusButton* status_ = nullptr;
-};
-
-// The rounded panel around the language controls.
-class LanguagePanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = Theme::schemeOf(this) == ColorScheme::dark;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(shape, dark ? withOpacity(Qt::black, 0.08) : withOpacity(Qt::gray, 0.05));
-        painter.setPen(QPen(dark ? withOpacity(Qt::white, 0.08) : withOpacity(Qt::gray, 0.1), 1));
-        painter.drawPath(shape);
-    }
-};
-
-} // namespace
 
 UnifiedModelCard::UnifiedModelCard(const UnifiedModel& model, const ModelCardServices& services,
                                    QWidget* parent)
@@ -198,7 +75,7 @@ QWidget* UnifiedModelCard::buildTitleRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    nameLabel_ = makeLabel(model_.name, 16, QFont::DemiBold, row);
+    nameLabel_ = cardLabel(model_.name, 16, QFont::DemiBold, row);
     layout->addWidget(nameLabel_, 0, Qt::AlignTop);
     badge_ = new BadgeView(row);
     layout->addWidget(badge_, 0, Qt::AlignTop);
@@ -219,24 +96,24 @@ QWidget* UnifiedModelCard::buildDescriptionRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    descriptionLabel_ = makeLabel(model_.description, 12, QFont::Normal, row);
+    descriptionLabel_ = cardLabel(model_.description, 12, QFont::Normal, row);
     descriptionLabel_->setWordWrap(true);
     layout->addWidget(descriptionLabel_, 1);
-    summaryLabel_ = makeLabel(languagesSummary(model_), 12, QFont::Normal, row);
+    summaryLabel_ = cardLabel(languagesSummary(model_), 12, QFont::Normal, row);
     layout->addWidget(summaryLabel_);
     layout->addSpacing(8);
     return row;
 }
 
 QWidget* UnifiedModelCard::buildLanguagePanel() {
-    languagePanel_ = new LanguagePanel(this);
+    languagePanel_ = new LanguagePanelFrame(this);
     auto* layout = new QHBoxLayout(languagePanel_);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(16);
     if (model_.capabilities.supportsTranslation) {
         auto* group = new QHBoxLayout;
         group->setSpacing(8);
-        auto* label = makeLabel(QStringLiteral("Translate to EN"), 12, QFont::Normal, languagePanel_);
+        auto* label = cardLabel(QStringLiteral("Translate to EN"), 12, QFont::Normal, languagePanel_);
         group->addWidget(label);
         translateSwitch_ = new AccentSwitch(languagePanel_);
         translateSwitch_->setAccessibleName(QStringLiteral("Translate to EN")); // the switch draws no text
@@ -248,7 +125,7 @@ QWidget* UnifiedModelCard::buildLanguagePanel() {
     if (model_.capabilities.supportsMultilingual || model_.capabilities.supportsAutoDetect) {
         auto* group = new QHBoxLayout;
         group->setSpacing(8);
-        group->addWidget(makeLabel(QStringLiteral("Language"), 12, QFont::Normal, languagePanel_));
+        group->addWidget(cardLabel(QStringLiteral("Language"), 12, QFont::Normal, languagePanel_));
         languagePicker_ = new MenuPicker(languagePanel_);
         languagePicker_->setMinimumWidth(90);
         languagePicker_->setMaximumWidth(130);
@@ -269,10 +146,10 @@ QWidget* UnifiedModelCard::buildProgressPanel() {
     column->setSpacing(6);
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
-    statusLabel_ = makeLabel(QStringLiteral("Downloading..."), 13, QFont::Medium, panel);
+    statusLabel_ = cardLabel(QStringLiteral("Downloading..."), 13, QFont::Medium, panel);
     line->addWidget(statusLabel_);
     line->addStretch(1);
-    percentLabel_ = makeLabel(percentText(0), 13, QFont::Medium, panel);
+    percentLabel_ = cardLabel(percentText(0), 13, QFont::Medium, panel);
     line->addWidget(percentLabel_);
     line->addSpacing(8);
     cancelButton_ = new SymbolButton(SymbolButton::Drawn::cancel, QStringLiteral("Cancel download"), panel);
