@@ -1,3 +1,4 @@
+// One file: every command shares the key matching, the compiled patterns and the reply waits defined below.
 #include "commands/ParserService.h"
 
 #include "cloud/LanguageModelSettings.h"
@@ -11,7 +12,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
-#include "storage/SqliteStatement.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 
@@ -333,37 +333,14 @@ QString ParserService::parseTranscription(const QString& transcript, Context& co
 QList<ParserService::Note> ParserService::fetchNotes(const QString& text,
                                                      const std::optional<QString>& category) const {
     QList<Note> found;
-    sqlite3* db = services_.database.db();
-    if (!db)
+    if (!services_.database.db())
         return found;
     const std::optional<NotesList> active = services_.notes.activeList();
-    QString sql = "SELECT id, voice_key, note_text, category, description FROM notes";
-    QStringList conditions;
-    if (active)
-        conditions << "list_id = ?";
-    if (category)
-        conditions << "category = ?";
-    if (!conditions.isEmpty())
-        sql += " WHERE " + conditions.join(" AND ");
-    SqliteStatement select(db, (sql + ";").toUtf8().constData());
-    if (!select.isPrepared())
-        return found;
-    int position = 1;
-    if (active)
-        select.bindText(position++, StoredValue::uuidText(active->id));
-    if (category)
-        select.bindText(position++, *category);
     const QString lowered = text.toLower();
-    while (select.step() == SQLITE_ROW) {
-        Note note{.id = select.textOr(0, QString()),
-                  .voiceKey = select.textOr(1, QString()),
-                  .noteText = select.textOr(2, QString()),
-                  .category = select.textOr(3, category.value_or(QStringLiteral("General"))),
-                  .description = select.textOr(4, QString())};
-        if (note.id.isEmpty() || note.voiceKey.isEmpty())
-            continue;
+    for (Note& note :
+         services_.notes.storedNotes(active ? std::optional(active->id) : std::nullopt, category)) {
         if (matchesVoiceKey(note.voiceKey.toLower(), lowered))
-            found.append(note);
+            found.append(std::move(note));
     }
     return found;
 }
@@ -406,9 +383,9 @@ void ParserService::afterReply(QFuture<ProviderCall::Result> future, const Conte
 void ParserService::nameNote(const QString& noteId, const QString& content, const Context& context) {
     const QList<ChatMessage> messages{{{"role", "system"}, {"content", namingPrompt}},
                                       {{"role", "user"}, {"content", content}}};
-    DatabaseManager& database = services_.database;
+    NotesManager& notes = services_.notes;
     afterReply(services_.chat(messages, ProviderType::openAI, true), context,
-               [&database, noteId, content](const ProviderCall::Result& reply) {
+               [&notes, noteId, content](const ProviderCall::Result& reply) {
                    std::optional<QString> title;
                    std::optional<QString> voiceKey;
                    if (reply) {
@@ -423,20 +400,7 @@ void ParserService::nameNote(const QString& noteId, const QString& content, cons
                                voiceKey = object.value("voiceKey").toString();
                        }
                    }
-                   // Only the fields the naming owns: edits made to the note meanwhile stay, and a note
-                   // deleted meanwhile is not brought back.
-                   if (database.db()) {
-                       SqliteStatement update(database.db(),
-                                              "UPDATE notes SET voice_key = ?, description = ?, "
-                                              "updated_at = ? WHERE id = ?;");
-                       if (update.isPrepared()) {
-                           update.bindText(1, voiceKey.value_or(content));
-                           update.bindText(2, title.value_or(QString()));
-                           update.bindReal(3, NoteTime::seconds(QDateTime::currentDateTimeUtc()));
-                           update.bindText(4, noteId);
-                           update.step();
-                       }
-                   }
+                   notes.nameNote(noteId, voiceKey.value_or(content), title.value_or(QString()));
                    NotificationCenter::shared().post(
                        Notifications::createNoteWithText, nullptr,
                        {{NotificationKeys::noteText, content}, {NotificationKeys::noteId, noteId}});

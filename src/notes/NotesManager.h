@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -84,6 +85,26 @@ public:
     // True when the statement completed, also for an id that names no note.
     bool deleteNote(const QUuid& id);
     void incrementUses(const QString& noteId);
+
+    // A note as the voice commands read it: the stored texts, and the id as stored, so that a later write
+    // by that id finds the same row.
+    struct StoredNote {
+        QString id;
+        QString voiceKey;
+        QString noteText;
+        QString category;
+        QString description;
+    };
+    // The notes of the list (of every list without one) with an id and a voice key; with a category only
+    // those of it, else a note without one reads as "General".
+    QList<StoredNote> storedNotes(const std::optional<QUuid>& listId,
+                                  const std::optional<QString>& category) const;
+    // Writes only the fields a voice-made note's naming owns, its update time now: edits made meanwhile
+    // stay, and a note deleted meanwhile is not brought back.
+    void nameNote(const QString& noteId, const QString& voiceKey, const QString& description);
+    // The voice keys of the notes that have one, trimmed, the most recently changed first. Static: the
+    // recognition prompt, made before this store, reads them over the connection alone.
+    static QStringList voiceKeysNewestFirst(DatabaseManager& database);
 
     // Every note of every list as one pretty-printed JSON array; nothing when it cannot be read.
     std::optional<QByteArray> exportJSON() const;

@@ -7,6 +7,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
 
 #include <QHash>
@@ -313,4 +314,12 @@ void TagsManager::markDefaultTagDeleted(const QString& name) {
             names.append(deleted);
     }
     defaults_.setValue(deletedDefaultTagsKey, QJsonDocument(names).toJson(QJsonDocument::Compact));
+}
+
+SqlResult TagsManager::removeLinksOfMissingNotes(sqlite3* db) {
+    return executeSql(db, "DELETE FROM note_tags WHERE upper(note_id) NOT IN (SELECT upper(id) FROM notes);");
+}
+
+SqlResult TagsManager::removeAllTaskLinks(sqlite3* db) {
+    return executeSql(db, "DELETE FROM task_tags;");
 }

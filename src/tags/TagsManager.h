@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/DatabaseManager.h"
 #include "tags/Tag.h"
 
 #include <QList>
@@ -73,6 +74,12 @@ public:
     // names (case-insensitively; the first in name order wins) and every task that has no tag to the tag
     // named "todo", when there is one. Adds nothing twice; a missing notes or tasks table skips its half.
     void migrateCategoriesToTags();
+
+    // Link statements the notes and tasks stores run inside their own transactions, on the connection
+    // they hold: the links of notes no longer stored, and every task link, when those stores replace all
+    // of their rows.
+    static SqlResult removeLinksOfMissingNotes(sqlite3* db);
+    static SqlResult removeAllTaskLinks(sqlite3* db);
 
     // One row of tags, read by column position (id, name, icon, color, created_at, updated_at); nothing
     // when the id is no UUID or a text column is NULL.

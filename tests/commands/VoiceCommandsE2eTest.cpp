@@ -6,8 +6,8 @@
 #include "cloud/OpenAIService.h"
 #include "commands/ParserService.h"
 #include "platform/SharedInstance.h"
-#include "storage/FilesManager.h"
 #include "support/SqlProbe.h"
+#include "tools/FilesManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 

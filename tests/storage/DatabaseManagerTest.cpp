@@ -36,7 +36,7 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSe
     EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
     EXPECT_EQ(sql.tables(),
-              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+              (QStringList{"activity_stats", "daily_activity", "file_settings", "files", "local_settings",
                            "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
                            "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
                            "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));
@@ -84,6 +84,32 @@ TEST(DatabaseManager, ReopeningKeepsExistingRowsAndAnEmptiedTableIsSeededAgain) 
     EXPECT_EQ(ids.size(), 5);
     for (const QString& id : ids)
         EXPECT_FALSE(firstIds.contains(id));
+}
+
+// Earlier versions made file_settings on first use, after the last step they knew: a file of that version
+// may hold the table with its rows, or no table at all.
+TEST(DatabaseManager, AFileOfTheVersionBeforeFileSettingsKeepsItsRowsOrGainsTheTable) {
+    for (const bool madeOnFirstUse : {true, false}) {
+        SCOPED_TRACE(madeOnFirstUse ? "table made on first use" : "no table");
+        const QString folder = QDir::home().filePath(madeOnFirstUse ? "made" : "missing");
+        {
+            DatabaseManager first(folder);
+            SqlProbe sql(first.db());
+            ASSERT_TRUE(sql.exec("DROP TABLE file_settings"));
+            if (madeOnFirstUse) {
+                ASSERT_TRUE(sql.exec(
+                    "CREATE TABLE file_settings (key TEXT PRIMARY KEY, value TEXT, updatedAt TEXT)"));
+                ASSERT_TRUE(sql.exec("INSERT INTO file_settings VALUES ('selectedDirectory', '/p', 't')"));
+            }
+            ASSERT_TRUE(sql.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaSteps().size() - 1)));
+        }
+        DatabaseManager reopened(folder);
+        SqlProbe sql(reopened.db());
+        EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
+        EXPECT_EQ(sql.rows("SELECT key || '=' || value FROM file_settings"),
+                  madeOnFirstUse ? QStringList{"selectedDirectory=/p"} : QStringList{});
+        EXPECT_EQ(sql.columns("file_settings"), (QStringList{"key", "value", "updatedAt"}));
+    }
 }
 
 TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsReadAsOff) {

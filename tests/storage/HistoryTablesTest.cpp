@@ -67,7 +67,7 @@ TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
     EXPECT_EQ(sql.tables(),
-              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+              (QStringList{"activity_stats", "daily_activity", "file_settings", "files", "local_settings",
                            "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
                            "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
                            "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));

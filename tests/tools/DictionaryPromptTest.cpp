@@ -29,7 +29,8 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    DictionaryManager manager{defaults, &DatabaseManager::shared()};
+    DictionaryManager manager{defaults,
+                              [] { return NotesManager::voiceKeysNewestFirst(DatabaseManager::shared()); }};
 
     void storeNote(const QString& voiceKey, double updatedAt) {
         SqlProbe probe(DatabaseManager::shared().db());
@@ -77,7 +78,7 @@ TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
               (QStringList{"tolva insert note", "tolva create note", "tolva copy note",
                            "tolva insert note work plan", "tolva insert note standup",
                            "tolva insert note groceries"}));
-    EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without a database";
+    EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without the notes";
 }
 
 TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPrompt) {
