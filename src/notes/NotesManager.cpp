@@ -128,19 +128,19 @@ bool NotesManager::listExists(const QUuid& id) const {
     return query.step() == SQLITE_ROW;
 }
 
-std::optional<NotesList> NotesManager::createList(const QString& name) {
+NotesManager::Result<NotesList> NotesManager::createList(const QString& name) {
     const QDateTime now = clock_.now();
     NotesList list{.id = QUuid::createUuid(), .name = name, .notes = {}, .createdAt = now, .updatedAt = now};
     SqliteStatement insert(database_.db(),
                            "INSERT INTO note_lists (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)");
     if (!insert.isPrepared())
-        return std::nullopt;
+        return std::unexpected(DatabaseError::prepareFailed);
     insert.bindText(1, StoredValue::uuidText(list.id));
     insert.bindText(2, list.name);
     insert.bindReal(3, NoteTime::seconds(now));
     insert.bindReal(4, NoteTime::seconds(now));
     if (insert.step() != SQLITE_DONE)
-        return std::nullopt;
+        return std::unexpected(DatabaseError::insertFailed);
     return list;
 }
 
@@ -174,10 +174,11 @@ std::optional<NotesList> NotesManager::listForNewNote() {
         return active;
     QList<NotesList> lists = allLists();
     if (lists.isEmpty()) {
-        auto made = createList(QString::fromLatin1(defaultListName));
-        if (made)
-            setActiveListId(made->id);
-        return made;
+        const auto made = createList(QString::fromLatin1(defaultListName));
+        if (!made)
+            return std::nullopt;
+        setActiveListId(made->id);
+        return *made;
     }
     setActiveListId(lists.first().id);
     return lists.takeFirst();
@@ -243,28 +244,35 @@ std::optional<NoteItem> NotesManager::noteFromRow(const SqliteStatement& row) {
                     .sortOrder = int(row.int64(9))};
 }
 
-bool NotesManager::insertNote(const NoteItem& note) {
+NotesManager::Result<void> NotesManager::insertNote(const NoteItem& note) {
     // Checked here as well as by the foreign key, so no note joins a missing list whatever the connection
     // enforces; the transaction keeps the list from going between the check and the insert.
+    DatabaseError failed = DatabaseError::insertFailed; // also when the commit fails
     const auto result = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
-        if (!listExists(note.listId))
+        if (!listExists(note.listId)) {
+            failed = DatabaseError::notFound;
             return std::unexpected(QString("the list is gone"));
+        }
         SqliteStatement insert(db, NoteStatements::insertNoteSql);
-        if (!insert.isPrepared())
+        if (!insert.isPrepared()) {
+            failed = DatabaseError::prepareFailed;
             return NoteStatements::failure(db);
+        }
         NoteStatements::bindNewNote(insert, note, NoteTime::seconds(clock_.now()));
         if (insert.step() != SQLITE_DONE)
             return NoteStatements::failure(db);
         return {};
     });
-    return announced(result.has_value());
+    if (!result)
+        return std::unexpected(failed);
+    return announced({});
 }
 
-bool NotesManager::updateNoteContent(const NoteItem& note) {
+NotesManager::Result<void> NotesManager::updateNoteContent(const NoteItem& note) {
     SqliteStatement update(database_.db(), updateNoteSql);
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindText(1, note.voiceKey);
     update.bindText(2, note.description);
     update.bindText(3, note.noteText);
@@ -273,21 +281,25 @@ bool NotesManager::updateNoteContent(const NoteItem& note) {
     update.bindReal(6, NoteTime::seconds(clock_.now()));
     update.bindText(7, StoredValue::uuidText(note.id));
     if (update.step() != SQLITE_DONE)
-        return false;
-    return announced(noteById(note.id).has_value());
+        return std::unexpected(DatabaseError::updateFailed);
+    if (!noteById(note.id))
+        return std::unexpected(DatabaseError::notFound);
+    return announced({});
 }
 
-bool NotesManager::setBookmark(const QUuid& id) {
+NotesManager::Result<void> NotesManager::setBookmark(const QUuid& id) {
     const auto note = noteById(id);
     if (!note)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     SqliteStatement update(database_.db(), "UPDATE notes SET is_bookmarked = ?, updated_at = ? WHERE id = ?");
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindBool(1, !note->isBookmarked);
     update.bindReal(2, NoteTime::seconds(clock_.now()));
     update.bindText(3, StoredValue::uuidText(id));
-    return update.step() == SQLITE_DONE;
+    if (update.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
 QList<NoteItem> NotesManager::moved(const QList<NoteItem>& notes, const QList<int>& sourceOffsets,
@@ -315,12 +327,12 @@ QList<NoteItem> NotesManager::moved(const QList<NoteItem>& notes, const QList<in
     return rest;
 }
 
-bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& sourceOffsets,
-                                int destination) {
+NotesManager::Result<void> NotesManager::reorderNotes(const QList<NoteItem>& shown,
+                                                      const QList<int>& sourceOffsets, int destination) {
     const QList<NoteItem> order = moved(shown, sourceOffsets, destination);
     const auto active = activeList();
     if (!active)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     QSet<QUuid> shownIds;
     for (const NoteItem& note : order)
         shownIds.insert(note.id);
@@ -331,11 +343,14 @@ bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& 
         if (!shownIds.contains(note.id))
             ids.append(note.id);
     }
+    DatabaseError failed = DatabaseError::updateFailed;
     const auto result = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
         SqliteStatement update(db, "UPDATE notes SET sort_order = ? WHERE id = ?");
-        if (!update.isPrepared())
+        if (!update.isPrepared()) {
+            failed = DatabaseError::prepareFailed;
             return NoteStatements::failure(db);
+        }
         for (int i = 0; i < ids.size(); ++i) {
             update.reset();
             update.bindInt(1, i);
@@ -345,43 +360,56 @@ bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& 
         }
         return {};
     });
-    return result.has_value();
+    if (!result)
+        return std::unexpected(failed);
+    return {};
 }
 
-bool NotesManager::runOnId(const char* sql, const QUuid& id) {
+NotesManager::Result<void> NotesManager::runOnId(const char* sql, const QUuid& id, DatabaseError failed) {
     SqliteStatement statement(database_.db(), sql);
     if (!statement.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     statement.bindText(1, StoredValue::uuidText(id));
-    return statement.step() == SQLITE_DONE;
+    if (statement.step() != SQLITE_DONE)
+        return std::unexpected(failed);
+    return {};
 }
 
-bool NotesManager::renameList(const NotesList& list) {
+NotesManager::Result<void> NotesManager::renameList(const NotesList& list) {
     SqliteStatement update(database_.db(), "UPDATE note_lists SET name = ?, updated_at = ? WHERE id = ?");
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindText(1, list.name);
     update.bindReal(2, NoteTime::seconds(clock_.now()));
     update.bindText(3, StoredValue::uuidText(list.id));
-    return update.step() == SQLITE_DONE;
+    if (update.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
-bool NotesManager::deleteList(const QUuid& id) {
+NotesManager::Result<void> NotesManager::deleteList(const QUuid& id) {
+    DatabaseError failed = DatabaseError::deleteFailed; // also when the commit fails
     const auto result = database_.transaction([&]() -> SqlResult {
-        if (!runOnId("DELETE FROM notes WHERE list_id = ?", id) ||
-            !runOnId("DELETE FROM note_lists WHERE id = ?", id))
-            return NoteStatements::failure(database_.db());
+        for (const char* sql :
+             {"DELETE FROM notes WHERE list_id = ?", "DELETE FROM note_lists WHERE id = ?"}) {
+            if (const auto done = runOnId(sql, id, DatabaseError::deleteFailed); !done) {
+                failed = done.error();
+                return NoteStatements::failure(database_.db());
+            }
+        }
         return {};
     });
-    return announced(result.has_value());
+    if (!result)
+        return std::unexpected(failed);
+    return announced({});
 }
 
-bool NotesManager::deleteNote(const QUuid& id) {
-    return announced(runOnId("DELETE FROM notes WHERE id = ?", id));
+NotesManager::Result<void> NotesManager::deleteNote(const QUuid& id) {
+    return announced(runOnId("DELETE FROM notes WHERE id = ?", id, DatabaseError::deleteFailed));
 }
 
 // The recognition prompt names the notes' voice keys: it hears of every stored change.
-bool NotesManager::announced(bool stored) {
+NotesManager::Result<void> NotesManager::announced(Result<void> stored) {
     if (stored)
         NotificationCenter::shared().post(Notifications::notesChanged);
     return stored;

@@ -149,7 +149,7 @@ bool NotesManager::importJSON(const QByteArray& document) {
     if (!lists.isEmpty())
         setActiveListId(lists.first().id);
     NotificationCenter::shared().post(Notifications::promptUsed);
-    return announced(true);
+    return announced({}).has_value();
 }
 
 void NotesManager::importLegacyNotes() {
@@ -221,5 +221,5 @@ void NotesManager::importLegacyNotes() {
     defaults_.remove(key);
     defaults_.sync();
     if (!notes.isEmpty())
-        announced(true);
+        announced({});
 }

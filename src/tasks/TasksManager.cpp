@@ -322,15 +322,16 @@ TasksManager::TaskCounts TasksManager::taskCounts() const {
     return counts;
 }
 
-bool TasksManager::createTaskList(const TaskList& list) {
+TasksManager::Result<void> TasksManager::createTaskList(const TaskList& list) {
     if (!TaskStatements::insertList(database_.db(), list))
-        return false;
+        return std::unexpected(DatabaseError::insertFailed);
     reloadTaskLists();
     notifyChanged();
-    return true;
+    return {};
 }
 
-bool TasksManager::createTaskListWithTasks(const TaskList& list, const QList<TaskItem>& tasks) {
+TasksManager::Result<void> TasksManager::createTaskListWithTasks(const TaskList& list,
+                                                                 const QList<TaskItem>& tasks) {
     const auto stored = database_.transaction([&]() -> SqlResult {
         if (auto done = TaskStatements::insertList(database_.db(), list); !done)
             return done;
@@ -342,14 +343,14 @@ bool TasksManager::createTaskListWithTasks(const TaskList& list, const QList<Tas
         return {};
     });
     if (!stored)
-        return false;
+        return std::unexpected(DatabaseError::insertFailed);
     reloadTaskLists();
     setActiveList(list.id);
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::updateTaskList(const TaskList& list) {
+TasksManager::Result<void> TasksManager::updateTaskList(const TaskList& list) {
     SqliteStatement update(database_.db(), TaskStatements::updateListSql);
     update.bindText(1, list.name);
     update.bindText(2, dateText(list.updatedAt));
@@ -357,15 +358,15 @@ bool TasksManager::updateTaskList(const TaskList& list) {
     update.bindOptionalText(4, list.specification);
     update.bindText(5, StoredValue::uuidText(list.id));
     if (!TaskStatements::finish(database_.db(), update))
-        return false;
+        return std::unexpected(DatabaseError::updateFailed);
     reloadTaskLists();
     notifyChanged();
-    return true;
+    return {};
 }
 
-bool TasksManager::deleteTaskList(const QUuid& id) {
+TasksManager::Result<void> TasksManager::deleteTaskList(const QUuid& id) {
     if (!TaskStatements::runOnId(database_.db(), "DELETE FROM task_lists WHERE id = ?;", id))
-        return false;
+        return std::unexpected(DatabaseError::deleteFailed);
     const QList<TaskList> lists = reloadTaskLists();
     if (activeListId() == id) {
         // The active list is gone: the newest remaining one takes its place.
@@ -376,7 +377,7 @@ bool TasksManager::deleteTaskList(const QUuid& id) {
     }
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
 QList<TaskItem> TasksManager::tasksOfActiveList() const {
@@ -384,7 +385,7 @@ QList<TaskItem> TasksManager::tasksOfActiveList() const {
     return id ? tasksInList(*id) : QList<TaskItem>{};
 }
 
-bool TasksManager::addTask(const TaskItem& task) {
+TasksManager::Result<void> TasksManager::addTask(const TaskItem& task) {
     const auto added = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
         if (task.sortOrder == 0) {
@@ -397,25 +398,28 @@ bool TasksManager::addTask(const TaskItem& task) {
         return TaskStatements::insertTask(db, task);
     });
     if (!added)
-        return false;
+        return std::unexpected(DatabaseError::insertFailed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::saveTask(const TaskItem& task) {
+TasksManager::Result<void> TasksManager::saveTask(const TaskItem& task) {
+    DatabaseError failed = DatabaseError::updateFailed; // also when the commit fails
     const auto saved = database_.transaction([&]() -> SqlResult {
         if (auto done = TaskStatements::updateTask(database_.db(), task); !done)
             return done;
-        if (sqlite3_changes(database_.db()) == 0)
+        if (sqlite3_changes(database_.db()) == 0) {
+            failed = DatabaseError::notFound;
             return std::unexpected(QString("no such task"));
+        }
         return {};
     });
     if (!saved)
-        return false;
+        return std::unexpected(failed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
 bool TasksManager::writeOrder(const QList<Place>& ordered) {
@@ -436,7 +440,7 @@ bool TasksManager::writeOrder(const QList<Place>& ordered) {
     return written.has_value();
 }
 
-bool TasksManager::deleteTask(const QUuid& id) {
+TasksManager::Result<void> TasksManager::deleteTask(const QUuid& id) {
     const auto removed = database_.transaction([&]() -> SqlResult {
         const auto task = taskById(id);
         if (auto done = TaskStatements::runOnId(database_.db(), "DELETE FROM tasks WHERE id = ?;", id); !done)
@@ -447,16 +451,16 @@ bool TasksManager::deleteTask(const QUuid& id) {
         return {};
     });
     if (!removed)
-        return false;
+        return std::unexpected(DatabaseError::deleteFailed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::normalizeSortOrder() {
+TasksManager::Result<void> TasksManager::normalizeSortOrder() {
     const auto id = activeListId();
     if (!id)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
         QList<Place> places = placesInList(*id);
@@ -465,23 +469,25 @@ bool TasksManager::normalizeSortOrder() {
         written = writeOrder(places);
         return written ? SqlResult{} : TaskStatements::failure(database_.db());
     });
-    return written;
+    if (!written)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
-bool TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
+TasksManager::Result<void> TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
     return moveAmong(std::nullopt, sourceOffsets, destination);
 }
 
-bool TasksManager::moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets,
-                                  int destination) {
+TasksManager::Result<void> TasksManager::moveShownTasks(const QList<QUuid>& shown,
+                                                        const QList<int>& sourceOffsets, int destination) {
     return moveAmong(shown, sourceOffsets, destination);
 }
 
-bool TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
-                             int destination) {
+TasksManager::Result<void> TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds,
+                                                   const QList<int>& sourceOffsets, int destination) {
     const auto listId = activeListId();
     if (!listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
         const QList<Place> places = placesInList(*listId);
@@ -521,22 +527,23 @@ bool TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds, const 
         written = writeOrder(ordered);
         return written ? SqlResult{} : TaskStatements::failure(database_.db());
     });
-    if (written)
-        notifyChanged();
-    return written;
+    if (!written)
+        return std::unexpected(DatabaseError::updateFailed);
+    notifyChanged();
+    return {};
 }
 
-bool TasksManager::toggleBookmark(const QUuid& id) {
+TasksManager::Result<void> TasksManager::toggleBookmark(const QUuid& id) {
     const auto listId = activeListId();
     if (!listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     auto task = taskById(id);
     if (!task || task->listId != *listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     task->isBookmarked = !task->isBookmarked;
     task->updatedAt = clock_.now();
     if (!TaskStatements::updateTask(database_.db(), *task))
-        return false;
+        return std::unexpected(DatabaseError::updateFailed);
     notifyChanged();
-    return true;
+    return {};
 }

@@ -128,7 +128,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
 
 TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
     TestServices services{AppServices::Layer::features};
-    ToolSettingsManager& tools = ToolSettingsManager::shared();
+    ToolSettingsManager& tools = services.toolSettings();
     const auto all = tools.getAllToolSettings();
     EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),
               (QSet<QString>{"perplexity", "assistant", "ai_edit", "fast_mode", "return_mode"}));
@@ -143,7 +143,7 @@ TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
     EXPECT_EQ(*fastMode, all["fast_mode"]);
     EXPECT_FALSE(tools.getToolSetting("no_such_tool").has_value());
 
-    SqlProbe sql(DatabaseManager::shared().db());
+    SqlProbe sql(services.database().db());
     sql.exec("UPDATE tool_settings SET is_enabled = 2 WHERE tool_id = 'return_mode'");
     sql.exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     EXPECT_FALSE(tools.getToolSetting("return_mode")->isEnabled);

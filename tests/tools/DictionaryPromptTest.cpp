@@ -87,7 +87,7 @@ TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPr
     ASSERT_TRUE(list);
     EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
     NoteItem note{.id = QUuid::createUuid(), .listId = list->id, .voiceKey = "groceries", .noteText = "milk"};
-    const auto promptAfter = [&](bool stored) {
+    const auto promptAfter = [&](const NotesManager::Result<void>& stored) {
         QCoreApplication::processEvents();
         return stored ? manager.getCachedPrompt() : QStringLiteral("not stored");
     };
