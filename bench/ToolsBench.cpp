@@ -5,7 +5,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
+#include "tools/FilesManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/WordListModels.h"
 #include "tools/WordListViews.h"

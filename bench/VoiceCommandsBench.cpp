@@ -11,7 +11,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
+#include "tools/FilesManager.h"
 #include "tools/VocabularyReplacement.h"
 
 #include <QCoreApplication>

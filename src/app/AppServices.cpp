@@ -75,12 +75,12 @@
 #include "settings/UsageStatsSetting.h"
 #include "storage/DataFolder.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
 #include "storage/LocalStorageManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tools/DictionaryManager.h"
+#include "tools/FilesManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
 #include "tools/ToolSettingsStore.h"
@@ -166,7 +166,9 @@ void AppServices::makeStorage(const DatabaseRetry& retryDatabase) {
 void AppServices::makeFeatures() {
     localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system(), *defaults_));
     keychain_.reset(std::make_unique<KeychainManager>(*secrets_, *defaults_));
-    dictionary_.reset(std::make_unique<DictionaryManager>(*defaults_, database_.get()));
+    DatabaseManager& database = *database_;
+    dictionary_.reset(std::make_unique<DictionaryManager>(
+        *defaults_, [&database] { return NotesManager::voiceKeysNewestFirst(database); }));
     toolSettings_.reset(std::make_unique<ToolSettingsManager>(*database_));
 
     http_.reset(std::make_unique<HttpSession>());

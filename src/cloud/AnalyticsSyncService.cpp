@@ -6,8 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/SharedInstance.h"
 #include "settings/SettingsRowStore.h"
-#include "storage/DatabaseManager.h"
-#include "storage/SqliteStatement.h"
+#include "settings/UsageStatsSetting.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,16 +22,6 @@ AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, HistoryStor
     : manager_(manager), history_(history), settings_(settings), reporter_(reporter),
       serverUrl_(MakerServer::accepted(serverUrl)), clock_(clock), session_(session) {}
 
-bool AnalyticsSyncService::statsEnabled() const {
-    if (!manager_.db())
-        return true;
-    SqliteStatement query(manager_.db(),
-                          "SELECT COALESCE(stats_enabled, 1) FROM local_settings WHERE id = 1;");
-    if (!query.isPrepared() || query.step() != SQLITE_ROW)
-        return true;
-    return query.int64(0) != 0;
-}
-
 QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::syncStats() {
     if (serverUrl_.isEmpty())
         return QtFuture::makeReadyFuture(Outcome::notConfigured);
@@ -42,7 +31,7 @@ QFuture<AnalyticsSyncService::Outcome> AnalyticsSyncService::syncStats() {
         running_ = false;
         return QtFuture::makeReadyFuture(outcome);
     };
-    if (!statsEnabled())
+    if (!UsageStatsSetting::load(manager_))
         return stop(Outcome::disabled);
     const std::optional<QDateTime> last = settings_.getLastStatsSync();
     if (last && last->msecsTo(clock_.now()) <= qint64(syncInterval * 1000))

@@ -45,7 +45,6 @@ public:
     QFuture<Outcome> syncStats();
 
 private:
-    bool statsEnabled() const;
     QFuture<Outcome> performSync();
 
     DatabaseManager& manager_;

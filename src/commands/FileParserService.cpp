@@ -1,8 +1,7 @@
 #include "commands/FileParserService.h"
 
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
-#include "storage/SqliteStatement.h"
+#include "tools/FilesManager.h"
 
 #include <QSet>
 
@@ -211,45 +210,35 @@ QString FileParserService::renderTreeNode(const FileItem& item, int depth, bool 
 
 // Spoken file and folder names.
 
-QList<FileParserService::Entry> FileParserService::loadIncluded(const char* sql) const {
+QList<FileParserService::Entry> FileParserService::loadIncluded(FileItemType type) const {
     QList<Entry> entries;
-    sqlite3* db = files_.database().db();
-    if (!db)
-        return entries;
-    SqliteStatement select(db, sql);
-    if (!select.isPrepared())
+    const QList<FilesManager::NamedPath> rows = files_.includedRows(type);
+    if (rows.isEmpty())
         return entries;
     const std::optional<QString> root = files_.getSetting(QStringLiteral("selectedDirectory"));
-    while (select.step() == SQLITE_ROW) {
-        const QString name = select.textOr(0, QString());
-        QString path = select.textOr(1, QString());
+    for (const FilesManager::NamedPath& row : rows) {
+        QString path = row.path;
         if (root && path.startsWith(*root)) {
             QString rest = path.mid(root->size());
             if (rest.startsWith(u'/'))
                 rest.remove(0, 1);
             path = rest.isEmpty() ? QStringLiteral(".") : "./" + rest;
         }
-        entries.append({name, path});
+        entries.append({row.name, path});
     }
     return entries;
 }
 
 QList<FileParserService::Entry> FileParserService::loadIncludedFiles() const {
-    return loadIncluded("SELECT name, path FROM files WHERE isIncluded = 1 AND type = 'file';");
+    return loadIncluded(FileItemType::file);
 }
 
 QList<FileParserService::Entry> FileParserService::loadIncludedFolders() const {
-    return loadIncluded("SELECT name, path FROM files WHERE isIncluded = 1 AND type = 'folder';");
+    return loadIncluded(FileItemType::folder);
 }
 
 bool FileParserService::isAutoIncludeFilePathEnabled() const {
-    sqlite3* db = files_.database().db();
-    if (!db)
-        return false;
-    SqliteStatement select(db, "SELECT value FROM file_settings WHERE key = 'autoIncludeFilePath';");
-    if (!select.isPrepared() || select.step() != SQLITE_ROW)
-        return false;
-    const std::optional<QString> value = select.text(0);
+    const std::optional<QString> value = files_.getSetting(QStringLiteral("autoIncludeFilePath"));
     return value && value->trimmed() == QStringLiteral("true");
 }
 
@@ -275,53 +264,13 @@ std::optional<std::pair<QString, int>> FileParserService::buildFileNamePattern(c
     return std::pair{pattern->source, pattern->wordCount};
 }
 
-namespace {
-
-// A per-connection count of writes to the index and its settings, kept in the connection's temporary
-// schema so that nothing is stored: every writer on this connection (the scan, the Files tab, plain SQL)
-// passes through the triggers. Each statement stands alone: a table made later gets its triggers at the
-// next check, and a dropped table's go with it and come back the same way.
-void ensureIndexWriteCounter(sqlite3* db) {
-    QStringList statements{"CREATE TEMP TABLE IF NOT EXISTS file_index_writes (count INTEGER NOT NULL);",
-                           "INSERT INTO temp.file_index_writes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM "
-                           "temp.file_index_writes);"};
-    for (const char* table : {"files", "file_settings"}) {
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-            statements << QStringLiteral(
-                              "CREATE TEMP TRIGGER IF NOT EXISTS %1_%2_counted AFTER %2 ON main.%1 "
-                              "BEGIN UPDATE file_index_writes SET count = count + 1; END;")
-                              .arg(QLatin1String(table), QLatin1String(event));
-        }
-    }
-    for (const QString& statement : statements)
-        sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
-}
-
-} // namespace
-
-FileParserService::DatabaseStamp FileParserService::currentStamp() const {
-    sqlite3* db = files_.database().db();
-    if (!db)
-        return {};
-    const auto read = [db](const char* sql) -> qint64 {
-        SqliteStatement select(db, sql);
-        return select.isPrepared() && select.step() == SQLITE_ROW ? select.int64(0) : -1;
-    };
-    // This connection's writes pass through the counter, other connections' commits move data_version,
-    // a dropped or recreated table moves schema_version.
-    return {.connection = db,
-            .dataVersion = read("PRAGMA data_version;"),
-            .schemaVersion = read("PRAGMA schema_version;"),
-            .indexWrites = read("SELECT count FROM temp.file_index_writes;")};
-}
-
 const FileParserService::NameCache& FileParserService::nameCache() {
-    DatabaseStamp stamp = currentStamp();
+    FilesManager::ChangeStamp stamp = files_.changeStamp();
     if (cache_.built && stamp.isKnown() && stamp == checkedStamp_)
         return cache_;
     if (stamp.connection) {
-        ensureIndexWriteCounter(stamp.connection);
-        stamp = currentStamp();
+        files_.countWrites();
+        stamp = files_.changeStamp();
     }
     // The stamp is taken before the rows are read: a write landing in between makes the next check read
     // them again.
@@ -336,7 +285,7 @@ const FileParserService::NameCache& FileParserService::nameCache() {
         signature = qHashMulti(signature, folder.name, folder.path);
     if (!cache_.built || signature != cache_.signature)
         rebuildNameCache(files, folders, signature);
-    checkedStamp_ = stamp.isKnown() ? stamp : DatabaseStamp{};
+    checkedStamp_ = stamp.isKnown() ? stamp : FilesManager::ChangeStamp{};
     return cache_;
 }
 

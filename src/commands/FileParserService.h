@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/ParseConfig.h"
-#include "storage/FileItem.h"
+#include "tools/FilesManager.h"
 
 #include <QHash>
 #include <QList>
@@ -11,9 +11,6 @@
 
 #include <optional>
 #include <utility>
-
-class FilesManager;
-struct sqlite3;
 
 // The last stage of a dictation's voice commands: tidies punctuation, answers the file map command and
 // replaces spoken names of the project's files and folders by their paths. Not thread-safe: one dictation
@@ -74,21 +71,7 @@ private:
         size_t signature = 0;                      // of the rows the cache was built from
         bool built = false;
     };
-    // What the connection reported when the cache was last checked; equal stamps mean nothing was
-    // written to the index since, and the rows need not be read again.
-    struct DatabaseStamp {
-        sqlite3* connection = nullptr;
-        qint64 dataVersion = -1;
-        qint64 schemaVersion = -1;
-        qint64 indexWrites = -1;
-        bool isKnown() const {
-            return connection && dataVersion >= 0 && schemaVersion >= 0 && indexWrites >= 0;
-        }
-        bool operator==(const DatabaseStamp&) const = default;
-    };
-
-    QList<Entry> loadIncluded(const char* sql) const;
-    DatabaseStamp currentStamp() const;
+    QList<Entry> loadIncluded(FileItemType type) const;
     const NameCache& nameCache();
     void rebuildNameCache(const QList<Entry>& files, const QList<Entry>& folders, size_t signature);
     QList<qsizetype> candidateNames(const QString& text) const;
@@ -96,5 +79,6 @@ private:
     FilesManager& files_;
     ParseConfig config_;
     NameCache cache_;
-    DatabaseStamp checkedStamp_;
+    // Taken when the cache was last checked; an equal stamp means the rows need not be read again.
+    FilesManager::ChangeStamp checkedStamp_;
 };

@@ -2,6 +2,7 @@
 
 #include "cloud/LanguageModelSettings.h"
 #include "commands/CommandPhrases.h"
+#include "commands/ParserPatterns.h"
 #include "commands/ReplyWaits.h"
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
@@ -11,7 +12,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
-#include "storage/SqliteStatement.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 
@@ -25,13 +25,10 @@
 
 namespace {
 
-constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
-constexpr auto separators = "[ \\t\\n\\r\\f.,:;!?-]*";
+using ParserPatterns::isBoundary;
+using ParserPatterns::pattern;
 
-QRegularExpression pattern(const QString& text, bool ignoreCase = false) {
-    return QRegularExpression(text,
-                              ignoreCase ? unicode | QRegularExpression::CaseInsensitiveOption : unicode);
-}
+constexpr auto separators = "[ \\t\\n\\r\\f.,:;!?-]*";
 
 // Every match of expression in text replaced by replacement, inserted as written ("$1" and "\" included).
 QString replaceLiterally(const QString& text, const QRegularExpression& expression,
@@ -76,24 +73,6 @@ std::optional<KeyMatch> findCommandKey(const QStringList& keys, const QString& t
     }
     return std::nullopt;
 }
-
-bool isBoundary(QChar c) {
-    return c.isSpace() || c.isPunct();
-}
-
-const QStringList artefactPhrases = [] {
-    QStringList phrases;
-    for (const char* phrase :
-         {"then the next one is the one", "and then the next one is the one", "the next one is the one",
-          "thank you for watching", "thanks for watching", "you know", "i think", "so yeah",
-          "like and subscribe", "subscribe to the channel"}) {
-        phrases << QString::fromLatin1(phrase) << QString::fromLatin1(phrase) + ".";
-    }
-    return phrases;
-}();
-
-const QStringList repeatedPhrases{"one one one", "the the the", "and and and", "next next next",
-                                  "then then then"};
 
 struct VoiceTool {
     QString id;
@@ -163,140 +142,6 @@ QString ParserService::editorPrompt() {
 
 ParserService::ParserService(Services services) : services_(std::move(services)) {}
 
-// Text primitives.
-
-QString ParserService::normalizeForMatching(const QString& text, bool squashed) {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (!QStringView(u",.!?;:-").contains(c))
-            result += c;
-    }
-    if (squashed) {
-        result.remove(u' ');
-    } else {
-        static const QRegularExpression spaces(QStringLiteral("  +"));
-        result.replace(spaces, QStringLiteral(" "));
-    }
-    return result.trimmed().toLower();
-}
-
-bool ParserService::matchesVoiceKey(const QString& key, const QString& text) {
-    const QString k = normalizeForMatching(key, false);
-    const QString t = normalizeForMatching(text, false);
-    if (t == k || t.contains(" " + k + " ") || t.startsWith(k + " ") || t.endsWith(" " + k))
-        return true;
-    const QString squashedKey = normalizeForMatching(key, true);
-    if (!squashedKey.isEmpty() && normalizeForMatching(text, true).contains(squashedKey))
-        return true;
-    if (k.isEmpty() || k.split(u' ', Qt::SkipEmptyParts).size() != 1)
-        return false;
-    // The key is text, never a pattern: "a*" must not match every transcript.
-    const QString escaped = QRegularExpression::escape(k);
-    for (const QString& source :
-         {"^\\s*" + escaped, escaped + "\\s*$", "\\s" + escaped + "\\s", "\\W" + escaped + "\\W"}) {
-        const QRegularExpression expression = pattern(source);
-        if (expression.isValid() && expression.match(t).hasMatch())
-            return true;
-    }
-    return false;
-}
-
-QString ParserService::normalizePunctuation(const QString& text) {
-    QString result = text;
-    while (result.contains(QStringLiteral("  ")))
-        result.replace(QStringLiteral("  "), QStringLiteral(" "));
-    for (const char* mark : {".", ",", "!", "?", ":", ";"})
-        result.replace(" " + QString::fromLatin1(mark), QString::fromLatin1(mark));
-    static const QRegularExpression spaceAfter(QStringLiteral("([.!?,:;])(?![.!?,:;])(?!\\s)"), unicode);
-    result.replace(spaceAfter, QStringLiteral("\\1 "));
-    while (result.contains(QStringLiteral("  ")))
-        result.replace(QStringLiteral("  "), QStringLiteral(" "));
-    result = result.trimmed();
-    if (!result.isEmpty() && !QStringView(u".!?").contains(result.back()))
-        result += '.';
-    return result;
-}
-
-bool ParserService::isRepetitiveHallucination(const QString& normalized) {
-    const QStringList words = normalized.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() <= 10 && words.size() >= 5 && QSet<QString>(words.begin(), words.end()).size() <= 3)
-        return true;
-    return std::ranges::any_of(repeatedPhrases,
-                               [&](const QString& phrase) { return normalized.contains(phrase); });
-}
-
-bool ParserService::isArtefact(const QString& transcript) {
-    const QString normalized = transcript.trimmed().toLower();
-    if (std::ranges::any_of(artefactPhrases, [&](const QString& phrase) {
-            return normalized == phrase || normalized == QString(phrase).remove(u'.');
-        }))
-        return true;
-    return isRepetitiveHallucination(normalized);
-}
-
-QString ParserService::numberToWords(int number) {
-    static const QStringList units{"zero",    "one",     "two",       "three",    "four",
-                                   "five",    "six",     "seven",     "eight",    "nine",
-                                   "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                   "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-    static const QStringList tens{"",      "",      "twenty",  "thirty", "forty",
-                                  "fifty", "sixty", "seventy", "eighty", "ninety"};
-    if (number < 0 || number >= 1000)
-        return QString::number(number);
-    if (number < 20)
-        return units[number];
-    if (number < 100)
-        return tens[number / 10] + (number % 10 ? "-" + units[number % 10] : QString());
-    const int rest = number % 100;
-    return units[number / 100] + " hundred" + (rest ? " " + numberToWords(rest) : QString());
-}
-
-QString ParserService::stripCodeFences(const QString& reply) {
-    static const QRegularExpression opening(QStringLiteral("^```[a-zA-Z]*\\n"), unicode);
-    static const QRegularExpression closing(QStringLiteral("\\n```$"), unicode);
-    QString text = reply;
-    if (const auto match = opening.match(text); match.hasMatch())
-        text.remove(match.capturedStart(), match.capturedLength());
-    if (const auto match = closing.match(text); match.hasMatch())
-        text.remove(match.capturedStart(), match.capturedLength());
-    if (text.startsWith(QStringLiteral("```")) && text.endsWith(QStringLiteral("```"))) {
-        text.remove(0, 3);
-        text.chop(std::min<qsizetype>(3, text.size()));
-    }
-    return text;
-}
-
-QStringList ParserService::longestFirst(QStringList keys) {
-    std::ranges::stable_sort(keys, std::greater{}, [](const QString& key) { return Graphemes::count(key); });
-    return keys;
-}
-
-QString ParserService::applyVocabularyReplacements(const QString& text, const UserDefaults& defaults) {
-    QList<VocabularyReplacement> snippets = VocabularyReplacement::loadAll(defaults);
-    std::ranges::stable_sort(snippets, std::greater{}, [](const VocabularyReplacement& snippet) {
-        return Graphemes::count(snippet.input);
-    });
-    QString result = text;
-    for (const VocabularyReplacement& snippet : snippets) {
-        const QString input = snippet.input.trimmed();
-        if (!input.isEmpty())
-            result.replace(input, snippet.replacement.trimmed(), Qt::CaseInsensitive);
-    }
-    return result;
-}
-
-QString ParserService::removeFillers(QString query) {
-    for (const QString& filler : queryFillers) {
-        if (!query.toLower().startsWith(filler))
-            continue;
-        if (query.size() > filler.size() && !isBoundary(query[filler.size()]))
-            continue;
-        query = query.mid(filler.size()).trimmed();
-    }
-    return query;
-}
-
 // The pass.
 
 QString ParserService::parseTranscription(const QString& transcript, Context& context) {
@@ -333,37 +178,14 @@ QString ParserService::parseTranscription(const QString& transcript, Context& co
 QList<ParserService::Note> ParserService::fetchNotes(const QString& text,
                                                      const std::optional<QString>& category) const {
     QList<Note> found;
-    sqlite3* db = services_.database.db();
-    if (!db)
+    if (!services_.database.db())
         return found;
     const std::optional<NotesList> active = services_.notes.activeList();
-    QString sql = "SELECT id, voice_key, note_text, category, description FROM notes";
-    QStringList conditions;
-    if (active)
-        conditions << "list_id = ?";
-    if (category)
-        conditions << "category = ?";
-    if (!conditions.isEmpty())
-        sql += " WHERE " + conditions.join(" AND ");
-    SqliteStatement select(db, (sql + ";").toUtf8().constData());
-    if (!select.isPrepared())
-        return found;
-    int position = 1;
-    if (active)
-        select.bindText(position++, StoredValue::uuidText(active->id));
-    if (category)
-        select.bindText(position++, *category);
     const QString lowered = text.toLower();
-    while (select.step() == SQLITE_ROW) {
-        Note note{.id = select.textOr(0, QString()),
-                  .voiceKey = select.textOr(1, QString()),
-                  .noteText = select.textOr(2, QString()),
-                  .category = select.textOr(3, category.value_or(QStringLiteral("General"))),
-                  .description = select.textOr(4, QString())};
-        if (note.id.isEmpty() || note.voiceKey.isEmpty())
-            continue;
+    for (Note& note :
+         services_.notes.storedNotes(active ? std::optional(active->id) : std::nullopt, category)) {
         if (matchesVoiceKey(note.voiceKey.toLower(), lowered))
-            found.append(note);
+            found.append(std::move(note));
     }
     return found;
 }
@@ -406,9 +228,9 @@ void ParserService::afterReply(QFuture<ProviderCall::Result> future, const Conte
 void ParserService::nameNote(const QString& noteId, const QString& content, const Context& context) {
     const QList<ChatMessage> messages{{{"role", "system"}, {"content", namingPrompt}},
                                       {{"role", "user"}, {"content", content}}};
-    DatabaseManager& database = services_.database;
+    NotesManager& notes = services_.notes;
     afterReply(services_.chat(messages, ProviderType::openAI, true), context,
-               [&database, noteId, content](const ProviderCall::Result& reply) {
+               [&notes, noteId, content](const ProviderCall::Result& reply) {
                    std::optional<QString> title;
                    std::optional<QString> voiceKey;
                    if (reply) {
@@ -423,20 +245,7 @@ void ParserService::nameNote(const QString& noteId, const QString& content, cons
                                voiceKey = object.value("voiceKey").toString();
                        }
                    }
-                   // Only the fields the naming owns: edits made to the note meanwhile stay, and a note
-                   // deleted meanwhile is not brought back.
-                   if (database.db()) {
-                       SqliteStatement update(database.db(),
-                                              "UPDATE notes SET voice_key = ?, description = ?, "
-                                              "updated_at = ? WHERE id = ?;");
-                       if (update.isPrepared()) {
-                           update.bindText(1, voiceKey.value_or(content));
-                           update.bindText(2, title.value_or(QString()));
-                           update.bindReal(3, NoteTime::seconds(QDateTime::currentDateTimeUtc()));
-                           update.bindText(4, noteId);
-                           update.step();
-                       }
-                   }
+                   notes.nameNote(noteId, voiceKey.value_or(content), title.value_or(QString()));
                    NotificationCenter::shared().post(
                        Notifications::createNoteWithText, nullptr,
                        {{NotificationKeys::noteText, content}, {NotificationKeys::noteId, noteId}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/ProviderCall.h"
+#include "notes/NotesManager.h"
 #include "providers/ProviderType.h"
 #include "tasks/TaskItem.h"
 #include "tasks/TaskList.h"
@@ -19,7 +20,6 @@
 #include <set>
 
 class DatabaseManager;
-class NotesManager;
 class ReplyWaits;
 class UserDefaults;
 
@@ -114,13 +114,7 @@ public:
     // A query with the leading fillers removed, each once, in list order.
     static QString removeFillers(QString query);
 
-    struct Note {
-        QString id;
-        QString voiceKey;
-        QString noteText;
-        QString category;
-        QString description;
-    };
+    using Note = NotesManager::StoredNote;
     // The notes of the active list (of every list when there is none) whose voice key occurs in text; with
     // a category, only those of it.
     QList<Note> fetchNotes(const QString& text, const std::optional<QString>& category) const;

@@ -29,9 +29,10 @@ bool createNote(NotesManager& notes, UserDefaults& defaults, const QString& text
             list = lists.first();
     }
     if (!list) {
-        list = notes.createList(QStringLiteral("Default List"));
-        if (!list)
+        const auto made = notes.createList(QStringLiteral("Default List"));
+        if (!made)
             return false;
+        list = *made;
         defaults.setValue(QString::fromLatin1(NotesManager::activeListKey), StoredValue::uuidText(list->id));
     }
     NoteItem note;
@@ -40,7 +41,7 @@ bool createNote(NotesManager& notes, UserDefaults& defaults, const QString& text
     note.description = FileImport::noteDescription(text);
     note.noteText = text;
     note.category = NoteCategories::fallback;
-    return notes.insertNote(note);
+    return notes.insertNote(note).has_value();
 }
 
 TranscribeFileServices programServices(const ProgramParts& parts) {

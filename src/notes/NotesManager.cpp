@@ -2,6 +2,7 @@
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
+#include "notes/NoteStatements.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
@@ -10,6 +11,7 @@
 #include "storage/SchemaSteps.h"
 #include "storage/SqlOrder.h"
 #include "storage/SqliteStatement.h"
+#include "tags/TagsManager.h"
 
 #include <QDebug>
 #include <QHash>
@@ -25,36 +27,10 @@
 
 namespace {
 
-constexpr const char* insertNoteSql =
-    "    INSERT INTO notes (\n"
-    "        id, list_id, voice_key, description, note_text,\n"
-    "        category, is_bookmarked, created_at, updated_at, sort_order, uses\n"
-    "    )\n"
-    "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
 constexpr const char* updateNoteSql = "    UPDATE notes\n"
                                       "    SET voice_key = ?, description = ?, note_text = ?,\n"
                                       "        category = ?, is_bookmarked = ?, updated_at = ?\n"
                                       "    WHERE id = ?";
-
-SqlResult failure(sqlite3* db) {
-    return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
-}
-
-// A new note's values for insertNoteSql: both times now, sort order 0, no uses.
-void bindNewNote(SqliteStatement& insert, const NoteItem& note, double now) {
-    insert.bindText(1, StoredValue::uuidText(note.id));
-    insert.bindText(2, StoredValue::uuidText(note.listId));
-    insert.bindText(3, note.voiceKey);
-    insert.bindText(4, note.description);
-    insert.bindText(5, note.noteText);
-    insert.bindText(6, note.category);
-    insert.bindBool(7, note.isBookmarked);
-    insert.bindReal(8, now);
-    insert.bindReal(9, now);
-    insert.bindInt(10, 0);
-    insert.bindInt(11, 0);
-}
 
 } // namespace
 
@@ -152,19 +128,19 @@ bool NotesManager::listExists(const QUuid& id) const {
     return query.step() == SQLITE_ROW;
 }
 
-std::optional<NotesList> NotesManager::createList(const QString& name) {
+NotesManager::Result<NotesList> NotesManager::createList(const QString& name) {
     const QDateTime now = clock_.now();
     NotesList list{.id = QUuid::createUuid(), .name = name, .notes = {}, .createdAt = now, .updatedAt = now};
     SqliteStatement insert(database_.db(),
                            "INSERT INTO note_lists (id, name, created_at, updated_at) VALUES (?, ?, ?, ?)");
     if (!insert.isPrepared())
-        return std::nullopt;
+        return std::unexpected(DatabaseError::prepareFailed);
     insert.bindText(1, StoredValue::uuidText(list.id));
     insert.bindText(2, list.name);
     insert.bindReal(3, NoteTime::seconds(now));
     insert.bindReal(4, NoteTime::seconds(now));
     if (insert.step() != SQLITE_DONE)
-        return std::nullopt;
+        return std::unexpected(DatabaseError::insertFailed);
     return list;
 }
 
@@ -198,10 +174,11 @@ std::optional<NotesList> NotesManager::listForNewNote() {
         return active;
     QList<NotesList> lists = allLists();
     if (lists.isEmpty()) {
-        auto made = createList(QString::fromLatin1(defaultListName));
-        if (made)
-            setActiveListId(made->id);
-        return made;
+        const auto made = createList(QString::fromLatin1(defaultListName));
+        if (!made)
+            return std::nullopt;
+        setActiveListId(made->id);
+        return *made;
     }
     setActiveListId(lists.first().id);
     return lists.takeFirst();
@@ -267,28 +244,35 @@ std::optional<NoteItem> NotesManager::noteFromRow(const SqliteStatement& row) {
                     .sortOrder = int(row.int64(9))};
 }
 
-bool NotesManager::insertNote(const NoteItem& note) {
+NotesManager::Result<void> NotesManager::insertNote(const NoteItem& note) {
     // Checked here as well as by the foreign key, so no note joins a missing list whatever the connection
     // enforces; the transaction keeps the list from going between the check and the insert.
+    DatabaseError failed = DatabaseError::insertFailed; // also when the commit fails
     const auto result = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
-        if (!listExists(note.listId))
+        if (!listExists(note.listId)) {
+            failed = DatabaseError::notFound;
             return std::unexpected(QString("the list is gone"));
-        SqliteStatement insert(db, insertNoteSql);
-        if (!insert.isPrepared())
-            return failure(db);
-        bindNewNote(insert, note, NoteTime::seconds(clock_.now()));
+        }
+        SqliteStatement insert(db, NoteStatements::insertNoteSql);
+        if (!insert.isPrepared()) {
+            failed = DatabaseError::prepareFailed;
+            return NoteStatements::failure(db);
+        }
+        NoteStatements::bindNewNote(insert, note, NoteTime::seconds(clock_.now()));
         if (insert.step() != SQLITE_DONE)
-            return failure(db);
+            return NoteStatements::failure(db);
         return {};
     });
-    return announced(result.has_value());
+    if (!result)
+        return std::unexpected(failed);
+    return announced({});
 }
 
-bool NotesManager::updateNoteContent(const NoteItem& note) {
+NotesManager::Result<void> NotesManager::updateNoteContent(const NoteItem& note) {
     SqliteStatement update(database_.db(), updateNoteSql);
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindText(1, note.voiceKey);
     update.bindText(2, note.description);
     update.bindText(3, note.noteText);
@@ -297,21 +281,25 @@ bool NotesManager::updateNoteContent(const NoteItem& note) {
     update.bindReal(6, NoteTime::seconds(clock_.now()));
     update.bindText(7, StoredValue::uuidText(note.id));
     if (update.step() != SQLITE_DONE)
-        return false;
-    return announced(noteById(note.id).has_value());
+        return std::unexpected(DatabaseError::updateFailed);
+    if (!noteById(note.id))
+        return std::unexpected(DatabaseError::notFound);
+    return announced({});
 }
 
-bool NotesManager::setBookmark(const QUuid& id) {
+NotesManager::Result<void> NotesManager::setBookmark(const QUuid& id) {
     const auto note = noteById(id);
     if (!note)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     SqliteStatement update(database_.db(), "UPDATE notes SET is_bookmarked = ?, updated_at = ? WHERE id = ?");
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindBool(1, !note->isBookmarked);
     update.bindReal(2, NoteTime::seconds(clock_.now()));
     update.bindText(3, StoredValue::uuidText(id));
-    return update.step() == SQLITE_DONE;
+    if (update.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
 QList<NoteItem> NotesManager::moved(const QList<NoteItem>& notes, const QList<int>& sourceOffsets,
@@ -339,12 +327,12 @@ QList<NoteItem> NotesManager::moved(const QList<NoteItem>& notes, const QList<in
     return rest;
 }
 
-bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& sourceOffsets,
-                                int destination) {
+NotesManager::Result<void> NotesManager::reorderNotes(const QList<NoteItem>& shown,
+                                                      const QList<int>& sourceOffsets, int destination) {
     const QList<NoteItem> order = moved(shown, sourceOffsets, destination);
     const auto active = activeList();
     if (!active)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     QSet<QUuid> shownIds;
     for (const NoteItem& note : order)
         shownIds.insert(note.id);
@@ -355,57 +343,73 @@ bool NotesManager::reorderNotes(const QList<NoteItem>& shown, const QList<int>& 
         if (!shownIds.contains(note.id))
             ids.append(note.id);
     }
+    DatabaseError failed = DatabaseError::updateFailed;
     const auto result = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
         SqliteStatement update(db, "UPDATE notes SET sort_order = ? WHERE id = ?");
-        if (!update.isPrepared())
-            return failure(db);
+        if (!update.isPrepared()) {
+            failed = DatabaseError::prepareFailed;
+            return NoteStatements::failure(db);
+        }
         for (int i = 0; i < ids.size(); ++i) {
             update.reset();
             update.bindInt(1, i);
             update.bindText(2, StoredValue::uuidText(ids[i]));
             if (update.step() != SQLITE_DONE)
-                return failure(db);
+                return NoteStatements::failure(db);
         }
         return {};
     });
-    return result.has_value();
+    if (!result)
+        return std::unexpected(failed);
+    return {};
 }
 
-bool NotesManager::runOnId(const char* sql, const QUuid& id) {
+NotesManager::Result<void> NotesManager::runOnId(const char* sql, const QUuid& id, DatabaseError failed) {
     SqliteStatement statement(database_.db(), sql);
     if (!statement.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     statement.bindText(1, StoredValue::uuidText(id));
-    return statement.step() == SQLITE_DONE;
+    if (statement.step() != SQLITE_DONE)
+        return std::unexpected(failed);
+    return {};
 }
 
-bool NotesManager::renameList(const NotesList& list) {
+NotesManager::Result<void> NotesManager::renameList(const NotesList& list) {
     SqliteStatement update(database_.db(), "UPDATE note_lists SET name = ?, updated_at = ? WHERE id = ?");
     if (!update.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     update.bindText(1, list.name);
     update.bindReal(2, NoteTime::seconds(clock_.now()));
     update.bindText(3, StoredValue::uuidText(list.id));
-    return update.step() == SQLITE_DONE;
+    if (update.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
-bool NotesManager::deleteList(const QUuid& id) {
+NotesManager::Result<void> NotesManager::deleteList(const QUuid& id) {
+    DatabaseError failed = DatabaseError::deleteFailed; // also when the commit fails
     const auto result = database_.transaction([&]() -> SqlResult {
-        if (!runOnId("DELETE FROM notes WHERE list_id = ?", id) ||
-            !runOnId("DELETE FROM note_lists WHERE id = ?", id))
-            return failure(database_.db());
+        for (const char* sql :
+             {"DELETE FROM notes WHERE list_id = ?", "DELETE FROM note_lists WHERE id = ?"}) {
+            if (const auto done = runOnId(sql, id, DatabaseError::deleteFailed); !done) {
+                failed = done.error();
+                return NoteStatements::failure(database_.db());
+            }
+        }
         return {};
     });
-    return announced(result.has_value());
+    if (!result)
+        return std::unexpected(failed);
+    return announced({});
 }
 
-bool NotesManager::deleteNote(const QUuid& id) {
-    return announced(runOnId("DELETE FROM notes WHERE id = ?", id));
+NotesManager::Result<void> NotesManager::deleteNote(const QUuid& id) {
+    return announced(runOnId("DELETE FROM notes WHERE id = ?", id, DatabaseError::deleteFailed));
 }
 
 // The recognition prompt names the notes' voice keys: it hears of every stored change.
-bool NotesManager::announced(bool stored) {
+NotesManager::Result<void> NotesManager::announced(Result<void> stored) {
     if (stored)
         NotificationCenter::shared().post(Notifications::notesChanged);
     return stored;
@@ -421,205 +425,62 @@ void NotesManager::incrementUses(const QString& noteId) {
     update.step();
 }
 
-std::optional<QByteArray> NotesManager::exportJSON() const {
+QList<NotesManager::StoredNote> NotesManager::storedNotes(const std::optional<QUuid>& listId,
+                                                          const std::optional<QString>& category) const {
+    QList<StoredNote> found;
     if (!database_.db())
-        return std::nullopt;
-    QJsonArray array;
-    for (const NotesList& list : allLists()) {
-        for (const NoteItem& note : list.notes) {
-            array.append(QJsonObject{{"listName", list.name},
-                                     {"id", StoredValue::uuidText(note.id)},
-                                     {"voiceKey", note.voiceKey},
-                                     {"description", note.description},
-                                     {"noteText", note.noteText},
-                                     {"category", note.category},
-                                     {"isBookmarked", note.isBookmarked},
-                                     {"createdAt", NoteTime::seconds(note.createdAt)},
-                                     {"updatedAt", NoteTime::seconds(note.updatedAt)},
-                                     {"sortOrder", note.sortOrder}});
-        }
+        return found;
+    QString sql = "SELECT id, voice_key, note_text, category, description FROM notes";
+    QStringList conditions;
+    if (listId)
+        conditions << "list_id = ?";
+    if (category)
+        conditions << "category = ?";
+    if (!conditions.isEmpty())
+        sql += " WHERE " + conditions.join(" AND ");
+    SqliteStatement select(database_.db(), (sql + ";").toUtf8().constData());
+    if (!select.isPrepared())
+        return found;
+    int position = 1;
+    if (listId)
+        select.bindText(position++, StoredValue::uuidText(*listId));
+    if (category)
+        select.bindText(position++, *category);
+    while (select.step() == SQLITE_ROW) {
+        StoredNote note{.id = select.textOr(0, QString()),
+                        .voiceKey = select.textOr(1, QString()),
+                        .noteText = select.textOr(2, QString()),
+                        .category = select.textOr(3, category.value_or(NoteCategories::fallback)),
+                        .description = select.textOr(4, QString())};
+        if (!note.id.isEmpty() && !note.voiceKey.isEmpty())
+            found.append(std::move(note));
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return found;
 }
 
-namespace {
-
-struct ImportedNote {
-    QUuid id;
-    QString voiceKey, description, noteText, listName;
-    std::optional<QString> category;
-    bool bookmarked = false;
-};
-
-// Every element read, or none: one that is not a whole note refuses the document, so an import never
-// replaces the store with part of a file.
-std::optional<QList<ImportedNote>> readImport(const QByteArray& document, const QString& fallbackList) {
-    QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !parsed.isArray() || parsed.array().isEmpty())
-        return std::nullopt;
-    QList<ImportedNote> notes;
-    QSet<QUuid> seen;
-    for (const QJsonValue& value : parsed.array()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const QJsonObject element = value.toObject();
-        const QJsonValue id = element.value("id");
-        const QJsonValue voiceKey = element.value("voiceKey");
-        const QJsonValue description = element.value("description");
-        const QJsonValue noteText = element.value("noteText");
-        const QJsonValue category = element.value("category");
-        const QJsonValue listName = element.value("listName");
-        const QJsonValue bookmarked = element.value("isBookmarked");
-        if (!id.isString() || !voiceKey.isString() || !description.isString() || !noteText.isString())
-            return std::nullopt;
-        const auto optionalOf = [](const QJsonValue& field, bool (QJsonValue::*is)() const) {
-            return field.isUndefined() || field.isNull() || (field.*is)();
-        };
-        if (!optionalOf(category, &QJsonValue::isString) || !optionalOf(listName, &QJsonValue::isString) ||
-            !optionalOf(bookmarked, &QJsonValue::isBool))
-            return std::nullopt;
-        const auto noteId = StoredValue::parseUuid(id.toString());
-        // The same note twice would keep one of them and leave the other's list empty.
-        if (!noteId || seen.contains(*noteId))
-            return std::nullopt;
-        seen.insert(*noteId);
-        notes.append({.id = *noteId,
-                      .voiceKey = voiceKey.toString(),
-                      .description = description.toString(),
-                      .noteText = noteText.toString(),
-                      .listName = listName.isString()   ? listName.toString()
-                                  : category.isString() ? category.toString()
-                                                        : fallbackList,
-                      .category = category.isString() ? std::optional(category.toString()) : std::nullopt,
-                      .bookmarked = bookmarked.toBool()});
-    }
-    return notes;
+void NotesManager::nameNote(const QString& noteId, const QString& voiceKey, const QString& description) {
+    if (!database_.db())
+        return;
+    SqliteStatement update(database_.db(),
+                           "UPDATE notes SET voice_key = ?, description = ?, updated_at = ? WHERE id = ?;");
+    if (!update.isPrepared())
+        return;
+    update.bindText(1, voiceKey);
+    update.bindText(2, description);
+    update.bindReal(3, NoteTime::seconds(clock_.now()));
+    update.bindText(4, noteId);
+    update.step();
 }
 
-} // namespace
-
-bool NotesManager::importJSON(const QByteArray& document) {
-    sqlite3* db = database_.db();
-    if (!db)
-        return false;
-    const std::optional<QList<ImportedNote>> notes =
-        readImport(document, QString::fromLatin1(importedListName));
-    if (!notes)
-        return false;
-
-    const auto result = database_.transaction([&]() -> SqlResult {
-        for (const char* clear : {"DELETE FROM notes;", "DELETE FROM note_lists;"}) {
-            if (auto cleared = executeSql(db, clear); !cleared)
-                return cleared;
-        }
-        QHash<QString, QUuid> listIds;
-        SqliteStatement insert(db, insertNoteSql);
-        if (!insert.isPrepared())
-            return failure(db);
-        const double now = NoteTime::seconds(clock_.now());
-        for (const ImportedNote& note : *notes) {
-            auto listId = listIds.constFind(note.listName);
-            if (listId == listIds.cend()) {
-                const auto list = createList(note.listName);
-                if (!list)
-                    return failure(db);
-                listId = listIds.insert(note.listName, list->id);
-            }
-            insert.reset();
-            bindNewNote(insert,
-                        NoteItem{.id = note.id,
-                                 .listId = *listId,
-                                 .voiceKey = note.voiceKey,
-                                 .description = note.description,
-                                 .noteText = note.noteText,
-                                 .category = note.category.value_or(NoteCategories::fallback),
-                                 .isBookmarked = note.bookmarked},
-                        now);
-            if (insert.step() != SQLITE_DONE)
-                return failure(db);
-        }
-        // Tags of the notes the file no longer holds would point at nothing.
-        return executeSql(db,
-                          "DELETE FROM note_tags WHERE upper(note_id) NOT IN (SELECT upper(id) FROM notes);");
-    });
-    if (!result)
-        return false;
-    const QList<NotesList> lists = allLists();
-    if (!lists.isEmpty())
-        setActiveListId(lists.first().id);
-    NotificationCenter::shared().post(Notifications::promptUsed);
-    return announced(true);
-}
-
-void NotesManager::importLegacyNotes() {
-    const QString key = QString::fromLatin1(legacyNotesKey);
-    const QByteArray data = defaults_.dataValue(key);
-    if (data.isEmpty())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isArray())
-        return;
-    const auto text = [](const QJsonObject& object, std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (const QJsonValue value = object.value(QLatin1String(name));
-                value.isString() && !value.toString().trimmed().isEmpty())
-                return value.toString().trimmed();
-        }
-        return QString();
-    };
-    // Each note's id comes from its old entry and place: a move that was stopped after its notes were
-    // stored but before the old list went stores none of them again when it runs once more.
-    static const QUuid legacyIds = QUuid::fromString(QLatin1String("6f1c2a7e-3b59-4d0e-9a51-2c8f6b7d4e13"));
-    const QJsonArray entries = document.array();
-    QList<NoteItem> notes;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QJsonObject object = entries.at(i).toObject();
-        const QString voiceKey = text(object, {"voiceKey", "voice_key"});
-        if (voiceKey.isEmpty())
-            continue;
-        NoteItem note;
-        note.id = QUuid::createUuidV5(legacyIds, QByteArray::number(i) + ' ' +
-                                                     QJsonDocument(object).toJson(QJsonDocument::Compact));
-        note.voiceKey = voiceKey;
-        note.noteText = text(object, {"noteText", "note_text", "text"});
-        if (note.noteText.isEmpty())
-            note.noteText = voiceKey;
-        note.category = text(object, {"category"});
-        if (note.category.isEmpty())
-            note.category = NoteCategories::fallback;
-        notes << note;
-    }
-    // All notes or none, in one statement prepared once: the list for new notes is read once, not per note.
-    const auto stored = database_.transaction([&]() -> SqlResult {
-        if (notes.isEmpty())
-            return {};
-        sqlite3* db = database_.db();
-        const std::optional<NotesList> list = listForNewNote();
-        if (!list)
-            return std::unexpected(QString("no list to move the notes into"));
-        const QByteArray sql = QByteArray(insertNoteSql) + " ON CONFLICT (id) DO NOTHING";
-        SqliteStatement insert(db, sql.constData());
-        if (!insert.isPrepared())
-            return failure(db);
-        const double now = NoteTime::seconds(clock_.now());
-        for (NoteItem& note : notes) {
-            note.listId = list->id;
-            insert.reset();
-            bindNewNote(insert, note, now);
-            if (insert.step() != SQLITE_DONE)
-                return failure(db);
-        }
-        return {};
-    });
-    if (!stored) {
-        qWarning().noquote()
-            << "[NotesManager] The old stored notes were not moved; they stay for the next start:"
-            << stored.error();
-        return;
-    }
-    defaults_.remove(key);
-    defaults_.sync();
-    if (!notes.isEmpty())
-        announced(true);
+QStringList NotesManager::voiceKeysNewestFirst(DatabaseManager& database) {
+    QStringList keys;
+    if (!database.db())
+        return keys;
+    SqliteStatement select(database.db(), "SELECT voice_key FROM notes WHERE trim(voice_key) <> '' "
+                                          "ORDER BY updated_at DESC, rowid DESC;");
+    if (!select.isPrepared())
+        return keys;
+    while (select.step() == SQLITE_ROW)
+        keys << select.textOr(0, QString()).trimmed();
+    return keys;
 }

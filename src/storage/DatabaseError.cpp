@@ -10,6 +10,10 @@ QString DatabaseError::description() const {
         return QStringLiteral("Failed to delete data");
     case queryFailed:
         return QStringLiteral("Failed to query data");
+    case updateFailed:
+        return QStringLiteral("Failed to update data");
+    case notFound:
+        return QStringLiteral("The item is no longer stored");
     }
     return {};
 }
@@ -24,6 +28,10 @@ QString DatabaseError::caseName() const {
         return QStringLiteral("deleteFailed");
     case queryFailed:
         return QStringLiteral("queryFailed");
+    case updateFailed:
+        return QStringLiteral("updateFailed");
+    case notFound:
+        return QStringLiteral("notFound");
     }
     return {};
 }

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-// A failed statement of one of the history, model or settings operations.
+// A failed statement of one of the stores' operations, or the row it was to change not being there.
 class DatabaseError {
 public:
-    enum Code { prepareFailed, insertFailed, deleteFailed, queryFailed };
+    enum Code { prepareFailed, insertFailed, deleteFailed, queryFailed, updateFailed, notFound };
 
     constexpr DatabaseError(Code code) : code_(code) {}
 

@@ -172,6 +172,9 @@ const std::vector<SchemaStep>& steps() {
                           "FOREIGN KEY (list_id) REFERENCES note_lists(id) ON DELETE CASCADE);"}),
         {"tasks", addTasks},
         {"activity statistics", addActivityStatistics},
+        // Made on first use by earlier versions, so a file may already have it.
+        sqlStep("file settings", {"CREATE TABLE IF NOT EXISTS file_settings "
+                                  "(key TEXT PRIMARY KEY, value TEXT, updatedAt TEXT);"}),
         // Steps of later subsystems go here, each one line: sqlStep("name", {...}) or {"name", function}.
     };
     return list;

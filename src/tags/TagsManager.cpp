@@ -7,6 +7,7 @@
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
+#include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
 
 #include <QHash>
@@ -52,56 +53,59 @@ QSet<QString> TagsManager::deletedDefaultTags() const {
     return deletedDefaultTags_;
 }
 
-bool TagsManager::insertTag(const Tag& tag) {
+TagsManager::Result<void> TagsManager::insertTag(const Tag& tag) {
     SqliteStatement insert(database_.db(), "INSERT INTO tags (id, name, icon, color, created_at, updated_at) "
                                            "VALUES (?, ?, ?, ?, ?, ?);");
     if (!insert.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     insert.bindText(1, StoredValue::uuidText(tag.id));
     insert.bindText(2, tag.name);
     insert.bindText(3, tag.icon);
     insert.bindText(4, tag.color);
     insert.bindReal(5, storedTime(tag.createdAt));
     insert.bindReal(6, storedTime(tag.updatedAt));
-    return insert.step() == SQLITE_DONE;
+    if (insert.step() != SQLITE_DONE)
+        return std::unexpected(DatabaseError::insertFailed);
+    return {};
 }
 
-bool TagsManager::createTag(const Tag& tag) {
-    if (!insertTag(tag))
-        return false;
+TagsManager::Result<void> TagsManager::createTag(const Tag& tag) {
+    if (auto stored = insertTag(tag); !stored)
+        return stored;
     reload(true);
-    return true;
+    return {};
 }
 
-bool TagsManager::updateTag(const Tag& tag) {
+TagsManager::Result<void> TagsManager::updateTag(const Tag& tag) {
     {
         SqliteStatement update(database_.db(),
                                "UPDATE tags SET name = ?, icon = ?, color = ?, updated_at = ? WHERE id = ?;");
         if (!update.isPrepared())
-            return false;
+            return std::unexpected(DatabaseError::prepareFailed);
         update.bindText(1, tag.name);
         update.bindText(2, tag.icon);
         update.bindText(3, tag.color);
         update.bindReal(4, storedTime(clock_.now()));
         update.bindText(5, StoredValue::uuidText(tag.id));
         if (update.step() != SQLITE_DONE)
-            return false;
+            return std::unexpected(DatabaseError::updateFailed);
     }
     reload(true);
-    return true;
+    return {};
 }
 
-bool TagsManager::deleteTag(const Tag& tag) {
+TagsManager::Result<void> TagsManager::deleteTag(const Tag& tag) {
     // The tag row goes first: links left behind by a later failure name no tag, and every reader joins on
     // tags, so they are never shown.
-    if (!runStatement("DELETE FROM tags WHERE id = ?;", tag.id))
-        return false;
-    runStatement("DELETE FROM note_tags WHERE tag_id = ?;", tag.id);
-    runStatement("DELETE FROM task_tags WHERE tag_id = ?;", tag.id);
+    if (auto removed = runStatement(DatabaseError::deleteFailed, "DELETE FROM tags WHERE id = ?;", tag.id);
+        !removed)
+        return removed;
+    (void)runStatement(DatabaseError::deleteFailed, "DELETE FROM note_tags WHERE tag_id = ?;", tag.id);
+    (void)runStatement(DatabaseError::deleteFailed, "DELETE FROM task_tags WHERE tag_id = ?;", tag.id);
     if (Tag::isDefaultName(tag.name))
         markDefaultTagDeleted(tag.name);
     reload(true);
-    return true;
+    return {};
 }
 
 QList<Tag> TagsManager::loadTags() {
@@ -150,12 +154,13 @@ QList<Tag> TagsManager::tagsForTask(const QUuid& taskId) {
                      taskId);
 }
 
-bool TagsManager::addTagToTask(const QUuid& taskId, const QUuid& tagId) {
-    return runStatement("INSERT OR IGNORE INTO task_tags (task_id, tag_id) VALUES (?, ?);", taskId, tagId);
+TagsManager::Result<void> TagsManager::addTagToTask(const QUuid& taskId, const QUuid& tagId) {
+    return runStatement(DatabaseError::insertFailed,
+                        "INSERT OR IGNORE INTO task_tags (task_id, tag_id) VALUES (?, ?);", taskId, tagId);
 }
 
-bool TagsManager::removeTagsFromTask(const QUuid& taskId) {
-    return runStatement("DELETE FROM task_tags WHERE task_id = ?;", taskId);
+TagsManager::Result<void> TagsManager::removeTagsFromTask(const QUuid& taskId) {
+    return runStatement(DatabaseError::deleteFailed, "DELETE FROM task_tags WHERE task_id = ?;", taskId);
 }
 
 void TagsManager::ensureDefaultTags() {
@@ -178,7 +183,7 @@ bool TagsManager::createMissingDefaults() {
     for (const Tag& tag : Tag::defaultTags(clock_.now())) {
         const QString key = tag.name.toLower();
         if (!present.contains(key) && !deleted.contains(key))
-            created = insertTag(tag) || created;
+            created = insertTag(tag).has_value() || created;
     }
     if (created)
         reload(true);
@@ -282,14 +287,17 @@ QList<Tag> TagsManager::queryTags(const char* sql, const std::optional<QUuid>& b
     return list;
 }
 
-bool TagsManager::runStatement(const char* sql, const QUuid& first, const std::optional<QUuid>& second) {
+TagsManager::Result<void> TagsManager::runStatement(DatabaseError failed, const char* sql, const QUuid& first,
+                                                    const std::optional<QUuid>& second) {
     SqliteStatement statement(database_.db(), sql);
     if (!statement.isPrepared())
-        return false;
+        return std::unexpected(DatabaseError::prepareFailed);
     statement.bindText(1, StoredValue::uuidText(first));
     if (second)
         statement.bindText(2, StoredValue::uuidText(*second));
-    return statement.step() == SQLITE_DONE;
+    if (statement.step() != SQLITE_DONE)
+        return std::unexpected(failed);
+    return {};
 }
 
 void TagsManager::loadDeletedDefaultTags() {
@@ -313,4 +321,12 @@ void TagsManager::markDefaultTagDeleted(const QString& name) {
             names.append(deleted);
     }
     defaults_.setValue(deletedDefaultTagsKey, QJsonDocument(names).toJson(QJsonDocument::Compact));
+}
+
+SqlResult TagsManager::removeLinksOfMissingNotes(sqlite3* db) {
+    return executeSql(db, "DELETE FROM note_tags WHERE upper(note_id) NOT IN (SELECT upper(id) FROM notes);");
+}
+
+SqlResult TagsManager::removeAllTaskLinks(sqlite3* db) {
+    return executeSql(db, "DELETE FROM task_tags;");
 }

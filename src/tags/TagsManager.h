@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/DatabaseError.h"
+#include "storage/DatabaseManager.h"
 #include "tags/Tag.h"
 
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <expected>
 #include <optional>
 
 class Clock;
@@ -19,7 +22,8 @@ class UserDefaults;
 // The one store of tags and of the links of notes and tasks to them (tables tags, note_tags, task_tags,
 // made by the schema steps). It keeps the tags in name order as a published list, creates the default
 // tags when they are missing unless the user deleted them, and brings the note links in step with the
-// notes' categories. Failures show only in the results: false, an empty list, a skipped row.
+// notes' categories. Failures show only in the results: a DatabaseError for a change, an empty list or a
+// skipped row for a read.
 //
 // Every operation runs synchronously on its caller's thread; the screens call from the GUI thread. The
 // object lives on the thread that made it: tagsChanged reaches its receivers there, also after a change
@@ -33,6 +37,8 @@ public:
     TagsManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
     ~TagsManager() override;
 
+    template <typename T> using Result = std::expected<T, DatabaseError>;
+
     // The lowercased names of the default tags the user deleted, as data holding a JSON array of strings.
     static constexpr const char* deletedDefaultTagsKey = "deletedDefaultTags";
     // A non-empty list younger than this is reused without a query.
@@ -44,14 +50,14 @@ public:
     QList<Tag> tags() const;
     QSet<QString> deletedDefaultTags() const;
 
-    // True when the row was stored; the list is then reloaded at once. Two tags may share a name.
-    bool createTag(const Tag& tag);
+    // Done when the row was stored; the list is then reloaded at once. Two tags may share a name.
+    Result<void> createTag(const Tag& tag);
     // Rewrites name, symbol and colour of the row with the tag's id, with the current time as its update
-    // time; true when the statement completed, also for an id that is not stored.
-    bool updateTag(const Tag& tag);
+    // time; done when the statement completed, also for an id that is not stored.
+    Result<void> updateTag(const Tag& tag);
     // Deletes the tag row first; only when that completed are its links removed and a default name
     // remembered as deleted. A failure therefore changes nothing.
-    bool deleteTag(const Tag& tag);
+    Result<void> deleteTag(const Tag& tag);
 
     // Every stored tag in name order, straight from the database; the published list is not touched.
     QList<Tag> loadTags();
@@ -60,10 +66,10 @@ public:
 
     // A task's tags in name order.
     QList<Tag> tagsForTask(const QUuid& taskId);
-    // True when the statement completed, also when the link existed.
-    bool addTagToTask(const QUuid& taskId, const QUuid& tagId);
+    // Done when the statement completed, also when the link existed.
+    Result<void> addTagToTask(const QUuid& taskId, const QUuid& tagId);
     // Removes every link of the task.
-    bool removeTagsFromTask(const QUuid& taskId);
+    Result<void> removeTagsFromTask(const QUuid& taskId);
 
     // Creates the default tags that are neither stored (by lowercased name) nor deleted by the user; does
     // nothing within the cooldown of its last run.
@@ -74,6 +80,12 @@ public:
     // named "todo", when there is one. Adds nothing twice; a missing notes or tasks table skips its half.
     void migrateCategoriesToTags();
 
+    // Link statements the notes and tasks stores run inside their own transactions, on the connection
+    // they hold: the links of notes no longer stored, and every task link, when those stores replace all
+    // of their rows.
+    static SqlResult removeLinksOfMissingNotes(sqlite3* db);
+    static SqlResult removeAllTaskLinks(sqlite3* db);
+
     // One row of tags, read by column position (id, name, icon, color, created_at, updated_at); nothing
     // when the id is no UUID or a text column is NULL.
     static std::optional<Tag> tagFromRow(const SqliteStatement& row);
@@ -83,10 +95,11 @@ Q_SIGNALS:
     void tagsChanged();
 
 private:
-    bool insertTag(const Tag& tag);
+    Result<void> insertTag(const Tag& tag);
     QList<Tag> queryTags(const char* sql, const std::optional<QUuid>& boundId);
     // Prepares, binds the ids as text, steps once; true when it completed.
-    bool runStatement(const char* sql, const QUuid& first, const std::optional<QUuid>& second = {});
+    Result<void> runStatement(DatabaseError failed, const char* sql, const QUuid& first,
+                              const std::optional<QUuid>& second = {});
     // Publishes a fresh list; unless forced, only when the cached one is empty or old.
     void reload(bool force);
     // Creates the defaults that are neither stored nor deleted; true when any was.

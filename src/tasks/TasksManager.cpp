@@ -12,6 +12,7 @@
 #include "storage/SqlOrder.h"
 #include "storage/SqliteStatement.h"
 #include "tags/TagsManager.h"
+#include "tasks/TaskStatements.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -21,106 +22,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-
-namespace {
-
-constexpr const char* selectListsSql =
-    "SELECT id, name, created_at, updated_at, original_prompt, specification "
-    "FROM task_lists ORDER BY created_at DESC, rowid DESC;";
-constexpr const char* selectTasksSql = "SELECT * FROM tasks WHERE list_id = ? ORDER BY sort_order ASC;";
-constexpr const char* selectAllTasksSql = "SELECT * FROM tasks;";
-constexpr const char* insertListSql =
-    "INSERT INTO task_lists (id, name, created_at, updated_at, original_prompt, "
-    "specification) VALUES (?, ?, ?, ?, ?, ?);";
-constexpr const char* updateListSql =
-    "UPDATE task_lists SET name = ?, updated_at = ?, original_prompt = ?, specification = ? WHERE id = ?;";
-constexpr const char* insertTaskSql =
-    "INSERT INTO tasks (id, list_id, title, description, status, is_bookmarked, sort_order, created_at, "
-    "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* updateTaskSql =
-    "UPDATE tasks SET title = ?, description = ?, status = ?, is_bookmarked = ?, "
-    "sort_order = ?, updated_at = ? WHERE id = ?;";
-
-SqlResult failure(sqlite3* db) {
-    return std::unexpected(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("the database is not open"));
-}
-
-// One write that must complete; a statement that changes no row counts as done.
-SqlResult finish(sqlite3* db, SqliteStatement& statement) {
-    if (!statement.isPrepared() || statement.step() != SQLITE_DONE)
-        return failure(db);
-    return {};
-}
-
-SqlResult insertList(sqlite3* db, const TaskList& list) {
-    SqliteStatement insert(db, insertListSql);
-    insert.bindText(1, StoredValue::uuidText(list.id));
-    insert.bindText(2, list.name);
-    insert.bindText(3, TasksManager::dateText(list.createdAt));
-    insert.bindText(4, TasksManager::dateText(list.updatedAt));
-    insert.bindOptionalText(5, list.originalPrompt);
-    insert.bindOptionalText(6, list.specification);
-    return finish(db, insert);
-}
-
-SqlResult insertTask(sqlite3* db, const TaskItem& task) {
-    SqliteStatement insert(db, insertTaskSql);
-    insert.bindText(1, StoredValue::uuidText(task.id));
-    insert.bindText(2, StoredValue::uuidText(task.listId));
-    insert.bindText(3, task.title);
-    insert.bindText(4, task.description);
-    insert.bindText(5, toRawValue(task.status));
-    insert.bindBool(6, task.isBookmarked);
-    insert.bindInt(7, task.sortOrder);
-    insert.bindText(8, TasksManager::dateText(task.createdAt));
-    insert.bindText(9, TasksManager::dateText(task.updatedAt));
-    return finish(db, insert);
-}
-
-SqlResult updateTask(sqlite3* db, const TaskItem& task) {
-    SqliteStatement update(db, updateTaskSql);
-    update.bindText(1, task.title);
-    update.bindText(2, task.description);
-    update.bindText(3, toRawValue(task.status));
-    update.bindBool(4, task.isBookmarked);
-    update.bindInt(5, task.sortOrder);
-    update.bindText(6, TasksManager::dateText(task.updatedAt));
-    update.bindText(7, StoredValue::uuidText(task.id));
-    return finish(db, update);
-}
-
-SqlResult runOnId(sqlite3* db, const char* sql, const QUuid& id) {
-    SqliteStatement statement(db, sql);
-    statement.bindText(1, StoredValue::uuidText(id));
-    return finish(db, statement);
-}
-
-std::optional<TaskStatus> statusFrom(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    return fromRawValue<TaskStatus>(*text);
-}
-
-// The id of a row that reads as a task (see taskFromRow); every other row is skipped by all readers alike.
-std::optional<QUuid> usableTaskId(const SqliteStatement& row) {
-    const auto id = StoredValue::parseUuid(row.textOr(0, {}));
-    if (!id || !StoredValue::parseUuid(row.textOr(1, {})) || row.isNull(2) || !statusFrom(row.text(4)) ||
-        row.isNull(7) || row.isNull(8))
-        return std::nullopt;
-    return id;
-}
-
-// Calls visit with each row of a list's tasks, in stored order.
-template <typename Visit> void forEachTaskRow(sqlite3* db, const QUuid& listId, Visit visit) {
-    SqliteStatement query(db, selectTasksSql);
-    if (!query.isPrepared())
-        return;
-    query.bindText(1, StoredValue::uuidText(listId));
-    while (query.step() == SQLITE_ROW)
-        visit(std::as_const(query));
-}
-
-} // namespace
 
 TasksManager& TasksManager::shared() {
     return SharedInstance<TasksManager>::get("TasksManager");
@@ -183,12 +84,12 @@ QDateTime TasksManager::parseDate(const std::optional<QString>& text, DateMemo& 
 }
 
 std::optional<TaskItem> TasksManager::taskFromRow(const SqliteStatement& row, DateMemo* memo) const {
-    const auto id = usableTaskId(row);
+    const auto id = TaskStatements::usableTaskId(row);
     if (!id)
         return std::nullopt;
     const auto listId = StoredValue::parseUuid(row.textOr(1, {}));
     const auto title = row.text(2);
-    const auto status = statusFrom(row.text(4));
+    const auto status = TaskStatements::statusFrom(row.text(4));
     const auto date = [&](int column) {
         return memo ? parseDate(row.text(column), *memo) : parseDate(row.text(column));
     };
@@ -223,7 +124,7 @@ QList<TaskList> TasksManager::loadTaskLists() const {
     // One transaction, so a worker's change never shows half made.
     (void)database_.transaction([&]() -> SqlResult {
         DateMemo dates;
-        SqliteStatement query(database_.db(), selectListsSql);
+        SqliteStatement query(database_.db(), TaskStatements::selectListsSql);
         if (!query.isPrepared())
             return {};
         // The lists by the id text their tasks are stored under; ids that differ only in case share it, and
@@ -245,7 +146,7 @@ QList<TaskList> TasksManager::loadTaskLists() const {
         };
         QHash<QString, QList<Read>> tasksByKey;
         tasksByKey.reserve(listsByKey.size());
-        SqliteStatement tasks(database_.db(), selectAllTasksSql);
+        SqliteStatement tasks(database_.db(), TaskStatements::selectAllTasksSql);
         if (tasks.isPrepared()) {
             while (tasks.step() == SQLITE_ROW) {
                 const QString key = tasks.textOr(1, {});
@@ -272,7 +173,7 @@ QList<TaskList> TasksManager::loadTaskLists() const {
 
 QList<TaskItem> TasksManager::tasksInList(const QUuid& listId) const {
     QList<TaskItem> tasks;
-    forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
+    TaskStatements::forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
         if (auto task = taskFromRow(row))
             tasks.append(std::move(*task));
     });
@@ -282,8 +183,8 @@ QList<TaskItem> TasksManager::tasksInList(const QUuid& listId) const {
 QList<TasksManager::Place> TasksManager::placesInList(const QUuid& listId) const {
     // Only what an order needs: no texts or dates are decoded.
     QList<Place> places;
-    forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
-        if (const auto id = usableTaskId(row))
+    TaskStatements::forEachTaskRow(database_.db(), listId, [&](const SqliteStatement& row) {
+        if (const auto id = TaskStatements::usableTaskId(row))
             places.append({*id, int(row.int64(6))});
     });
     return places;
@@ -328,7 +229,7 @@ void TasksManager::loadData() {
                                 .name = QString::fromLatin1(defaultListName),
                                 .createdAt = now,
                                 .updatedAt = now};
-        (void)insertList(database_.db(), fallback);
+        (void)TaskStatements::insertList(database_.db(), fallback);
         active = fallback.id;
         lists = loadTaskLists();
     }
@@ -421,50 +322,51 @@ TasksManager::TaskCounts TasksManager::taskCounts() const {
     return counts;
 }
 
-bool TasksManager::createTaskList(const TaskList& list) {
-    if (!insertList(database_.db(), list))
-        return false;
+TasksManager::Result<void> TasksManager::createTaskList(const TaskList& list) {
+    if (!TaskStatements::insertList(database_.db(), list))
+        return std::unexpected(DatabaseError::insertFailed);
     reloadTaskLists();
     notifyChanged();
-    return true;
+    return {};
 }
 
-bool TasksManager::createTaskListWithTasks(const TaskList& list, const QList<TaskItem>& tasks) {
+TasksManager::Result<void> TasksManager::createTaskListWithTasks(const TaskList& list,
+                                                                 const QList<TaskItem>& tasks) {
     const auto stored = database_.transaction([&]() -> SqlResult {
-        if (auto done = insertList(database_.db(), list); !done)
+        if (auto done = TaskStatements::insertList(database_.db(), list); !done)
             return done;
         for (TaskItem task : tasks) {
             task.listId = list.id;
-            if (auto done = insertTask(database_.db(), task); !done)
+            if (auto done = TaskStatements::insertTask(database_.db(), task); !done)
                 return done;
         }
         return {};
     });
     if (!stored)
-        return false;
+        return std::unexpected(DatabaseError::insertFailed);
     reloadTaskLists();
     setActiveList(list.id);
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::updateTaskList(const TaskList& list) {
-    SqliteStatement update(database_.db(), updateListSql);
+TasksManager::Result<void> TasksManager::updateTaskList(const TaskList& list) {
+    SqliteStatement update(database_.db(), TaskStatements::updateListSql);
     update.bindText(1, list.name);
     update.bindText(2, dateText(list.updatedAt));
     update.bindOptionalText(3, list.originalPrompt);
     update.bindOptionalText(4, list.specification);
     update.bindText(5, StoredValue::uuidText(list.id));
-    if (!finish(database_.db(), update))
-        return false;
+    if (!TaskStatements::finish(database_.db(), update))
+        return std::unexpected(DatabaseError::updateFailed);
     reloadTaskLists();
     notifyChanged();
-    return true;
+    return {};
 }
 
-bool TasksManager::deleteTaskList(const QUuid& id) {
-    if (!runOnId(database_.db(), "DELETE FROM task_lists WHERE id = ?;", id))
-        return false;
+TasksManager::Result<void> TasksManager::deleteTaskList(const QUuid& id) {
+    if (!TaskStatements::runOnId(database_.db(), "DELETE FROM task_lists WHERE id = ?;", id))
+        return std::unexpected(DatabaseError::deleteFailed);
     const QList<TaskList> lists = reloadTaskLists();
     if (activeListId() == id) {
         // The active list is gone: the newest remaining one takes its place.
@@ -475,7 +377,7 @@ bool TasksManager::deleteTaskList(const QUuid& id) {
     }
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
 QList<TaskItem> TasksManager::tasksOfActiveList() const {
@@ -483,38 +385,41 @@ QList<TaskItem> TasksManager::tasksOfActiveList() const {
     return id ? tasksInList(*id) : QList<TaskItem>{};
 }
 
-bool TasksManager::addTask(const TaskItem& task) {
+TasksManager::Result<void> TasksManager::addTask(const TaskItem& task) {
     const auto added = database_.transaction([&]() -> SqlResult {
         sqlite3* db = database_.db();
         if (task.sortOrder == 0) {
             // Only the order moves: updated_at stays.
-            if (auto done = runOnId(db, "UPDATE tasks SET sort_order = sort_order + 1 WHERE list_id = ?;",
-                                    task.listId);
+            if (auto done = TaskStatements::runOnId(
+                    db, "UPDATE tasks SET sort_order = sort_order + 1 WHERE list_id = ?;", task.listId);
                 !done)
                 return done;
         }
-        return insertTask(db, task);
+        return TaskStatements::insertTask(db, task);
     });
     if (!added)
-        return false;
+        return std::unexpected(DatabaseError::insertFailed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::saveTask(const TaskItem& task) {
+TasksManager::Result<void> TasksManager::saveTask(const TaskItem& task) {
+    DatabaseError failed = DatabaseError::updateFailed; // also when the commit fails
     const auto saved = database_.transaction([&]() -> SqlResult {
-        if (auto done = updateTask(database_.db(), task); !done)
+        if (auto done = TaskStatements::updateTask(database_.db(), task); !done)
             return done;
-        if (sqlite3_changes(database_.db()) == 0)
+        if (sqlite3_changes(database_.db()) == 0) {
+            failed = DatabaseError::notFound;
             return std::unexpected(QString("no such task"));
+        }
         return {};
     });
     if (!saved)
-        return false;
+        return std::unexpected(failed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
 bool TasksManager::writeOrder(const QList<Place>& ordered) {
@@ -527,7 +432,7 @@ bool TasksManager::writeOrder(const QList<Place>& ordered) {
             update.reset();
             update.bindInt(1, position);
             update.bindText(2, StoredValue::uuidText(ordered[position].id));
-            if (auto done = finish(database_.db(), update); !done)
+            if (auto done = TaskStatements::finish(database_.db(), update); !done)
                 return done;
         }
         return {};
@@ -535,52 +440,54 @@ bool TasksManager::writeOrder(const QList<Place>& ordered) {
     return written.has_value();
 }
 
-bool TasksManager::deleteTask(const QUuid& id) {
+TasksManager::Result<void> TasksManager::deleteTask(const QUuid& id) {
     const auto removed = database_.transaction([&]() -> SqlResult {
         const auto task = taskById(id);
-        if (auto done = runOnId(database_.db(), "DELETE FROM tasks WHERE id = ?;", id); !done)
+        if (auto done = TaskStatements::runOnId(database_.db(), "DELETE FROM tasks WHERE id = ?;", id); !done)
             return done;
         // Its own list closes the gap, whether or not that list is active.
         if (task && !writeOrder(placesInList(task->listId)))
-            return failure(database_.db());
+            return TaskStatements::failure(database_.db());
         return {};
     });
     if (!removed)
-        return false;
+        return std::unexpected(DatabaseError::deleteFailed);
     notifyChanged();
     refreshStatistics();
-    return true;
+    return {};
 }
 
-bool TasksManager::normalizeSortOrder() {
+TasksManager::Result<void> TasksManager::normalizeSortOrder() {
     const auto id = activeListId();
     if (!id)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
         QList<Place> places = placesInList(*id);
         std::stable_sort(places.begin(), places.end(),
                          [](const Place& a, const Place& b) { return a.sortOrder < b.sortOrder; });
         written = writeOrder(places);
-        return written ? SqlResult{} : failure(database_.db());
+        return written ? SqlResult{} : TaskStatements::failure(database_.db());
     });
-    return written;
+    if (!written)
+        return std::unexpected(DatabaseError::updateFailed);
+    return {};
 }
 
-bool TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
+TasksManager::Result<void> TasksManager::moveTasks(const QList<int>& sourceOffsets, int destination) {
     return moveAmong(std::nullopt, sourceOffsets, destination);
 }
 
-bool TasksManager::moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets,
-                                  int destination) {
+TasksManager::Result<void> TasksManager::moveShownTasks(const QList<QUuid>& shown,
+                                                        const QList<int>& sourceOffsets, int destination) {
     return moveAmong(shown, sourceOffsets, destination);
 }
 
-bool TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
-                             int destination) {
+TasksManager::Result<void> TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds,
+                                                   const QList<int>& sourceOffsets, int destination) {
     const auto listId = activeListId();
     if (!listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     bool written = false;
     (void)database_.transaction([&]() -> SqlResult {
         const QList<Place> places = placesInList(*listId);
@@ -618,93 +525,25 @@ bool TasksManager::moveAmong(const std::optional<QList<QUuid>>& shownIds, const 
         for (int i = 0; i < reordered.size(); ++i)
             ordered[sortedSlots[i]] = places[slotOf.value(reordered[i])];
         written = writeOrder(ordered);
-        return written ? SqlResult{} : failure(database_.db());
+        return written ? SqlResult{} : TaskStatements::failure(database_.db());
     });
-    if (written)
-        notifyChanged();
-    return written;
+    if (!written)
+        return std::unexpected(DatabaseError::updateFailed);
+    notifyChanged();
+    return {};
 }
 
-bool TasksManager::toggleBookmark(const QUuid& id) {
+TasksManager::Result<void> TasksManager::toggleBookmark(const QUuid& id) {
     const auto listId = activeListId();
     if (!listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     auto task = taskById(id);
     if (!task || task->listId != *listId)
-        return false;
+        return std::unexpected(DatabaseError::notFound);
     task->isBookmarked = !task->isBookmarked;
     task->updatedAt = clock_.now();
-    if (!updateTask(database_.db(), *task))
-        return false;
+    if (!TaskStatements::updateTask(database_.db(), *task))
+        return std::unexpected(DatabaseError::updateFailed);
     notifyChanged();
-    return true;
-}
-
-std::optional<QByteArray> TasksManager::exportSimpleTasks() const {
-    QJsonArray records;
-    for (const TaskList& list : loadTaskLists()) {
-        for (const TaskItem& task : list.tasks)
-            records.append(QJsonObject{
-                {"listName", list.name}, {"title", task.title}, {"description", task.description}});
-    }
-    return QJsonDocument(records).toJson(QJsonDocument::Indented);
-}
-
-bool TasksManager::importSimpleTasks(const QByteArray& document) {
-    struct Record {
-        QString title;
-        QString description;
-    };
-    QJsonParseError error{};
-    const QJsonDocument parsed = QJsonDocument::fromJson(document, &error);
-    // A document without a task would empty every list, as a mistaken file must not.
-    if (error.error != QJsonParseError::NoError || !parsed.isArray() || parsed.array().isEmpty())
-        return false;
-    QList<QString> names; // in order of first appearance
-    QHash<QString, QList<Record>> groups;
-    for (const QJsonValue& value : parsed.array()) {
-        const QJsonObject object = value.toObject();
-        const QJsonValue listName = object.value("listName");
-        const QJsonValue title = object.value("title");
-        const QJsonValue description = object.value("description");
-        if (!value.isObject() || !listName.isString() || !title.isString() || !description.isString())
-            return false;
-        if (!groups.contains(listName.toString()))
-            names.append(listName.toString());
-        groups[listName.toString()].append({title.toString(), description.toString()});
-    }
-    const QDateTime now = clock_.now();
-    const auto replaced = database_.transaction([&]() -> SqlResult {
-        sqlite3* db = database_.db();
-        // The replaced tasks' tags go with them.
-        for (const char* clear :
-             {"DELETE FROM task_tags;", "DELETE FROM tasks;", "DELETE FROM task_lists;"}) {
-            if (auto done = executeSql(db, clear); !done)
-                return done;
-        }
-        for (const QString& name : names) {
-            const TaskList list{.id = QUuid::createUuid(), .name = name, .createdAt = now, .updatedAt = now};
-            if (auto done = insertList(db, list); !done)
-                return done;
-            for (const Record& record : groups.value(name)) {
-                const TaskItem task{.id = QUuid::createUuid(),
-                                    .title = record.title,
-                                    .description = record.description,
-                                    .createdAt = now,
-                                    .updatedAt = now,
-                                    .listId = list.id};
-                if (auto done = insertTask(db, task); !done)
-                    return done;
-            }
-        }
-        return {};
-    });
-    if (!replaced)
-        return false;
-    const QList<TaskList> lists = reloadTaskLists();
-    if (!lists.isEmpty())
-        setActiveListId(lists.first().id);
-    refreshStatistics();
-    notifyChanged();
-    return true;
+    return {};
 }

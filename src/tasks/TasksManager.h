@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/DatabaseError.h"
 #include "tags/Tag.h"
 #include "tasks/TaskItem.h"
 #include "tasks/TaskList.h"
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -66,33 +68,37 @@ public:
     // Stores the id (whether or not such a list exists), then changed() and "ActiveTaskListChanged".
     void setActiveList(const QUuid& id);
 
+    template <typename T> using Result = std::expected<T, DatabaseError>;
+
+    // Each change reports its failure as a DatabaseError: notFound when the list, task or active list it
+    // needs is not stored, else the kind of write that failed; nothing is changed then.
     // Each reloads and emits changed() on success.
-    bool createTaskList(const TaskList& list);
+    Result<void> createTaskList(const TaskList& list);
     // A list and its tasks in one transaction, the list then active; nothing is stored when any insert
     // fails.
-    bool createTaskListWithTasks(const TaskList& list, const QList<TaskItem>& tasks);
-    bool updateTaskList(const TaskList& list);
+    Result<void> createTaskListWithTasks(const TaskList& list, const QList<TaskItem>& tasks);
+    Result<void> updateTaskList(const TaskList& list);
     // The list's tasks go with it. When it was the active list, the newest remaining list becomes active.
-    bool deleteTaskList(const QUuid& id);
+    Result<void> deleteTaskList(const QUuid& id);
 
     QList<TaskItem> tasksOfActiveList() const;
     // A task with sort order 0 goes on top and pushes its list down by one; any other sort order is
-    // inserted as it is. False when the list does not exist or a write failed; then nothing moved.
-    bool addTask(const TaskItem& task);
+    // inserted as it is. On a failure nothing moved.
+    Result<void> addTask(const TaskItem& task);
     // Writes the task as it is (its own updatedAt and sortOrder).
-    bool saveTask(const TaskItem& task);
+    Result<void> saveTask(const TaskItem& task);
     // Deletes the task and renumbers its list from 0.
-    bool deleteTask(const QUuid& id);
+    Result<void> deleteTask(const QUuid& id);
     // Offsets into the active list's full order; the moved tasks keep their relative order and land
     // before the task that stood at destination.
-    bool moveTasks(const QList<int>& sourceOffsets, int destination);
+    Result<void> moveTasks(const QList<int>& sourceOffsets, int destination);
     // The same for a filtered view of the active list: offsets into shown (task ids in shown order). The
     // shown tasks are reordered among the places they held; tasks not shown keep theirs.
-    bool moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets, int destination);
-    // Flips the bookmark of a task of the active list; false for any other task.
-    bool toggleBookmark(const QUuid& id);
+    Result<void> moveShownTasks(const QList<QUuid>& shown, const QList<int>& sourceOffsets, int destination);
+    // Flips the bookmark of a task of the active list; notFound for any other task.
+    Result<void> toggleBookmark(const QUuid& id);
     // Renumbers the active list 0, 1, 2... keeping its order.
-    bool normalizeSortOrder();
+    Result<void> normalizeSortOrder();
 
     TaskCounts countTasks() const { return taskCounts(); }
     TaskCounts taskCounts() const;
@@ -140,8 +146,8 @@ private:
     // Gives each task its index in ordered as sort order.
     bool writeOrder(const QList<Place>& ordered);
     // shownIds: the shown tasks in shown order, or none for the whole active list.
-    bool moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
-                   int destination);
+    Result<void> moveAmong(const std::optional<QList<QUuid>>& shownIds, const QList<int>& sourceOffsets,
+                           int destination);
     void notifyChanged();
     void refreshStatistics();
     void setActiveListId(const std::optional<QUuid>& id);

@@ -97,7 +97,7 @@ bool TasksViewModel::renameList() {
         TaskList list = *listToRename;
         list.name = newListName;
         list.updatedAt = clock_.now();
-        renamed = manager_.updateTaskList(list);
+        renamed = manager_.updateTaskList(list).has_value();
     }
     loadLists();
     return renamed;
@@ -142,7 +142,7 @@ bool TasksViewModel::saveEditedTask(const TaskItem& task) {
         saved.createdAt = stored->createdAt;
         saved.listId = stored->listId;
     }
-    const bool ok = manager_.saveTask(saved);
+    const bool ok = manager_.saveTask(saved).has_value();
     loadTasks();
     return ok;
 }
@@ -220,7 +220,7 @@ bool TasksViewModel::moveDisplayedTasks(const QList<int>& sourceOffsets, int des
     QList<QUuid> shown;
     for (const TaskItem& task : displayedTasks())
         shown.append(task.id);
-    const bool moved = manager_.moveShownTasks(shown, sourceOffsets, destination);
+    const bool moved = manager_.moveShownTasks(shown, sourceOffsets, destination).has_value();
     loadTasks();
     return moved;
 }

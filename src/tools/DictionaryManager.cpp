@@ -5,8 +5,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
-#include "storage/DatabaseManager.h"
-#include "storage/SqliteStatement.h"
 #include "tools/DictionaryWord.h"
 #include "tools/VocabularyReplacement.h"
 
@@ -69,8 +67,8 @@ DictionaryManager& DictionaryManager::shared() {
     return SharedInstance<DictionaryManager>::get("DictionaryManager");
 }
 
-DictionaryManager::DictionaryManager(UserDefaults& defaults, DatabaseManager* database, QObject* parent)
-    : QObject(parent), defaults_(defaults), database_(database) {
+DictionaryManager::DictionaryManager(UserDefaults& defaults, NoteVoiceKeys noteVoiceKeys, QObject* parent)
+    : QObject(parent), defaults_(defaults), noteVoiceKeys_(std::move(noteVoiceKeys)) {
     setupNotificationObservers();
 }
 
@@ -158,14 +156,10 @@ QStringList DictionaryManager::getDictionaryWords() const {
 // The voice keys of the stored notes, most recently changed first, so the prompt's cut drops the oldest.
 QStringList DictionaryManager::getNoteVoiceKeys() const {
     QStringList keys = basicNoteVoiceKeys;
-    if (!database_ || !database_->db())
+    if (!noteVoiceKeys_)
         return keys;
-    SqliteStatement select(database_->db(), "SELECT voice_key FROM notes WHERE trim(voice_key) <> '' "
-                                            "ORDER BY updated_at DESC, rowid DESC;");
-    if (!select.isPrepared())
-        return keys;
-    while (select.step() == SQLITE_ROW)
-        keys << insertNotePrefix + select.textOr(0, QString()).trimmed();
+    for (const QString& key : noteVoiceKeys_())
+        keys << insertNotePrefix + key;
     return keys;
 }
 

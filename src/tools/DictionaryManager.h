@@ -9,9 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-class DatabaseManager;
+struct Notification;
 class UserDefaults;
 
 // The recognition prompt: one comma-separated line of the words the user is likely to say (command
@@ -28,8 +29,10 @@ public:
     static DictionaryManager& shared();
 
     // Registers the invalidating observers on the shared notification centre.
-    // database: where the notes' voice keys are read; none: the prompt names no note.
-    explicit DictionaryManager(UserDefaults& defaults, DatabaseManager* database = nullptr,
+    // The notes' voice keys, most recently changed first, come from their store (above this layer) through
+    // noteVoiceKeys; none: the prompt names no note.
+    using NoteVoiceKeys = std::function<QStringList()>;
+    explicit DictionaryManager(UserDefaults& defaults, NoteVoiceKeys noteVoiceKeys = {},
                                QObject* parent = nullptr);
     ~DictionaryManager() override;
 
@@ -79,7 +82,7 @@ private:
     static QString replaceNearMatches(const QString& text, const DictionaryWordEntry& entry);
 
     UserDefaults& defaults_;
-    DatabaseManager* database_;
+    NoteVoiceKeys noteVoiceKeys_;
 
     mutable QMutex mutex_; // guards every field below
     std::optional<QString> cachedPrompt_;

@@ -1,8 +1,7 @@
 #include "tools/ProjectIndex.h"
 
 #include "platform/SharedInstance.h"
-#include "storage/FilesManager.h"
-#include "storage/SqliteStatement.h"
+#include "tools/FilesManager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -142,41 +141,6 @@ bool IgnoreRules::rejects(const QString& path, const QString& name, bool isFolde
 
 namespace {
 
-constexpr qint64 largeProjectCacheKiB = 64 * 1024;
-
-// The connection's page cache raised to at least kiB for a scope; only the pages used take memory.
-class CacheSize {
-public:
-    CacheSize(sqlite3* db, qint64 kiB) : db_(db) {
-        SqliteStatement current(db_, "PRAGMA cache_size;");
-        if (current.step() != SQLITE_ROW)
-            return;
-        previous_ = current.int64(0);
-        if (previous_ < 0 && -previous_ >= kiB)
-            return; // already as large
-        set(-kiB);
-        changed_ = true;
-    }
-    ~CacheSize() {
-        if (changed_)
-            set(previous_);
-    }
-    CacheSize(const CacheSize&) = delete;
-    CacheSize& operator=(const CacheSize&) = delete;
-
-private:
-    void set(qint64 value) {
-        // PRAGMA takes no parameters; the number is our own.
-        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(value) + ";";
-        SqliteStatement pragma(db_, sql.constData());
-        pragma.step();
-    }
-
-    sqlite3* db_;
-    qint64 previous_ = 0;
-    bool changed_ = false;
-};
-
 FileRow row(const QString& path, bool isFolder) {
     return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), folderName(path), path,
             isFolder ? QStringLiteral("folder") : QStringLiteral("file")};
@@ -221,52 +185,7 @@ std::optional<QList<FileRow>> walk(const QString& root, const IgnoreRules& rules
 }
 
 SqlResult write(FilesManager& files, const QList<FileRow>& rows, const std::atomic<bool>* cancel) {
-    DatabaseManager& database = files.database();
-    if (!database.db() || rows.isEmpty())
-        return std::unexpected(QStringLiteral("no database"));
-    return database.transaction([&]() -> SqlResult {
-        // The id index takes its rows in random order: with the default page cache, pages of it are
-        // spilled to the journal and written again many times over a large project.
-        const CacheSize cache(database.db(), largeProjectCacheKiB);
-        SqliteStatement remove(database.db(), "DELETE FROM files;");
-        if (!remove.isPrepared() || remove.step() != SQLITE_DONE)
-            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
-        SqliteStatement insert(database.db(),
-                               "INSERT INTO files (id, name, path, type, isIncluded, createdAt, updatedAt)\n"
-                               "VALUES (?, ?, ?, ?, ?, ?, ?);");
-        if (!insert.isPrepared())
-            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
-        const QString now = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss +0000");
-        QString skippedFolder; // a folder whose row failed, with a trailing "/"
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (cancel && cancel->load(std::memory_order_relaxed))
-                return std::unexpected(QStringLiteral("cancelled"));
-            const FileRow& entry = rows.at(i);
-            if (!skippedFolder.isEmpty() && entry.path.startsWith(skippedFolder))
-                continue;
-            insert.reset();
-            insert.bindText(1, entry.id);
-            insert.bindText(2, entry.name);
-            insert.bindText(3, entry.path);
-            insert.bindText(4, entry.type);
-            insert.bindInt(5, 1);
-            insert.bindText(6, now);
-            insert.bindText(7, now);
-            const int result = insert.step();
-            if (result == SQLITE_DONE)
-                continue;
-            // A row refused for itself is left out; any other failure, or a refused root, keeps the old
-            // index.
-            if (i == 0 || (result & 0xff) != SQLITE_CONSTRAINT)
-                return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
-            if (entry.type == "folder")
-                skippedFolder = entry.path + "/";
-        }
-        if (!files.saveSetting(QStringLiteral("selectedDirectory"), rows.first().path) ||
-            !files.removeSetting(QString::fromLatin1(scanningDirectoryKey)))
-            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
-        return {};
-    });
+    return files.replaceFiles(rows, cancel);
 }
 
 QString folderName(const QString& path) {

@@ -93,9 +93,9 @@ protected:
     }
 
     ParserService::Services services() {
-        return {.database = DatabaseManager::shared(),
+        return {.database = services_.database(),
                 .defaults = UserDefaults::shared(),
-                .notes = NotesManager::shared(),
+                .notes = services_.notes(),
                 .chat =
                     [this](const QList<ParserService::ChatMessage>& messages, ProviderType provider,
                            std::optional<bool> json) {
@@ -129,7 +129,7 @@ protected:
         return parse(text, context);
     }
 
-    QUuid activeNoteList() { return NotesManager::shared().activeList()->id; }
+    QUuid activeNoteList() { return services_.notes().activeList()->id; }
     QString addNote(const QString& voiceKey, const QString& text, const QString& category = "General") {
         NoteItem note;
         note.id = QUuid::createUuid();
@@ -137,7 +137,7 @@ protected:
         note.voiceKey = voiceKey;
         note.noteText = text;
         note.category = category;
-        EXPECT_TRUE(NotesManager::shared().insertNote(note));
+        EXPECT_TRUE(services_.notes().insertNote(note));
         return StoredValue::uuidText(note.id);
     }
     // The messages of the requests whose system prompt is prompt.
@@ -151,7 +151,7 @@ protected:
         return found;
     }
 
-    SqlProbe sql{DatabaseManager::shared().db()};
+    SqlProbe sql{services_.database().db()};
     QString chatBaseURL = server.url("/v1").toString();
     OpenAIService chat{keychain, UserDefaults::shared(), services_.http()};
     PerplexityService search{keychain, services_.http()};

@@ -1,8 +1,8 @@
 #include "commands/FileParserService.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
 #include "support/SqlProbe.h"
 #include "support/TestServices.h"
+#include "tools/FilesManager.h"
 
 #include <gtest/gtest.h>
 

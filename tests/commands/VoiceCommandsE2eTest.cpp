@@ -5,9 +5,8 @@
 #include "cloud/LanguageModelSettings.h"
 #include "cloud/OpenAIService.h"
 #include "commands/ParserService.h"
-#include "platform/SharedInstance.h"
-#include "storage/FilesManager.h"
 #include "support/SqlProbe.h"
+#include "tools/FilesManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 
@@ -58,10 +57,8 @@ TEST_F(VoiceDictation, ASpokenNoteIsStoredNamedAndNotPasted) {
         speak("Tolva, create note: buy oat milk",
               {{ParserService::namingPrompt, R"({"title":"Oat milk","voiceKey":"oat milk"})"}}));
     // The OpenAI address lies on the same server, with a key of its own.
-    SharedInstance<OpenAIService>::get("OpenAIService").setBaseURLResolver([this](ProviderType) {
-        return server.url("/v1").toString();
-    });
-    ASSERT_TRUE(waitFor(KeychainManager::shared().run([](KeychainManager& vault) {
+    services_->chat().setBaseURLResolver([this](ProviderType) { return server.url("/v1").toString(); });
+    ASSERT_TRUE(waitFor(services_->keychain().run([](KeychainManager& vault) {
         return vault.setAPIKey("openai", "k-openai").has_value();
     }),
                         30000));
@@ -106,7 +103,7 @@ TEST_F(VoiceDictation, ASnippetAsksForTheFileMapOfTheIndexedFolder) {
                                    {{.input = "quick", .replacement = "tolva filemap"}});
     QTemporaryDir project;
     const QString root = project.path();
-    FilesManager& files = FilesManager::shared();
+    FilesManager& files = services_->files();
     files.saveSelectedDirectory(root);
     ASSERT_TRUE(files.insertFile(root.section('/', -1), root, FileItemType::folder, true));
     ASSERT_TRUE(files.insertFile("src", root + "/src", FileItemType::folder, true));

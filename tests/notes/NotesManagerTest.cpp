@@ -332,3 +332,46 @@ TEST_F(NotesStore, ANewNoteGoesToTheActiveListElseTheNewestElseANewMyNotes) {
 }
 
 } // namespace
+
+// A refused change says which kind of failure it was, and the stored note stays as it was.
+TEST_F(NotesStore, AFailedChangeNamesItsKindAndKeepsTheNote) {
+    make();
+    const QUuid list = store->activeList()->id;
+    const NoteItem stored = *store->noteById(addNote(list, "kept"));
+    NoteItem gone = stored;
+    gone.id = QUuid::createUuid();
+    NoteItem orphan = gone;
+    orphan.listId = QUuid::createUuid();
+    NoteItem edited = stored;
+    edited.noteText = "changed";
+    const NotesList renamed{.id = list, .name = "Renamed"};
+    ASSERT_TRUE(sql.exec("CREATE TRIGGER noEdit BEFORE UPDATE ON notes WHEN OLD.note_text = 'kept' "
+                         "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noDelete BEFORE DELETE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noRename BEFORE UPDATE ON note_lists BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const struct {
+        const char* change;
+        std::function<NotesManager::Result<void>()> run;
+        QString expected;
+    } cases[] = {
+        {"a note into a list that is gone", [&] { return store->insertNote(orphan); }, "notFound"},
+        {"a note under an id already stored", [&] { return store->insertNote(stored); }, "insertFailed"},
+        {"an edit of a note that is gone", [&] { return store->updateNoteContent(gone); }, "notFound"},
+        {"a bookmark of a note that is gone", [&] { return store->setBookmark(gone.id); }, "notFound"},
+        {"a refused edit", [&] { return store->updateNoteContent(edited); }, "updateFailed"},
+        {"a refused bookmark", [&] { return store->setBookmark(stored.id); }, "updateFailed"},
+        {"a refused delete", [&] { return store->deleteNote(stored.id); }, "deleteFailed"},
+        {"a refused list delete", [&] { return store->deleteList(list); }, "deleteFailed"},
+        {"a refused rename", [&] { return store->renameList(renamed); }, "updateFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const NotesManager::Result<void> result = c.run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().caseName(), c.expected);
+        EXPECT_EQ(sql.rows("SELECT note_text || '|' || is_bookmarked FROM notes"), QStringList{"kept|0"});
+        EXPECT_EQ(store->listById(list)->name, NotesManager::defaultListName);
+    }
+}

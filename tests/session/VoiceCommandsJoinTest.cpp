@@ -7,10 +7,10 @@
 #include "platform/UserDefaults.h"
 #include "session/AppCoordinator.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
 #include "support/FakePasteboard.h"
 #include "support/NotificationRecorder.h"
 #include "support/SqlProbe.h"
+#include "tools/FilesManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/VocabularyReplacement.h"
 

@@ -36,7 +36,7 @@ TEST(DatabaseManager, FirstStartCreatesTheFileInWalModeWithAllTablesAndTheFiveSe
     EXPECT_EQ(sql.value("PRAGMA journal_mode;"), "wal");
     EXPECT_TRUE(QFileInfo::exists(databasePath() + "-wal"));
     EXPECT_EQ(sql.tables(),
-              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+              (QStringList{"activity_stats", "daily_activity", "file_settings", "files", "local_settings",
                            "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
                            "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
                            "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));
@@ -86,6 +86,32 @@ TEST(DatabaseManager, ReopeningKeepsExistingRowsAndAnEmptiedTableIsSeededAgain) 
         EXPECT_FALSE(firstIds.contains(id));
 }
 
+// Earlier versions made file_settings on first use, after the last step they knew: a file of that version
+// may hold the table with its rows, or no table at all.
+TEST(DatabaseManager, AFileOfTheVersionBeforeFileSettingsKeepsItsRowsOrGainsTheTable) {
+    for (const bool madeOnFirstUse : {true, false}) {
+        SCOPED_TRACE(madeOnFirstUse ? "table made on first use" : "no table");
+        const QString folder = QDir::home().filePath(madeOnFirstUse ? "made" : "missing");
+        {
+            DatabaseManager first(folder);
+            SqlProbe sql(first.db());
+            ASSERT_TRUE(sql.exec("DROP TABLE file_settings"));
+            if (madeOnFirstUse) {
+                ASSERT_TRUE(sql.exec(
+                    "CREATE TABLE file_settings (key TEXT PRIMARY KEY, value TEXT, updatedAt TEXT)"));
+                ASSERT_TRUE(sql.exec("INSERT INTO file_settings VALUES ('selectedDirectory', '/p', 't')"));
+            }
+            ASSERT_TRUE(sql.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaSteps().size() - 1)));
+        }
+        DatabaseManager reopened(folder);
+        SqlProbe sql(reopened.db());
+        EXPECT_EQ(sql.value("PRAGMA user_version;"), QString::number(schemaSteps().size()));
+        EXPECT_EQ(sql.rows("SELECT key || '=' || value FROM file_settings"),
+                  madeOnFirstUse ? QStringList{"selectedDirectory=/p"} : QStringList{});
+        EXPECT_EQ(sql.columns("file_settings"), (QStringList{"key", "value", "updatedAt"}));
+    }
+}
+
 TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsReadAsOff) {
     QFile blocker(QDir::home().filePath(".corvellan"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -102,7 +128,7 @@ TEST(DatabaseManager, AFileInPlaceOfTheFolderLeavesNoConnectionAndToolSettingsRe
 
 TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
     TestServices services{AppServices::Layer::features};
-    ToolSettingsManager& tools = ToolSettingsManager::shared();
+    ToolSettingsManager& tools = services.toolSettings();
     const auto all = tools.getAllToolSettings();
     EXPECT_EQ(QSet<QString>(all.keyBegin(), all.keyEnd()),
               (QSet<QString>{"perplexity", "assistant", "ai_edit", "fast_mode", "return_mode"}));
@@ -117,7 +143,7 @@ TEST(ToolSettingsManager, ReadsTheSeededRowsAndTreatsOnlyOneAsEnabled) {
     EXPECT_EQ(*fastMode, all["fast_mode"]);
     EXPECT_FALSE(tools.getToolSetting("no_such_tool").has_value());
 
-    SqlProbe sql(DatabaseManager::shared().db());
+    SqlProbe sql(services.database().db());
     sql.exec("UPDATE tool_settings SET is_enabled = 2 WHERE tool_id = 'return_mode'");
     sql.exec("UPDATE tool_settings SET is_enabled = 1 WHERE tool_id = 'fast_mode'");
     EXPECT_FALSE(tools.getToolSetting("return_mode")->isEnabled);

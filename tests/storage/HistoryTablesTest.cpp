@@ -56,9 +56,9 @@ class HistoryTables : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
 
-    HistoryStore& history = HistoryStore::shared();
-    ModelCatalogueStore& models = ModelCatalogueStore::shared();
-    SqlProbe sql{DatabaseManager::shared().db()};
+    HistoryStore& history = services_.history();
+    ModelCatalogueStore& models = services_.modelCatalogue();
+    SqlProbe sql{services_.database().db()};
 };
 
 } // namespace
@@ -67,7 +67,7 @@ TEST_F(HistoryTables, NewDatabaseHasTheTablesIndexesAndModelLanguageRowAtOnce) {
     // The schema exists as soon as the shared instance does: a load in the same turn works.
     ASSERT_TRUE(history.getAllTranscriptions().has_value());
     EXPECT_EQ(sql.tables(),
-              (QStringList{"activity_stats", "daily_activity", "files", "local_settings",
+              (QStringList{"activity_stats", "daily_activity", "file_settings", "files", "local_settings",
                            "local_transcriptions", "local_whisper_models", "model_language_settings", "modes",
                            "note_lists", "note_tags", "notes", "selected_mode_override", "sqlite_sequence",
                            "tags", "task_lists", "task_tags", "tasks", "tool_settings"}));
@@ -114,9 +114,9 @@ TEST(HistoryTablesMigration, OldDatabaseGainsItsColumnsLosesLegacyTablesAndMigra
         ASSERT_TRUE(old.exec("INSERT INTO model_language_settings VALUES ('ggml-medium', 'de', 1)"));
     }
     TestServices services{AppServices::Layer::storage};
-    HistoryStore& history = HistoryStore::shared();
-    SettingsRowStore& settings = SettingsRowStore::shared();
-    SqlProbe sql(DatabaseManager::shared().db());
+    HistoryStore& history = services.history();
+    SettingsRowStore& settings = services.settingsRow();
+    SqlProbe sql(services.database().db());
     EXPECT_EQ(sql.value("PRAGMA user_version"), QString::number(schemaSteps().size()));
     // A second run of every step changes nothing either.
     ASSERT_TRUE(sql.exec("PRAGMA user_version = 0"));

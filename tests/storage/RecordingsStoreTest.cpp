@@ -30,7 +30,7 @@ protected:
     TestServices services_{AppServices::Layer::storage};
 
     FakeClock clock{QDateTime::currentDateTime()};
-    DatabaseManager& database = DatabaseManager::shared();
+    DatabaseManager& database = services_.database();
     UserDefaults& defaults = UserDefaults::shared();
     std::optional<LocalStorageManager> storage{std::in_place, database, clock, defaults};
     QDir recordings{QDir::home().filePath(".corvellan/recordings")};

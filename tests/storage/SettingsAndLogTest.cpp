@@ -110,11 +110,11 @@ TEST(LogFile, EachRunStartsEmptyAndLinesKeepTheirFormatAndOrder) {
 
 TEST(LogFile, ModeOverrideChangesAreLogged) {
     TestServices services{AppServices::Layer::storage};
-    ModeOverrideStore& database = ModeOverrideStore::shared();
+    ModeOverrideStore& database = services.modeOverride();
     const QUuid mode = QUuid::createUuid();
     ASSERT_TRUE(database.saveSelectedModeOverride(mode));
     EXPECT_EQ(database.getSelectedModeOverride(), mode);
-    OldLoggingService::shared().flush();
+    services.log().flush();
 
     QStringList lines;
     for (const QString& line : logLines(OldLoggingService::defaultFilePath()))

@@ -16,12 +16,12 @@ class SettingsRow : public ::testing::Test {
 protected:
     TestServices services_{AppServices::Layer::storage};
 
-    HistoryStore& history = HistoryStore::shared();
-    ModelCatalogueStore& models = ModelCatalogueStore::shared();
-    SettingsRowStore& settings = SettingsRowStore::shared();
-    ModeOverrideStore& modes = ModeOverrideStore::shared();
-    StorageConfigurationStore storage{DatabaseManager::shared()};
-    SqlProbe sql{DatabaseManager::shared().db()};
+    HistoryStore& history = services_.history();
+    ModelCatalogueStore& models = services_.modelCatalogue();
+    SettingsRowStore& settings = services_.settingsRow();
+    ModeOverrideStore& modes = services_.modeOverride();
+    StorageConfigurationStore storage{services_.database()};
+    SqlProbe sql{services_.database().db()};
 };
 
 } // namespace

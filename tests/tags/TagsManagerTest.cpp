@@ -229,3 +229,39 @@ TEST_F(TagStore, AFailedDeletionChangesNothingAndASucceededOneTakesTheLinksAlong
 }
 
 } // namespace
+
+// A refused change says which kind of failure it was, and the stored tag and its link stay.
+TEST_F(TagStore, AFailedChangeNamesItsKindAndKeepsTheTag) {
+    const Tag work = tag("work");
+    ASSERT_TRUE(store->createTag(work));
+    const QUuid task = QUuid::createUuid();
+    ASSERT_TRUE(store->addTagToTask(task, work.id));
+    Tag renamed = work;
+    renamed.name = "job";
+    ASSERT_TRUE(sql.exec("CREATE TRIGGER noEdit BEFORE UPDATE ON tags BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noDelete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noLink BEFORE INSERT ON task_tags BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noUnlink BEFORE DELETE ON task_tags BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const struct {
+        const char* change;
+        std::function<TagsManager::Result<void>()> run;
+        QString expected;
+    } cases[] = {
+        {"a tag under an id already stored", [&] { return store->createTag(work); }, "insertFailed"},
+        {"a refused edit", [&] { return store->updateTag(renamed); }, "updateFailed"},
+        {"a refused delete", [&] { return store->deleteTag(work); }, "deleteFailed"},
+        {"a refused link", [&] { return store->addTagToTask(QUuid::createUuid(), work.id); }, "insertFailed"},
+        {"a refused unlink", [&] { return store->removeTagsFromTask(task); }, "deleteFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const TagsManager::Result<void> result = c.run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().caseName(), c.expected);
+        EXPECT_EQ(sql.rows("SELECT name FROM tags"), QStringList{"work"});
+        EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM task_tags"), QStringList{"1"});
+    }
+}

@@ -328,3 +328,47 @@ TEST(TasksStatistics, TheProgramsStoreHandsItsCountsToTheActivityStatistics) {
 }
 
 } // namespace
+
+// A refused change says which kind of failure it was, and the stored task stays as it was.
+TEST_F(TasksStore, AFailedChangeNamesItsKindAndKeepsTheTask) {
+    const QUuid list = addList("Errands");
+    const QUuid other = addList("Elsewhere");
+    const QUuid kept = addTaskRow(list, "kept", 0);
+    const QUuid away = addTaskRow(other, "away", 0);
+    make();
+    store->setActiveList(list);
+    TaskItem edited = *store->taskById(kept);
+    edited.title = "changed";
+    TaskItem gone = edited;
+    gone.id = QUuid::createUuid();
+    ASSERT_TRUE(sql.exec("CREATE TRIGGER noEdit BEFORE UPDATE ON tasks WHEN OLD.title = 'kept' "
+                         "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noDelete BEFORE DELETE ON tasks BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    ASSERT_TRUE(
+        sql.exec("CREATE TRIGGER noList BEFORE INSERT ON task_lists BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const struct {
+        const char* change;
+        std::function<TasksManager::Result<void>()> run;
+        QString expected;
+    } cases[] = {
+        {"a save of a task that is gone", [&] { return store->saveTask(gone); }, "notFound"},
+        {"a bookmark of a task outside the active list", [&] { return store->toggleBookmark(away); },
+         "notFound"},
+        {"a refused save", [&] { return store->saveTask(edited); }, "updateFailed"},
+        {"a refused bookmark", [&] { return store->toggleBookmark(kept); }, "updateFailed"},
+        {"a refused delete", [&] { return store->deleteTask(kept); }, "deleteFailed"},
+        {"a task on top of a refused shift", [&] { return store->addTask(newTask(list, "new")); },
+         "insertFailed"},
+        {"a refused new list",
+         [&] { return store->createTaskList({.id = QUuid::createUuid(), .name = "New"}); }, "insertFailed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const TasksManager::Result<void> result = c.run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().caseName(), c.expected);
+        EXPECT_EQ(orderOf(list), QStringList{"kept:0"});
+        EXPECT_EQ(sql.rows("SELECT COUNT(*) FROM task_lists"), QStringList{"2"});
+    }
+}

@@ -29,7 +29,8 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath("defaults.conf")};
-    DictionaryManager manager{defaults, &services_.database()};
+    DictionaryManager manager{defaults,
+                              [this] { return NotesManager::voiceKeysNewestFirst(services_.database()); }};
 
     void storeNote(const QString& voiceKey, double updatedAt) {
         SqlProbe probe(services_.database().db());
@@ -77,7 +78,7 @@ TEST_F(DictionaryPrompt, TheNotesVoiceKeysComeFromTheNotesNewestFirst) {
               (QStringList{"tolva insert note", "tolva create note", "tolva copy note",
                            "tolva insert note work plan", "tolva insert note standup",
                            "tolva insert note groceries"}));
-    EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without a database";
+    EXPECT_EQ(DictionaryManager(defaults).getNoteVoiceKeys().size(), 3) << "without the notes";
 }
 
 TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPrompt) {
@@ -86,7 +87,7 @@ TEST_F(DictionaryPrompt, ANoteStoredChangedOrDeletedWhileRunningReachesTheNextPr
     ASSERT_TRUE(list);
     EXPECT_EQ(manager.getCachedPrompt(), mainKeys);
     NoteItem note{.id = QUuid::createUuid(), .listId = list->id, .voiceKey = "groceries", .noteText = "milk"};
-    const auto promptAfter = [&](bool stored) {
+    const auto promptAfter = [&](const NotesManager::Result<void>& stored) {
         QCoreApplication::processEvents();
         return stored ? manager.getCachedPrompt() : QStringLiteral("not stored");
     };

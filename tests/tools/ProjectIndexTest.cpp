@@ -1,8 +1,8 @@
 #include "tools/ProjectIndex.h"
 #include "storage/DatabaseManager.h"
-#include "storage/FilesManager.h"
 #include "support/SqlProbe.h"
 #include "tools/FileHelperPanel.h"
+#include "tools/FilesManager.h"
 #include "tools/ToolsView.h"
 
 #include <QDir>

@@ -379,7 +379,7 @@ void TasksView::presentDialogs() {
         present(new AISpecificationsDialog(
                     model_->activeTaskList(), environment_.pasteboard,
                     [this](const TaskList& list) {
-                        const bool saved = environment_.tasks.updateTaskList(list);
+                        const bool saved = environment_.tasks.updateTaskList(list).has_value();
                         model_->loadLists();
                         return saved;
                     },

@@ -1,4 +1,4 @@
-#include "storage/FileItem.h"
+#include "tools/FileItem.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,9 @@
-#include "storage/FilesManager.h"
+#include "tools/FilesManager.h"
 
 #include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
+#include "tools/ProjectIndex.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -23,30 +24,13 @@ QString FilesManager::timeText(const QDateTime& time) {
     return time.toUTC().toString("yyyy-MM-dd HH:mm:ss +0000");
 }
 
-bool FilesManager::ensureSettingsTable() const {
-    if (settingsTableReady_.load())
-        return true;
-    if (!database_.db())
-        return false;
-    SqliteStatement create(database_.db(), "CREATE TABLE IF NOT EXISTS file_settings "
-                                           "(key TEXT PRIMARY KEY, value TEXT, updatedAt TEXT);");
-    const bool made = create.isPrepared() && create.step() == SQLITE_DONE;
-    if (made)
-        settingsTableReady_.store(true);
-    return made;
-}
-
-bool FilesManager::createSettingsTable() {
-    return ensureSettingsTable();
-}
-
 void FilesManager::migrateSettings() {
     if (!database_.db())
         return;
     for (const char* key : {"includeFileVoiceKey", "autoAppendFileContents"}) {
         SqliteStatement count(database_.db(), "SELECT COUNT(*) FROM file_settings WHERE key = ?;");
         if (!count.isPrepared())
-            return; // no table yet: nothing to migrate
+            return;
         count.bindText(1, QString::fromLatin1(key));
         if (count.step() != SQLITE_ROW || count.int64(0) == 0)
             continue;
@@ -144,7 +128,7 @@ bool FilesManager::deleteFile(const QString& id) {
 }
 
 std::optional<QString> FilesManager::getSetting(const QString& key) const {
-    if (!ensureSettingsTable())
+    if (!database_.db())
         return std::nullopt;
     SqliteStatement select(database_.db(), "SELECT value FROM file_settings WHERE key = ?;");
     if (!select.isPrepared())
@@ -156,7 +140,7 @@ std::optional<QString> FilesManager::getSetting(const QString& key) const {
 }
 
 bool FilesManager::saveSetting(const QString& key, const QString& value) {
-    if (!ensureSettingsTable())
+    if (!database_.db())
         return false;
     SqliteStatement upsert(
         database_.db(),
@@ -171,7 +155,7 @@ bool FilesManager::saveSetting(const QString& key, const QString& value) {
 }
 
 bool FilesManager::removeSetting(const QString& key) {
-    if (!ensureSettingsTable())
+    if (!database_.db())
         return false;
     SqliteStatement remove(database_.db(), "DELETE FROM file_settings WHERE key = ?;");
     if (!remove.isPrepared())
@@ -210,4 +194,145 @@ bool FilesManager::deleteAllFiles() {
         return false;
     SqliteStatement remove(database_.db(), "DELETE FROM files;");
     return remove.isPrepared() && remove.step() == SQLITE_DONE;
+}
+
+namespace {
+
+constexpr qint64 largeProjectCacheKiB = 64 * 1024;
+
+// The connection's page cache raised to at least kiB for a scope; only the pages used take memory.
+class CacheSize {
+public:
+    CacheSize(sqlite3* db, qint64 kiB) : db_(db) {
+        SqliteStatement current(db_, "PRAGMA cache_size;");
+        if (current.step() != SQLITE_ROW)
+            return;
+        previous_ = current.int64(0);
+        if (previous_ < 0 && -previous_ >= kiB)
+            return; // already as large
+        set(-kiB);
+        changed_ = true;
+    }
+    ~CacheSize() {
+        if (changed_)
+            set(previous_);
+    }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
+
+private:
+    void set(qint64 value) {
+        // PRAGMA takes no parameters; the number is our own.
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(value) + ";";
+        SqliteStatement pragma(db_, sql.constData());
+        pragma.step();
+    }
+
+    sqlite3* db_;
+    qint64 previous_ = 0;
+    bool changed_ = false;
+};
+
+} // namespace
+
+SqlResult FilesManager::replaceFiles(const QList<ProjectIndex::FileRow>& rows,
+                                     const std::atomic<bool>* cancel) {
+    DatabaseManager& database = database_;
+    if (!database.db() || rows.isEmpty())
+        return std::unexpected(QStringLiteral("no database"));
+    return database.transaction([&]() -> SqlResult {
+        // The id index takes its rows in random order: with the default page cache, pages of it are
+        // spilled to the journal and written again many times over a large project.
+        const CacheSize cache(database.db(), largeProjectCacheKiB);
+        SqliteStatement remove(database.db(), "DELETE FROM files;");
+        if (!remove.isPrepared() || remove.step() != SQLITE_DONE)
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+        SqliteStatement insert(database.db(),
+                               "INSERT INTO files (id, name, path, type, isIncluded, createdAt, updatedAt)\n"
+                               "VALUES (?, ?, ?, ?, ?, ?, ?);");
+        if (!insert.isPrepared())
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+        const QString now = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss +0000");
+        QString skippedFolder; // a folder whose row failed, with a trailing "/"
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return std::unexpected(QStringLiteral("cancelled"));
+            const ProjectIndex::FileRow& entry = rows.at(i);
+            if (!skippedFolder.isEmpty() && entry.path.startsWith(skippedFolder))
+                continue;
+            insert.reset();
+            insert.bindText(1, entry.id);
+            insert.bindText(2, entry.name);
+            insert.bindText(3, entry.path);
+            insert.bindText(4, entry.type);
+            insert.bindInt(5, 1);
+            insert.bindText(6, now);
+            insert.bindText(7, now);
+            const int result = insert.step();
+            if (result == SQLITE_DONE)
+                continue;
+            // A row refused for itself is left out; any other failure, or a refused root, keeps the old
+            // index.
+            if (i == 0 || (result & 0xff) != SQLITE_CONSTRAINT)
+                return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+            if (entry.type == "folder")
+                skippedFolder = entry.path + "/";
+        }
+        if (!saveSetting(QStringLiteral("selectedDirectory"), rows.first().path) ||
+            !removeSetting(QString::fromLatin1(ProjectIndex::scanningDirectoryKey)))
+            return std::unexpected(QString::fromUtf8(sqlite3_errmsg(database.db())));
+        return {};
+    });
+}
+
+QList<FilesManager::NamedPath> FilesManager::includedRows(FileItemType type) const {
+    QList<NamedPath> rows;
+    if (!database_.db())
+        return rows;
+    SqliteStatement select(database_.db(), "SELECT name, path FROM files WHERE isIncluded = 1 AND type = ?;");
+    if (!select.isPrepared())
+        return rows;
+    select.bindText(1, type == FileItemType::folder ? "folder" : "file");
+    while (select.step() == SQLITE_ROW)
+        rows.append({select.textOr(0, QString()), select.textOr(1, QString())});
+    return rows;
+}
+
+FilesManager::ChangeStamp FilesManager::changeStamp() const {
+    sqlite3* db = database_.db();
+    if (!db)
+        return {};
+    const auto read = [db](const char* sql) -> qint64 {
+        SqliteStatement select(db, sql);
+        return select.isPrepared() && select.step() == SQLITE_ROW ? select.int64(0) : -1;
+    };
+    // This connection's writes pass through the counter, other connections' commits move data_version,
+    // a dropped or recreated table moves schema_version.
+    return {.connection = db,
+            .dataVersion = read("PRAGMA data_version;"),
+            .schemaVersion = read("PRAGMA schema_version;"),
+            .writes = read("SELECT count FROM temp.file_index_writes;")};
+}
+
+// A per-connection count of writes to both tables, kept in the connection's temporary schema so that
+// nothing is stored: every writer on this connection (the scan, the Files tab, plain SQL) passes through
+// the triggers. Each statement stands alone: a table made later gets its triggers at the next check, and
+// a dropped table's go with it and come back the same way.
+void FilesManager::countWrites() const {
+    sqlite3* db = database_.db();
+    if (!db)
+        return;
+    QStringList statements{"CREATE TEMP TABLE IF NOT EXISTS file_index_writes (count INTEGER NOT NULL);",
+                           "INSERT INTO temp.file_index_writes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                           "temp.file_index_writes);"};
+    for (const char* table : {"files", "file_settings"}) {
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+            statements << QStringLiteral(
+                              "CREATE TEMP TRIGGER IF NOT EXISTS %1_%2_counted AFTER %2 ON main.%1 "
+                              "BEGIN UPDATE file_index_writes SET count = count + 1; END;")
+                              .arg(QLatin1String(table), QLatin1String(event));
+        }
+    }
+    for (const QString& statement : statements)
+        sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "storage/FileItem.h"
+#include "storage/DatabaseManager.h"
+#include "tools/FileItem.h"
+#include "tools/ProjectIndex.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,11 +11,11 @@
 #include <optional>
 
 class QDateTime;
+struct sqlite3;
 
-class DatabaseManager;
-
-// The settings of the project file map (file_settings, made on first use) and the rows of the mapped
-// folder (files). Safe from any thread: every call runs its own statements on the shared connection.
+// The settings of the project file map (file_settings) and the rows of the mapped folder (files), the
+// only writer of both; the schema steps make the tables. Safe from any thread: every call runs its own
+// statements on the shared connection.
 class FilesManager {
 public:
     struct IgnoreSettings {
@@ -49,17 +51,37 @@ public:
                     bool isIncluded);
     bool deleteFile(const QString& id);
 
-    bool createSettingsTable();
     bool saveSelectedDirectory(const QString& path) { return saveSetting("selectedDirectory", path); }
     std::optional<QString> getSelectedDirectory() const { return getSetting("selectedDirectory"); }
     void migrateSettings();
+
+    // Replaces every row with rows in one transaction, which also stores the first row's path as
+    // "selectedDirectory" and drops the mark of an unfinished scan (ProjectIndex::write tells the rules).
+    SqlResult replaceFiles(const QList<ProjectIndex::FileRow>& rows, const std::atomic<bool>* cancel);
+
+    struct NamedPath {
+        QString name;
+        QString path; // as stored
+    };
+    // The included rows of one type, in table order.
+    QList<NamedPath> includedRows(FileItemType type) const;
+
+    // What the connection reports about both tables; equal stamps mean nothing was written to them
+    // since. The count of this connection's own writes is known once countWrites() has run.
+    struct ChangeStamp {
+        sqlite3* connection = nullptr;
+        qint64 dataVersion = -1;
+        qint64 schemaVersion = -1;
+        qint64 writes = -1;
+        bool isKnown() const { return connection && dataVersion >= 0 && schemaVersion >= 0 && writes >= 0; }
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp() const;
+    void countWrites() const;
 
     // The form of the stored times: "2025-03-01 14:05:09 +0000", UTC.
     static QString timeText(const QDateTime& time);
 
 private:
-    bool ensureSettingsTable() const;
-
     DatabaseManager& database_;
-    mutable std::atomic<bool> settingsTableReady_ = false;
 };
