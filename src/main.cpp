@@ -115,36 +115,7 @@ int run(int argc, char* argv[]) {
                                     services.pasteboard(),
                                     DictationCoordinator::Factory{[&services] {
                                         return std::make_unique<AppCoordinatorLink>(
-                                            LiveDictation::makeCoordinator({
-                                                .defaults = services.defaults(),
-                                                .clock = Clock::system(),
-                                                .indicator = services.indicator(),
-                                                .recordingCoordinator = services.recordingCoordinator(),
-                                                .soundEffects = services.soundEffects(),
-                                                .shortcuts = services.shortcuts(),
-                                                .permissions = services.permissions(),
-                                                .onboarding = services.onboarding(),
-                                                .models = services.modelManager(),
-                                                .local = services.localCoordinator(),
-                                                .history = services.localHistory(),
-                                                .whisper = services.whisper(),
-                                                .keychain = services.keychain(),
-                                                .cloud = services.cloudTranscription(),
-                                                .catalogue = services.modelCatalogue(),
-                                                .dictionary = services.dictionary(),
-                                                .toolSettings = services.toolSettings(),
-                                                .modes = services.modeProcessing(),
-                                                .commands = services.voiceCommands(),
-                                                .audioDevices = services.audioDeviceManager(),
-                                                .log = services.log(),
-                                                .wake = services.wake(),
-                                                .pasteboard = services.pasteboard(),
-                                                .keys = services.keys(),
-                                                .frontmost = services.frontmost(),
-                                                .accessibility = services.accessibility(),
-                                                .notifications = services.notifications(),
-                                                .localModels = services.localModels(),
-                                            }));
+                                            LiveDictation::makeCoordinator(services.dictationServices()));
                                     }},
                                     &services.modeSelection(),
                                     QDir(DataFolder::path()).filePath("recordings")};

@@ -311,3 +311,36 @@ void AppServices::makeVoiceCommands() {
         .followUp = {}};
     voiceCommands_.reset(std::make_unique<VoiceCommands>(std::move(parser), *files_, *pasteboard_));
 }
+
+LiveDictation::Services AppServices::dictationServices() const {
+    return {
+        .defaults = *defaults_,
+        .clock = Clock::system(),
+        .indicator = *indicator_,
+        .recordingCoordinator = *recordingCoordinator_,
+        .soundEffects = *soundEffects_,
+        .shortcuts = *shortcuts_,
+        .permissions = *permissions_,
+        .onboarding = *onboarding_,
+        .models = *modelManager_,
+        .local = *localCoordinator_,
+        .history = *localHistory_,
+        .whisper = *whisper_,
+        .keychain = *keychain_,
+        .cloud = *cloudTranscription_,
+        .catalogue = *modelCatalogue_,
+        .dictionary = *dictionary_,
+        .toolSettings = *toolSettings_,
+        .modes = *modeProcessing_,
+        .commands = *voiceCommands_,
+        .audioDevices = *audioDeviceManager_,
+        .log = *log_,
+        .wake = *wake_,
+        .pasteboard = *pasteboard_,
+        .keys = *keys_,
+        .frontmost = *frontmost_,
+        .accessibility = *accessibility_,
+        .notifications = *notifications_,
+        .localModels = *localModels_,
+    };
+}

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopPlatform.h"
 #include "platform/SharedInstance.h"
+#include "session/LiveDictation.h"
 
 #include <functional>
 #include <memory>
@@ -195,6 +196,8 @@ public:
     FaviconService& favicons() const { return *favicons_; }
     PerplexityService& search() const { return *search_; }
     VoiceCommands& voiceCommands() const { return *voiceCommands_; }
+    // What the dictation uses, all of it made by this owner.
+    LiveDictation::Services dictationServices() const;
     // The user gave up on a database that could not be opened; the program should end.
     bool databaseGivenUp() const { return databaseGivenUp_; }
 

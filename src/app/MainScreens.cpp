@@ -28,7 +28,7 @@
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
 #include "settings/SettingsTab.h"
-#include "storage/FilesManager.h"
+#include "tools/FilesManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"

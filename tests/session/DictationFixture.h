@@ -129,12 +129,7 @@ protected:
 
     void makeCoordinator() {
         UserDefaults::shared().setValue("recording.soundEnabled", false);
-        const AppServices& s = *services_;
-        coordinator = LiveDictation::makeCoordinator(
-            {s.defaults(), Clock::system(), s.indicator(), s.recordingCoordinator(), s.soundEffects(),
-             s.shortcuts(), s.permissions(), s.onboarding(), s.modelManager(), s.localCoordinator(),
-             s.localHistory(), s.whisper(), s.keychain(), s.cloudTranscription(), s.modelCatalogue(),
-             s.dictionary(), s.toolSettings(), s.modeProcessing(), s.voiceCommands()});
+        coordinator = LiveDictation::makeCoordinator(services_->dictationServices());
         QTest::qWait(500); // the hotkeys are grabbed on the next turns of the event loop
     }
 
