@@ -71,7 +71,7 @@ void AppDelegate::applicationDidFinishLaunching(MainWindow& window) {
 
     // The modes' model lives on this thread, where its context refresh runs; the dictation's mode choice
     // reads it from now on.
-    modes_.reset(std::make_unique<ModesViewModel>(services_.modes(), services_.modeContext()));
+    modes_ = std::make_unique<ModesViewModel>(services_.modes(), services_.modeContext());
     if (deps_.modeSelection)
         deps_.modeSelection->setModeCatalog(modes_.get());
 

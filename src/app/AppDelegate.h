@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DictationCoordinator.h"
-#include "platform/SharedInstance.h"
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
@@ -101,7 +101,7 @@ private:
     std::unique_ptr<DictationCoordinator> coordinator_;
     std::unique_ptr<StatusBarController> statusBarController_;
     bool launched_ = false;
-    Owned<ModesViewModel> modes_; // from launch on
+    std::unique_ptr<ModesViewModel> modes_; // from launch on
     bool terminated_ = false;
     bool noTrayNoticeShown_ = false;
 };

@@ -127,25 +127,25 @@ AppServices::~AppServices() {
 void AppServices::makePlatform(DesktopPlatform& platform) {
     defaults_.reset(std::make_unique<UserDefaults>(UserDefaults::defaultFilePath()));
     notifications_.reset(std::make_unique<NotificationCenter>());
-    log_.reset(std::make_unique<OldLoggingService>(OldLoggingService::defaultFilePath()));
-    secrets_.reset(platform.makeSecretStore());
-    sound_.reset(platform.makeSoundPlayer());
-    pasteboard_.reset(platform.makePasteboard());
-    workspace_.reset(platform.makeWorkspace());
-    frontmost_.reset(platform.makeFrontmostApplication());
-    hotkeys_.reset(platform.makeHotkeyRegistrar(*defaults_));
-    keys_.reset(platform.makeKeyEventPoster(*defaults_));
-    accessibility_.reset(platform.makeAccessibility(*frontmost_, *keys_));
-    audioDevices_.reset(platform.makeAudioDeviceList());
-    updater_.reset(platform.makeUpdater(*defaults_));
-    wake_.reset(platform.makeSystemWakeNotifier());
-    desktopNotifications_.reset(platform.makeDesktopNotifications());
-    notificationBridge_.reset(
-        std::make_unique<NotificationBridge>(*notifications_, *desktopNotifications_, *log_));
+    log_ = std::make_unique<OldLoggingService>(OldLoggingService::defaultFilePath());
+    secrets_ = platform.makeSecretStore();
+    sound_ = platform.makeSoundPlayer();
+    pasteboard_ = platform.makePasteboard();
+    workspace_ = platform.makeWorkspace();
+    frontmost_ = platform.makeFrontmostApplication();
+    hotkeys_ = platform.makeHotkeyRegistrar(*defaults_);
+    keys_ = platform.makeKeyEventPoster(*defaults_);
+    accessibility_ = platform.makeAccessibility(*frontmost_, *keys_);
+    audioDevices_ = platform.makeAudioDeviceList();
+    updater_ = platform.makeUpdater(*defaults_);
+    wake_ = platform.makeSystemWakeNotifier();
+    desktopNotifications_ = platform.makeDesktopNotifications();
+    notificationBridge_ =
+        std::make_unique<NotificationBridge>(*notifications_, *desktopNotifications_, *log_);
 }
 
 void AppServices::makeStorage(const DatabaseRetry& retryDatabase) {
-    database_.reset(std::make_unique<DatabaseManager>(DataFolder::path()));
+    database_ = std::make_unique<DatabaseManager>(DataFolder::path());
     // Before any store is made over the connection: they keep a database that is open when they are made.
     while (retryDatabase && database_->openFailure()) {
         if (!retryDatabase(*database_->openFailure())) {
@@ -154,104 +154,100 @@ void AppServices::makeStorage(const DatabaseRetry& retryDatabase) {
         }
         database_->retryOpen();
     }
-    history_.reset(std::make_unique<HistoryStore>(*database_));
-    activity_.reset(
-        std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_));
-    modelCatalogue_.reset(std::make_unique<ModelCatalogueStore>(*database_));
-    modeOverride_.reset(std::make_unique<ModeOverrideStore>(*database_, *log_));
-    settingsRow_.reset(std::make_unique<SettingsRowStore>(*database_));
-    modes_.reset(std::make_unique<ModeDatabase>(*database_, *defaults_));
+    history_ = std::make_unique<HistoryStore>(*database_);
+    activity_ = std::make_unique<ActivityManager>(*database_, *defaults_, Clock::system(), *notifications_);
+    modelCatalogue_ = std::make_unique<ModelCatalogueStore>(*database_);
+    modeOverride_ = std::make_unique<ModeOverrideStore>(*database_, *log_);
+    settingsRow_ = std::make_unique<SettingsRowStore>(*database_);
+    modes_ = std::make_unique<ModeDatabase>(*database_, *defaults_);
 }
 
 void AppServices::makeFeatures() {
-    localStorage_.reset(std::make_unique<LocalStorageManager>(*database_, Clock::system(), *defaults_));
-    keychain_.reset(std::make_unique<KeychainManager>(*secrets_, *defaults_));
+    localStorage_ = std::make_unique<LocalStorageManager>(*database_, Clock::system(), *defaults_);
+    keychain_ = std::make_unique<KeychainManager>(*secrets_, *defaults_);
     DatabaseManager& database = *database_;
-    dictionary_.reset(std::make_unique<DictionaryManager>(
-        *defaults_, [&database] { return NotesManager::voiceKeysNewestFirst(database); }));
-    toolSettings_.reset(std::make_unique<ToolSettingsManager>(*database_));
+    dictionary_ = std::make_unique<DictionaryManager>(
+        *defaults_, [&database] { return NotesManager::voiceKeysNewestFirst(database); });
+    toolSettings_ = std::make_unique<ToolSettingsManager>(*database_);
 
-    http_.reset(std::make_unique<HttpSession>());
-    api_.reset(std::make_unique<APIService>());
-    cloudTranscription_.reset(std::make_unique<CloudTranscriptionService>(*keychain_, *http_));
+    http_ = std::make_unique<HttpSession>();
+    api_ = std::make_unique<APIService>();
+    cloudTranscription_ = std::make_unique<CloudTranscriptionService>(*keychain_, *http_);
     const QUrl server = MakerServer::configuredAddress();
-    usageReporter_.reset(
-        std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_));
-    analytics_.reset(std::make_unique<AnalyticsSyncService>(
-        *database_, *history_, *settingsRow_, *usageReporter_, server, Clock::system(), *http_));
+    usageReporter_ =
+        std::make_unique<DeviceUsageReporter>(DeviceIdentity::system(), *defaults_, server, *http_);
+    analytics_ = std::make_unique<AnalyticsSyncService>(*database_, *history_, *settingsRow_, *usageReporter_,
+                                                        server, Clock::system(), *http_);
     // Made here, on the GUI thread, so its published list lives there whoever reaches it first.
-    tags_.reset(std::make_unique<TagsManager>(*database_, *defaults_, Clock::system()));
-    storageUsage_.reset(std::make_unique<StorageUsageCache>(*localStorage_));
-    usageStats_.reset(std::make_unique<UsageStatsSetting>(*database_));
-    chat_.reset(std::make_unique<OpenAIService>(*keychain_, *defaults_, *http_));
-    tasksAPI_.reset(std::make_unique<TasksAPI>(*chat_, *keychain_, *defaults_));
-    toolSwitches_.reset(std::make_unique<ToolSettingsStore>(*defaults_));
-    dictionaryList_.reset(WordLists::makeDictionary(*defaults_));
-    snippetList_.reset(WordLists::makeSnippets(*defaults_));
-    files_.reset(std::make_unique<FilesManager>(*database_));
-    projectIndexer_.reset(std::make_unique<ProjectIndexer>(*files_));
+    tags_ = std::make_unique<TagsManager>(*database_, *defaults_, Clock::system());
+    storageUsage_ = std::make_unique<StorageUsageCache>(*localStorage_);
+    usageStats_ = std::make_unique<UsageStatsSetting>(*database_);
+    chat_ = std::make_unique<OpenAIService>(*keychain_, *defaults_, *http_);
+    tasksAPI_ = std::make_unique<TasksAPI>(*chat_, *keychain_, *defaults_);
+    toolSwitches_ = std::make_unique<ToolSettingsStore>(*defaults_);
+    dictionaryList_ = WordLists::makeDictionary(*defaults_);
+    snippetList_ = WordLists::makeSnippets(*defaults_);
+    files_ = std::make_unique<FilesManager>(*database_);
+    projectIndexer_ = std::make_unique<ProjectIndexer>(*files_);
     // Made at start, so the tables and "My Notes" exist before a voice command reaches the store.
-    notes_.reset(std::make_unique<NotesManager>(*database_, *defaults_, Clock::system()));
+    notes_ = std::make_unique<NotesManager>(*database_, *defaults_, Clock::system());
     notes_->importLegacyNotes();
     // Made on the GUI thread: its change signal arrives there whichever thread changed the tasks.
-    tasks_.reset(std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system()));
+    tasks_ = std::make_unique<TasksManager>(*database_, *defaults_, *notifications_, Clock::system());
     ActivityManager& activity = *activity_;
     tasks_->setStatisticsSink([&activity](int total, int done) { activity.setTaskStats(total, done, true); });
 }
 
 void AppServices::makeEngines() {
     modelSources_.reset(std::make_unique<ModelSources>());
-    modelBundles_.reset(std::make_unique<ModelBundleManager>(*modelSources_));
+    modelBundles_ = std::make_unique<ModelBundleManager>(*modelSources_);
     // The history starts loading now, so it is ready when the first screen or dictation needs it.
-    localHistory_.reset(
-        std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system()));
+    localHistory_ = std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system());
     wireHistoryReports(*localHistory_, *usageReporter_);
     wireHistoryStatistics(*localHistory_, *activity_);
     wireHistorySync(*localHistory_, *analytics_);
-    parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
-    qwen3_.reset(std::make_unique<Qwen3ASRService>(*modelSources_));
+    parakeet_ = std::make_unique<ParakeetTranscriptionService>();
+    qwen3_ = std::make_unique<Qwen3ASRService>(*modelSources_);
     localModels_ = std::make_unique<LocalModelChoice>(*defaults_);
-    whisper_.reset(std::make_unique<WhisperService>(
-        WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_}));
-    localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *localModels_,
-                                                                            *whisper_, *defaults_));
+    whisper_ = std::make_unique<WhisperService>(
+        WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_});
+    localCoordinator_ = std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *localModels_,
+                                                                        *whisper_, *defaults_);
     // The engines are set by the wiring below.
-    modelManager_.reset(
-        std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
-    downloader_.reset(std::make_unique<ModelDownloader>(*modelSources_));
-    initializer_.reset(
-        std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_));
-    voiceActivity_.reset(std::make_unique<VoiceActivityDetector>());
-    ffmpeg_.reset(std::make_unique<FFmpegService>());
-    diarization_.reset(std::make_unique<DiarizationService>());
+    modelManager_ = std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr);
+    downloader_ = std::make_unique<ModelDownloader>(*modelSources_);
+    initializer_ =
+        std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_);
+    voiceActivity_ = std::make_unique<VoiceActivityDetector>();
+    ffmpeg_ = std::make_unique<FFmpegService>();
+    diarization_ = std::make_unique<DiarizationService>();
     wireSpeechServices({*whisper_, *downloader_, *localCoordinator_, *modelManager_, *dictionary_});
 }
 
 void AppServices::makeCapture() {
-    audioDeviceManager_.reset(std::make_unique<AudioDeviceManager>(*audioDevices_, *defaults_));
-    permissions_.reset(std::make_unique<PermissionService>(*audioDevices_, *accessibility_, Clock::system()));
-    soundEffects_.reset(std::make_unique<SoundEffectService>(*sound_, *defaults_));
-    shortcuts_.reset(
-        std::make_unique<KeyboardShortcutService>(*hotkeys_, Clock::system(), *log_, *notifications_));
+    audioDeviceManager_ = std::make_unique<AudioDeviceManager>(*audioDevices_, *defaults_);
+    permissions_ = std::make_unique<PermissionService>(*audioDevices_, *accessibility_, Clock::system());
+    soundEffects_ = std::make_unique<SoundEffectService>(*sound_, *defaults_);
+    shortcuts_ =
+        std::make_unique<KeyboardShortcutService>(*hotkeys_, Clock::system(), *log_, *notifications_);
     AudioDeviceManager& devices = *audioDeviceManager_;
-    levelMonitor_.reset(std::make_unique<LocalAudioLevelMonitor>(
-        [] { return AudioInput::create(); }, [&devices] { return devices.deviceToOpen(); }, Clock::system()));
-    recordingCoordinator_.reset(std::make_unique<UnifiedRecordingCoordinator>());
-    indicator_.reset(
+    levelMonitor_ = std::make_unique<LocalAudioLevelMonitor>(
+        [] { return AudioInput::create(); }, [&devices] { return devices.deviceToOpen(); }, Clock::system());
+    recordingCoordinator_ = std::make_unique<UnifiedRecordingCoordinator>();
+    indicator_ =
         std::make_unique<UnifiedRecordingIndicatorWindow>(UnifiedRecordingIndicatorWindow::Environment{
-            *shortcuts_, *levelMonitor_, *defaults_, Clock::system(), *notifications_}));
+            *shortcuts_, *levelMonitor_, *defaults_, Clock::system(), *notifications_});
 }
 
 void AppServices::makeApplication() {
     UserDefaults& defaults = *defaults_;
-    auth_.reset(std::make_unique<AuthService>(
-        *keychain_, defaults, *api_, *notifications_, Clock::system(), [&defaults] {
-            return defaults.boolValue(QLatin1String(AuthService::localTranscriptionEnabledKey));
-        }));
+    auth_ = std::make_unique<AuthService>(
+        *keychain_, defaults, *api_, *notifications_, Clock::system(),
+        [&defaults] { return defaults.boolValue(QLatin1String(AuthService::localTranscriptionEnabledKey)); });
     PermissionService& permissions = *permissions_;
     LocalStorageManager& storage = *localStorage_;
     UnifiedModelManager& models = *modelManager_;
-    onboarding_.reset(std::make_unique<OnboardingManager>(
+    onboarding_ = std::make_unique<OnboardingManager>(
         *defaults_,
         // Live answers every time: a permission withdrawn a moment ago must count as missing.
         OnboardingManager::Checks{[&permissions] { return permissions.refreshMicrophonePermission(); },
@@ -263,26 +259,24 @@ void AppServices::makeApplication() {
                                           QDir(DataFolder::path()).filePath("models"));
                                   },
                                   [&models] { return models.switchToLocalMode(); },
-                                  [] { return DisplaySession::deliveryUnavailableReason().has_value(); }}));
+                                  [] { return DisplaySession::deliveryUnavailableReason().has_value(); }});
     AnalyticsSyncService& analytics = *analytics_;
-    updates_.reset(
-        std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); }));
-    launchAtLogin_.reset(std::make_unique<LaunchAtLoginService>(LoginItem::mainApp()));
-    desktopApplications_.reset(std::make_unique<DesktopApplications>());
-    modeContext_.reset(
-        std::make_unique<ContextManager>(*frontmost_, *desktopApplications_, &*accessibility_));
+    updates_ =
+        std::make_unique<UpdateManager>(*updater_, *defaults_, [&analytics] { analytics.syncStats(); });
+    launchAtLogin_ = std::make_unique<LaunchAtLoginService>(LoginItem::mainApp());
+    desktopApplications_ = std::make_unique<DesktopApplications>();
+    modeContext_ = std::make_unique<ContextManager>(*frontmost_, *desktopApplications_, &*accessibility_);
     // The modes' own model is installed by the shell once it is up.
-    modeSelection_.reset(
-        std::make_unique<ModeSelectionCoordinator>(*modeOverride_, *voiceActivity_, nullptr));
-    modeProcessing_.reset(
-        std::make_unique<ModeProcessingService>(*modeSelection_, *defaults_, textRewrite(*tasksAPI_)));
-    appIcons_.reset(std::make_unique<AppIconService>(*desktopApplications_));
-    favicons_.reset(std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase()));
+    modeSelection_ = std::make_unique<ModeSelectionCoordinator>(*modeOverride_, *voiceActivity_, nullptr);
+    modeProcessing_ =
+        std::make_unique<ModeProcessingService>(*modeSelection_, *defaults_, textRewrite(*tasksAPI_));
+    appIcons_ = std::make_unique<AppIconService>(*desktopApplications_);
+    favicons_ = std::make_unique<FaviconService>(*http_, FaviconService::configuredServiceBase());
     makeVoiceCommands();
 }
 
 void AppServices::makeVoiceCommands() {
-    search_.reset(std::make_unique<PerplexityService>(*keychain_, *http_));
+    search_ = std::make_unique<PerplexityService>(*keychain_, *http_);
     OpenAIService& chat = *chat_;
     PerplexityService& search = *search_;
     ModeProcessingService& modes = *modeProcessing_;
@@ -309,7 +303,7 @@ void AppServices::makeVoiceCommands() {
         .incrementNotesUsed = [&activity](int count) { activity.incrementNotesUsed(count); },
         .tasks = VoiceTaskStore::hooks(tasks, [] { SidebarTabs::navigate(SidebarTab::tasks); }),
         .followUp = {}};
-    voiceCommands_.reset(std::make_unique<VoiceCommands>(std::move(parser), *files_, *pasteboard_));
+    voiceCommands_ = std::make_unique<VoiceCommands>(std::move(parser), *files_, *pasteboard_);
 }
 
 LiveDictation::Services AppServices::dictationServices() const {

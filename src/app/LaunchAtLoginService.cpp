@@ -1,7 +1,6 @@
 #include "app/LaunchAtLoginService.h"
 
 #include "platform/LoginItem.h"
-#include "platform/SharedInstance.h"
 
 #include <cstdio>
 
@@ -13,10 +12,6 @@ void printLine(const QString& line) {
 }
 
 } // namespace
-
-LaunchAtLoginService& LaunchAtLoginService::shared() {
-    return SharedInstance<LaunchAtLoginService>::get("LaunchAtLoginService");
-}
 
 LaunchAtLoginService::LaunchAtLoginService(LoginItem& item, QObject* parent) : QObject(parent), item_(item) {
     if (const auto adopted = item_.adoptEarlierEntry(); !adopted)

@@ -9,7 +9,6 @@ class LoginItem;
 class LaunchAtLoginService : public QObject {
     Q_OBJECT
 public:
-    static LaunchAtLoginService& shared();
 
     explicit LaunchAtLoginService(LoginItem& item, QObject* parent = nullptr);
 

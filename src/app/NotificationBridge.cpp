@@ -3,15 +3,10 @@
 #include "core/Notifications.h"
 #include "core/OldLoggingService.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 
 #include <QPointer>
 
 #include <cstdio>
-
-NotificationBridge& NotificationBridge::shared() {
-    return SharedInstance<NotificationBridge>::get("NotificationBridge");
-}
 
 NotificationBridge::NotificationBridge(NotificationCenter& center, DesktopNotifications& service,
                                        OldLoggingService& log, QObject* parent)

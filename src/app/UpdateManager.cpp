@@ -1,14 +1,9 @@
 #include "app/UpdateManager.h"
 
 #include "cloud/AnalyticsSyncService.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
-
-UpdateManager& UpdateManager::shared() {
-    return SharedInstance<UpdateManager>::get("UpdateManager");
-}
 
 UpdateManager::UpdateManager(Updater& updater, UserDefaults& defaults, std::function<void()> syncStats,
                              QObject* parent)

@@ -3,16 +3,11 @@
 #include "core/StoredJsonList.h"
 
 #include "platform/AudioDeviceList.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "settings/LocalSettingsModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-AudioDeviceManager& AudioDeviceManager::shared() {
-    return SharedInstance<AudioDeviceManager>::get("AudioDeviceManager");
-}
 
 AudioDeviceManager::AudioDeviceManager(AudioDeviceList& devices, UserDefaults& defaults, QObject* parent)
     : QObject(parent), devices_(devices), defaults_(defaults) {

@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 
 #include <QPointer>
 
@@ -17,10 +16,6 @@ namespace {
 const KeyCombination cancelKey{Qt::Key_Escape, Qt::NoModifier};
 
 } // namespace
-
-KeyboardShortcutService& KeyboardShortcutService::shared() {
-    return SharedInstance<KeyboardShortcutService>::get("KeyboardShortcutService");
-}
 
 KeyboardShortcutService::KeyboardShortcutService(HotkeyRegistrar& registrar, Clock& clock,
                                                  OldLoggingService& log, NotificationCenter& notifications,

@@ -3,14 +3,9 @@
 #include "capture/AudioDeviceManager.h"
 #include "platform/AudioInput.h"
 #include "platform/Clock.h"
-#include "platform/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
-
-LocalAudioLevelMonitor& LocalAudioLevelMonitor::shared() {
-    return SharedInstance<LocalAudioLevelMonitor>::get("LocalAudioLevelMonitor");
-}
 
 LocalAudioLevelMonitor::LocalAudioLevelMonitor(std::function<std::unique_ptr<AudioInput>()> makeInput,
                                                std::function<QByteArray()> deviceId, Clock& clock,

@@ -7,14 +7,9 @@
 #include "platform/DisplaySession.h"
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
-#include "platform/SharedInstance.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-
-PermissionService& PermissionService::shared() {
-    return SharedInstance<PermissionService>::get("PermissionService");
-}
 
 PermissionService::PermissionService(AudioDeviceList& devices, Accessibility& accessibility, Clock& clock,
                                      QObject* parent)

@@ -1,12 +1,7 @@
 #include "capture/SoundEffectService.h"
 
-#include "platform/SharedInstance.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserDefaults.h"
-
-SoundEffectService& SoundEffectService::shared() {
-    return SharedInstance<SoundEffectService>::get("SoundEffectService");
-}
 
 const QStringList& SoundEffectService::systemSoundNames() {
     static const QStringList names{"Tink", "Pop", "Glass", "Morse", "Blow", "Bottle", "Funk"};

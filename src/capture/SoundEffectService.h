@@ -19,7 +19,6 @@ public:
     static constexpr auto settingsVersionKey = "recording.settingsVersion";
     static constexpr int currentSettingsVersion = 6;
 
-    static SoundEffectService& shared();
     static const QStringList& systemSoundNames();
 
     SoundEffectService(SoundPlayer& player, UserDefaults& defaults, QObject* parent = nullptr);

@@ -1,12 +1,7 @@
 #include "capture/UnifiedRecordingCoordinator.h"
-#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-UnifiedRecordingCoordinator& UnifiedRecordingCoordinator::shared() {
-    return SharedInstance<UnifiedRecordingCoordinator>::get("UnifiedRecordingCoordinator");
-}
 
 UnifiedRecordingCoordinator::UnifiedRecordingCoordinator(QObject* parent) : QObject(parent) {}
 

@@ -10,7 +10,6 @@ class UnifiedRecordingCoordinator : public QObject {
 public:
     enum class TranscriptionMode { cloud, local };
 
-    static UnifiedRecordingCoordinator& shared();
 
     explicit UnifiedRecordingCoordinator(QObject* parent = nullptr);
 

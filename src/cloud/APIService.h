@@ -13,7 +13,6 @@ class APIService {
 public:
     using ProfileResult = std::expected<UserProfile, APIError>;
 
-    static APIService& shared();
 
     QFuture<ProfileResult> getUserProfile() const;
 };

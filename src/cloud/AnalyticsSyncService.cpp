@@ -4,17 +4,12 @@
 #include "cloud/MakerServer.h"
 #include "history/HistoryStore.h"
 #include "platform/Clock.h"
-#include "platform/SharedInstance.h"
 #include "settings/SettingsRowStore.h"
 #include "settings/UsageStatsSetting.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
-
-AnalyticsSyncService& AnalyticsSyncService::shared() {
-    return SharedInstance<AnalyticsSyncService>::get("AnalyticsSyncService");
-}
 
 AnalyticsSyncService::AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history,
                                            SettingsRowStore& settings, DeviceUsageReporter& reporter,

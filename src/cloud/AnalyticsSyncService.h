@@ -34,7 +34,6 @@ public:
     static constexpr int requestTimeoutMs = 60000;
     static constexpr qint64 appId = 1;
 
-    static AnalyticsSyncService& shared();
 
     AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history, SettingsRowStore& settings,
                          DeviceUsageReporter& reporter, const QUrl& serverUrl, Clock& clock,

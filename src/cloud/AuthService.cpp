@@ -7,17 +7,12 @@
 #include "core/WhenReady.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 
 #include <QGuiApplication>
 #include <QPromise>
 #include <QWindow>
-
-AuthService& AuthService::shared() {
-    return SharedInstance<AuthService>::get("AuthService");
-}
 
 AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
                          NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,

@@ -2,7 +2,6 @@
 
 #include "cloud/MultipartFormBuilder.h"
 #include "cloud/ProviderResponses.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 
@@ -157,10 +156,6 @@ std::expected<HttpRequest, ProviderError> buildRequest(const Inputs& in, const Q
 }
 
 } // namespace
-
-CloudTranscriptionService& CloudTranscriptionService::shared() {
-    return SharedInstance<CloudTranscriptionService>::get("CloudTranscriptionService");
-}
 
 CloudTranscriptionService::CloudTranscriptionService(KeychainManager& keychain, HttpSession& session)
     : keychain_(keychain), session_(session),

@@ -25,7 +25,6 @@ public:
     static constexpr int requestTimeoutMs = 60000;
     static constexpr auto customModelNameKey = LanguageModelSettings::customModelNameKey;
 
-    static CloudTranscriptionService& shared();
 
     explicit CloudTranscriptionService(KeychainManager& keychain, HttpSession& session);
 

@@ -3,7 +3,6 @@
 #include "cloud/MakerServer.h"
 #include "core/WhenReady.h"
 #include "platform/DeviceIdentity.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -22,10 +21,6 @@ bool isUuidShaped(const QString& text) {
 }
 
 } // namespace
-
-DeviceUsageReporter& DeviceUsageReporter::shared() {
-    return SharedInstance<DeviceUsageReporter>::get("DeviceUsageReporter");
-}
 
 DeviceUsageReporter::DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults,
                                          const QUrl& serverUrl, HttpSession& session, QObject* parent)

@@ -26,8 +26,6 @@ public:
     static constexpr auto usagePath = "/api/device/usage";
     static constexpr int requestTimeoutMs = 15000;
 
-    // On the system's identity, the shared user defaults and the server address of the build.
-    static DeviceUsageReporter& shared();
 
     DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults, const QUrl& serverUrl,
                         HttpSession& session, QObject* parent = nullptr);

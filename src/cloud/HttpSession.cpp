@@ -1,5 +1,4 @@
 #include "cloud/HttpSession.h"
-#include "platform/SharedInstance.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -134,10 +133,6 @@ public:
 private:
     QNetworkAccessManager* manager_ = nullptr;
 };
-
-HttpSession& HttpSession::shared() {
-    return SharedInstance<HttpSession>::get("HttpSession");
-}
 
 HttpSession::HttpSession() : worker_(new Worker) {
     thread_.setObjectName(QStringLiteral("HttpSession"));

@@ -17,7 +17,6 @@ class HttpSession {
 public:
     using Result = std::expected<HttpResponse, TransportError>;
 
-    static HttpSession& shared();
 
     HttpSession();
     ~HttpSession();

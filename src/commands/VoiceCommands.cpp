@@ -1,7 +1,6 @@
 #include "commands/VoiceCommands.h"
 
 #include "platform/Pasteboard.h"
-#include "platform/SharedInstance.h"
 
 #include <QPromise>
 
@@ -13,10 +12,6 @@ ParserService::Services VoiceCommands::withFollowUps(ParserService::Services ser
             guard->worker->start(std::move(work));
     };
     return services;
-}
-
-VoiceCommands& VoiceCommands::shared() {
-    return SharedInstance<VoiceCommands>::get("VoiceCommands");
 }
 
 VoiceCommands::VoiceCommands(ParserService::Services parser, FilesManager& files, Pasteboard& pasteboard,

@@ -1,5 +1,4 @@
 #include "core/OldLoggingService.h"
-#include "platform/SharedInstance.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,10 +10,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-OldLoggingService& OldLoggingService::shared() {
-    return SharedInstance<OldLoggingService>::get("OldLoggingService");
-}
 
 QString OldLoggingService::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))

@@ -1,7 +1,6 @@
 #include "filetranscription/DiarizationService.h"
 
 #include "filetranscription/DiarizationFrames.h"
-#include "platform/SharedInstance.h"
 #include "transcription/WavReader.h"
 
 #include <QFile>
@@ -105,10 +104,6 @@ double cosineSimilarity(const std::vector<float>& a, const std::vector<double>& 
 }
 
 } // namespace
-
-DiarizationService& DiarizationService::shared() {
-    return SharedInstance<DiarizationService>::get("DiarizationService");
-}
 
 std::vector<int> clusterAverageLinkage(const std::vector<std::vector<float>>& rows, double threshold) {
     const std::size_t n = rows.size();

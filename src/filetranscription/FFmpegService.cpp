@@ -1,7 +1,6 @@
 #include "filetranscription/FFmpegService.h"
 
 #include "platform/PrivateFiles.h"
-#include "platform/SharedInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,10 +35,6 @@ QString FFmpegService::Error::description() const {
         return QStringLiteral("The ffmpeg program was not found. Please install the ffmpeg package.");
     }
     return message;
-}
-
-FFmpegService& FFmpegService::shared() {
-    return SharedInstance<FFmpegService>::get("FFmpegService");
 }
 
 FFmpegService::FFmpegService(QStringList searchFolders) : searchFolders_(std::move(searchFolders)) {}

@@ -3,7 +3,6 @@
 #include "core/Notifications.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
@@ -57,10 +56,6 @@ constexpr const char* ensureCounterRow =
     "INSERT OR IGNORE INTO activity_stats (id, word_count, recording_time_seconds) VALUES (1, 0, 0);";
 
 } // namespace
-
-ActivityManager& ActivityManager::shared() {
-    return SharedInstance<ActivityManager>::get("ActivityManager");
-}
 
 ActivityManager::ActivityManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock,
                                  NotificationCenter& notifications)

@@ -1,7 +1,6 @@
 #include "history/HistoryStore.h"
 
 #include "core/StoredValue.h"
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -34,10 +33,6 @@ QStringList decodeTags(const QString& text) {
 }
 
 } // namespace
-
-HistoryStore& HistoryStore::shared() {
-    return SharedInstance<HistoryStore>::get("HistoryStore");
-}
 
 HistoryStore::HistoryStore(DatabaseManager& manager) : manager_(manager) {}
 

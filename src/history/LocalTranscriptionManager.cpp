@@ -1,5 +1,4 @@
 #include "history/LocalTranscriptionManager.h"
-#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "core/WhenReady.h"
@@ -30,10 +29,6 @@ QString folderPrefix(const QString& folder) {
 }
 
 } // namespace
-
-LocalTranscriptionManager& LocalTranscriptionManager::shared() {
-    return SharedInstance<LocalTranscriptionManager>::get("LocalTranscriptionManager");
-}
 
 LocalTranscriptionManager::LocalTranscriptionManager(HistoryStore& database,
                                                      LocalStorageManager& storageManager, Clock& clock,

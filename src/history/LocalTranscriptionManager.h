@@ -32,7 +32,6 @@ class LocalTranscriptionManager : public QObject {
 public:
     static constexpr int searchDebounceMs = 300;
 
-    static LocalTranscriptionManager& shared();
 
     // Starts the first load at once.
     LocalTranscriptionManager(HistoryStore& database, LocalStorageManager& storageManager, Clock& clock,

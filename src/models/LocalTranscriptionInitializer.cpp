@@ -1,5 +1,4 @@
 #include "models/LocalTranscriptionInitializer.h"
-#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "models/ModelBundleManager.h"
@@ -35,10 +34,6 @@ void checkDefaultModel(ModelCatalogueStore& database) {
 }
 
 } // namespace
-
-LocalTranscriptionInitializer& LocalTranscriptionInitializer::shared() {
-    return SharedInstance<LocalTranscriptionInitializer>::get("LocalTranscriptionInitializer");
-}
 
 LocalTranscriptionInitializer::LocalTranscriptionInitializer(ModelCatalogueStore& database,
                                                              const ModelSources& sources,

@@ -1,5 +1,4 @@
 #include "models/ModelBundleManager.h"
-#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "models/ModelInstaller.h"
@@ -8,10 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-ModelBundleManager& ModelBundleManager::shared() {
-    return SharedInstance<ModelBundleManager>::get("ModelBundleManager");
-}
 
 ModelBundleManager::ModelBundleManager(ModelSources& sources) : sources_(sources) {}
 

@@ -9,7 +9,6 @@ class ModelSources;
 // the GUI thread.
 class ModelBundleManager {
 public:
-    static ModelBundleManager& shared();
 
     explicit ModelBundleManager(ModelSources& sources);
 

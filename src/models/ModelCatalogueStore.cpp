@@ -1,7 +1,6 @@
 #include "models/ModelCatalogueStore.h"
 
 #include "core/StoredValue.h"
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -25,10 +24,6 @@ QString compactJson(const QJsonObject& object) {
 }
 
 } // namespace
-
-ModelCatalogueStore& ModelCatalogueStore::shared() {
-    return SharedInstance<ModelCatalogueStore>::get("ModelCatalogueStore");
-}
 
 ModelCatalogueStore::ModelCatalogueStore(DatabaseManager& manager) : manager_(manager) {}
 

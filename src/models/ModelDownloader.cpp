@@ -1,5 +1,4 @@
 #include "models/ModelDownloader.h"
-#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -38,10 +37,6 @@ void post(QLatin1String name, const QVariantMap& userInfo) {
 constexpr int freedMemoryDelayMs = 2000;
 
 } // namespace
-
-ModelDownloader& ModelDownloader::shared() {
-    return SharedInstance<ModelDownloader>::get("ModelDownloader");
-}
 
 ModelDownloader::ModelDownloader(ModelSources& sources, QObject* parent)
     : QObject(parent), sources_(sources) {}

@@ -1,5 +1,4 @@
 #include "models/UnifiedModelManager.h"
-#include "platform/SharedInstance.h"
 
 #include "core/Notifications.h"
 #include "core/StoredValue.h"
@@ -56,10 +55,6 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 }
 
 } // namespace
-
-UnifiedModelManager& UnifiedModelManager::shared() {
-    return SharedInstance<UnifiedModelManager>::get("UnifiedModelManager");
-}
 
 UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain,
                                          UserDefaults& defaults, LocalEngineSelection* engines,

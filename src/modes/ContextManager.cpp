@@ -3,15 +3,10 @@
 #include "modes/DesktopApplications.h"
 #include "platform/Accessibility.h"
 #include "platform/FrontmostApplication.h"
-#include "platform/SharedInstance.h"
 #include "platform/WebBrowsers.h"
 
 #include <QRegularExpression>
 #include <QtConcurrent>
-
-ContextManager& ContextManager::shared() {
-    return SharedInstance<ContextManager>::get("ContextManager");
-}
 
 ContextManager::ContextManager(FrontmostApplication& frontmost, DesktopApplications& applications,
                                Accessibility* accessibility, QObject* parent)

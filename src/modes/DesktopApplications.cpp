@@ -1,7 +1,6 @@
 #include "modes/DesktopApplications.h"
 
 #include "platform/FrontmostApplication.h"
-#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,10 +8,6 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QStandardPaths>
-
-DesktopApplications& DesktopApplications::shared() {
-    return SharedInstance<DesktopApplications>::get("DesktopApplications");
-}
 
 DesktopApplications::DesktopApplications(QStringList folders, QObject* parent)
     : QObject(parent), folders_(folders.isEmpty() ? defaultFolders() : std::move(folders)),

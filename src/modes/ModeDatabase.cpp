@@ -1,7 +1,6 @@
 #include "modes/ModeDatabase.h"
 
 #include "core/StoredValue.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
@@ -49,10 +48,6 @@ std::optional<QString> optionalColumnText(sqlite3_stmt* statement, int column) {
 }
 
 } // namespace
-
-ModeDatabase& ModeDatabase::shared() {
-    return SharedInstance<ModeDatabase>::get("ModeDatabase");
-}
 
 ModeDatabase::ModeDatabase(DatabaseManager& manager, UserDefaults& defaults)
     : manager_(manager), defaults_(defaults) {

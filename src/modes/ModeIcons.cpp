@@ -4,16 +4,11 @@
 #include "core/WhenReady.h"
 #include "modes/DesktopApplications.h"
 #include "platform/Icons.h"
-#include "platform/SharedInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrlQuery>
-
-AppIconService& AppIconService::shared() {
-    return SharedInstance<AppIconService>::get("AppIconService");
-}
 
 AppIconService::AppIconService(DesktopApplications& applications, QObject* parent)
     : QObject(parent), applications_(applications) {}
@@ -74,10 +69,6 @@ QIcon AppIconService::requestIconIfMissing(const QString& appName) {
     if (!cache_.contains(appName))
         fetchIcon(appName);
     return cache_.value(appName);
-}
-
-FaviconService& FaviconService::shared() {
-    return SharedInstance<FaviconService>::get("FaviconService");
 }
 
 QUrl FaviconService::configuredServiceBase() {

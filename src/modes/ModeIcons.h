@@ -17,7 +17,6 @@ class HttpSession;
 class AppIconService : public QObject {
     Q_OBJECT
 public:
-    static AppIconService& shared();
 
     explicit AppIconService(DesktopApplications& applications, QObject* parent = nullptr);
 
@@ -50,7 +49,6 @@ public:
     static constexpr int timeoutMs = 10000;
     static constexpr qsizetype maximumBytes = 1024 * 1024;
 
-    static FaviconService& shared();
     // The build's favicon-by-domain service.
     static QUrl configuredServiceBase();
 

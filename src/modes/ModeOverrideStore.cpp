@@ -2,7 +2,6 @@
 
 #include "core/OldLoggingService.h"
 #include "core/StoredValue.h"
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -15,10 +14,6 @@ namespace {
 constexpr const char* noConnectionForModeOverride = "ERROR: No database connection for mode override";
 
 } // namespace
-
-ModeOverrideStore& ModeOverrideStore::shared() {
-    return SharedInstance<ModeOverrideStore>::get("ModeOverrideStore");
-}
 
 ModeOverrideStore::ModeOverrideStore(DatabaseManager& manager, OldLoggingService& log)
     : manager_(manager), log_(log) {}

@@ -2,7 +2,6 @@
 
 #include "core/Graphemes.h"
 #include "modes/ModeSelectionCoordinator.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QPromise>
@@ -25,10 +24,6 @@ QString trimmedRest(QString rest) {
 }
 
 } // namespace
-
-ModeProcessingService& ModeProcessingService::shared() {
-    return SharedInstance<ModeProcessingService>::get("ModeProcessingService");
-}
 
 ModeProcessingService::ModeProcessingService(ModeSelectionCoordinator& selection, UserDefaults& defaults,
                                              Rewrite rewrite)

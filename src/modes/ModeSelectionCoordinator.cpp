@@ -2,12 +2,7 @@
 
 #include "modes/ModeCatalog.h"
 #include "modes/ModeOverrideStore.h"
-#include "platform/SharedInstance.h"
 #include "transcription/VoiceActivityDetector.h"
-
-ModeSelectionCoordinator& ModeSelectionCoordinator::shared() {
-    return SharedInstance<ModeSelectionCoordinator>::get("ModeSelectionCoordinator");
-}
 
 ModeSelectionCoordinator::ModeSelectionCoordinator(ModeOverrideStore& database,
                                                    VoiceActivityDetector& voiceActivity, ModeCatalog* catalog,

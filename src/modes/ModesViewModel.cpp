@@ -2,16 +2,11 @@
 
 #include "modes/ModeDatabase.h"
 
-#include "platform/SharedInstance.h"
 
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <string_view>
-
-ModesViewModel& ModesViewModel::shared() {
-    return SharedInstance<ModesViewModel>::get("ModesViewModel");
-}
 
 ModesViewModel::ModesViewModel(ModeDatabase& database, ContextManager& context, QObject* parent)
     : ModeCatalog(parent), database_(database), context_(context),

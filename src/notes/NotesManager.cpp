@@ -5,7 +5,6 @@
 #include "notes/NoteStatements.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
@@ -33,10 +32,6 @@ constexpr const char* updateNoteSql = "    UPDATE notes\n"
                                       "    WHERE id = ?";
 
 } // namespace
-
-NotesManager& NotesManager::shared() {
-    return SharedInstance<NotesManager>::get("NotesManager");
-}
 
 NotesManager::NotesManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock)
     : database_(database), defaults_(defaults), clock_(clock) {

@@ -5,7 +5,6 @@
 #include "models/ModelSources.h"
 #include "models/UnifiedModelManager.h"
 #include "models/WhisperModelCatalog.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DataFolder.h"
 #include "storage/LocalStorageManager.h"
@@ -19,10 +18,6 @@ namespace {
 const QString transducerFolder = QStringLiteral("parakeet-tdt-0.6b-v3-coreml");
 
 } // namespace
-
-OnboardingManager& OnboardingManager::shared() {
-    return SharedInstance<OnboardingManager>::get("OnboardingManager");
-}
 
 OnboardingManager::OnboardingManager(UserDefaults& defaults, Checks checks, QObject* parent)
     : QObject(parent), defaults_(defaults), checks_(std::move(checks)) {

@@ -28,8 +28,6 @@ public:
         std::function<bool()> accessibilityUnavailable = {};
     };
 
-    // On the shared preferences, the permission service and the local models.
-    static OnboardingManager& shared();
 
     OnboardingManager(UserDefaults& defaults, Checks checks, QObject* parent = nullptr);
 

@@ -25,7 +25,6 @@ struct FocusedElementText {
 // them, and what the focused element shows.
 class Accessibility {
 public:
-    static Accessibility& shared();
 
     virtual ~Accessibility() = default;
 

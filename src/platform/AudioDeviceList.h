@@ -24,7 +24,6 @@ struct AudioInputDevice {
 class AudioDeviceList : public QObject {
     Q_OBJECT
 public:
-    static AudioDeviceList& shared();
 
     using QObject::QObject;
 

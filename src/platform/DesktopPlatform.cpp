@@ -8,7 +8,6 @@
 #include "platform/HotkeyRegistrar.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/Pasteboard.h"
-#include "platform/SharedInstance.h"
 #include "platform/SoundPlayer.h"
 #include "platform/SystemWakeNotifier.h"
 #include "platform/Updater.h"
@@ -36,46 +35,6 @@
 #include "platform/x11/X11FrontmostApplication.h"
 #include "platform/x11/X11HotkeyRegistrar.h"
 #include "platform/x11/X11KeyEventPoster.h"
-
-Accessibility& Accessibility::shared() {
-    return SharedInstance<Accessibility>::get("Accessibility");
-}
-
-AudioDeviceList& AudioDeviceList::shared() {
-    return SharedInstance<AudioDeviceList>::get("AudioDeviceList");
-}
-
-DesktopNotifications& DesktopNotifications::shared() {
-    return SharedInstance<DesktopNotifications>::get("DesktopNotifications");
-}
-
-FrontmostApplication& FrontmostApplication::shared() {
-    return SharedInstance<FrontmostApplication>::get("FrontmostApplication");
-}
-
-HotkeyRegistrar& HotkeyRegistrar::shared() {
-    return SharedInstance<HotkeyRegistrar>::get("HotkeyRegistrar");
-}
-
-KeyEventPoster& KeyEventPoster::shared() {
-    return SharedInstance<KeyEventPoster>::get("KeyEventPoster");
-}
-
-Pasteboard& Pasteboard::shared() {
-    return SharedInstance<Pasteboard>::get("Pasteboard");
-}
-
-SoundPlayer& SoundPlayer::shared() {
-    return SharedInstance<SoundPlayer>::get("SoundPlayer");
-}
-
-Updater& Updater::shared() {
-    return SharedInstance<Updater>::get("Updater");
-}
-
-Workspace& Workspace::shared() {
-    return SharedInstance<Workspace>::get("Workspace");
-}
 
 std::unique_ptr<SecretStore> DesktopPlatform::makeSecretStore() {
     return std::make_unique<QtKeychainSecretStore>();

@@ -21,7 +21,6 @@ struct ApplicationInfo {
 
 class FrontmostApplication {
 public:
-    static FrontmostApplication& shared();
 
     virtual ~FrontmostApplication() = default;
 

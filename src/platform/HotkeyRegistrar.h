@@ -36,8 +36,6 @@ class HotkeyRegistrar : public QObject {
 public:
     using Action = std::function<void()>;
 
-    // The X11 registrar on the shared user defaults.
-    static HotkeyRegistrar& shared();
     static QString storageKey(const QString& name);
 
     explicit HotkeyRegistrar(UserDefaults& defaults, QObject* parent = nullptr);

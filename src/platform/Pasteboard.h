@@ -19,7 +19,6 @@ public:
     // What a read asks for: the clipboard's text (one type of it), or every type it holds.
     enum class Read { text, everything };
 
-    static Pasteboard& shared();
 
     virtual ~Pasteboard() = default;
 

@@ -7,7 +7,6 @@
 class SoundPlayer : public QObject {
     Q_OBJECT
 public:
-    static SoundPlayer& shared();
 
     using QObject::QObject;
 

@@ -7,7 +7,6 @@
 class SystemWakeNotifier : public QObject {
     Q_OBJECT
 public:
-    static SystemWakeNotifier& shared();
 
     explicit SystemWakeNotifier(QObject* parent = nullptr);
 

@@ -44,7 +44,4 @@ public:
 
     // Asks the feed; done runs once, on the calling thread's event loop.
     virtual void check(std::function<void(const Result&)> done) = 0;
-
-    // The feed given to the build, for the running version.
-    static Updater& shared();
 };

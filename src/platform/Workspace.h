@@ -10,5 +10,4 @@ public:
     // False when no application could take the address.
     virtual bool openUrl(const QUrl& url) = 0;
 
-    static Workspace& shared();
 };

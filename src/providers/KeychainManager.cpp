@@ -1,7 +1,6 @@
 #include "providers/KeychainManager.h"
 
 #include "platform/SecretStore.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/ProviderType.h"
 
@@ -52,10 +51,6 @@ QString bucketName(bool synchronizable) {
 }
 
 } // namespace
-
-KeychainManager& KeychainManager::shared() {
-    return SharedInstance<KeychainManager>::get("KeychainManager");
-}
 
 KeychainManager::KeychainManager(SecretStore& store, UserDefaults& defaults)
     : store_(store), defaults_(defaults) {

@@ -11,10 +11,6 @@ QString verifiedKey(const QString& providerId) {
     return QStringLiteral("corvellan_provider_verified_") + providerId;
 }
 
-bool isProviderVerified(const QString& providerId) {
-    return isProviderVerified(providerId, KeychainManager::shared(), UserDefaults::shared());
-}
-
 bool isProviderVerified(const QString& providerId, KeychainManager& keychain, UserDefaults& defaults) {
     // Any key counts; its text is the provider settings' business.
     return defaults.boolValue(verifiedKey(providerId)) && keychain.getAPIKey(providerId).has_value();

@@ -14,7 +14,6 @@ QString verifiedKey(const QString& providerId);
 
 // True when the provider's flag is set and the keyring holds a key for it. The keyring is only read when
 // the flag is set; that read blocks, so call this off the GUI thread.
-bool isProviderVerified(const QString& providerId);
 bool isProviderVerified(const QString& providerId, KeychainManager& keychain, UserDefaults& defaults);
 
 // The same answer without blocking: the flag is read now, the keyring on the vault's own thread.

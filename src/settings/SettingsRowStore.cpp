@@ -1,7 +1,6 @@
 #include "settings/SettingsRowStore.h"
 
 #include "core/StoredValue.h"
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -25,10 +24,6 @@ std::optional<std::uint32_t> deviceIdFromColumn(const SqliteStatement& row, int 
 }
 
 } // namespace
-
-SettingsRowStore& SettingsRowStore::shared() {
-    return SharedInstance<SettingsRowStore>::get("SettingsRowStore");
-}
 
 SettingsRowStore::SettingsRowStore(DatabaseManager& manager) : manager_(manager) {}
 

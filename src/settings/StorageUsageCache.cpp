@@ -1,14 +1,9 @@
 #include "settings/StorageUsageCache.h"
 
-#include "platform/SharedInstance.h"
 #include "storage/LocalStorageManager.h"
 
 #include <QMetaObject>
 #include <QPointer>
-
-StorageUsageCache& StorageUsageCache::shared() {
-    return SharedInstance<StorageUsageCache>::get("StorageUsageCache");
-}
 
 StorageUsageCache::StorageUsageCache(LocalStorageManager& storage, QObject* parent)
     : QObject(parent), storage_(storage) {

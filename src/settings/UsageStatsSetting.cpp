@@ -1,15 +1,10 @@
 #include "settings/UsageStatsSetting.h"
 
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
 
 #include <sqlite3.h>
-
-UsageStatsSetting& UsageStatsSetting::shared() {
-    return SharedInstance<UsageStatsSetting>::get("UsageStatsSetting");
-}
 
 UsageStatsSetting::UsageStatsSetting(DatabaseManager& database, QObject* parent)
     : QObject(parent), database_(database) {}

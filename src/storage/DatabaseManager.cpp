@@ -2,7 +2,6 @@
 
 #include "core/StoredValue.h"
 #include "platform/PrivateFiles.h"
-#include "platform/SharedInstance.h"
 #include "storage/DataFolder.h"
 #include "storage/SchemaSteps.h"
 #include "storage/SqliteStatement.h"
@@ -35,10 +34,6 @@ constexpr DefaultToolSetting defaultToolSettings[] = {
 };
 
 } // namespace
-
-DatabaseManager& DatabaseManager::shared() {
-    return SharedInstance<DatabaseManager>::get("DatabaseManager");
-}
 
 DatabaseManager::DatabaseManager(const QString& folderPath) : DatabaseManager(folderPath, schemaSteps()) {}
 

@@ -47,9 +47,6 @@ struct DatabaseOpenFailure {
 // nothing is renamed, the connection stays closed and openFailure() says why; retryOpen() tries again.
 class DatabaseManager {
 public:
-    // The connection to ~/.corvellan/app.sqlite3, opened on first use.
-    static DatabaseManager& shared();
-
     // A connection to app.sqlite3 in folderPath; the folder is made when missing.
     explicit DatabaseManager(const QString& folderPath);
     // The same with another list of schema steps, for tests.

@@ -3,7 +3,6 @@
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
 #include "platform/PrivateFiles.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/FolderUsage.h"
@@ -40,10 +39,6 @@ std::optional<QString> removeEntry(const QFileInfo& entry) {
 }
 
 } // namespace
-
-LocalStorageManager& LocalStorageManager::shared() {
-    return SharedInstance<LocalStorageManager>::get("LocalStorageManager");
-}
 
 LocalStorageManager::LocalStorageManager(DatabaseManager& database, Clock& clock, UserDefaults& defaults,
                                          QObject* parent)

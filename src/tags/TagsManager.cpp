@@ -4,7 +4,6 @@
 
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
@@ -30,10 +29,6 @@ QDateTime timeFromStored(double seconds) {
 }
 
 } // namespace
-
-TagsManager& TagsManager::shared() {
-    return SharedInstance<TagsManager>::get("TagsManager");
-}
 
 TagsManager::TagsManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock, QObject* parent)
     : QObject(parent), database_(database), defaults_(defaults), clock_(clock) {

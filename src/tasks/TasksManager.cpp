@@ -5,7 +5,6 @@
 #include "core/StoredValue.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SchemaSteps.h"
@@ -22,10 +21,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-
-TasksManager& TasksManager::shared() {
-    return SharedInstance<TasksManager>::get("TasksManager");
-}
 
 TasksManager::TasksManager(DatabaseManager& database, UserDefaults& defaults,
                            NotificationCenter& notifications, Clock& clock, QObject* parent)

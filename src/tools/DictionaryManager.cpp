@@ -3,7 +3,6 @@
 #include "core/Graphemes.h"
 #include "core/Notifications.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "tools/DictionaryWord.h"
 #include "tools/VocabularyReplacement.h"
@@ -62,10 +61,6 @@ bool startsWithUpperCase(const QString& cluster) {
 }
 
 } // namespace
-
-DictionaryManager& DictionaryManager::shared() {
-    return SharedInstance<DictionaryManager>::get("DictionaryManager");
-}
 
 DictionaryManager::DictionaryManager(UserDefaults& defaults, NoteVoiceKeys noteVoiceKeys, QObject* parent)
     : QObject(parent), defaults_(defaults), noteVoiceKeys_(std::move(noteVoiceKeys)) {

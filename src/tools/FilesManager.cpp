@@ -1,6 +1,5 @@
 #include "tools/FilesManager.h"
 
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 #include "tools/ProjectIndex.h"
@@ -11,10 +10,6 @@
 #include <QUuid>
 
 #include <algorithm>
-
-FilesManager& FilesManager::shared() {
-    return SharedInstance<FilesManager>::get("FilesManager");
-}
 
 FilesManager::FilesManager(DatabaseManager& database) : database_(database) {
     migrateSettings();

@@ -23,7 +23,6 @@ public:
         QStringList customPatterns;
     };
 
-    static FilesManager& shared();
     // Drops the legacy settings keys left by an earlier version.
     explicit FilesManager(DatabaseManager& database);
 

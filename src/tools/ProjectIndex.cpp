@@ -1,6 +1,5 @@
 #include "tools/ProjectIndex.h"
 
-#include "platform/SharedInstance.h"
 #include "tools/FilesManager.h"
 
 #include <QDateTime>
@@ -198,10 +197,6 @@ QString folderName(const QString& path) {
 }
 
 } // namespace ProjectIndex
-
-ProjectIndexer& ProjectIndexer::shared() {
-    return SharedInstance<ProjectIndexer>::get("ProjectIndexer");
-}
 
 ProjectIndexer::ProjectIndexer(FilesManager& files, QObject* parent) : QObject(parent), files_(files) {}
 

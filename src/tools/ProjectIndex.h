@@ -86,8 +86,6 @@ QString folderName(const QString& path);
 class ProjectIndexer : public QObject {
     Q_OBJECT
 public:
-    // The program's one indexer; it outlives the screens that start scans.
-    static ProjectIndexer& shared();
     explicit ProjectIndexer(FilesManager& files, QObject* parent = nullptr);
     ~ProjectIndexer() override;
 

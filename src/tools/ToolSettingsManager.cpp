@@ -1,6 +1,5 @@
 #include "tools/ToolSettingsManager.h"
 
-#include "platform/SharedInstance.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SqliteStatement.h"
 
@@ -22,10 +21,6 @@ ToolSetting toolSettingFromRow(const SqliteStatement& row) {
 }
 
 } // namespace
-
-ToolSettingsManager& ToolSettingsManager::shared() {
-    return SharedInstance<ToolSettingsManager>::get("ToolSettingsManager");
-}
 
 ToolSettingsManager::ToolSettingsManager(const DatabaseManager& database) : db_(database.db()) {}
 

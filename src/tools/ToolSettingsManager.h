@@ -14,7 +14,6 @@ struct sqlite3;
 // results are empty, so fast mode and return mode read as off.
 class ToolSettingsManager {
 public:
-    static ToolSettingsManager& shared();
     explicit ToolSettingsManager(const DatabaseManager& database);
 
     QHash<QString, ToolSetting> getAllToolSettings() const; // keyed by toolId

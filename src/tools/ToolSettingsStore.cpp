@@ -1,6 +1,5 @@
 #include "tools/ToolSettingsStore.h"
 
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 #include "providers/ProviderVerification.h"
 
@@ -32,10 +31,6 @@ QStringList acceptedProviders(const QString& toolId) {
 }
 
 } // namespace
-
-ToolSettingsStore& ToolSettingsStore::shared() {
-    return SharedInstance<ToolSettingsStore>::get("ToolSettingsStore");
-}
 
 ToolSettingsStore::ToolSettingsStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults) {

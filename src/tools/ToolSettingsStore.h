@@ -21,7 +21,6 @@ public:
     static constexpr const char* fileHelperEnabledKey = "tool_file_helper_enabled";
     static constexpr const char* returnModeEnabledKey = "tool_return_mode_enabled";
 
-    static ToolSettingsStore& shared();
     explicit ToolSettingsStore(UserDefaults& defaults, QObject* parent = nullptr);
 
     bool perplexityIncludeSources() const { return includeSources_; }

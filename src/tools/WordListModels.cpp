@@ -1,17 +1,8 @@
 #include "tools/WordListModels.h"
 
 #include "core/Notifications.h"
-#include "platform/SharedInstance.h"
 
 namespace WordLists {
-
-DictionaryList& dictionary() {
-    return SharedInstance<DictionaryList>::get("DictionaryList");
-}
-
-SnippetList& snippets() {
-    return SharedInstance<SnippetList>::get("SnippetList");
-}
 
 std::unique_ptr<DictionaryList> makeDictionary(UserDefaults& defaults) {
     return std::make_unique<DictionaryList>(

@@ -14,9 +14,6 @@ using DictionaryList = SharedRecordList<DictionaryWord>;
 using SnippetList = SharedRecordList<VocabularyReplacement>;
 
 namespace WordLists {
-// The process-wide lists over the shared user defaults.
-DictionaryList& dictionary();
-SnippetList& snippets();
 // A list over defaults that posts "DictionaryChanged" or "SnippetsChanged" after each save.
 std::unique_ptr<DictionaryList> makeDictionary(UserDefaults& defaults);
 std::unique_ptr<SnippetList> makeSnippets(UserDefaults& defaults);

@@ -1,5 +1,4 @@
 #include "transcription/LocalTranscriptionCoordinator.h"
-#include "platform/SharedInstance.h"
 
 #include "core/StoredValue.h"
 #include "core/WhenReady.h"
@@ -12,10 +11,6 @@
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
-
-LocalTranscriptionCoordinator& LocalTranscriptionCoordinator::shared() {
-    return SharedInstance<LocalTranscriptionCoordinator>::get("LocalTranscriptionCoordinator");
-}
 
 LocalTranscriptionCoordinator::LocalTranscriptionCoordinator(ModelCatalogueStore& database,
                                                              LocalModelChoice& choice,

@@ -1,15 +1,10 @@
 #include "transcription/ParakeetTranscriptionService.h"
-#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "platform/UserDefaults.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-
-ParakeetTranscriptionService& ParakeetTranscriptionService::shared() {
-    return SharedInstance<ParakeetTranscriptionService>::get("ParakeetTranscriptionService");
-}
 
 SpeechEngine::LoadResult ParakeetTranscriptionService::load(const QString& folderPath) {
     QMutexLocker loadLock(&loadMutex_);

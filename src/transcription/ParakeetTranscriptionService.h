@@ -15,7 +15,6 @@
 // a load replaces it meanwhile.
 class ParakeetTranscriptionService final : public SpeechEngine {
 public:
-    static ParakeetTranscriptionService& shared();
 
     // Loads the model in folderPath unless that exact folder is already loaded. A failed load keeps the
     // previous model.

@@ -1,5 +1,4 @@
 #include "transcription/Qwen3ASRService.h"
-#include "platform/SharedInstance.h"
 
 #include "core/TranscriptionLog.h"
 #include "models/ArchiveExtractor.h"
@@ -37,10 +36,6 @@ template <typename T> QFuture<T> ready(T value) {
 }
 
 } // namespace
-
-Qwen3ASRService& Qwen3ASRService::shared() {
-    return SharedInstance<Qwen3ASRService>::get("Qwen3ASRService");
-}
 
 Qwen3ASRService::Qwen3ASRService(ModelSources& sources, QObject* parent)
     : QObject(parent), sources_(sources) {

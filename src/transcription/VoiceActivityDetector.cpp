@@ -1,9 +1,4 @@
 #include "transcription/VoiceActivityDetector.h"
-#include "platform/SharedInstance.h"
-
-VoiceActivityDetector& VoiceActivityDetector::shared() {
-    return SharedInstance<VoiceActivityDetector>::get("VoiceActivityDetector");
-}
 
 VoiceActivityDetector::VoiceActivityDetector() : stateStartTime_(QDateTime::currentDateTime()) {
     energyHistory_.reserve(historySize_);

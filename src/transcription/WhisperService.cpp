@@ -1,5 +1,4 @@
 #include "transcription/WhisperService.h"
-#include "platform/SharedInstance.h"
 
 #include "core/StoredValue.h"
 #include "core/TranscriptionLog.h"
@@ -38,10 +37,6 @@ QString truncated(const QString& text, int maxLength) {
 }
 
 } // namespace
-
-WhisperService& WhisperService::shared() {
-    return SharedInstance<WhisperService>::get("WhisperService");
-}
 
 WhisperService::WhisperService(const Environment& environment, QObject* parent)
     : QObject(parent), clock_(environment.clock), choice_(environment.choice),

@@ -5,6 +5,7 @@
 #include "models/CatalogueEntries.h"
 #include "models/ModelDownloader.h"
 #include "models/ModelSources.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "storage/DatabaseManager.h"
 #include "support/FakeHttpServer.h"
@@ -32,14 +33,14 @@ constexpr const char* tinyId = "00000000-0000-0000-0000-000000000001"; // ggml-t
 constexpr const char* baseId = "00000000-0000-0000-0000-000000000002"; // ggml-base.bin
 } // namespace
 
-TEST(AppServices, EachServiceIsReachableOnlyWhileItsOwnerHoldsIt) {
+TEST(AppServices, TheSharedFacilitiesAreReachableOnlyWhileTheirOwnerHoldsThem) {
     {
         TestServices services{AppServices::Layer::storage};
         EXPECT_EQ(&UserDefaults::shared(), &services.defaults());
-        EXPECT_EQ(&DatabaseManager::shared(), &services.database());
+        EXPECT_EQ(&NotificationCenter::shared(), &services.notifications());
     }
     EXPECT_EQ(SharedInstance<UserDefaults>::find(), nullptr);
-    EXPECT_EQ(SharedInstance<DatabaseManager>::find(), nullptr);
+    EXPECT_EQ(SharedInstance<NotificationCenter>::find(), nullptr);
     EXPECT_DEATH(UserDefaults::shared(), "UserDefaults::shared\\(\\) used before the owner made it");
 }
 

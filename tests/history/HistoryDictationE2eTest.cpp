@@ -38,7 +38,7 @@ TEST_F(Dictation, ACloudDictationIsCountedAndItsCardCopiesAndPlaysIt) {
     ASSERT_TRUE(runUntil([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
         << target.text().toStdString();
     EXPECT_TRUE(waitForDeliveryEnd());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !history().isEmpty(); }, 5000));
     const LocalTranscription row = history().first();
 
     SqlProbe database(QDir(DataFolder::path()).filePath("app.sqlite3"));

@@ -296,7 +296,7 @@ TEST_F(UnifiedModelManagerTest, aKeyDeletedOnTheProviderPageLeavesThatProvidersC
     ProviderKeyState page(
         ProviderType::openAI,
         ProviderServices{
-            keychain_, UserDefaults::shared(), NotificationCenter::shared(), Workspace::shared(), {}, {}});
+            keychain_, UserDefaults::shared(), NotificationCenter::shared(), services_.workspace(), {}, {}});
     page.deleteKey();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return manager.selectedModel() == unifiedEntry("ggml-medium"); }, 5000));

@@ -122,7 +122,7 @@ TEST_P(DamagedDatabaseAtStart, TheDialogNamesTheKeptFileAndADictationIsSavedInTh
     ASSERT_TRUE(runUntil([&] { return target.text().trimmed() == "Hello from the cloud"; }, 15000))
         << target.text().toStdString();
     EXPECT_TRUE(waitForDeliveryEnd());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !history().isEmpty(); }, 5000));
     EXPECT_EQ(history().first().text, "Hello from the cloud");
     EXPECT_EQ(keptFiles(), kept);
 }

@@ -52,7 +52,7 @@ TEST_F(Dictation, CloudRoadPastesTheProvidersTextRestoresTheClipboardAndKeepsThe
 
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(waitForDeliveryEnd());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !history().isEmpty(); }, 5000));
     const LocalTranscription row = history().first();
     EXPECT_EQ(row.text, "Hello from the cloud");
     EXPECT_EQ(row.source, TranscriptionSource::remote);
@@ -83,7 +83,7 @@ TEST_F(Dictation, LocalRoadEndsInAHistoryRowWithTheEnginesTextOrInTheNoSpeechMes
         EXPECT_TRUE(target.text().isEmpty());
         return;
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !history().isEmpty(); }, 5000));
     const LocalTranscription row = history().first();
     EXPECT_EQ(row.source, TranscriptionSource::local);
     // The scripted decoder says one word of its script per second of audio.
@@ -127,7 +127,7 @@ TEST_F(Dictation, AReleaseBeforeTheMinimumDurationPastesNothingAndTheRecordingGo
     ASSERT_TRUE(key("keyup"));
     ASSERT_TRUE(target.waitForText("Hello from the cloud ", 15s)) << target.text().toStdString();
     ASSERT_EQ(server.requests().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !history().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !history().isEmpty(); }, 5000));
     EXPECT_GE(history().first().duration, heldMs / 1000.0);
     EXPECT_TRUE(waitForDeliveryEnd());
 }

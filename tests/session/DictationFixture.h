@@ -209,8 +209,9 @@ protected:
     QProcess keyRelease;
     FakeHttpServer server;
     std::unique_ptr<AppCoordinator> coordinator;
-};
 
-inline QList<LocalTranscription> history() {
-    return HistoryStore::shared().getAllTranscriptions().value_or(QList<LocalTranscription>{});
-}
+    // The history rows as stored, newest first.
+    QList<LocalTranscription> history() const {
+        return services_->history().getAllTranscriptions().value_or(QList<LocalTranscription>{});
+    }
+};

@@ -63,9 +63,9 @@ TEST_F(Dictation, TheTrayMenuSaysStopRecordingWhileTheHotkeyIsHeld) {
     ASSERT_NO_FATAL_FAILURE(useCloudProvider());
     UserDefaults::shared().setValue(SettingsManager::minimumRecordingDurationKey, 0.5);
     makeCoordinator();
-    StatusBarController tray(StatusBarController::Dependencies{UserDefaults::shared(), Pasteboard::shared(),
-                                                               Clock::system(), [] { return nullptr; },
-                                                               [] { return nullptr; }});
+    StatusBarController tray(
+        StatusBarController::Dependencies{UserDefaults::shared(), services_->pasteboard(), Clock::system(),
+                                          [] { return nullptr; }, [] { return nullptr; }});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.statusItem()->geometry().isValid(); }, 10000))
         << "the tray host did not take the icon in";
     EXPECT_EQ(tray.recordingAction()->text(), "Start Recording");

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/FloatingWindow.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SharedInstance.h"
 #include "platform/UserDefaults.h"
 
 #include <QCursor>
@@ -16,10 +15,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-UnifiedRecordingIndicatorWindow& UnifiedRecordingIndicatorWindow::shared() {
-    return SharedInstance<UnifiedRecordingIndicatorWindow>::get("UnifiedRecordingIndicatorWindow");
-}
 
 UnifiedRecordingIndicatorWindow::UnifiedRecordingIndicatorWindow(Environment environment, QObject* parent)
     : QObject(parent), env_(environment) {}

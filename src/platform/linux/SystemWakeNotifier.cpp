@@ -1,11 +1,6 @@
 #include "platform/SystemWakeNotifier.h"
-#include "platform/SharedInstance.h"
 
 #include <QDBusConnection>
-
-SystemWakeNotifier& SystemWakeNotifier::shared() {
-    return SharedInstance<SystemWakeNotifier>::get("SystemWakeNotifier");
-}
 
 SystemWakeNotifier::SystemWakeNotifier(QObject* parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::systemBus();
