@@ -1,4 +1,6 @@
 // The include lines of src/ against the table of allowed directions in ARCHITECTURE.md.
+#include "architecture/ArchitectureTable.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,30 +20,20 @@ const QString sourceRoot = QStringLiteral(CORVELLAN_SOURCE_DIR);
 
 // The "## Layers" table: the folder in the first column may include the folders listed in the second.
 QMap<QString, QSet<QString>> readLayerTable(QString* error) {
-    QFile file(sourceRoot + QStringLiteral("/ARCHITECTURE.md"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto rows = ArchitectureTable::rowsUnder(QStringLiteral("## Layers"));
+    if (!rows) {
         *error = QStringLiteral("ARCHITECTURE.md cannot be read");
         return {};
     }
     QMap<QString, QSet<QString>> table;
-    bool inLayers = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QStringLiteral("## "))) {
-            inLayers = line == QStringLiteral("## Layers");
+    for (const QStringList& cells : *rows) {
+        if (cells.size() < 2)
             continue;
-        }
-        if (!inLayers || !line.startsWith(QLatin1Char('|')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('|'));
-        if (cells.size() < 4)
-            continue;
-        const QString folder = cells[1].trimmed().remove(QLatin1Char('`'));
-        if (folder.isEmpty() || folder == QStringLiteral("folder") || folder.startsWith(QLatin1Char('-')))
+        const QString folder = QString(cells[0]).remove(QLatin1Char('`'));
+        if (folder.isEmpty())
             continue;
         QSet<QString> allowed;
-        for (const QString& name : cells[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& name : cells[1].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString trimmed = name.trimmed().remove(QLatin1Char('`'));
             if (!trimmed.isEmpty() && trimmed != QStringLiteral("—"))
                 allowed.insert(trimmed);

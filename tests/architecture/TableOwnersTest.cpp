@@ -1,5 +1,7 @@
 // The SQL of src/ against the table of owners in ARCHITECTURE.md: a table is written only by its owners,
 // and read outside them only by the files its row lists.
+#include "architecture/ArchitectureTable.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,30 +35,18 @@ QSet<QString> filesOf(const QString& cell) {
 // The "## Database" table: tables in the first column, their writers in the second, other readers in the
 // third. The row "*" names the files that may write every table (the schema steps).
 QMap<QString, Owners> readOwnerTable(QString* error) {
-    QFile file(sourceRoot + QStringLiteral("/ARCHITECTURE.md"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto rows = ArchitectureTable::rowsUnder(QStringLiteral("## Database"));
+    if (!rows) {
         *error = QStringLiteral("ARCHITECTURE.md cannot be read");
         return {};
     }
     QMap<QString, Owners> table;
-    bool inDatabase = false;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QStringLiteral("## "))) {
-            inDatabase = line == QStringLiteral("## Database");
+    for (const QStringList& cells : *rows) {
+        if (cells.size() < 3)
             continue;
-        }
-        if (!inDatabase || !line.startsWith(QLatin1Char('|')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('|'));
-        if (cells.size() < 5 || cells[1].trimmed() == QStringLiteral("table") ||
-            cells[1].trimmed().startsWith(QLatin1Char('-')))
-            continue;
-        const Owners owners{filesOf(cells[2]), filesOf(cells[3])};
-        const QSet<QString> tables = cells[1].trimmed() == QStringLiteral("*")
-                                         ? QSet<QString>{QStringLiteral("*")}
-                                         : filesOf(cells[1]);
+        const Owners owners{filesOf(cells[1]), filesOf(cells[2])};
+        const QSet<QString> tables =
+            cells[0] == QStringLiteral("*") ? QSet<QString>{QStringLiteral("*")} : filesOf(cells[0]);
         for (const QString& name : tables)
             table.insert(name, owners);
     }
