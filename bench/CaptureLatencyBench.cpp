@@ -64,7 +64,7 @@ void PressToFirstAudio(benchmark::State& state) {
     AudioRecorderService recorder(settings, AudioRecorderService::desktopEnvironment(
                                                 services.permissions(), services.audioDeviceManager(),
                                                 services.log(), services.wake()));
-    KeyboardShortcutService& shortcuts = KeyboardShortcutService::shared();
+    KeyboardShortcutService& shortcuts = services.shortcuts();
     QElapsedTimer sincePress;
     qint64 firstAudioMs = -1;
     bool released = false;

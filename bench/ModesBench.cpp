@@ -78,8 +78,10 @@ struct Fixture {
 // The front window of the desktop when there is one, else a fixed application.
 class FixedFront : public FrontmostApplication {
 public:
+    explicit FixedFront(FrontmostApplication& desktop) : desktop_(desktop) {}
+
     std::optional<ApplicationInfo> current() const override {
-        if (auto real = FrontmostApplication::shared().current())
+        if (auto real = desktop_.current())
             return real;
         ApplicationInfo fixed;
         fixed.name = "App150";
@@ -87,6 +89,9 @@ public:
         fixed.windowTitle = "notes.md";
         return fixed;
     }
+
+private:
+    FrontmostApplication& desktop_;
 };
 
 class FixedCatalog : public ModeCatalog {
@@ -99,7 +104,7 @@ public:
 };
 
 void BM_ContextUpdate(benchmark::State& state) {
-    FixedFront front;
+    FixedFront front(Fixture::shared().services->frontmost());
     ContextManager context(front, *Fixture::shared().catalogue);
     context.updateContext(); // parses the entries once
     for (auto _ : state)
@@ -129,7 +134,7 @@ void BM_ProcessTextUpToTheRequest(benchmark::State& state) {
     UserDefaults::shared().setValue(ModeProcessingService::stylesEnabledKey, true);
     FixedCatalog catalog;
     VoiceActivityDetector voiceActivity;
-    ModeSelectionCoordinator selection(ModeOverrideStore::shared(), voiceActivity, &catalog);
+    ModeSelectionCoordinator selection(Fixture::shared().services->modeOverride(), voiceActivity, &catalog);
     QSemaphore asked;
     ModeProcessingService service(
         selection, UserDefaults::shared(),

@@ -56,13 +56,13 @@ void BM_SaveUntilValid(benchmark::State& state) {
     InstantChatServer server;
     UserDefaults::shared().setValue("customProvider.baseURL",
                                     QStringLiteral("http://127.0.0.1:%1/v1").arg(server.serverPort()));
-    OpenAIService chat(KeychainManager::shared(), UserDefaults::shared(), services.http());
+    OpenAIService chat(services.keychain(), UserDefaults::shared(), services.http());
     ProviderKeyChecker checker(chat, services.http());
     ProviderKeyState page(ProviderType::custom,
-                          ProviderServices{KeychainManager::shared(),
+                          ProviderServices{services.keychain(),
                                            UserDefaults::shared(),
                                            NotificationCenter::shared(),
-                                           Workspace::shared(),
+                                           services.workspace(),
                                            [&checker](ProviderType provider, const QString& key) {
                                                return checker.check(provider, key);
                                            },
@@ -82,7 +82,7 @@ void BM_SaveUntilValid(benchmark::State& state) {
         QTest::qWait(0);
         state.ResumeTiming();
     }
-    KeychainManager::shared()
+    services.keychain()
         .run([](KeychainManager& vault) { return vault.deleteAPIKey("custom"); })
         .waitForFinished();
 }

@@ -88,8 +88,9 @@ struct VocabularyReplacement;
 template <typename T> class SharedRecordList;
 
 // The owner of every long-lived service. It makes them once, in layer order, each from what the layers
-// below it made, registers each one that code reaches through X::shared(), and destroys them in reverse
-// order (the members below, bottom up) before the application object goes. Nothing makes itself on first
+// below it made, hands each its users through their constructors (registering the few facilities reached
+// through X::shared(), named in ARCHITECTURE.md), and destroys them in reverse order (the members below,
+// bottom up) before the application object goes. Nothing makes itself on first
 // use and nothing is leaked, so what runs at exit no longer depends on which service happened to be
 // touched first.
 //
@@ -119,89 +120,108 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
-    UserDefaults& defaults() const { return *defaults_; }
-    NotificationCenter& notifications() const { return *notifications_; }
-    SecretStore& secretStore() const { return *secrets_; }
-    HotkeyRegistrar& hotkeys() const { return *hotkeys_; }
-    Pasteboard& pasteboard() const { return *pasteboard_; }
-    DatabaseManager& database() const { return *database_; }
-    KeychainManager& keychain() const { return *keychain_; }
-    HttpSession& http() const { return *http_; }
-    AuthService& auth() const { return *auth_; }
-    OldLoggingService& log() const { return *log_; }
-    SoundPlayer& sound() const { return *sound_; }
-    Workspace& workspace() const { return *workspace_; }
-    Accessibility& accessibility() const { return *accessibility_; }
-    FrontmostApplication& frontmost() const { return *frontmost_; }
-    KeyEventPoster& keys() const { return *keys_; }
-    AudioDeviceList& audioDevices() const { return *audioDevices_; }
-    Updater& updater() const { return *updater_; }
-    SystemWakeNotifier& wake() const { return *wake_; }
-    DesktopNotifications& desktopNotifications() const { return *desktopNotifications_; }
-    NotificationBridge& notificationBridge() const { return *notificationBridge_; }
-    HistoryStore& history() const { return *history_; }
-    ActivityManager& activity() const { return *activity_; }
-    ModelCatalogueStore& modelCatalogue() const { return *modelCatalogue_; }
-    ModeOverrideStore& modeOverride() const { return *modeOverride_; }
-    SettingsRowStore& settingsRow() const { return *settingsRow_; }
-    ModeDatabase& modes() const { return *modes_; }
-    LocalStorageManager& localStorage() const { return *localStorage_; }
-    DictionaryManager& dictionary() const { return *dictionary_; }
-    ToolSettingsManager& toolSettings() const { return *toolSettings_; }
-    APIService& api() const { return *api_; }
-    CloudTranscriptionService& cloudTranscription() const { return *cloudTranscription_; }
-    DeviceUsageReporter& usageReporter() const { return *usageReporter_; }
-    AnalyticsSyncService& analytics() const { return *analytics_; }
-    TagsManager& tags() const { return *tags_; }
-    StorageUsageCache& storageUsage() const { return *storageUsage_; }
-    UsageStatsSetting& usageStats() const { return *usageStats_; }
-    OpenAIService& chat() const { return *chat_; }
-    TasksAPI& tasksAPI() const { return *tasksAPI_; }
-    ToolSettingsStore& toolSwitches() const { return *toolSwitches_; }
-    SharedRecordList<DictionaryWord>& dictionaryList() const { return *dictionaryList_; }
-    SharedRecordList<VocabularyReplacement>& snippetList() const { return *snippetList_; }
-    FilesManager& files() const { return *files_; }
-    ProjectIndexer& projectIndexer() const { return *projectIndexer_; }
-    NotesManager& notes() const { return *notes_; }
-    TasksManager& tasks() const { return *tasks_; }
-    ModelSources& modelSources() const { return *modelSources_; }
-    ModelBundleManager& modelBundles() const { return *modelBundles_; }
-    LocalTranscriptionManager& localHistory() const { return *localHistory_; }
-    LocalModelChoice& localModels() const { return *localModels_; }
-    ParakeetTranscriptionService& parakeet() const { return *parakeet_; }
-    Qwen3ASRService& qwen3() const { return *qwen3_; }
-    WhisperService& whisper() const { return *whisper_; }
-    LocalTranscriptionCoordinator& localCoordinator() const { return *localCoordinator_; }
-    UnifiedModelManager& modelManager() const { return *modelManager_; }
-    ModelDownloader& downloader() const { return *downloader_; }
-    LocalTranscriptionInitializer& initializer() const { return *initializer_; }
-    VoiceActivityDetector& voiceActivity() const { return *voiceActivity_; }
-    FFmpegService& ffmpeg() const { return *ffmpeg_; }
-    DiarizationService& diarization() const { return *diarization_; }
-    AudioDeviceManager& audioDeviceManager() const { return *audioDeviceManager_; }
-    PermissionService& permissions() const { return *permissions_; }
-    SoundEffectService& soundEffects() const { return *soundEffects_; }
-    KeyboardShortcutService& shortcuts() const { return *shortcuts_; }
-    LocalAudioLevelMonitor& levelMonitor() const { return *levelMonitor_; }
-    UnifiedRecordingCoordinator& recordingCoordinator() const { return *recordingCoordinator_; }
-    UnifiedRecordingIndicatorWindow& indicator() const { return *indicator_; }
-    OnboardingManager& onboarding() const { return *onboarding_; }
-    UpdateManager& updates() const { return *updates_; }
-    LaunchAtLoginService& launchAtLogin() const { return *launchAtLogin_; }
-    DesktopApplications& desktopApplications() const { return *desktopApplications_; }
-    ContextManager& modeContext() const { return *modeContext_; }
-    ModeSelectionCoordinator& modeSelection() const { return *modeSelection_; }
-    ModeProcessingService& modeProcessing() const { return *modeProcessing_; }
-    AppIconService& appIcons() const { return *appIcons_; }
-    FaviconService& favicons() const { return *favicons_; }
-    PerplexityService& search() const { return *search_; }
-    VoiceCommands& voiceCommands() const { return *voiceCommands_; }
+    UserDefaults& defaults() const { return made(defaults_, "defaults"); }
+    NotificationCenter& notifications() const { return made(notifications_, "notifications"); }
+    SecretStore& secretStore() const { return made(secrets_, "secretStore"); }
+    HotkeyRegistrar& hotkeys() const { return made(hotkeys_, "hotkeys"); }
+    Pasteboard& pasteboard() const { return made(pasteboard_, "pasteboard"); }
+    DatabaseManager& database() const { return made(database_, "database"); }
+    KeychainManager& keychain() const { return made(keychain_, "keychain"); }
+    HttpSession& http() const { return made(http_, "http"); }
+    AuthService& auth() const { return made(auth_, "auth"); }
+    OldLoggingService& log() const { return made(log_, "log"); }
+    SoundPlayer& sound() const { return made(sound_, "sound"); }
+    Workspace& workspace() const { return made(workspace_, "workspace"); }
+    Accessibility& accessibility() const { return made(accessibility_, "accessibility"); }
+    FrontmostApplication& frontmost() const { return made(frontmost_, "frontmost"); }
+    KeyEventPoster& keys() const { return made(keys_, "keys"); }
+    AudioDeviceList& audioDevices() const { return made(audioDevices_, "audioDevices"); }
+    Updater& updater() const { return made(updater_, "updater"); }
+    SystemWakeNotifier& wake() const { return made(wake_, "wake"); }
+    DesktopNotifications& desktopNotifications() const {
+        return made(desktopNotifications_, "desktopNotifications");
+    }
+    NotificationBridge& notificationBridge() const { return made(notificationBridge_, "notificationBridge"); }
+    HistoryStore& history() const { return made(history_, "history"); }
+    ActivityManager& activity() const { return made(activity_, "activity"); }
+    ModelCatalogueStore& modelCatalogue() const { return made(modelCatalogue_, "modelCatalogue"); }
+    ModeOverrideStore& modeOverride() const { return made(modeOverride_, "modeOverride"); }
+    SettingsRowStore& settingsRow() const { return made(settingsRow_, "settingsRow"); }
+    ModeDatabase& modes() const { return made(modes_, "modes"); }
+    LocalStorageManager& localStorage() const { return made(localStorage_, "localStorage"); }
+    DictionaryManager& dictionary() const { return made(dictionary_, "dictionary"); }
+    ToolSettingsManager& toolSettings() const { return made(toolSettings_, "toolSettings"); }
+    APIService& api() const { return made(api_, "api"); }
+    CloudTranscriptionService& cloudTranscription() const {
+        return made(cloudTranscription_, "cloudTranscription");
+    }
+    DeviceUsageReporter& usageReporter() const { return made(usageReporter_, "usageReporter"); }
+    AnalyticsSyncService& analytics() const { return made(analytics_, "analytics"); }
+    TagsManager& tags() const { return made(tags_, "tags"); }
+    StorageUsageCache& storageUsage() const { return made(storageUsage_, "storageUsage"); }
+    UsageStatsSetting& usageStats() const { return made(usageStats_, "usageStats"); }
+    OpenAIService& chat() const { return made(chat_, "chat"); }
+    TasksAPI& tasksAPI() const { return made(tasksAPI_, "tasksAPI"); }
+    ToolSettingsStore& toolSwitches() const { return made(toolSwitches_, "toolSwitches"); }
+    SharedRecordList<DictionaryWord>& dictionaryList() const {
+        return made(dictionaryList_, "dictionaryList");
+    }
+    SharedRecordList<VocabularyReplacement>& snippetList() const { return made(snippetList_, "snippetList"); }
+    FilesManager& files() const { return made(files_, "files"); }
+    ProjectIndexer& projectIndexer() const { return made(projectIndexer_, "projectIndexer"); }
+    NotesManager& notes() const { return made(notes_, "notes"); }
+    TasksManager& tasks() const { return made(tasks_, "tasks"); }
+    ModelSources& modelSources() const { return made(modelSources_, "modelSources"); }
+    ModelBundleManager& modelBundles() const { return made(modelBundles_, "modelBundles"); }
+    LocalTranscriptionManager& localHistory() const { return made(localHistory_, "localHistory"); }
+    LocalModelChoice& localModels() const { return made(localModels_, "localModels"); }
+    ParakeetTranscriptionService& parakeet() const { return made(parakeet_, "parakeet"); }
+    Qwen3ASRService& qwen3() const { return made(qwen3_, "qwen3"); }
+    WhisperService& whisper() const { return made(whisper_, "whisper"); }
+    LocalTranscriptionCoordinator& localCoordinator() const {
+        return made(localCoordinator_, "localCoordinator");
+    }
+    UnifiedModelManager& modelManager() const { return made(modelManager_, "modelManager"); }
+    ModelDownloader& downloader() const { return made(downloader_, "downloader"); }
+    LocalTranscriptionInitializer& initializer() const { return made(initializer_, "initializer"); }
+    VoiceActivityDetector& voiceActivity() const { return made(voiceActivity_, "voiceActivity"); }
+    FFmpegService& ffmpeg() const { return made(ffmpeg_, "ffmpeg"); }
+    DiarizationService& diarization() const { return made(diarization_, "diarization"); }
+    AudioDeviceManager& audioDeviceManager() const { return made(audioDeviceManager_, "audioDeviceManager"); }
+    PermissionService& permissions() const { return made(permissions_, "permissions"); }
+    SoundEffectService& soundEffects() const { return made(soundEffects_, "soundEffects"); }
+    KeyboardShortcutService& shortcuts() const { return made(shortcuts_, "shortcuts"); }
+    LocalAudioLevelMonitor& levelMonitor() const { return made(levelMonitor_, "levelMonitor"); }
+    UnifiedRecordingCoordinator& recordingCoordinator() const {
+        return made(recordingCoordinator_, "recordingCoordinator");
+    }
+    UnifiedRecordingIndicatorWindow& indicator() const { return made(indicator_, "indicator"); }
+    OnboardingManager& onboarding() const { return made(onboarding_, "onboarding"); }
+    UpdateManager& updates() const { return made(updates_, "updates"); }
+    LaunchAtLoginService& launchAtLogin() const { return made(launchAtLogin_, "launchAtLogin"); }
+    DesktopApplications& desktopApplications() const {
+        return made(desktopApplications_, "desktopApplications");
+    }
+    ContextManager& modeContext() const { return made(modeContext_, "modeContext"); }
+    ModeSelectionCoordinator& modeSelection() const { return made(modeSelection_, "modeSelection"); }
+    ModeProcessingService& modeProcessing() const { return made(modeProcessing_, "modeProcessing"); }
+    AppIconService& appIcons() const { return made(appIcons_, "appIcons"); }
+    FaviconService& favicons() const { return made(favicons_, "favicons"); }
+    PerplexityService& search() const { return made(search_, "search"); }
+    VoiceCommands& voiceCommands() const { return made(voiceCommands_, "voiceCommands"); }
     // What the dictation uses, all of it made by this owner.
     LiveDictation::Services dictationServices() const;
     // The user gave up on a database that could not be opened; the program should end.
     bool databaseGivenUp() const { return databaseGivenUp_; }
 
 private:
+    template <typename Pointer>
+    static auto made(const Pointer& service, const char* name) -> decltype(*service) {
+        if (!service)
+            qFatal("AppServices::%s() used, but its layer was not made", name);
+        return *service;
+    }
+
     void makePlatform(DesktopPlatform& platform);
     void makeStorage(const DatabaseRetry& retryDatabase);
     void makeFeatures();
