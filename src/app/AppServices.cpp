@@ -210,14 +210,14 @@ void AppServices::makeEngines() {
     wireHistorySync(*localHistory_, *analytics_);
     parakeet_.reset(std::make_unique<ParakeetTranscriptionService>());
     qwen3_.reset(std::make_unique<Qwen3ASRService>(*modelSources_));
-    localModels_ = std::make_unique<LocalModelChoice>(*defaults_);
+    localModels_ = std::make_unique<LocalModelChoice>(*defaults_, *modelSources_);
     whisper_.reset(std::make_unique<WhisperService>(
         WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_}));
     localCoordinator_.reset(std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *localModels_,
                                                                             *whisper_, *defaults_));
     // The engines are set by the wiring below.
-    modelManager_.reset(
-        std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr));
+    modelManager_.reset(std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_,
+                                                              *modelSources_, nullptr));
     downloader_.reset(std::make_unique<ModelDownloader>(*modelSources_));
     initializer_.reset(
         std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_));

@@ -13,7 +13,7 @@
 
 namespace {
 
-void checkDefaultModel(ModelCatalogueStore& database) {
+void checkDefaultModel(ModelCatalogueStore& database, const ModelSources& sources) {
     const auto rows = database.getAllModels();
     if (!rows) {
         qCDebug(lcTranscription) << "✗ Failed to check/download default model:" << rows.error().description();
@@ -25,7 +25,7 @@ void checkDefaultModel(ModelCatalogueStore& database) {
         qCDebug(lcTranscription) << "✓ Found" << downloaded << "downloaded model(s)";
         return;
     }
-    auto model = WhisperModelCatalog::defaultModel();
+    auto model = WhisperModelCatalog::defaultModel(sources);
     if (!model)
         return;
     model->isDefault = true;
@@ -60,5 +60,5 @@ void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& data
         qCDebug(lcTranscription) << "✗ Failed to initialize model catalog:" << synced.error().description();
         return;
     }
-    checkDefaultModel(database);
+    checkDefaultModel(database, sources);
 }
