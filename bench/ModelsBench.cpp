@@ -74,7 +74,7 @@ private:
 struct Services {
     Owned<UserDefaults> defaults;
     Owned<NotificationCenter> notifications;
-    Owned<ModelSources> sources;
+    std::unique_ptr<ModelSources> sources;
     std::unique_ptr<DatabaseManager> database;
     std::unique_ptr<ModelCatalogueStore> catalogue;
     NoSecrets secrets;
@@ -85,13 +85,13 @@ struct Services {
     Services() {
         defaults.reset(std::make_unique<UserDefaults>(QDir::home().filePath("bench.conf")));
         notifications.reset(std::make_unique<NotificationCenter>());
-        sources.reset(std::make_unique<ModelSources>());
+        sources = std::make_unique<ModelSources>();
         sources->setModelsDirectory(QDir::home().filePath("models"));
         sources->setBundleFolders({});
         database = std::make_unique<DatabaseManager>(DataFolder::path());
         catalogue = std::make_unique<ModelCatalogueStore>(*database);
         keychain = std::make_unique<KeychainManager>(secrets, *defaults);
-        manager = std::make_unique<UnifiedModelManager>(*catalogue, *keychain, *defaults, nullptr);
+        manager = std::make_unique<UnifiedModelManager>(*catalogue, *keychain, *defaults, *sources, nullptr);
         while (!manager->startup().isFinished())
             QCoreApplication::processEvents();
         // The models folder of a user with many files in it.
@@ -164,7 +164,7 @@ void BM_CardProgressTick(benchmark::State& state) {
     }
     OneTransfer downloads(0.01); // a new figure at every tick
     UnifiedModelCard card(model, ModelCardServices{downloads, *services.catalogue, *services.keychain,
-                                                   *services.defaults, Clock::system()});
+                                                   *services.defaults, Clock::system(), *services.sources});
     card.resize(400, 320);
     card.show();
     card.setDownloading(true);

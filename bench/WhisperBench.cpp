@@ -69,6 +69,7 @@ struct Fixture {
     std::vector<float> speech; // some seconds of spoken English, 16 kHz mono
     SpeechEngine* parakeet = nullptr;
     SpeechEngine* qwen3 = nullptr;
+    ModelSources* sources = nullptr;
 };
 
 Fixture* fixture = nullptr;
@@ -137,7 +138,7 @@ std::vector<float> samplesOf(int seconds) {
 }
 
 WhisperModel catalogueModel(const char* id) {
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(*fixture->sources)) {
         if (StoredValue::uuidText(model.id) == QLatin1String(id))
             return model;
     }
@@ -175,7 +176,7 @@ public:
     explicit Front(const char* modelId) : model_(catalogueModel(modelId)) {
         // A selection stored by an earlier case would be restored over this one.
         UserDefaults::shared().remove(QString::fromLatin1(LocalModelChoice::selectedModelKey));
-        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared());
+        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared(), *fixture->sources);
         service_ = std::make_unique<WhisperService>(
             WhisperService::Environment{Clock::system(), *choice_, *fixture->parakeet, *fixture->qwen3});
         service_->selectModel(model_);
@@ -447,21 +448,22 @@ int main(int argc, char** argv) {
     Owned<UserDefaults> defaults(
         std::make_unique<UserDefaults>(home.filePath(QStringLiteral("defaults.json"))));
     Owned<NotificationCenter> notifications(std::make_unique<NotificationCenter>());
-    Owned<ModelSources> sources(std::make_unique<ModelSources>());
-    Owned<ParakeetTranscriptionService> parakeet(std::make_unique<ParakeetTranscriptionService>());
-    Owned<Qwen3ASRService> qwen3(std::make_unique<Qwen3ASRService>(*sources));
+    auto sources = std::make_unique<ModelSources>();
+    auto parakeet = std::make_unique<ParakeetTranscriptionService>();
+    auto qwen3 = std::make_unique<Qwen3ASRService>(*sources);
 
     Fixture made;
     made.parakeet = &*parakeet;
     made.qwen3 = &*qwen3;
+    made.sources = &*sources;
     fixture = &made;
     const QString models = made.dir.filePath(QStringLiteral("models"));
     const QString parakeetFolder = QDir(models).filePath(QStringLiteral("parakeet-tdt-0.6b-v3-coreml"));
     QDir().mkpath(parakeetFolder);
     made.whisperModel = QDir(models).filePath(QStringLiteral("ggml-base.bin"));
     made.parakeetModel = QDir(parakeetFolder).filePath(QStringLiteral("parakeet-tdt-0.6b-v3.bin"));
-    ModelSources::shared().setModelsDirectory(models);
-    ModelSources::shared().setBundleFolders({});
+    sources->setModelsDirectory(models);
+    sources->setBundleFolders({});
     if (!run(QStringLiteral(CORVELLAN_MODEL_TOOL), {QStringLiteral("whisper"), made.whisperModel,
                                                     QStringLiteral("--size"), QStringLiteral("base")}) ||
         !run(QStringLiteral(CORVELLAN_MODEL_TOOL), {QStringLiteral("parakeet"), made.parakeetModel})) {

@@ -199,7 +199,7 @@ void AppServices::makeFeatures() {
 }
 
 void AppServices::makeEngines() {
-    modelSources_.reset(std::make_unique<ModelSources>());
+    modelSources_ = std::make_unique<ModelSources>();
     modelBundles_ = std::make_unique<ModelBundleManager>(*modelSources_);
     // The history starts loading now, so it is ready when the first screen or dictation needs it.
     localHistory_ = std::make_unique<LocalTranscriptionManager>(*history_, *localStorage_, Clock::system());
@@ -208,13 +208,14 @@ void AppServices::makeEngines() {
     wireHistorySync(*localHistory_, *analytics_);
     parakeet_ = std::make_unique<ParakeetTranscriptionService>();
     qwen3_ = std::make_unique<Qwen3ASRService>(*modelSources_);
-    localModels_ = std::make_unique<LocalModelChoice>(*defaults_);
+    localModels_ = std::make_unique<LocalModelChoice>(*defaults_, *modelSources_);
     whisper_ = std::make_unique<WhisperService>(
         WhisperService::Environment{Clock::system(), *localModels_, *parakeet_, *qwen3_});
     localCoordinator_ = std::make_unique<LocalTranscriptionCoordinator>(*modelCatalogue_, *localModels_,
                                                                         *whisper_, *defaults_);
     // The engines are set by the wiring below.
-    modelManager_ = std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_, nullptr);
+    modelManager_ = std::make_unique<UnifiedModelManager>(*modelCatalogue_, *keychain_, *defaults_,
+                                                          *modelSources_, nullptr);
     downloader_ = std::make_unique<ModelDownloader>(*modelSources_);
     initializer_ =
         std::make_unique<LocalTranscriptionInitializer>(*modelCatalogue_, *modelSources_, *modelBundles_);

@@ -282,7 +282,7 @@ private:
     std::unique_ptr<TasksManager> tasks_;
     // engines: the speech engines come before the front that calls them, the front before the
     // coordinator and the catalogue that drive it
-    Owned<ModelSources> modelSources_;
+    std::unique_ptr<ModelSources> modelSources_;
     std::unique_ptr<ModelBundleManager> modelBundles_;
     std::unique_ptr<LocalTranscriptionManager> localHistory_;
     std::unique_ptr<ParakeetTranscriptionService> parakeet_;

@@ -15,8 +15,8 @@ QString idText(const WhisperModel& model) {
 
 } // namespace
 
-LocalModelChoice::LocalModelChoice(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults) {
+LocalModelChoice::LocalModelChoice(UserDefaults& defaults, const ModelSources& sources, QObject* parent)
+    : QObject(parent), defaults_(defaults), sources_(sources) {
     restore();
 }
 
@@ -25,7 +25,7 @@ void LocalModelChoice::onMainThread(std::function<void()> work) {
 }
 
 const QList<WhisperModel>& LocalModelChoice::availableModels() const {
-    return WhisperModelCatalog::models();
+    return WhisperModelCatalog::models(sources_);
 }
 
 void LocalModelChoice::restore() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ModelSources;
 class UserDefaults;
 
 // The local model the engines run, chosen from the catalogue and remembered under "selectedWhisperModel",
@@ -23,7 +24,10 @@ public:
     static constexpr const char* selectedModelKey = "selectedWhisperModel";
 
     // Restores the stored choice when the catalogue lists it; a stored key it does not list stays stored.
-    explicit LocalModelChoice(UserDefaults& defaults, QObject* parent = nullptr);
+    LocalModelChoice(UserDefaults& defaults, const ModelSources& sources, QObject* parent = nullptr);
+
+    // Where the catalogue's files are.
+    const ModelSources& sources() const { return sources_; }
 
     // The local models to choose from, in catalogue order.
     const QList<WhisperModel>& availableModels() const;
@@ -46,6 +50,7 @@ private:
     void restore();
 
     UserDefaults& defaults_;
+    const ModelSources& sources_;
     mutable QMutex mutex_;
     std::optional<WhisperModel> selectedModel_;
     std::optional<WhisperModel> defaultModel_;

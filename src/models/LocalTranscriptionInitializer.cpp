@@ -12,7 +12,7 @@
 
 namespace {
 
-void checkDefaultModel(ModelCatalogueStore& database) {
+void checkDefaultModel(ModelCatalogueStore& database, const ModelSources& sources) {
     const auto rows = database.getAllModels();
     if (!rows) {
         qCDebug(lcTranscription) << "✗ Failed to check/download default model:" << rows.error().description();
@@ -24,7 +24,7 @@ void checkDefaultModel(ModelCatalogueStore& database) {
         qCDebug(lcTranscription) << "✓ Found" << downloaded << "downloaded model(s)";
         return;
     }
-    auto model = WhisperModelCatalog::defaultModel();
+    auto model = WhisperModelCatalog::defaultModel(sources);
     if (!model)
         return;
     model->isDefault = true;
@@ -55,5 +55,5 @@ void LocalTranscriptionInitializer::runStartupSequence(ModelCatalogueStore& data
         qCDebug(lcTranscription) << "✗ Failed to initialize model catalog:" << synced.error().description();
         return;
     }
-    checkDefaultModel(database);
+    checkDefaultModel(database, sources);
 }

@@ -16,7 +16,7 @@ void ModelBundleManager::copyBundledModelsIfNeeded() {
         qCDebug(lcTranscription) << "[ModelBundleManager] Could not create the models folder" << folder;
         return;
     }
-    for (const WhisperModel& model : WhisperModelCatalog::models())
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources_))
         copyBundledModelIfNeeded(model);
 }
 

@@ -99,7 +99,7 @@ QString ModelDownloader::modelIdFor(const FileDownload* download) const {
 }
 
 std::optional<WhisperModel> ModelDownloader::listedModel(const QString& modelId) const {
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources_)) {
         if (idText(model) == modelId)
             return model;
     }
@@ -120,7 +120,7 @@ void ModelDownloader::downloadModel(const WhisperModel& model) {
         setState(id, DownloadState::failed(*missing));
         return;
     }
-    if (ModelFiles::isInstalled(id)) {
+    if (ModelFiles::isInstalled(id, sources_)) {
         setState(id, DownloadState::of(DownloadState::Kind::completed));
         return;
     }

@@ -10,29 +10,30 @@
 
 namespace ModelFiles {
 
-std::optional<QString> installedPath(const WhisperModel& model) {
+std::optional<QString> installedPath(const WhisperModel& model, const ModelSources& sources) {
     if (!ModelInstaller::isPlainFileName(model.fileName))
         return std::nullopt;
-    const QString installed = QDir(ModelSources::shared().modelsDirectory()).filePath(model.fileName);
+    const QString installed = QDir(sources.modelsDirectory()).filePath(model.fileName);
     if (QFileInfo::exists(installed))
         return installed;
-    return ModelSources::shared().bundledModelPath(model.fileName);
+    return sources.bundledModelPath(model.fileName);
 }
 
-bool isInstalled(const QString& modelId) {
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+bool isInstalled(const QString& modelId, const ModelSources& sources) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources)) {
         if (StoredValue::uuidText(model.id) == modelId)
-            return installedPath(model).has_value();
+            return installedPath(model, sources).has_value();
     }
     return false;
 }
 
-QString qwen3Folder(Qwen3ModelVariant variant) {
-    return QDir(ModelSources::shared().modelsDirectory()).filePath(toRawValue(variant));
+QString qwen3Folder(const ModelSources& sources, Qwen3ModelVariant variant) {
+    return QDir(sources.modelsDirectory()).filePath(toRawValue(variant));
 }
 
 } // namespace ModelFiles
 
-bool isQwen3ModelDownloaded() {
-    return QFileInfo(QDir(ModelFiles::qwen3Folder()).filePath(QStringLiteral("model.safetensors"))).isFile();
+bool isQwen3ModelDownloaded(const ModelSources& sources) {
+    return QFileInfo(QDir(ModelFiles::qwen3Folder(sources)).filePath(QStringLiteral("model.safetensors")))
+        .isFile();
 }

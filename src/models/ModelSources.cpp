@@ -1,5 +1,4 @@
 #include "models/ModelSources.h"
-#include "platform/SharedInstance.h"
 
 #include "storage/LocalStorageConfiguration.h"
 
@@ -18,10 +17,6 @@ QString withoutTrailingSlash(QString url) {
 }
 
 } // namespace
-
-ModelSources& ModelSources::shared() {
-    return SharedInstance<ModelSources>::get("ModelSources");
-}
 
 ModelSources::ModelSources()
     : contentBaseURL_(withoutTrailingSlash(QStringLiteral(CORVELLAN_CONTENT_URL))),

@@ -13,8 +13,6 @@
 // Every address can be replaced, so tests never reach the internet.
 class ModelSources {
 public:
-    static ModelSources& shared();
-
     ModelSources();
 
     QString contentBaseURL() const; // empty when there is no content server

@@ -10,16 +10,16 @@ bool UnifiedModel::isSupportedOnThisSystem() const {
     return type != UnifiedModelType::local || LocalEngineSupport::isSupported(architecture);
 }
 
-bool UnifiedModel::hasInstalledFiles() const {
+bool UnifiedModel::hasInstalledFiles(const ModelSources& sources) const {
     if (architecture == UnifiedModelArchitecture::qwenASR)
-        return isQwen3ModelDownloaded();
-    return ModelFiles::isInstalled(StoredValue::uuidText(id));
+        return isQwen3ModelDownloaded(sources);
+    return ModelFiles::isInstalled(StoredValue::uuidText(id), sources);
 }
 
-bool UnifiedModel::isAvailable() const {
+bool UnifiedModel::isAvailable(const ModelSources& sources) const {
     if (type == UnifiedModelType::cloud)
         return true;
-    return isSupportedOnThisSystem() && hasInstalledFiles();
+    return isSupportedOnThisSystem() && hasInstalledFiles(sources);
 }
 
 QJsonObject UnifiedModel::toJson() const {

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+class ModelSources;
+
 // One speech model the user can choose: a local model run by one of the engines, or a provider's cloud
 // model used with the user's key.
 struct UnifiedModel {
@@ -38,11 +40,11 @@ struct UnifiedModel {
 
     // Whether the model can be used now: a cloud model always; a local one when its files are installed
     // and its engine runs on this system.
-    bool isAvailable() const;
+    bool isAvailable(const ModelSources& sources) const;
     // False for a local model whose engine this system lacks; such a model is neither downloaded nor chosen.
     bool isSupportedOnThisSystem() const;
     // Whether a local model's files are in the models folder or shipped with the program.
-    bool hasInstalledFiles() const;
+    bool hasInstalledFiles(const ModelSources& sources) const;
 
     bool operator==(const UnifiedModel&) const = default;
 

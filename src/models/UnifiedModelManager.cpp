@@ -57,9 +57,10 @@ WhisperModelType modelTypeFor(const QString& modelId) {
 } // namespace
 
 UnifiedModelManager::UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain,
-                                         UserDefaults& defaults, LocalEngineSelection* engines,
-                                         QObject* parent)
-    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), engines_(engines) {
+                                         UserDefaults& defaults, const ModelSources& sources,
+                                         LocalEngineSelection* engines, QObject* parent)
+    : QObject(parent), database_(database), keychain_(keychain), defaults_(defaults), sources_(sources),
+      engines_(engines) {
     databaseWorker_.setMaxThreadCount(1);
     setupObservers();
     auto started = std::make_shared<QPromise<void>>();
@@ -104,7 +105,7 @@ void UnifiedModelManager::setModelSelectionError(const std::optional<QString>& m
 }
 
 void UnifiedModelManager::loadModels() {
-    availableModels_ = UnifiedModelRegistry::localModels() + UnifiedModelRegistry::cloudModels();
+    availableModels_ = UnifiedModelRegistry::localModels(sources_) + UnifiedModelRegistry::cloudModels();
     Q_EMIT availableModelsChanged();
     setLoadingModels(false);
 }
@@ -215,7 +216,7 @@ QFuture<void> UnifiedModelManager::selectModel(const std::optional<UnifiedModel>
             refuse(QString::fromLatin1(notSupportedMessage));
             return done();
         }
-        if (!model->isAvailable()) {
+        if (!model->isAvailable(sources_)) {
             refuse(QString::fromLatin1(notDownloadedMessage));
             return done();
         }
@@ -268,7 +269,7 @@ void UnifiedModelManager::accept(const UnifiedModel& model) {
     Q_EMIT selectedModelChanged();
     syncCoordinatorState(model);
     if (model.type == UnifiedModelType::local && engines_) {
-        if (const auto record = makeWhisperModel(model))
+        if (const auto record = makeWhisperModel(model, sources_))
             engines_->localModelChosen(*record);
     }
     qCDebug(lcTranscription) << "[UnifiedModelManager] Selected" << model.name;
@@ -284,16 +285,17 @@ void UnifiedModelManager::syncCoordinatorState(const UnifiedModel& model) {
 void UnifiedModelManager::syncWhisperSelection(const UnifiedModel& model) {
     if (model.type == UnifiedModelType::cloud || !engines_)
         return;
-    if (const auto record = makeWhisperModel(model))
+    if (const auto record = makeWhisperModel(model, sources_))
         engines_->localModelRestored(*record);
 }
 
 bool UnifiedModelManager::isLocalModelReady() const {
-    return selectedModel_ && selectedModel_->type == UnifiedModelType::local && selectedModel_->isAvailable();
+    return selectedModel_ && selectedModel_->type == UnifiedModelType::local &&
+           selectedModel_->isAvailable(sources_);
 }
 
 bool UnifiedModelManager::switchToLocalMode() {
-    if (previousLocalModel_ && previousLocalModel_->isAvailable()) {
+    if (previousLocalModel_ && previousLocalModel_->isAvailable(sources_)) {
         selectModel(previousLocalModel_);
         return true;
     }
@@ -314,14 +316,14 @@ std::optional<UnifiedModel> UnifiedModelManager::defaultCloudModel() const {
 
 std::optional<UnifiedModel> UnifiedModelManager::defaultLocalModel() const {
     if (const auto medium = findById(QString::fromLatin1(defaultLocalModelId));
-        medium && medium->isAvailable())
+        medium && medium->isAvailable(sources_))
         return medium;
     for (const UnifiedModel& model : availableModels_) {
-        if (model.type == UnifiedModelType::local && model.isDefault && model.isAvailable())
+        if (model.type == UnifiedModelType::local && model.isDefault && model.isAvailable(sources_))
             return model;
     }
     for (const UnifiedModel& model : availableModels_) {
-        if (model.type == UnifiedModelType::local && model.isAvailable())
+        if (model.type == UnifiedModelType::local && model.isAvailable(sources_))
             return model;
     }
     return std::nullopt;
@@ -341,6 +343,7 @@ QFuture<void> UnifiedModelManager::refreshSelection() {
 }
 
 std::optional<WhisperModel> UnifiedModelManager::makeWhisperModel(const UnifiedModel& model,
+                                                                  const ModelSources& sources,
                                                                   const QDateTime& now) {
     if (model.type == UnifiedModelType::cloud || !model.download)
         return std::nullopt;
@@ -350,7 +353,7 @@ std::optional<WhisperModel> UnifiedModelManager::makeWhisperModel(const UnifiedM
     record.fileName = model.download->fileName;
     record.size = model.performance.size.value_or(0);
     record.downloadURL = model.download->downloadURL;
-    record.isDownloaded = model.isAvailable();
+    record.isDownloaded = model.isAvailable(sources);
     record.downloadProgress = 0.0;
     record.language = model.languages.primaryLanguage == QLatin1String("all")
                           ? QStringLiteral("multilingual")

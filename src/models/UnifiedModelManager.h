@@ -16,6 +16,7 @@
 class KeychainManager;
 class LocalTranscriptionCoordinator;
 class ModelCatalogueStore;
+class ModelSources;
 class UserDefaults;
 
 // The user's choice of speech model, local or cloud, and per type the model chosen last, so switching
@@ -36,10 +37,13 @@ public:
     // Starts the start-up sequence (list, previous models, stored choice) on the next turn of the event loop.
     // engines follow every choice; without them (until set) a choice concerns the catalogue only.
     UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain, UserDefaults& defaults,
-                        LocalEngineSelection* engines, QObject* parent = nullptr);
+                        const ModelSources& sources, LocalEngineSelection* engines,
+                        QObject* parent = nullptr);
     ~UnifiedModelManager() override; // waits for pending database writes
 
     void setLocalEngines(LocalEngineSelection* engines) { engines_ = engines; }
+    // Where the local models' files are.
+    const ModelSources& sources() const { return sources_; }
 
     QList<UnifiedModel> availableModels() const { return availableModels_; }
     std::optional<UnifiedModel> selectedModel() const { return selectedModel_; }
@@ -71,6 +75,7 @@ public:
 
     // The engine front's record of a local model; none for a cloud model or one without a download.
     static std::optional<WhisperModel> makeWhisperModel(const UnifiedModel& model,
+                                                        const ModelSources& sources,
                                                         const QDateTime& now = QDateTime::currentDateTime());
 
 Q_SIGNALS:
@@ -92,6 +97,7 @@ private:
     ModelCatalogueStore& database_;
     KeychainManager& keychain_;
     UserDefaults& defaults_;
+    const ModelSources& sources_;
     LocalEngineSelection* engines_;
     QThreadPool databaseWorker_;
     QFuture<void> startup_;

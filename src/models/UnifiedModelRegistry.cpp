@@ -124,10 +124,9 @@ const CloudEntry cloudEntries[] = {
      5, 0.001, "YnYYnnn", "mistral", true},
 };
 
-UnifiedModel makeLocal(const LocalEntry& e) {
+UnifiedModel makeLocal(const LocalEntry& e, const ModelSources& sources) {
     const QUuid id = QUuid::fromString(QLatin1String(e.id));
     const QString fileName = QString::fromLatin1(e.fileName);
-    const ModelSources& sources = ModelSources::shared();
     UnifiedModelDownload download{
         .id = id,
         .fileName = fileName,
@@ -189,11 +188,11 @@ UnifiedModel makeCloud(const CloudEntry& e) {
 
 } // namespace
 
-const QList<UnifiedModel>& localModels() {
-    static const QList<UnifiedModel> models = [] {
+const QList<UnifiedModel>& localModels(const ModelSources& sources) {
+    static const QList<UnifiedModel> models = [&sources] {
         QList<UnifiedModel> list;
         for (const LocalEntry& entry : localEntries)
-            list.append(makeLocal(entry));
+            list.append(makeLocal(entry, sources));
         return list;
     }();
     return models;
@@ -234,9 +233,10 @@ QList<LLMModelDefinition> llmModels(ProviderType provider) {
 }
 
 std::optional<QString> sha256For(const QUuid& modelId) {
-    for (const UnifiedModel& model : localModels()) {
-        if (model.id == modelId && model.download)
-            return model.download->sha256;
+    // Read from the table: the checksums do not depend on where the files come from.
+    for (const LocalEntry& entry : localEntries) {
+        if (QUuid::fromString(QLatin1String(entry.id)) == modelId)
+            return entry.sha256 ? std::optional(QString::fromLatin1(entry.sha256)) : std::nullopt;
     }
     return std::nullopt;
 }

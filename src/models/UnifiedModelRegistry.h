@@ -9,11 +9,14 @@
 
 #include <optional>
 
+class ModelSources;
+
 // The speech models the program knows without asking anyone, and the chat models per provider. Built once
-// per run on first use; four of the cloud entries get a new identifier in every run.
+// per run on first use (the local models' download addresses follow the sources of the first call); four
+// of the cloud entries get a new identifier in every run.
 namespace UnifiedModelRegistry {
 
-const QList<UnifiedModel>& localModels();
+const QList<UnifiedModel>& localModels(const ModelSources& sources);
 const QList<UnifiedModel>& cloudModels();
 const QHash<ProviderType, QList<LLMModelDefinition>>& llmModels();
 

@@ -67,7 +67,7 @@ constexpr Entry entries[] = {
      T::largeV3, 1.0, 0.92, 3'900'000'000, false, true, "all", A::whisper},
 };
 
-WhisperModel makeModel(const Entry& entry) {
+WhisperModel makeModel(const Entry& entry, const ModelSources& sources) {
     const QString fileName = QString::fromLatin1(entry.fileName);
     const QString archiveName =
         entry.architecture == A::parakeet ? fileName + QStringLiteral(".zip") : QString();
@@ -76,7 +76,7 @@ WhisperModel makeModel(const Entry& entry) {
     model.name = QString::fromUtf8(entry.name);
     model.fileName = fileName;
     model.size = entry.size;
-    model.downloadURL = ModelSources::shared().primaryURL(fileName, entry.architecture, archiveName);
+    model.downloadURL = sources.primaryURL(fileName, entry.architecture, archiveName);
     model.language = QString::fromLatin1(entry.language);
     model.modelType = entry.type;
     model.performance =
@@ -93,18 +93,18 @@ bool isShipped(const WhisperModel& model, const ModelSources& sources) {
 
 } // namespace
 
-const QList<WhisperModel>& models() {
-    static const QList<WhisperModel> list = [] {
+const QList<WhisperModel>& models(const ModelSources& sources) {
+    static const QList<WhisperModel> list = [&sources] {
         QList<WhisperModel> built;
         for (const Entry& entry : entries)
-            built.append(makeModel(entry));
+            built.append(makeModel(entry, sources));
         return built;
     }();
     return list;
 }
 
-std::optional<WhisperModel> defaultModel() {
-    for (const WhisperModel& model : models()) {
+std::optional<WhisperModel> defaultModel(const ModelSources& sources) {
+    for (const WhisperModel& model : models(sources)) {
         if (StoredValue::uuidText(model.id) == QLatin1String(defaultModelId))
             return model;
     }
@@ -117,11 +117,11 @@ std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database, c
         return std::unexpected(rows.error());
 
     if (rows->isEmpty()) {
-        for (const WhisperModel& model : models()) {
+        for (const WhisperModel& model : models(sources)) {
             if (auto saved = database.saveModel(model); !saved)
                 return saved;
         }
-        auto model = defaultModel();
+        auto model = defaultModel(sources);
         if (!model)
             return {};
         model->isDefault = true;
@@ -145,7 +145,7 @@ std::expected<void, DatabaseError> syncDatabase(ModelCatalogueStore& database, c
 void logDownloadSources(const ModelSources& sources) {
     const QString rule(60, QChar(0x2550));
     qCDebug(lcTranscription).noquote() << rule;
-    for (const WhisperModel& model : models().mid(0, 3)) {
+    for (const WhisperModel& model : models(sources).mid(0, 3)) {
         const bool onContentServer =
             !sources.contentBaseURL().isEmpty() && model.downloadURL.startsWith(sources.contentBaseURL());
         qCDebug(lcTranscription).noquote()

@@ -14,11 +14,11 @@ class ModelSources;
 // The local models in the engine front's own record: sixteen ggml files and the Parakeet model.
 namespace WhisperModelCatalog {
 
-// Built once per run, on first use; download addresses follow ModelSources at that moment.
-const QList<WhisperModel>& models();
+// Built once per run, on the first call; download addresses follow the sources given then.
+const QList<WhisperModel>& models(const ModelSources& sources);
 
 // A copy of "Medium (Multilingual)", the default local model (its isDefault stays false here).
-std::optional<WhisperModel> defaultModel();
+std::optional<WhisperModel> defaultModel(const ModelSources& sources);
 
 // First start (empty table): saves every entry, then the default model marked default (and downloaded
 // when shipped with the program). Later starts: marks rows whose files are shipped as downloaded. Stops at

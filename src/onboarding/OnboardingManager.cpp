@@ -62,7 +62,7 @@ bool OnboardingManager::isRequiredModelAvailable(const ModelSources& sources, co
         return LocalEngineSupport::isSupported(architecture);
     };
     const QDir models(modelsFolder);
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources)) {
         if (!counts(model.architecture.value_or(UnifiedModelArchitecture::whisper)))
             continue;
         if (const auto shipped = sources.bundledModelPath(model.fileName);

@@ -198,17 +198,17 @@ QString WelcomeFlow::autoUpdatesText() const {
 
 bool WelcomeFlow::isModelPresent(const ModelSources& sources, const QString& modelsFolder,
                                  const QString& homeModelsFolder) {
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources)) {
         if (LocalEngineSupport::isSupported(model.architecture.value_or(UnifiedModelArchitecture::whisper)) &&
-            ModelFiles::isInstalled(StoredValue::uuidText(model.id)))
+            ModelFiles::isInstalled(StoredValue::uuidText(model.id), sources))
             return true;
     }
     return OnboardingManager::isRequiredModelAvailable(sources, modelsFolder, homeModelsFolder);
 }
 
-QStringList WelcomeFlow::acceptedFileNames() {
+QStringList WelcomeFlow::acceptedFileNames() const {
     QStringList names;
-    for (const UnifiedModel& model : UnifiedModelRegistry::localModels()) {
+    for (const UnifiedModel& model : UnifiedModelRegistry::localModels(services_.sources)) {
         if (!model.download || !model.isSupportedOnThisSystem() ||
             model.architecture == UnifiedModelArchitecture::qwenASR)
             continue;
@@ -270,7 +270,7 @@ void WelcomeFlow::watchModelsFolder(bool watch) {
 }
 
 void WelcomeFlow::startDefaultModelDownload() {
-    const auto model = WhisperModelCatalog::defaultModel();
+    const auto model = WhisperModelCatalog::defaultModel(services_.sources);
     if (!model || StoredValue::uuidText(model->id) != defaultModelId())
         return;
     modelDownloadStatus_ = ModelDownloadStatus::downloading;
@@ -283,7 +283,7 @@ void WelcomeFlow::startDefaultModelDownload() {
     // notification; the window would wait for ever.
     if (modelDownloadStatus_ != ModelDownloadStatus::downloading)
         return;
-    if (ModelFiles::isInstalled(defaultModelId())) {
+    if (ModelFiles::isInstalled(defaultModelId(), services_.sources)) {
         modelArrived();
     } else if (!services_.downloader.activeDownloads().contains(defaultModelId())) {
         const auto error = services_.downloader.downloadState(defaultModelId()).error;

@@ -96,7 +96,7 @@ public:
     static bool isModelPresent(const ModelSources& sources, const QString& modelsFolder,
                                const QString& homeModelsFolder);
     // The file names in the models folder that count as a model, the default first.
-    static QStringList acceptedFileNames();
+    QStringList acceptedFileNames() const;
     static QString defaultModelId();
 
 Q_SIGNALS:

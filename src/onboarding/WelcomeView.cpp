@@ -292,7 +292,7 @@ public:
             setText(elsewhere_,
                     QStringLiteral("Or place a model in %1 and it is found at once. Accepted names: %2.")
                         .arg(QDir::toNativeSeparators(modelsFolder),
-                             WelcomeFlow::acceptedFileNames().join(QStringLiteral(", "))));
+                             flow.acceptedFileNames().join(QStringLiteral(", "))));
             retry_->setVisible(!retryBelow);
         }
         actions_->setFixedHeight(status == ModelStatus::failed ? failedPage_->sizeHint().height() : 48);

@@ -39,7 +39,7 @@ bool LiveDictationEngines::ensureUsableLocalModel() {
     for (const UnifiedModel& model : models.availableModels()) {
         if (model.type == UnifiedModelType::cloud)
             continue;
-        if (model.hasInstalledFiles()) {
+        if (model.hasInstalledFiles(models.sources())) {
             models.selectModel(model);
             return true;
         }

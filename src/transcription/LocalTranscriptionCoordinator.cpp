@@ -121,7 +121,7 @@ bool LocalTranscriptionCoordinator::shouldUseLocalTranscription() const {
     if (!isLocalModeEnabled_)
         return false;
     if (const auto unified = unifiedSelection_ ? unifiedSelection_() : std::nullopt)
-        return unified->type == UnifiedModelType::local && unified->isAvailable();
+        return unified->type == UnifiedModelType::local && unified->isAvailable(choice_.sources());
     const auto model = choice_.selectedModel();
-    return model && ModelFiles::isInstalled(StoredValue::uuidText(model->id));
+    return model && ModelFiles::isInstalled(StoredValue::uuidText(model->id), choice_.sources());
 }

@@ -47,8 +47,8 @@ Qwen3ASRService::~Qwen3ASRService() {
     pool_.waitForDone();
 }
 
-QString Qwen3ASRService::modelFolder(Qwen3ModelVariant variant) {
-    return ModelFiles::qwen3Folder(variant);
+QString Qwen3ASRService::modelFolder(Qwen3ModelVariant variant) const {
+    return ModelFiles::qwen3Folder(sources_, variant);
 }
 
 QString Qwen3ASRService::archiveURL() const {
@@ -128,8 +128,8 @@ QFuture<Qwen3ASRService::LoadResult> Qwen3ASRService::startLoad() {
     setDownloading(true);
     setProgress(0.0);
     QFuture<std::expected<void, DomainError>> onDisk =
-        isQwen3ModelDownloaded() ? ready<std::expected<void, DomainError>>({})
-                                 : downloadAndExtractZip(archiveURL(), modelFolder());
+        isQwen3ModelDownloaded(sources_) ? ready<std::expected<void, DomainError>>({})
+                                         : downloadAndExtractZip(archiveURL(), modelFolder());
     return onDisk.then(&pool_,
                        [this](const std::expected<void, DomainError>& result) { return finishLoad(result); });
 }

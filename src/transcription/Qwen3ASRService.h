@@ -64,7 +64,7 @@ public:
 
     // A WAV file as 16 kHz mono float samples.
     static std::expected<std::vector<float>, DomainError> loadAudioSamples(const QString& audioPath);
-    static QString modelFolder(Qwen3ModelVariant variant = Qwen3ModelVariant::base);
+    QString modelFolder(Qwen3ModelVariant variant = Qwen3ModelVariant::base) const;
     QString archiveURL() const;
 
 Q_SIGNALS:

@@ -165,7 +165,7 @@ void WhisperService::setLastError(std::optional<EngineError> error) {
 }
 
 std::optional<QString> WhisperService::modelPath(const WhisperModel& model) const {
-    return ModelFiles::installedPath(model);
+    return ModelFiles::installedPath(model, choice_.sources());
 }
 
 void WhisperService::selectModel(const WhisperModel& model) {

@@ -118,10 +118,10 @@ TEST_F(AppServicesQuit, GoPromptlyWithADownloadALoadAndATranscriptionUnderWay) {
 
     services_->modelSources().setModelsDirectory(models);
     WhisperService& whisper = services_->whisper();
-    whisper.selectModel(catalogueEntry(tinyId)); // starts the model's load
+    whisper.selectModel(catalogueEntry(services_->modelSources(), tinyId)); // starts the model's load
     const auto transcription = whisper.transcribe(speech, QStringLiteral("auto"), false);
     whenReady(&whisper, transcription, [this](const WhisperService::TranscriptionOutcome&) { ++handled_; });
-    WhisperModel base = catalogueEntry(baseId);
+    WhisperModel base = catalogueEntry(services_->modelSources(), baseId);
     base.downloadURL = server_.url(QStringLiteral("/models/ggml-base.bin")).toString();
     services_->downloader().downloadModel(base);
     ASSERT_TRUE(QTest::qWaitFor([&] { return whisper.isTranscribing(); }, 10000));

@@ -21,10 +21,10 @@ namespace {
 struct PageLooks : ::testing::Test {
     TestServices services;
     FakeCoordinator coordinator;
-    Owned<ModesViewModel> styles; // the program makes it at launch
+    std::unique_ptr<ModesViewModel> styles; // the program makes it at launch
 
     void SetUp() override {
-        styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
+        styles = std::make_unique<ModesViewModel>(services.modes(), services.modeContext());
     }
 
     // The window's height of each title shown, by page.

@@ -78,13 +78,13 @@ const QString folderSample = QStringLiteral("<b>R&D &lt; Co");
 struct ScreenReadability : ::testing::Test {
     TestServices services;
     FakeCoordinator coordinator;
-    Owned<ModesViewModel> styles; // the program makes it at launch
+    std::unique_ptr<ModesViewModel> styles; // the program makes it at launch
     QTemporaryDir project;
 
     void SetUp() override {
         seed();
         // After the seed, as the program makes it at launch over what is stored.
-        styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
+        styles = std::make_unique<ModesViewModel>(services.modes(), services.modeContext());
     }
     void TearDown() override { Theme::applyToApplication(Theme::selectedScheme()); }
 

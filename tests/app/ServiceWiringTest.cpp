@@ -56,7 +56,7 @@ TEST(ServiceWiring, joinsTheEnginesToTheCatalogueAndTheDictionary) {
     // A local choice in the catalogue reaches the engine front and the local coordinator.
     UnifiedModelManager& models = services.modelManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return models.startup().isFinished(); }, 30000));
-    const auto local = UnifiedModelRegistry::localModels();
+    const auto local = UnifiedModelRegistry::localModels(services.modelSources());
     const auto small = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
     ASSERT_NE(small, local.end());
     models.selectModel(*small);

@@ -2,6 +2,7 @@
 
 // Lookups of built-in catalogue entries and a wait for futures, shared by the transcription tests.
 #include "core/StoredValue.h"
+#include "models/ModelSources.h"
 #include "models/UnifiedModelRegistry.h"
 #include "models/WhisperModelCatalog.h"
 
@@ -11,9 +12,9 @@
 #include <gtest/gtest.h>
 
 // The unified catalogue's entry with that model name (local or cloud).
-inline UnifiedModel unifiedEntry(const char* modelId) {
+inline UnifiedModel unifiedEntry(const ModelSources& sources, const char* modelId) {
     for (const UnifiedModel& model :
-         UnifiedModelRegistry::localModels() + UnifiedModelRegistry::cloudModels()) {
+         UnifiedModelRegistry::localModels(sources) + UnifiedModelRegistry::cloudModels()) {
         if (model.modelId == QLatin1String(modelId))
             return model;
     }
@@ -22,8 +23,8 @@ inline UnifiedModel unifiedEntry(const char* modelId) {
 }
 
 // The whisper catalogue's entry with that identifier.
-inline WhisperModel catalogueEntry(const char* id) {
-    for (const WhisperModel& model : WhisperModelCatalog::models()) {
+inline WhisperModel catalogueEntry(const ModelSources& sources, const char* id) {
+    for (const WhisperModel& model : WhisperModelCatalog::models(sources)) {
         if (StoredValue::uuidText(model.id) == QLatin1String(id))
             return model;
     }

@@ -43,13 +43,13 @@ protected:
 // files and the stored choice through the local catalogue: for one model both must name the same files.
 TEST(LocalModelCatalogues, theUnifiedAndTheLocalCatalogueAgreeOnEveryEngineModel) {
     TestServices services{AppServices::Layer::engines}; // the catalogues' download addresses
-    const auto locals = UnifiedModelRegistry::localModels();
+    const auto locals = UnifiedModelRegistry::localModels(services.modelSources());
     ASSERT_FALSE(locals.isEmpty());
     for (const UnifiedModel& entry : locals) {
         const QString id = StoredValue::uuidText(entry.id);
-        const auto record = UnifiedModelManager::makeWhisperModel(entry);
+        const auto record = UnifiedModelManager::makeWhisperModel(entry, services.modelSources());
         ASSERT_TRUE(record) << qPrintable(id);
-        const auto& catalogue = WhisperModelCatalog::models();
+        const auto& catalogue = WhisperModelCatalog::models(services.modelSources());
         const auto listed = std::ranges::find(catalogue, entry.id, &WhisperModel::id);
         if (entry.architecture == UnifiedModelArchitecture::qwenASR) {
             // Its one installation is found by its own folder, never through the local catalogue.
@@ -65,17 +65,18 @@ TEST(LocalModelCatalogues, theUnifiedAndTheLocalCatalogueAgreeOnEveryEngineModel
 }
 
 TEST_F(LocalModelChoiceTest, remembersTheChoiceUnderItsKeyAndForgetsItWhenCleared) {
-    LocalModelChoice choice(services_.defaults());
+    LocalModelChoice choice(services_.defaults(), services_.modelSources());
     EXPECT_EQ(choice.selectedModel(), std::nullopt);
     QSignalSpy changed(&choice, &LocalModelChoice::selectedModelChanged);
 
-    EXPECT_TRUE(choice.select(catalogueEntry(tinyEntry)));
-    EXPECT_EQ(choice.selectedModel()->id, catalogueEntry(tinyEntry).id); // at once, before the key is stored
-    EXPECT_FALSE(choice.select(catalogueEntry(tinyEntry)));
+    EXPECT_TRUE(choice.select(catalogueEntry(services_.modelSources(), tinyEntry)));
+    EXPECT_EQ(choice.selectedModel()->id,
+              catalogueEntry(services_.modelSources(), tinyEntry).id); // at once, before the key is stored
+    EXPECT_FALSE(choice.select(catalogueEntry(services_.modelSources(), tinyEntry)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 2000));
     EXPECT_EQ(services_.defaults().stringValue(LocalModelChoice::selectedModelKey), tinyEntry);
 
-    LocalModelChoice restored(services_.defaults());
+    LocalModelChoice restored(services_.defaults(), services_.modelSources());
     ASSERT_TRUE(restored.selectedModel());
     EXPECT_EQ(StoredValue::uuidText(restored.selectedModel()->id), tinyEntry);
 

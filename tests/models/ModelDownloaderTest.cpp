@@ -50,7 +50,7 @@ protected:
 
     // The catalogue entry, served from this test's server.
     WhisperModel model(const char* id) const {
-        WhisperModel m = catalogueEntry(id);
+        WhisperModel m = catalogueEntry(services_.modelSources(), id);
         m.downloadURL = server_.url(QStringLiteral("/models/") + m.fileName).toString();
         return m;
     }
@@ -92,7 +92,7 @@ protected:
     QTemporaryDir models_;
     FakeHttpServer server_;
     FakeClock clock_;
-    LocalModelChoice choice_{UserDefaults::shared()};
+    LocalModelChoice choice_{UserDefaults::shared(), services_.modelSources()};
     WhisperService service_{
         WhisperService::Environment{clock_, choice_, services_.parakeet(), services_.qwen3()}};
     ModelDownloader downloader_{services_.modelSources(), service_};
@@ -113,7 +113,7 @@ TEST_F(ModelDownloaderTest, installsAWholeFileFromThePrimarySource) {
     EXPECT_EQ(notes_.named(Notifications::modelDownloadCompleted).first().userInfo.value("modelId"), tinyId);
     EXPECT_GE(notes_.count(Notifications::modelDownloadProgress), 1);
     EXPECT_DOUBLE_EQ(service_.downloadProgress().value(tinyId), 1.0);
-    EXPECT_TRUE(ModelFiles::isInstalled(tinyId));
+    EXPECT_TRUE(ModelFiles::isInstalled(tinyId, services_.modelSources()));
 
     // Installed: a new request completes without a transfer and without an announcement.
     notes_.clear();
@@ -153,7 +153,7 @@ TEST_F(ModelDownloaderTest, anErrorStatusIsAFailedTransferNotAModel) {
     const DownloadState state = downloader_.downloadState(tinyId);
     ASSERT_TRUE(state.error);
     EXPECT_EQ(state.error->code, 404);
-    EXPECT_FALSE(ModelFiles::isInstalled(tinyId));
+    EXPECT_FALSE(ModelFiles::isInstalled(tinyId, services_.modelSources()));
 }
 
 TEST_F(ModelDownloaderTest, aFileThatDoesNotMatchItsChecksumIsDeletedAndFails) {
@@ -230,7 +230,7 @@ TEST_F(ModelDownloaderTest, aHelperThatIsMissingOrMisbehavesFailsTheDownloadWith
         EXPECT_TRUE(state.error->message.startsWith(QLatin1String(c.message)))
             << state.error->message.toStdString();
         EXPECT_TRUE(modelsFolderContent().isEmpty());
-        EXPECT_FALSE(ModelFiles::isInstalled(c.id));
+        EXPECT_FALSE(ModelFiles::isInstalled(c.id, services_.modelSources()));
     }
     qputenv("CORVELLAN_FETCH_PROGRAM", helper);
 }

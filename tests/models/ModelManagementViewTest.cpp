@@ -140,7 +140,7 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
         services_.localCoordinator().setLocalModeEnabled(!c.enabled);
         auto page = makePage();
         NotificationRecorder recorder;
-        const UnifiedModel model = unifiedEntry(c.modelId);
+        const UnifiedModel model = unifiedEntry(services_.modelSources(), c.modelId);
 
         page->selectModel(model);
         const auto alertShown = [&] {
@@ -170,7 +170,7 @@ TEST_F(ModelManagementViewTest, theKeyCheckAndTheManagerDecideWhatIsAnnounced) {
 
 TEST_F(ModelManagementViewTest, theMissingKeyAlertNamesTheProviderAndConfigureOpensItsPage) {
     auto page = makePage();
-    page->selectModel(unifiedEntry("nova-3"));
+    page->selectModel(unifiedEntry(services_.modelSources(), "nova-3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->missingKeyAlert() != nullptr; }, 2000));
     QMessageBox* alert = page->missingKeyAlert();
     EXPECT_EQ(alert->text(), "Missing API Key");
@@ -185,7 +185,7 @@ TEST_F(ModelManagementViewTest, theMissingKeyAlertNamesTheProviderAndConfigureOp
 
 TEST_F(ModelManagementViewTest, aDownloadRunsOnceAndSelectsItsModelWhenItsFileArrives) {
     auto page = makePage();
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     UnifiedModelCard* card = page->card(small.name);
     ASSERT_NE(card, nullptr);
     ASSERT_EQ(card->actionButton()->text(), "Download Model");
@@ -209,15 +209,15 @@ TEST_F(ModelManagementViewTest, aDownloadRunsOnceAndSelectsItsModelWhenItsFileAr
 TEST_F(ModelManagementViewTest, aModelAlreadyOnDiskIsSelectedWithoutWaiting) {
     install("ggml-small.bin");
     auto page = makePage();
-    page->downloadModel(unifiedEntry("ggml-small"));
-    EXPECT_FALSE(page->isModelDownloading(unifiedEntry("ggml-small")));
+    page->downloadModel(unifiedEntry(services_.modelSources(), "ggml-small"));
+    EXPECT_FALSE(page->isModelDownloading(unifiedEntry(services_.modelSources(), "ggml-small")));
     EXPECT_EQ(clock_.activeTimerCount(), 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return selectedName() == "ggml-small"; }, 2000));
 }
 
 TEST_F(ModelManagementViewTest, aCancelledDownloadIsUnmarkedWithinHalfASecondAndSelectsNothing) {
     auto page = makePage();
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     const auto before = selectedName();
     page->downloadModel(small);
     UnifiedModelCard* card = page->card(small.name);
@@ -239,7 +239,7 @@ TEST_F(ModelManagementViewTest, aCancelledDownloadIsUnmarkedWithinHalfASecondAnd
 
 TEST_F(ModelManagementViewTest, qwen3WithoutAnEngineSaysSoInsteadOfTurningBackSilently) {
     auto page = makePage();
-    const UnifiedModel qwen3 = unifiedEntry("qwen3-asr-base");
+    const UnifiedModel qwen3 = unifiedEntry(services_.modelSources(), "qwen3-asr-base");
     page->downloadModel(qwen3);
     page->downloadModel(qwen3);
     EXPECT_EQ(downloads_->qwen3Loads, 1);
@@ -256,8 +256,8 @@ TEST_F(ModelManagementViewTest, qwen3WithoutAnEngineSaysSoInsteadOfTurningBackSi
 TEST_F(ModelManagementViewTest, deletionKeepsTheSelectedAndTheLastDownloadedModel) {
     install("ggml-small.bin");
     auto page = makePage();
-    const UnifiedModel small = unifiedEntry("ggml-small");
-    const UnifiedModel medium = unifiedEntry("ggml-medium");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
+    const UnifiedModel medium = unifiedEntry(services_.modelSources(), "ggml-medium");
 
     // The only downloaded model stays, although the confirmation was accepted.
     page->requestDelete(small);
@@ -275,7 +275,7 @@ TEST_F(ModelManagementViewTest, deletionKeepsTheSelectedAndTheLastDownloadedMode
     ASSERT_TRUE(QTest::qWaitFor([this] { return selectedName() == "ggml-medium"; }, 2000));
     EXPECT_EQ(page->card(medium.name)->deleteButton()->isVisible(), false);
     page->deleteModel(medium);
-    page->deleteModel(unifiedEntry("whisper-1")); // a cloud model is never deleted
+    page->deleteModel(unifiedEntry(services_.modelSources(), "whisper-1")); // a cloud model is never deleted
     EXPECT_TRUE(downloads_->deleteAttempts.isEmpty());
 
     // "Cancel" keeps the request; the next request names its own model.
@@ -303,7 +303,7 @@ TEST_F(ModelManagementViewTest, aFailedDeletionChangesNothing) {
     int counts = 0;
     QObject::connect(page.get(), &ModelManagementView::storageCounted, [&] { ++counts; });
 
-    page->deleteModel(unifiedEntry("ggml-small"));
+    page->deleteModel(unifiedEntry(services_.modelSources(), "ggml-small"));
     settle();
     EXPECT_EQ(downloads_->deleteAttempts.size(), 1);
     EXPECT_EQ(counts, 0);

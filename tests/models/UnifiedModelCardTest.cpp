@@ -28,8 +28,8 @@ protected:
 
     std::unique_ptr<UnifiedModelCard> makeCard(const UnifiedModel& model) {
         auto card = std::make_unique<UnifiedModelCard>(
-            model,
-            ModelCardServices{downloads_, store_, services_.keychain(), UserDefaults::shared(), clock_});
+            model, ModelCardServices{downloads_, store_, services_.keychain(), UserDefaults::shared(), clock_,
+                                     services_.modelSources()});
         card->resize(400, 320);
         card->show();
         return card;
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(UnifiedModelCardTest, aProviderVerifiedElsewhereTurnsNotConfiguredIntoConfigured) {
-    auto card = makeCard(unifiedEntry("whisper-large-v3-turbo")); // Groq
+    auto card = makeCard(unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo")); // Groq
     QTest::qWait(50);
     EXPECT_EQ(status(*card), "Not Configured");
     EXPECT_EQ(card->actionButton()->text(), "Add API Key");
@@ -53,13 +53,13 @@ TEST_F(UnifiedModelCardTest, aProviderVerifiedElsewhereTurnsNotConfiguredIntoCon
     EXPECT_EQ(card->actionButton()->text(), "Select Model");
 
     // A card whose connection needs no key counts it as present without the keyring.
-    UnifiedModel open = unifiedEntry("whisper-1");
+    UnifiedModel open = unifiedEntry(services_.modelSources(), "whisper-1");
     open.cloudConnection->requiresAPIKey = false;
     EXPECT_TRUE(makeCard(open)->hasAPIKey());
 }
 
 TEST_F(UnifiedModelCardTest, theKeyActionsOpenTheProvidersPageOnTheModelsProvider) {
-    auto card = makeCard(unifiedEntry("nova-3"));
+    auto card = makeCard(unifiedEntry(services_.modelSources(), "nova-3"));
     QTest::qWait(50);
     card->actionButton()->click();
     EXPECT_EQ(UserDefaults::shared().stringValue("pendingSettingsTab"), "providers");
@@ -67,7 +67,7 @@ TEST_F(UnifiedModelCardTest, theKeyActionsOpenTheProvidersPageOnTheModelsProvide
 
     // The status of a cloud model without a connection is not a way anywhere.
     UserDefaults::shared().setValue("pendingSettingsTab", QString());
-    UnifiedModel unconnected = unifiedEntry("whisper-1");
+    UnifiedModel unconnected = unifiedEntry(services_.modelSources(), "whisper-1");
     unconnected.cloudConnection.reset();
     auto other = makeCard(unconnected);
     QAbstractButton* statusButton = nullptr;
@@ -82,7 +82,7 @@ TEST_F(UnifiedModelCardTest, theKeyActionsOpenTheProvidersPageOnTheModelsProvide
 }
 
 TEST_F(UnifiedModelCardTest, aFirstAppearanceStoresEnglishAndAChangeBeforeLoadingIsNotStored) {
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     auto card = makeCard(small);
     card->setInputLanguage("fr"); // before the stored values arrive
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isLoadingSettings(); }, 2000));
@@ -98,7 +98,7 @@ TEST_F(UnifiedModelCardTest, aFirstAppearanceStoresEnglishAndAChangeBeforeLoadin
 }
 
 TEST_F(UnifiedModelCardTest, storedSettingsAreShownAndAModelWithoutLanguagesHasNoPanel) {
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     ASSERT_TRUE(store_.saveModelLanguageSettings(small.modelId, "auto", true));
     auto card = makeCard(small);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isLoadingSettings(); }, 2000));
@@ -116,7 +116,7 @@ TEST_F(UnifiedModelCardTest, storedSettingsAreShownAndAModelWithoutLanguagesHasN
 }
 
 TEST_F(UnifiedModelCardTest, progressIsPolledWhileDownloadingAndStopsAfterTheEnd) {
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     const QString id = StoredValue::uuidText(small.id);
     auto card = makeCard(small);
     card->setDownloading(true);
@@ -158,7 +158,7 @@ TEST_F(UnifiedModelCardTest, progressIsPolledWhileDownloadingAndStopsAfterTheEnd
 }
 
 TEST_F(UnifiedModelCardTest, aNewProgressIsCountedToInAFifthOfASecondAndTheBarFollowsInThreeTenths) {
-    const UnifiedModel small = unifiedEntry("ggml-small");
+    const UnifiedModel small = unifiedEntry(services_.modelSources(), "ggml-small");
     auto card = makeCard(small);
     card->setDownloading(true);
     QCoreApplication::processEvents(); // the progress panel's layout
@@ -189,7 +189,7 @@ TEST_F(UnifiedModelCardTest, aNewProgressIsCountedToInAFifthOfASecondAndTheBarFo
 }
 
 TEST_F(UnifiedModelCardTest, cancelStopsPollingAndQwen3ReadsItsOwnProgress) {
-    const UnifiedModel qwen3 = unifiedEntry("qwen3-asr-base");
+    const UnifiedModel qwen3 = unifiedEntry(services_.modelSources(), "qwen3-asr-base");
     const QString id = StoredValue::uuidText(qwen3.id);
     auto card = makeCard(qwen3);
     card->setDownloading(true);
@@ -206,7 +206,7 @@ TEST_F(UnifiedModelCardTest, cancelStopsPollingAndQwen3ReadsItsOwnProgress) {
     EXPECT_TRUE(card->isDownloading()); // the page decides when the download is over
     EXPECT_EQ(card->progressBar()->fillWidth(), 0);
 
-    auto cloud = makeCard(unifiedEntry("nova-3"));
+    auto cloud = makeCard(unifiedEntry(services_.modelSources(), "nova-3"));
     cloud->cancelDownload();
     EXPECT_EQ(downloads_.cancelled.size(), 1);
 }

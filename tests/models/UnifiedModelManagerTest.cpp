@@ -73,7 +73,8 @@ protected:
 
     UnifiedModelManager& start() {
         manager_ = std::make_unique<UnifiedModelManager>(services_.modelCatalogue(), keychain_,
-                                                         UserDefaults::shared(), &coordinator_);
+                                                         UserDefaults::shared(), services_.modelSources(),
+                                                         &coordinator_);
         coordinator_.setUnifiedSelection([this] { return manager_->selectedModel(); });
         awaitResult(manager_->startup());
         return *manager_;
@@ -117,7 +118,7 @@ TEST_P(UnifiedModelSelectionTest, acceptsOrRefuses) {
     awaitResult(manager.selectModel(std::nullopt)); // start from no choice
     manager.setModelSelectionError(std::nullopt);   // a screen dismissed the start-up refusal
 
-    const UnifiedModel model = unifiedEntry(c.modelId);
+    const UnifiedModel model = unifiedEntry(services_.modelSources(), c.modelId);
     awaitResult(manager.selectModel(model));
 
     if (c.refusal) {
@@ -195,21 +196,21 @@ TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
     install("ggml-small.bin");
     verify("openai");
     UnifiedModelManager& manager = start();
-    awaitResult(manager.selectModel(unifiedEntry("ggml-small")));
-    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
+    awaitResult(manager.selectModel(unifiedEntry(services_.modelSources(), "ggml-small")));
+    awaitResult(manager.selectModel(unifiedEntry(services_.modelSources(), "whisper-1")));
 
     restart();
     ASSERT_TRUE(manager_->selectedModel());
     EXPECT_EQ(manager_->selectedModel()->modelId, "whisper-1");
-    EXPECT_EQ(manager_->previousLocalModel(), unifiedEntry("ggml-small"));
-    EXPECT_EQ(manager_->previousCloudModel(), unifiedEntry("whisper-1"));
+    EXPECT_EQ(manager_->previousLocalModel(), unifiedEntry(services_.modelSources(), "ggml-small"));
+    EXPECT_EQ(manager_->previousCloudModel(), unifiedEntry(services_.modelSources(), "whisper-1"));
     EXPECT_FALSE(UserDefaults::shared().boolValue(LocalTranscriptionCoordinator::enabledKey));
 
     // Back to local mode brings the earlier local choice, and that too survives a restart.
     EXPECT_TRUE(manager_->switchToLocalMode());
-    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("ggml-small"));
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry(services_.modelSources(), "ggml-small"));
     restart();
-    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("ggml-small"));
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry(services_.modelSources(), "ggml-small"));
     EXPECT_TRUE(coordinator_.isLocalModeEnabled());
     // The restored local model is handed to the engine front and loaded ahead of the first dictation.
     EXPECT_TRUE(
@@ -219,7 +220,7 @@ TEST_F(UnifiedModelManagerTest, theChoiceComesBackAfterARestart) {
 // Four cloud entries get new identifiers in every run; a stored one is found again by its model name.
 TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName) {
     verify("groq");
-    UnifiedModel earlier = unifiedEntry("whisper-large-v3-turbo");
+    UnifiedModel earlier = unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo");
     earlier.id = QUuid::createUuid();
     const QByteArray json = QJsonDocument(earlier.toJson()).toJson(QJsonDocument::Compact);
     ASSERT_TRUE(
@@ -228,7 +229,7 @@ TEST_F(UnifiedModelManagerTest, aCloudChoiceOfAnEarlierRunIsFoundByItsModelName)
         ModelCatalogueStore::previousCloudModelKey, StoredValue::uuidText(earlier.id), "cloud", json));
 
     UnifiedModelManager& manager = start();
-    EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo"));
     EXPECT_EQ(manager.previousCloudModel(), std::nullopt); // previous models match by identifier only
 }
 
@@ -254,35 +255,36 @@ TEST_F(UnifiedModelManagerTest, ACustomEndpointChoiceComesBackAsItWasStored) {
         if (model.cloudConnection->providerId == "custom")
             EXPECT_EQ(manager.selectedModel(), model);
         else
-            EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo")); // the default
+            EXPECT_EQ(manager.selectedModel(),
+                      unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo")); // the default
     }
 }
 
 TEST_F(UnifiedModelManagerTest, clearingTheChoiceMakesTheNextStartUseTheDefaults) {
     verify("groq");
     UnifiedModelManager& manager = start();
-    ASSERT_EQ(manager.selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+    ASSERT_EQ(manager.selectedModel(), unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo"));
     awaitResult(manager.selectModel(std::nullopt));
     EXPECT_EQ(manager.selectedModel(), std::nullopt);
-    EXPECT_EQ(manager.previousCloudModel(), unifiedEntry("whisper-large-v3-turbo"));
+    EXPECT_EQ(manager.previousCloudModel(), unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo"));
     restart();
-    EXPECT_EQ(manager_->selectedModel(), unifiedEntry("whisper-large-v3-turbo"));
+    EXPECT_EQ(manager_->selectedModel(), unifiedEntry(services_.modelSources(), "whisper-large-v3-turbo"));
 }
 
 TEST_F(UnifiedModelManagerTest, aDeletedProviderKeyMovesToALocalModelWhenThereIsOne) {
     verify("openai");
     UnifiedModelManager& manager = start();
-    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
+    awaitResult(manager.selectModel(unifiedEntry(services_.modelSources(), "whisper-1")));
     ASSERT_TRUE(keychain_.deleteAPIKey("openai"));
 
     // Nothing local to move to: the cloud choice stays.
     awaitResult(manager.refreshSelection());
-    EXPECT_EQ(manager.selectedModel(), unifiedEntry("whisper-1"));
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry(services_.modelSources(), "whisper-1"));
     EXPECT_FALSE(manager.switchToLocalMode());
 
     install("ggml-medium.bin");
     awaitResult(manager.refreshSelection());
-    EXPECT_EQ(manager.selectedModel(), unifiedEntry("ggml-medium"));
+    EXPECT_EQ(manager.selectedModel(), unifiedEntry(services_.modelSources(), "ggml-medium"));
     EXPECT_TRUE(coordinator_.isLocalModeEnabled());
 }
 
@@ -290,16 +292,17 @@ TEST_F(UnifiedModelManagerTest, aKeyDeletedOnTheProviderPageLeavesThatProvidersC
     verify("openai");
     install("ggml-medium.bin");
     UnifiedModelManager& manager = start();
-    awaitResult(manager.selectModel(unifiedEntry("whisper-1")));
-    ASSERT_EQ(manager.selectedModel(), unifiedEntry("whisper-1"));
+    awaitResult(manager.selectModel(unifiedEntry(services_.modelSources(), "whisper-1")));
+    ASSERT_EQ(manager.selectedModel(), unifiedEntry(services_.modelSources(), "whisper-1"));
 
     ProviderKeyState page(
         ProviderType::openAI,
         ProviderServices{
             keychain_, UserDefaults::shared(), NotificationCenter::shared(), services_.workspace(), {}, {}});
     page.deleteKey();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return manager.selectedModel() == unifiedEntry("ggml-medium"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return manager.selectedModel() == unifiedEntry(services_.modelSources(), "ggml-medium"); },
+        5000));
 }
 
 } // namespace

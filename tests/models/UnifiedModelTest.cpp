@@ -31,7 +31,7 @@ UnifiedModel roundTrip(const UnifiedModel& model) {
 TEST(UnifiedModelTest, everyBuiltInEntryReadsBackEqual) {
     TestServices services{AppServices::Layer::engines};
     for (const UnifiedModel& model :
-         UnifiedModelRegistry::localModels() + UnifiedModelRegistry::cloudModels()) {
+         UnifiedModelRegistry::localModels(services.modelSources()) + UnifiedModelRegistry::cloudModels()) {
         SCOPED_TRACE(model.modelId.toStdString());
         const UnifiedModel read = roundTrip(model);
         EXPECT_EQ(read, model);
@@ -42,8 +42,8 @@ TEST(UnifiedModelTest, everyBuiltInEntryReadsBackEqual) {
 // A stored record as it may come back damaged: read whole, as it reads back again, or refused.
 TEST(UnifiedModelTest, mutatedRecordsAreReadWholeOrRefused) {
     TestServices services{AppServices::Layer::engines};
-    for (const UnifiedModel& model :
-         {UnifiedModelRegistry::localModels().first(), UnifiedModelRegistry::cloudModels().first()}) {
+    for (const UnifiedModel& model : {UnifiedModelRegistry::localModels(services.modelSources()).first(),
+                                      UnifiedModelRegistry::cloudModels().first()}) {
         const QByteArray valid = QJsonDocument(model.toJson()).toJson(QJsonDocument::Compact);
         for (const QByteArray& variant : Mutations::of(valid, 600, 20261219)) {
             const QJsonDocument parsed = QJsonDocument::fromJson(variant);
@@ -57,7 +57,8 @@ TEST(UnifiedModelTest, mutatedRecordsAreReadWholeOrRefused) {
 
 TEST(UnifiedModelTest, writesOnlyTheFieldsAModelHas) {
     TestServices services{AppServices::Layer::engines};
-    const QJsonObject local = byModelId(UnifiedModelRegistry::localModels(), "ggml-medium")->toJson();
+    const QJsonObject local =
+        byModelId(UnifiedModelRegistry::localModels(services.modelSources()), "ggml-medium")->toJson();
     EXPECT_FALSE(local.contains("cloudConnection"));
     EXPECT_EQ(local.value("id").toString(), "00000000-0000-0000-0000-000000000004");
     EXPECT_EQ(local.value("type").toString(), "local");
@@ -107,7 +108,7 @@ TEST(UnifiedModelTest, negativeZeroDurationEqualsZero) {
 
 TEST(UnifiedModelRegistryTest, holdsTenLocalAndFiveCloudEntriesWithOneDefaultEach) {
     TestServices services{AppServices::Layer::engines};
-    const auto& local = UnifiedModelRegistry::localModels();
+    const auto& local = UnifiedModelRegistry::localModels(services.modelSources());
     const auto& cloud = UnifiedModelRegistry::cloudModels();
     ASSERT_EQ(local.size(), 10);
     ASSERT_EQ(cloud.size(), 5);
@@ -132,21 +133,24 @@ TEST(UnifiedModelRegistryTest, holdsTenLocalAndFiveCloudEntriesWithOneDefaultEac
 
 TEST(UnifiedModelRegistryTest, whisperEntriesFallBackToTheHub) {
     TestServices services{AppServices::Layer::engines};
-    const UnifiedModel* small = byModelId(UnifiedModelRegistry::localModels(), "ggml-small-q5");
+    const UnifiedModel* small =
+        byModelId(UnifiedModelRegistry::localModels(services.modelSources()), "ggml-small-q5");
     ASSERT_TRUE(small && small->download);
     EXPECT_EQ(small->download->fallbackURL,
               "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
     EXPECT_TRUE(small->download->sha256.has_value());
     EXPECT_EQ(
-        byModelId(UnifiedModelRegistry::localModels(), "parakeet-tdt-0.6b-v3-coreml")->download->fallbackURL,
+        byModelId(UnifiedModelRegistry::localModels(services.modelSources()), "parakeet-tdt-0.6b-v3-coreml")
+            ->download->fallbackURL,
         std::nullopt);
 }
 
 TEST(MakeWhisperModelTest, convertsLocalEntriesForTheEngineFront) {
     TestServices services{AppServices::Layer::engines};
     const QDateTime now(QDate(2026, 3, 1), QTime(8, 0));
-    UnifiedModel small = *byModelId(UnifiedModelRegistry::localModels(), "ggml-small-q5");
-    const auto record = UnifiedModelManager::makeWhisperModel(small, now);
+    UnifiedModel small =
+        *byModelId(UnifiedModelRegistry::localModels(services.modelSources()), "ggml-small-q5");
+    const auto record = UnifiedModelManager::makeWhisperModel(small, services.modelSources(), now);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->id, small.id);
     EXPECT_EQ(record->name, "Whisper Small Q5");
@@ -161,7 +165,7 @@ TEST(MakeWhisperModelTest, convertsLocalEntriesForTheEngineFront) {
     EXPECT_FALSE(record->isDownloaded);
 
     small.languages.primaryLanguage = QStringLiteral("en");
-    EXPECT_EQ(UnifiedModelManager::makeWhisperModel(small, now)->language, "en");
+    EXPECT_EQ(UnifiedModelManager::makeWhisperModel(small, services.modelSources(), now)->language, "en");
 
     const std::pair<const char*, WhisperModelType> types[] = {
         {"ggml-large-v3-turbo-q5", WhisperModelType::largeV3},
@@ -171,11 +175,13 @@ TEST(MakeWhisperModelTest, convertsLocalEntriesForTheEngineFront) {
     };
     for (const auto& [modelId, type] : types)
         EXPECT_EQ(UnifiedModelManager::makeWhisperModel(
-                      *byModelId(UnifiedModelRegistry::localModels(), modelId), now)
+                      *byModelId(UnifiedModelRegistry::localModels(services.modelSources()), modelId),
+                      services.modelSources(), now)
                       ->modelType,
                   type)
             << modelId;
-    EXPECT_EQ(UnifiedModelManager::makeWhisperModel(UnifiedModelRegistry::cloudModels().first(), now),
+    EXPECT_EQ(UnifiedModelManager::makeWhisperModel(UnifiedModelRegistry::cloudModels().first(),
+                                                    services.modelSources(), now),
               std::nullopt);
 }
 

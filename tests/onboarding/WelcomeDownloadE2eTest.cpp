@@ -29,7 +29,8 @@ struct WelcomeDownload : ::testing::Test {
         services.modelSources().setModelsDirectory(models.path());
         services.modelSources().setBundleFolders({});
         services.modelSources().setHubBaseURL(hub.url("/hub").toString());
-        ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()));
+        ASSERT_TRUE(WhisperModelCatalog::defaultModel(services.modelSources())
+                        ->downloadURL.startsWith(hub.url("/hub").toString()));
     }
 
     std::unique_ptr<WelcomeView> show() {

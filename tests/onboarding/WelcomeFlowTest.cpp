@@ -298,7 +298,8 @@ TEST_F(WelcomeFlowFixture, ARefusedDesktopConsentIsToldAndAskedAgainOnlyOnAPress
 }
 
 TEST_F(WelcomeFlowFixture, WithoutAModelTheDefaultDownloadsAndALateFailureChangesNothing) {
-    ASSERT_TRUE(WhisperModelCatalog::defaultModel()->downloadURL.startsWith(hub.url("/hub").toString()))
+    ASSERT_TRUE(WhisperModelCatalog::defaultModel(services.modelSources())
+                    ->downloadURL.startsWith(hub.url("/hub").toString()))
         << "the catalogue must be built after the hub moved to the test server";
     // No Content-Length: the size is unknown until the end, which waits until the test has looked.
     hub.setHandler([](const FakeHttpRequest&) {
@@ -351,7 +352,7 @@ TEST_F(WelcomeFlowFixture, AfterAFailureAModelFilePlacedInTheFolderIsTakenWithou
     auto flow = make();
     flow->startDefaultModelDownload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow->modelDownloadStatus() == M::failed; }, 20000));
-    const QStringList accepted = Flow::acceptedFileNames();
+    const QStringList accepted = flow->acceptedFileNames();
     ASSERT_FALSE(accepted.isEmpty());
     EXPECT_EQ(accepted.first(), "ggml-medium.bin");
     EXPECT_FALSE(accepted.join(' ').contains("qwen")) << accepted.join(' ').toStdString();

@@ -114,7 +114,7 @@ protected:
         const QString folder = services_->modelSources().modelsDirectory();
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(TestModels::whisperModelPath(), QDir(folder).filePath("ggml-small.bin")));
-        const auto local = UnifiedModelRegistry::localModels();
+        const auto local = UnifiedModelRegistry::localModels(services_->modelSources());
         const auto entry = std::ranges::find(local, QStringLiteral("ggml-small"), &UnifiedModel::modelId);
         ASSERT_NE(entry, local.end());
         select(*entry);

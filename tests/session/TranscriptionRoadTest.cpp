@@ -60,7 +60,7 @@ protected:
     CloudTranscriptionService cloud{keychain, services_.http()};
     FakeHttpServer server;
     SystemClock clock;
-    LocalModelChoice choice{UserDefaults::shared()};
+    LocalModelChoice choice{UserDefaults::shared(), services_.modelSources()};
     WhisperService whisper{
         WhisperService::Environment{clock, choice, services_.parakeet(), services_.qwen3()}};
     DictionaryManager dictionary{UserDefaults::shared()};

@@ -81,8 +81,8 @@ TEST(SchemeSwitch, AccentButtonsRedrawInTheNewSchemesAccent) {
 // settings and Tools pages keeps them.
 TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     TestServices services;
-    Owned<ModesViewModel> styles; // the program makes it at launch
-    styles.reset(std::make_unique<ModesViewModel>(services.modes(), services.modeContext()));
+    std::unique_ptr<ModesViewModel> styles; // the program makes it at launch
+    styles = std::make_unique<ModesViewModel>(services.modes(), services.modeContext());
     const QList<QColor> darkTexts{Theme::color(NamedColor::AppTextPrimary, ColorScheme::dark),
                                   Theme::color(NamedColor::AppTextSecondary, ColorScheme::dark)};
     SettingsPageFactories pages = SettingsPages::factories(services, {});

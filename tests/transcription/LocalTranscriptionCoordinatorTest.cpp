@@ -43,7 +43,7 @@ protected:
 
     QString models_;
     FakeClock clock_;
-    LocalModelChoice choice_{UserDefaults::shared()};
+    LocalModelChoice choice_{UserDefaults::shared(), services_.modelSources()};
     WhisperService whisper_{
         WhisperService::Environment{clock_, choice_, services_.parakeet(), services_.qwen3()}};
     LocalTranscriptionCoordinator coordinator_{services_.modelCatalogue(), choice_, whisper_,
@@ -60,11 +60,13 @@ TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevi
         const char* whisperSelection;
         bool expected;
     } cases[] = {
-        {"local mode off", false, unifiedEntry("ggml-medium"), nullptr, false},
-        {"cloud model chosen", true, unifiedEntry("whisper-1"), nullptr, false},
-        {"local model without its file", true, unifiedEntry("ggml-small"), nullptr, false},
-        {"installed local model", true, unifiedEntry("ggml-medium"), nullptr, true},
-        {"qwen3 files but no recognizer", true, unifiedEntry("qwen3-asr-base"), nullptr, false},
+        {"local mode off", false, unifiedEntry(services_.modelSources(), "ggml-medium"), nullptr, false},
+        {"cloud model chosen", true, unifiedEntry(services_.modelSources(), "whisper-1"), nullptr, false},
+        {"local model without its file", true, unifiedEntry(services_.modelSources(), "ggml-small"), nullptr,
+         false},
+        {"installed local model", true, unifiedEntry(services_.modelSources(), "ggml-medium"), nullptr, true},
+        {"qwen3 files but no recognizer", true, unifiedEntry(services_.modelSources(), "qwen3-asr-base"),
+         nullptr, false},
         {"engine front's downloaded model", true, std::nullopt, "00000000-0000-0000-0000-000000000004", true},
         {"engine front's missing model", true, std::nullopt, "00000000-0000-0000-0000-000000000001", false},
     };
@@ -75,7 +77,7 @@ TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevi
         coordinator_.setLocalModeEnabled(c.localMode);
         unifiedSelection_ = c.selection;
         if (c.whisperSelection) {
-            const WhisperModel chosen = catalogueEntry(c.whisperSelection);
+            const WhisperModel chosen = catalogueEntry(services_.modelSources(), c.whisperSelection);
             whisper_.selectModel(chosen);
             QTest::qWait(100); // the selection and its preload are queued on this thread
         }
@@ -85,14 +87,14 @@ TEST_F(LocalTranscriptionCoordinatorTest, decidesWhetherARecordingStaysOnTheDevi
 
 TEST_F(LocalTranscriptionCoordinatorTest, makesTheChosenModelTheOneDefaultOfTheTable) {
     ModelCatalogueStore& database = services_.modelCatalogue();
-    WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
-    WhisperModel base = catalogueEntry("00000000-0000-0000-0000-000000000002");
-    WhisperModel small = catalogueEntry("00000000-0000-0000-0000-000000000003");
+    WhisperModel tiny = catalogueEntry(services_.modelSources(), "00000000-0000-0000-0000-000000000001");
+    WhisperModel base = catalogueEntry(services_.modelSources(), "00000000-0000-0000-0000-000000000002");
+    WhisperModel small = catalogueEntry(services_.modelSources(), "00000000-0000-0000-0000-000000000003");
     base.isDefault = true;
     for (const WhisperModel& row : {tiny, base, small})
         ASSERT_TRUE(database.saveModel(row));
-    const WhisperModel medium =
-        catalogueEntry("00000000-0000-0000-0000-000000000004"); // not in the table yet
+    const WhisperModel medium = catalogueEntry(
+        services_.modelSources(), "00000000-0000-0000-0000-000000000004"); // not in the table yet
     installFile("ggml-medium.bin"); // the engine front keeps a selection whose file it finds
 
     ASSERT_TRUE(awaitResult(coordinator_.selectLocalModel(medium)));
@@ -124,7 +126,7 @@ TEST_F(LocalTranscriptionCoordinatorTest, navigatesByTheViewsName) {
 
 TEST_F(LocalTranscriptionCoordinatorTest, aDownloadedModelInTheTableCompletesTheSetupAtTheNextStart) {
     EXPECT_FALSE(coordinator_.hasCompletedLocalSetup());
-    WhisperModel tiny = catalogueEntry("00000000-0000-0000-0000-000000000001");
+    WhisperModel tiny = catalogueEntry(services_.modelSources(), "00000000-0000-0000-0000-000000000001");
     tiny.isDownloaded = true;
     ASSERT_TRUE(services_.modelCatalogue().saveModel(tiny));
 

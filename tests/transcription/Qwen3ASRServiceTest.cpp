@@ -6,6 +6,7 @@
 #include "support/TestSpeech.h"
 #include "support/ZipBuilder.h"
 
+#include "models/ModelFiles.h"
 #include "models/ModelSources.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/Qwen3Recognizer.h"
@@ -57,9 +58,10 @@ protected:
     void TearDown() override { Qwen3Recognizer::setLoader({}); }
 
     void installModelFiles() {
-        ASSERT_TRUE(QDir().mkpath(Qwen3ASRService::modelFolder()));
-        ASSERT_TRUE(QFile(QDir(Qwen3ASRService::modelFolder()).filePath("model.safetensors"))
-                        .open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QDir().mkpath(ModelFiles::qwen3Folder(services_.modelSources())));
+        ASSERT_TRUE(
+            QFile(QDir(ModelFiles::qwen3Folder(services_.modelSources())).filePath("model.safetensors"))
+                .open(QIODevice::WriteOnly));
     }
 
     // A recognizer whose load takes a while, so that calls overlap.
@@ -110,7 +112,7 @@ TEST_F(Qwen3ASRServiceTest, overlappingCallsShareOneLoad) {
     ASSERT_TRUE(a) << qPrintable(a.error().description());
     ASSERT_TRUE(b) << qPrintable(b.error().description());
     EXPECT_EQ(loads_.load(), 1);
-    EXPECT_EQ(loadedFrom_, Qwen3ASRService::modelFolder());
+    EXPECT_EQ(loadedFrom_, ModelFiles::qwen3Folder(services_.modelSources()));
     EXPECT_TRUE(server_.requests().isEmpty()); // the model was on disk
     EXPECT_EQ(a->text, "  hello from qwen  "); // returned as the recognizer gave it
     EXPECT_EQ(a->language, "en");
@@ -139,7 +141,7 @@ TEST_F(Qwen3ASRServiceTest, anArchiveThatDoesNotMatchItsChecksumIsNotUnpacked) {
     EXPECT_EQ(loaded.error().description(), "The downloaded file does not match its checksum.");
     ASSERT_EQ(server_.requests().size(), 1);
     EXPECT_EQ(server_.requests().first().path(), "/models/qwen3-asr-base.zip");
-    EXPECT_FALSE(isQwen3ModelDownloaded());
+    EXPECT_FALSE(isQwen3ModelDownloaded(services_.modelSources()));
     EXPECT_EQ(QDir(services_.modelSources().modelsDirectory())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{});
@@ -158,8 +160,8 @@ TEST_F(Qwen3ASRServiceTest, deletingRemovesTheModelAndTheRecognizersCaches) {
 
     service.deleteModel();
     EXPECT_FALSE(service.isLoaded());
-    EXPECT_FALSE(isQwen3ModelDownloaded());
-    EXPECT_FALSE(QFileInfo::exists(Qwen3ASRService::modelFolder()));
+    EXPECT_FALSE(isQwen3ModelDownloaded(services_.modelSources()));
+    EXPECT_FALSE(QFileInfo::exists(ModelFiles::qwen3Folder(services_.modelSources())));
     EXPECT_FALSE(QFileInfo::exists(cache));
     service.deleteModel(); // nothing left: still no error
     Qwen3Recognizer::setCacheFolders({});

@@ -110,10 +110,10 @@ protected:
 
     // Makes the service with a choice restored from the settings, and selects the model.
     WhisperService& serviceWith(const char* selectedId) {
-        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared());
+        choice_ = std::make_unique<LocalModelChoice>(UserDefaults::shared(), services_.modelSources());
         service_ = std::make_unique<WhisperService>(environment(*choice_));
         if (selectedId)
-            service_->selectModel(catalogueEntry(selectedId));
+            service_->selectModel(catalogueEntry(services_.modelSources(), selectedId));
         return *service_;
     }
 
@@ -193,7 +193,7 @@ TEST_F(WhisperServiceTest, unloadsAnIdleModelAfterFiveMinutesAndReloadsOnDemand)
 }
 
 TEST_F(WhisperServiceTest, cutsTheRecognitionPromptToAThousandCharacters) {
-    LocalModelChoice choice(UserDefaults::shared());
+    LocalModelChoice choice(UserDefaults::shared(), services_.modelSources());
     WhisperService service(environment(choice));
     EXPECT_EQ(service.fetchRecognitionPrompt(), std::nullopt);
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // one character of two code points
@@ -218,7 +218,7 @@ TEST_F(WhisperServiceTest, aRunningDownloadPostponesTheIdleUnload) {
     slow.delayMs = 60'000;
     server.setDefaultReply(slow);
     ModelDownloader downloader(services_.modelSources(), service);
-    WhisperModel base = catalogueEntry(baseId);
+    WhisperModel base = catalogueEntry(services_.modelSources(), baseId);
     base.downloadURL = server.url(QStringLiteral("/models/ggml-base.bin")).toString();
     downloader.downloadModel(base);
     ASSERT_FALSE(downloader.activeDownloads().isEmpty());
@@ -239,10 +239,11 @@ TEST_F(WhisperServiceTest, changingTheSelectionLoadsTheNewModelForTheNextDictati
     WhisperService& service = serviceWith(tinyId);
     ASSERT_TRUE(transcribe());
 
-    service.selectModel(catalogueEntry(tinyId)); // the same model again: nothing happens
+    service.selectModel(
+        catalogueEntry(services_.modelSources(), tinyId)); // the same model again: nothing happens
     EXPECT_TRUE(service.hasWhisperBridge());
 
-    service.selectModel(catalogueEntry(baseId));
+    service.selectModel(catalogueEntry(services_.modelSources(), baseId));
     const auto outcome = transcribe();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->modelUsed, "Base");
@@ -270,7 +271,7 @@ TEST_F(WhisperServiceTest, restoresTheStoredSelectionOnlyWhenItIsListed) {
 
     const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     UserDefaults::shared().setValue("selectedWhisperModel", unknown);
-    LocalModelChoice otherChoice(UserDefaults::shared());
+    LocalModelChoice otherChoice(UserDefaults::shared(), services_.modelSources());
     WhisperService other(environment(otherChoice));
     QTest::qWait(100);
     EXPECT_EQ(other.selectedModel(), std::nullopt);
@@ -328,7 +329,7 @@ TEST_F(WhisperServiceTest, transcribesWithTheTransducerModelInItsFolder) {
         QFile::copy(TestModels::parakeetModelPath(), QDir(folder).filePath("parakeet-tdt-0.6b-v3.bin")));
     UserDefaults::shared().setValue("localTranscription.language", "de");
     WhisperService& service = serviceWith(parakeetId);
-    EXPECT_TRUE(ModelFiles::isInstalled(parakeetId));
+    EXPECT_TRUE(ModelFiles::isInstalled(parakeetId, services_.modelSources()));
 
     const auto outcome = transcribe();
     ASSERT_TRUE(outcome) << qPrintable(outcome.error().description());
@@ -356,7 +357,7 @@ TEST_F(WhisperServiceTest, enginesWriteNoEnvironmentWhileOtherThreadsRun) {
 
     WhisperService& service = serviceWith(tinyId);
     const auto whisper = transcribe();
-    service.selectModel(catalogueEntry(parakeetId));
+    service.selectModel(catalogueEntry(services_.modelSources(), parakeetId));
     const auto transducer = transcribe();
 
     watchEnvironment = false;

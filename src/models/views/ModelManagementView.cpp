@@ -278,8 +278,9 @@ void ModelManagementView::rebuildGrid() {
         old->deleteLater();
     }
     cards_.clear();
-    const ModelCardServices cardServices{*services_.downloads, services_.languages, services_.keychain,
-                                         services_.defaults, services_.clock};
+    const ModelCardServices cardServices{*services_.downloads, services_.languages,
+                                         services_.keychain,   services_.defaults,
+                                         services_.clock,      services_.manager.sources()};
     for (const UnifiedModel& model : listedModels()) {
         auto* card = new UnifiedModelCard(model, cardServices, grid_);
         connect(card, &UnifiedModelCard::selectRequested, this, [this, model] { selectModel(model); });
@@ -399,7 +400,8 @@ void ModelManagementView::downloadModel(const UnifiedModel& model) {
                   });
         return;
     }
-    const std::optional<WhisperModel> record = UnifiedModelManager::makeWhisperModel(model);
+    const std::optional<WhisperModel> record =
+        UnifiedModelManager::makeWhisperModel(model, services_.manager.sources());
     if (!record)
         return;
     downloadingModels_.insert(id);
@@ -433,7 +435,7 @@ void ModelManagementView::pollDownload(const UnifiedModel& model) {
 void ModelManagementView::finishDownload(const UnifiedModel& model) {
     unmark(idText(model));
     afterChange();
-    if (model.isAvailable())
+    if (model.isAvailable(services_.manager.sources()))
         selectModel(model);
 }
 
@@ -479,7 +481,7 @@ void ModelManagementView::deleteModel(const UnifiedModel& model) {
         return;
     QList<UnifiedModel> downloaded;
     for (const UnifiedModel& each : availableModels_) {
-        if (each.type == UnifiedModelType::local && each.isAvailable())
+        if (each.type == UnifiedModelType::local && each.isAvailable(services_.manager.sources()))
             downloaded.append(each);
     }
     if (downloaded.size() == 1 && downloaded.first().id == model.id)
@@ -489,7 +491,8 @@ void ModelManagementView::deleteModel(const UnifiedModel& model) {
         afterChange();
         return;
     }
-    const std::optional<WhisperModel> record = UnifiedModelManager::makeWhisperModel(model);
+    const std::optional<WhisperModel> record =
+        UnifiedModelManager::makeWhisperModel(model, services_.manager.sources());
     if (!record)
         return;
     if (services_.downloads->deleteModel(*record))

@@ -185,7 +185,7 @@ void UnifiedModelCard::setDownloading(bool downloading) {
 }
 
 void UnifiedModelCard::refreshAvailability() {
-    isAvailable_ = model_.isAvailable();
+    isAvailable_ = model_.isAvailable(services_.sources);
     refreshBottom();
 }
 

@@ -19,6 +19,7 @@ class ModelActionButton;
 class ModelCatalogueStore;
 class MenuPicker;
 class ModelDownloads;
+class ModelSources;
 class ProgressTrack;
 class QLabel;
 class QStackedWidget;
@@ -33,6 +34,7 @@ struct ModelCardServices {
     KeychainManager& keychain;
     UserDefaults& defaults;
     Clock& clock;
+    const ModelSources& sources; // where the local model's files are
 };
 
 // One speech model on the Models page: what it is, how it performs, whether its provider is configured,
