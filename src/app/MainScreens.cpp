@@ -28,12 +28,12 @@
 #include "platform/Workspace.h"
 #include "providers/KeychainManager.h"
 #include "settings/SettingsTab.h"
-#include "tools/FilesManager.h"
 #include "tags/TagsManager.h"
 #include "tasks/TasksAPI.h"
 #include "tasks/TasksManager.h"
 #include "tasks/views/TasksView.h"
 #include "tools/ApiKeyRequiredView.h"
+#include "tools/FilesManager.h"
 #include "tools/ProjectIndex.h"
 #include "tools/ToolSettingsManager.h"
 #include "tools/ToolSettingsStore.h"
@@ -43,6 +43,17 @@
 #include "transcription/WhisperService.h"
 
 namespace MainScreens {
+
+ToolsEnvironment toolsEnvironment(const AppServices& services) {
+    return ToolsEnvironment{.defaults = services.defaults(),
+                            .keychain = services.keychain(),
+                            .store = services.toolSwitches(),
+                            .files = services.files(),
+                            .indexer = services.projectIndexer(),
+                            .pasteboard = services.pasteboard(),
+                            .dictionary = services.dictionaryList(),
+                            .snippets = services.snippetList()};
+}
 
 ScreenFactories factories(const AppServices& services, const ShellActions& shell) {
     ScreenFactories screens;
@@ -74,17 +85,8 @@ ScreenFactories factories(const AppServices& services, const ShellActions& shell
                                                parent);
     });
     screens.insert(SidebarTab::tools, [&services, &modes = shell.modes](QWidget* parent) -> QWidget* {
-        ToolsEnvironment tools{
-            .defaults = services.defaults(),
-            .keychain = services.keychain(),
-            .store = services.toolSwitches(),
-            .files = services.files(),
-            .indexer = services.projectIndexer(),
-            .pasteboard = services.pasteboard(),
-            .dictionary = services.dictionaryList(),
-            .snippets = services.snippetList(),
-            .openSettingsTab = [] { SidebarTabs::navigate(SidebarTab::localTranscription); },
-        };
+        ToolsEnvironment tools = toolsEnvironment(services);
+        tools.openSettingsTab = [] { SidebarTabs::navigate(SidebarTab::localTranscription); };
         tools.makeStyles = [&services, &modes](QWidget* styleParent, std::function<void()> onBack) {
             return StylesScreen::make(services, modes, styleParent, std::move(onBack));
         };

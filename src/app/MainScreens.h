@@ -9,6 +9,7 @@
 class AppServices;
 class ModesViewModel;
 class QWidget;
+struct ToolsEnvironment;
 
 // The screens behind the sidebar's tabs. Each subsystem adds its screen here when it is built; a tab
 // without a screen is shown disabled.
@@ -26,5 +27,8 @@ struct ShellActions {
 // The screens that exist, on the program's services. The services and the shell's parts outlive every
 // screen made.
 ScreenFactories factories(const AppServices& services, const ShellActions& shell);
+
+// The tool screens over the services, without the shell's navigation and styles screen.
+ToolsEnvironment toolsEnvironment(const AppServices& services);
 
 } // namespace MainScreens

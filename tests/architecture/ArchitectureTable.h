@@ -1,12 +1,15 @@
 #pragma once
 // The tables of ARCHITECTURE.md that the architecture tests check the sources against.
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
 #include <optional>
+#include <utility>
 
 namespace ArchitectureTable {
 
@@ -40,6 +43,21 @@ inline std::optional<QList<QStringList>> rowsUnder(const QString& heading) {
         rows.append(cells);
     }
     return rows;
+}
+
+// Every header and source under src/, as its path relative to src/ and its text.
+inline QList<std::pair<QString, QString>> sources() {
+    QList<std::pair<QString, QString>> files;
+    const QDir src(QStringLiteral(CORVELLAN_SOURCE_DIR "/src"));
+    QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.append({src.relativeFilePath(path), QString::fromUtf8(file.readAll())});
+    }
+    return files;
 }
 
 } // namespace ArchitectureTable

@@ -58,17 +58,8 @@ struct SourceFile {
 
 QList<SourceFile> sourceFiles() {
     QList<SourceFile> files;
-    const QDir src(sourceRoot + QStringLiteral("/src"));
-    QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        files.append(
-            {src.relativeFilePath(path), QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))});
-    }
+    for (const auto& [path, text] : ArchitectureTable::sources())
+        files.append({path, text.split(QLatin1Char('\n'))});
     return files;
 }
 

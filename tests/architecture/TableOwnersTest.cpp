@@ -175,15 +175,8 @@ struct SourceFile {
 
 QList<SourceFile> sourceFiles() {
     QList<SourceFile> files;
-    const QDir src(sourceRoot + QStringLiteral("/src"));
-    QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            files.append({src.relativeFilePath(path), stringLiterals(QString::fromUtf8(file.readAll()))});
-    }
+    for (const auto& [path, text] : ArchitectureTable::sources())
+        files.append({path, stringLiterals(text)});
     return files;
 }
 

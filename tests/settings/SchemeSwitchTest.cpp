@@ -1,3 +1,4 @@
+#include "app/MainScreens.h"
 #include "app/StylesScreen.h"
 #include "app/settings/PrivacyStorageSettingsView.h"
 #include "app/settings/SettingsPages.h"
@@ -8,7 +9,6 @@
 #include "platform/SharedInstance.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
-#include "support/ToolsEnvironments.h"
 #include "tools/ToolsView.h"
 #include "tools/WordListViews.h"
 #include "ui/StyledButton.h"
@@ -88,7 +88,9 @@ TEST(SchemeSwitch, NoTextKeepsTheOldSchemesColourAfterASwitch) {
     SettingsPageFactories pages = SettingsPages::factories(services, {});
     std::vector<std::pair<QString, std::function<QWidget*(QWidget*)>>> screens{
         {"Assistants",
-         [&services](QWidget* parent) { return new ToolsView(toolsEnvironment(services), parent); }},
+         [&services](QWidget* parent) {
+             return new ToolsView(MainScreens::toolsEnvironment(services), parent);
+         }},
         {"Dictionary",
          [&services](QWidget* parent) { return new DictionaryView(parent, services.dictionaryList()); }},
         {"Snippets",

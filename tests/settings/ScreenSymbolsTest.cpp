@@ -1,3 +1,4 @@
+#include "app/MainScreens.h"
 #include "app/settings/SettingsPages.h"
 #include "app/settings/SettingsView.h"
 #include "filetranscription/views/TranscribeFileView.h"
@@ -11,7 +12,6 @@
 #include "providers/ProviderPresentation.h"
 #include "settings/SettingsTab.h"
 #include "support/TestServices.h"
-#include "support/ToolsEnvironments.h"
 #include "tools/ToolsView.h"
 
 #include <QColor>
@@ -57,7 +57,7 @@ TEST(ScreenSymbols, EverySymbolTheSettingsToolsAndImportScreensAskForHasAPicture
         settings.selectTab(tab);
         QTest::qWait(20);
     }
-    ToolsView tools(toolsEnvironment(services));
+    ToolsView tools(MainScreens::toolsEnvironment(services));
     tools.show();
     for (ToolsTab tab : {ToolsTab::tools, ToolsTab::vocabulary, ToolsTab::dictionary}) {
         tools.select(tab);
