@@ -26,7 +26,7 @@ class TagManagementView : public TagSheet {
 public:
     TagManagementView(TagsManager& tags, QWidget* parent);
 
-    // Opens a new sheet over parent, window-modal, on the shared store; it deletes itself when closed.
+    // Opens a new sheet over parent, window-modal, on tags; it deletes itself when closed.
     static TagManagementView* present(TagsManager& tags, QWidget* parent);
 
     QPushButton* addButton() const { return add_; }
