@@ -9,7 +9,6 @@ class LoginItem;
 class LaunchAtLoginService : public QObject {
     Q_OBJECT
 public:
-
     explicit LaunchAtLoginService(LoginItem& item, QObject* parent = nullptr);
 
     bool isEnabled() const { return isEnabled_; }

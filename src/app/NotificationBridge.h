@@ -19,7 +19,6 @@ public:
     // Shows the notice another way; false when it cannot either (no tray).
     using Fallback = std::function<bool(const DesktopNotice&)>;
 
-
     NotificationBridge(NotificationCenter& center, DesktopNotifications& service, OldLoggingService& log,
                        QObject* parent = nullptr);
     ~NotificationBridge() override;

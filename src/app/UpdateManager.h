@@ -16,7 +16,6 @@ class UpdateManager : public QObject {
 public:
     static constexpr const char* automaticChecksKey = "SUEnableAutomaticChecks";
 
-
     UpdateManager(Updater& updater, UserDefaults& defaults, std::function<void()> syncStats = {},
                   QObject* parent = nullptr);
 

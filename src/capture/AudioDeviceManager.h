@@ -25,7 +25,6 @@ public:
     static constexpr auto selectedDeviceKey = "selectedAudioDeviceID";
     static constexpr auto priorityListKey = "audioPriorityList";
 
-
     AudioDeviceManager(AudioDeviceList& devices, UserDefaults& defaults, QObject* parent = nullptr);
 
     QList<AudioDeviceInfo> availableDevices() const { return availableDevices_; }

@@ -28,7 +28,6 @@ public:
     static constexpr auto triggerTolvaPerplexity = "triggerTolvaPerplexity";
     static constexpr qint64 debounceIntervalMs = 100;
 
-
     KeyboardShortcutService(HotkeyRegistrar& registrar, Clock& clock, OldLoggingService& log,
                             NotificationCenter& notifications, QObject* parent = nullptr);
 

@@ -20,7 +20,6 @@ class LocalAudioLevelMonitor : public QObject {
 public:
     static constexpr int tickMs = 20;
 
-
     LocalAudioLevelMonitor(std::function<std::unique_ptr<AudioInput>()> makeInput,
                            std::function<QByteArray()> deviceId, Clock& clock, QObject* parent = nullptr);
     ~LocalAudioLevelMonitor() override;

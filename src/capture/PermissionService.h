@@ -23,7 +23,6 @@ public:
     enum class Kind { microphone, accessibility };
     static constexpr int cacheValiditySeconds = 30;
 
-
     PermissionService(AudioDeviceList& devices, Accessibility& accessibility, Clock& clock,
                       QObject* parent = nullptr);
 

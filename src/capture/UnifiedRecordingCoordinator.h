@@ -10,7 +10,6 @@ class UnifiedRecordingCoordinator : public QObject {
 public:
     enum class TranscriptionMode { cloud, local };
 
-
     explicit UnifiedRecordingCoordinator(QObject* parent = nullptr);
 
     bool isRecording() const { return isRecording_; }

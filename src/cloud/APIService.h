@@ -13,6 +13,5 @@ class APIService {
 public:
     using ProfileResult = std::expected<UserProfile, APIError>;
 
-
     QFuture<ProfileResult> getUserProfile() const;
 };

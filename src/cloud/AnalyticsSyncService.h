@@ -34,7 +34,6 @@ public:
     static constexpr int requestTimeoutMs = 60000;
     static constexpr qint64 appId = 1;
 
-
     AnalyticsSyncService(DatabaseManager& manager, HistoryStore& history, SettingsRowStore& settings,
                          DeviceUsageReporter& reporter, const QUrl& serverUrl, Clock& clock,
                          HttpSession& session);

@@ -38,7 +38,6 @@ public:
     // The local-transcription coordinator keeps its mode switch in this setting and always writes it along.
     static constexpr auto localTranscriptionEnabledKey = "LocalTranscriptionEnabled";
 
-
     // isLocalModeEnabled: whether on-device transcription mode is on; profile fetches are skipped then.
     AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
                 NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,

@@ -25,7 +25,6 @@ public:
     static constexpr int requestTimeoutMs = 60000;
     static constexpr auto customModelNameKey = LanguageModelSettings::customModelNameKey;
 
-
     explicit CloudTranscriptionService(KeychainManager& keychain, HttpSession& session);
 
     // The transcript exactly as the provider returned it. language is passed on unchanged (absent: the

@@ -26,7 +26,6 @@ public:
     static constexpr auto usagePath = "/api/device/usage";
     static constexpr int requestTimeoutMs = 15000;
 
-
     DeviceUsageReporter(DeviceIdentity& identity, UserDefaults& defaults, const QUrl& serverUrl,
                         HttpSession& session, QObject* parent = nullptr);
 

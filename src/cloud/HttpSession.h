@@ -17,7 +17,6 @@ class HttpSession {
 public:
     using Result = std::expected<HttpResponse, TransportError>;
 
-
     HttpSession();
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;

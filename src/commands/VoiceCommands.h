@@ -33,7 +33,6 @@ public:
         bool handledCommand = false; // a command did the work (note, task, copied note): nothing to paste
     };
 
-
     // pasteboard is read from the calling (GUI) thread when a job starts, for an AI edit without a captured
     // selection; the job starts once it has answered.
     VoiceCommands(ParserService::Services parser, FilesManager& files, Pasteboard& pasteboard,

@@ -7,7 +7,6 @@
 // emptied on first use in each run. Lines are appended in call order on a queue of their own.
 class OldLoggingService {
 public:
-
     // Prepares (and empties) the log file at filePath.
     explicit OldLoggingService(const QString& filePath);
     virtual ~OldLoggingService(); // waits for the queued lines

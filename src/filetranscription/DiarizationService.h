@@ -36,7 +36,6 @@ public:
     // windows spread evenly over them. 3000 windows are 37 minutes of speech.
     static constexpr std::size_t defaultClusteredWindowLimit = 3000;
 
-
     explicit DiarizationService(std::size_t clusteredWindowLimit = defaultClusteredWindowLimit)
         : clusteredWindowLimit_(std::max<std::size_t>(clusteredWindowLimit, 2)) {}
 

@@ -38,7 +38,6 @@ public:
     static constexpr int baseTimeoutMs = 120'000;
     static constexpr double ffmpegSecondsPerMediaSecond = 0.5;
 
-
     // The programs are looked up in searchFolders, in order, at every run.
     explicit FFmpegService(QStringList searchFolders = defaultSearchFolders());
     ~FFmpegService();

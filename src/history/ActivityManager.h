@@ -25,7 +25,6 @@ class UserDefaults;
 // later turn of its event loop, after the operation has returned.
 class ActivityManager {
 public:
-
     // Must be made on the main thread: announcements are queued to the thread it was made on.
     ActivityManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock,
                     NotificationCenter& notifications);

@@ -18,7 +18,6 @@ struct sqlite3;
 // loads) off the GUI thread.
 class HistoryStore {
 public:
-
     // The table is made by the schema steps when the connection opens.
     explicit HistoryStore(DatabaseManager& manager);
     virtual ~HistoryStore() = default;

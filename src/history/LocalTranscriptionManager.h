@@ -32,7 +32,6 @@ class LocalTranscriptionManager : public QObject {
 public:
     static constexpr int searchDebounceMs = 300;
 
-
     // Starts the first load at once.
     LocalTranscriptionManager(HistoryStore& database, LocalStorageManager& storageManager, Clock& clock,
                               QObject* parent = nullptr);

@@ -12,7 +12,6 @@ class ModelSources;
 // nothing waits for it and no failure reaches the user.
 class LocalTranscriptionInitializer {
 public:
-
     LocalTranscriptionInitializer(ModelCatalogueStore& database, const ModelSources& sources,
                                   ModelBundleManager& bundles);
 

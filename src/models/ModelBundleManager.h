@@ -9,7 +9,6 @@ class ModelSources;
 // the GUI thread.
 class ModelBundleManager {
 public:
-
     explicit ModelBundleManager(ModelSources& sources);
 
     // Every catalogue model whose file is shipped and missing from the models folder; nothing when the

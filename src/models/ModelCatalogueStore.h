@@ -21,7 +21,6 @@ struct sqlite3;
 // caller's thread; the connection is serialized, so any thread may call.
 class ModelCatalogueStore {
 public:
-
     // The tables are made by the schema steps when the connection opens.
     explicit ModelCatalogueStore(DatabaseManager& manager);
 

@@ -27,7 +27,6 @@ class ModelDownloader : public QObject {
 public:
     static constexpr const char* errorDomain = "ModelDownloader";
 
-
     // Files go to the sources' models folder, from their addresses.
     explicit ModelDownloader(ModelSources& sources, QObject* parent = nullptr);
     ModelDownloader(ModelSources& sources, ModelDownloadObserver& observer, QObject* parent = nullptr);

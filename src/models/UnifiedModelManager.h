@@ -33,7 +33,6 @@ public:
     static constexpr const char* notDownloadedMessage = "Please download this model before selecting it";
     static constexpr const char* notSupportedMessage = "This model is not available on this system.";
 
-
     // Starts the start-up sequence (list, previous models, stored choice) on the next turn of the event loop.
     // engines follow every choice; without them (until set) a choice concerns the catalogue only.
     UnifiedModelManager(ModelCatalogueStore& database, KeychainManager& keychain, UserDefaults& defaults,

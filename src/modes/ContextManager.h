@@ -29,7 +29,6 @@ struct ModeContext {
 class ContextManager : public QObject {
     Q_OBJECT
 public:
-
     ContextManager(FrontmostApplication& frontmost, DesktopApplications& applications,
                    Accessibility* accessibility = nullptr, QObject* parent = nullptr);
     ~ContextManager() override;

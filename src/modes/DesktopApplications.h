@@ -20,7 +20,6 @@ struct ApplicationInfo;
 class DesktopApplications : public QObject {
     Q_OBJECT
 public:
-
     // Folders in precedence order; empty means the desktop's usual folders.
     explicit DesktopApplications(QStringList folders = {}, QObject* parent = nullptr);
     ~DesktopApplications() override;

@@ -32,7 +32,6 @@ public:
     static constexpr auto migrationCompletedKey = "ModesDatabaseMigrationCompleted";
     static constexpr int unpositioned = 999;
 
-
     // Imports the older list from the preferences once.
     ModeDatabase(DatabaseManager& manager, UserDefaults& defaults);
 

@@ -17,7 +17,6 @@ class HttpSession;
 class AppIconService : public QObject {
     Q_OBJECT
 public:
-
     explicit AppIconService(DesktopApplications& applications, QObject* parent = nullptr);
 
     // The image a desktop entry's Icon= names: the file at a path, else the icon theme's icon of that name,

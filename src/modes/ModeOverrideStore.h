@@ -13,7 +13,6 @@ struct sqlite3;
 // Any thread may call.
 class ModeOverrideStore {
 public:
-
     // The table is made by the schema steps when the connection opens.
     ModeOverrideStore(DatabaseManager& manager, OldLoggingService& log);
 

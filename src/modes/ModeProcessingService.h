@@ -37,7 +37,6 @@ public:
         QString rest; // the transcript after the trigger, trimmed of blanks and ".,;:!?"
     };
 
-
     ModeProcessingService(ModeSelectionCoordinator& selection, UserDefaults& defaults, Rewrite rewrite);
 
     static QString instruction(const QString& prompt);

@@ -21,7 +21,6 @@ class VoiceActivityDetector;
 class ModeSelectionCoordinator : public QObject {
     Q_OBJECT
 public:
-
     // Reads the persisted override, then the modes of catalog (which may be absent).
     ModeSelectionCoordinator(ModeOverrideStore& database, VoiceActivityDetector& voiceActivity,
                              ModeCatalog* catalog, QObject* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include "modes/ModeDatabase.h"
 
-
 #include <QtConcurrent>
 
 #include <algorithm>

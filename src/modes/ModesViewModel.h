@@ -53,7 +53,6 @@ public:
     static constexpr auto failedToDelete = "Failed to delete mode";
     static constexpr auto failedToSave = "Failed to save mode";
 
-
     // Loads the list, drops modes named "Default" and refreshes the context once.
     ModesViewModel(ModeDatabase& database, ContextManager& context, QObject* parent = nullptr);
 

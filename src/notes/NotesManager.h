@@ -26,7 +26,6 @@ class UserDefaults;
 // land in the middle of it.
 class NotesManager {
 public:
-
     // Makes "My Notes" and makes it active when there is no list.
     NotesManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock);
 

@@ -28,7 +28,6 @@ public:
         std::function<bool()> accessibilityUnavailable = {};
     };
 
-
     OnboardingManager(UserDefaults& defaults, Checks checks, QObject* parent = nullptr);
 
     bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }

@@ -25,7 +25,6 @@ struct FocusedElementText {
 // them, and what the focused element shows.
 class Accessibility {
 public:
-
     virtual ~Accessibility() = default;
 
     // Trusted means the program can post key events into other applications.

@@ -24,7 +24,6 @@ struct AudioInputDevice {
 class AudioDeviceList : public QObject {
     Q_OBJECT
 public:
-
     using QObject::QObject;
 
     virtual QList<AudioInputDevice> inputs() const = 0;

@@ -20,7 +20,6 @@ class DesktopNotifications {
 public:
     virtual ~DesktopNotifications() = default;
 
-
     // Hands the notice to the service; done(shown) follows on the calling thread's event loop, with false
     // when no service took it.
     virtual void notify(const DesktopNotice& notice, std::function<void(bool shown)> done) = 0;

@@ -21,7 +21,6 @@ struct ApplicationInfo {
 
 class FrontmostApplication {
 public:
-
     virtual ~FrontmostApplication() = default;
 
     // Nothing when no window has the focus. Safe from any thread.

@@ -24,7 +24,6 @@ public:
     enum class Key { V, C, Return, Insert };
     enum Modifier { noModifier = 0, control = 1, shift = 2 };
 
-
     virtual ~KeyEventPoster() = default;
 
     virtual bool isAvailable() const = 0;

@@ -19,7 +19,6 @@ public:
     // What a read asks for: the clipboard's text (one type of it), or every type it holds.
     enum class Read { text, everything };
 
-
     virtual ~Pasteboard() = default;
 
     // Nothing when the clipboard holds no text (empty, or only images, files or other data).

@@ -7,7 +7,6 @@
 class SoundPlayer : public QObject {
     Q_OBJECT
 public:
-
     using QObject::QObject;
 
     // Whether a sound of this name can be loaded at all.

@@ -7,7 +7,6 @@
 class SystemWakeNotifier : public QObject {
     Q_OBJECT
 public:
-
     explicit SystemWakeNotifier(QObject* parent = nullptr);
 
 Q_SIGNALS:

@@ -9,5 +9,4 @@ public:
 
     // False when no application could take the address.
     virtual bool openUrl(const QUrl& url) = 0;
-
 };

@@ -35,7 +35,6 @@ public:
     // The value the provider settings store for a provider saved without a key.
     static constexpr auto keylessMarker = "MFZMM_IA_JDE";
 
-
     KeychainManager(SecretStore& store, UserDefaults& defaults);
     virtual ~KeychainManager();
 

@@ -17,7 +17,6 @@ struct sqlite3;
 // thread may call.
 class SettingsRowStore {
 public:
-
     // The table is made by the schema steps when the connection opens.
     explicit SettingsRowStore(DatabaseManager& manager);
 

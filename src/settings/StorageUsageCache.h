@@ -14,7 +14,6 @@ class LocalStorageManager;
 class StorageUsageCache : public QObject {
     Q_OBJECT
 public:
-
     explicit StorageUsageCache(LocalStorageManager& storage, QObject* parent = nullptr);
     ~StorageUsageCache() override;
 

@@ -12,7 +12,6 @@ class DatabaseManager;
 class UsageStatsSetting : public QObject {
     Q_OBJECT
 public:
-
     explicit UsageStatsSetting(DatabaseManager& database, QObject* parent = nullptr);
 
     bool isEnabled();

@@ -28,7 +28,6 @@ class UserDefaults;
 class LocalStorageManager : public QObject {
     Q_OBJECT
 public:
-
     // Loads the stored configuration (storing the defaults when there is none), makes the folders and
     // runs the hourly clean-up while the user's switch is on.
     LocalStorageManager(DatabaseManager& database, Clock& clock, UserDefaults& defaults,

@@ -31,7 +31,6 @@ class UserDefaults;
 class TagsManager : public QObject {
     Q_OBJECT
 public:
-
     // Loads the list of deleted default names and the tags; creates no default tag.
     TagsManager(DatabaseManager& database, UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
     ~TagsManager() override;

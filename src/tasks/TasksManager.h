@@ -34,7 +34,6 @@ class UserDefaults;
 class TasksManager : public QObject {
     Q_OBJECT
 public:
-
     // Loads at once (loadData): the list "Default" exists and is active from the first start.
     TasksManager(DatabaseManager& database, UserDefaults& defaults, NotificationCenter& notifications,
                  Clock& clock, QObject* parent = nullptr);

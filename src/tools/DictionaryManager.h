@@ -26,7 +26,6 @@ class DictionaryManager : public QObject {
 public:
     static constexpr qsizetype maxPromptLength = 1000; // user-perceived characters
 
-
     // Registers the invalidating observers on the shared notification centre.
     // The notes' voice keys, most recently changed first, come from their store (above this layer) through
     // noteVoiceKeys; none: the prompt names no note.

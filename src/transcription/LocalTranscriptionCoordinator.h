@@ -36,7 +36,6 @@ public:
     static constexpr const char* enabledKey = localModeKey;
     static constexpr const char* setupCompletedKey = "LocalTranscriptionSetupCompleted";
 
-
     // Reads the two settings and starts the setup check (is any model of the table downloaded?).
     LocalTranscriptionCoordinator(ModelCatalogueStore& database, LocalModelChoice& choice,
                                   WhisperService& whisper, UserDefaults& defaults, QObject* parent = nullptr);

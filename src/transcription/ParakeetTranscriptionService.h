@@ -15,7 +15,6 @@
 // a load replaces it meanwhile.
 class ParakeetTranscriptionService final : public SpeechEngine {
 public:
-
     // Loads the model in folderPath unless that exact folder is already loaded. A failed load keeps the
     // previous model.
     LoadResult load(const QString& folderPath) override;

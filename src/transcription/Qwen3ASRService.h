@@ -36,7 +36,6 @@ public:
     static constexpr const char* serviceErrorDomain = "Qwen3ASRService";
     static constexpr int watchdogIntervalMs = 3000;
 
-
     // The archive comes from the sources' content server.
     explicit Qwen3ASRService(ModelSources& sources, QObject* parent = nullptr);
     ~Qwen3ASRService() override;

@@ -13,7 +13,6 @@ enum class VADState { silence, possibleSpeech, speech, possibleSilence };
 class VoiceActivityDetector : public QObject {
     Q_OBJECT
 public:
-
     VoiceActivityDetector();
 
     bool isVoiceDetected() const { return isVoiceDetected_; }

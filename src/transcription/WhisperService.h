@@ -39,7 +39,6 @@ public:
     static constexpr int idleTimeoutMs = 300 * 1000;
     static constexpr int maxPromptLength = 1000; // characters of the recognition prompt whisper.cpp gets
 
-
     // What the front runs: the chosen local model and the engines of the families other than whisper.cpp,
     // whose own engine the front holds.
     struct Environment {

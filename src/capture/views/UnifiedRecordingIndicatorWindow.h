@@ -39,7 +39,6 @@ public:
         NotificationCenter& notifications;
     };
 
-
     explicit UnifiedRecordingIndicatorWindow(Environment environment, QObject* parent = nullptr);
     ~UnifiedRecordingIndicatorWindow() override;
 
