@@ -38,7 +38,6 @@
 #include "tools/ToolSettingsManager.h"
 #include "tools/ToolSettingsStore.h"
 #include "tools/ToolsView.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 
@@ -120,7 +119,6 @@ ScreenFactories factories(const AppServices& services, const ShellActions& shell
                                                 .models = services.modelManager(),
                                                 .whisper = services.whisper(),
                                                 .qwen3 = services.qwen3(),
-                                                .coordinator = services.localCoordinator(),
                                                 .chat = services.chat(),
                                                 .notes = services.notes(),
                                                 .pasteboard = services.pasteboard(),

@@ -15,7 +15,6 @@
 #include "providers/KeychainManager.h"
 #include "providers/ProviderSettingsView.h"
 #include "providers/ProviderVerification.h"
-#include "transcription/LocalTranscriptionCoordinator.h"
 #include "transcription/Qwen3ASRService.h"
 #include "transcription/WhisperService.h"
 

@@ -6,7 +6,6 @@ class DiarizationService;
 class FFmpegService;
 class KeychainManager;
 class LocalModelChoice;
-class LocalTranscriptionCoordinator;
 class LocalTranscriptionManager;
 class NotesManager;
 class OpenAIService;
@@ -31,7 +30,6 @@ struct ProgramParts {
     UnifiedModelManager& models;
     WhisperService& whisper;
     Qwen3ASRService& qwen3;
-    LocalTranscriptionCoordinator& coordinator;
     OpenAIService& chat;
     NotesManager& notes;
     Pasteboard& pasteboard;
