@@ -242,9 +242,9 @@ void AppServices::makeCapture() {
 
 void AppServices::makeApplication() {
     UserDefaults& defaults = *defaults_;
-    auth_ = std::make_unique<AuthService>(
-        *keychain_, defaults, *api_, *notifications_, Clock::system(),
-        [&defaults] { return defaults.boolValue(QLatin1String(AuthService::localTranscriptionEnabledKey)); });
+    auth_ = std::make_unique<AuthService>(*keychain_, defaults, *api_, Clock::system(), [&defaults] {
+        return defaults.boolValue(QLatin1String(AuthService::localTranscriptionEnabledKey));
+    });
     PermissionService& permissions = *permissions_;
     LocalStorageManager& storage = *localStorage_;
     UnifiedModelManager& models = *modelManager_;

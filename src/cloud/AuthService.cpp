@@ -6,7 +6,6 @@
 #include "core/Notifications.h"
 #include "core/WhenReady.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "providers/KeychainManager.h"
 
@@ -14,10 +13,9 @@
 #include <QPromise>
 #include <QWindow>
 
-AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
-                         NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,
-                         QObject* parent)
-    : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), center_(center), clock_(clock),
+AuthService::AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api, Clock& clock,
+                         std::function<bool()> isLocalModeEnabled, QObject* parent)
+    : QObject(parent), keychain_(keychain), defaults_(defaults), api_(api), clock_(clock),
       isLocalModeEnabled_(std::move(isLocalModeEnabled)) {}
 
 AuthService::~AuthService() {

@@ -16,7 +16,6 @@ class APIService;
 class Clock;
 class ClockTimer;
 class KeychainManager;
-class NotificationCenter;
 class QWindow;
 class UserDefaults;
 
@@ -39,9 +38,8 @@ public:
     static constexpr auto localTranscriptionEnabledKey = "LocalTranscriptionEnabled";
 
     // isLocalModeEnabled: whether on-device transcription mode is on; profile fetches are skipped then.
-    AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api,
-                NotificationCenter& center, Clock& clock, std::function<bool()> isLocalModeEnabled,
-                QObject* parent = nullptr);
+    AuthService(KeychainManager& keychain, UserDefaults& defaults, APIService& api, Clock& clock,
+                std::function<bool()> isLocalModeEnabled, QObject* parent = nullptr);
     ~AuthService() override;
 
     bool isLoggedIn() const { return isLoggedIn_; }
@@ -86,7 +84,6 @@ private:
     KeychainManager& keychain_;
     UserDefaults& defaults_;
     APIService& api_;
-    NotificationCenter& center_;
     Clock& clock_;
     std::function<bool()> isLocalModeEnabled_;
 

@@ -27,8 +27,8 @@ protected:
     TestServices services_{AppServices::Layer::features};
 
     std::unique_ptr<AuthService> start() {
-        auto service = std::make_unique<AuthService>(keychain, defaults, api, NotificationCenter::shared(),
-                                                     clock, [this] { return localMode; });
+        auto service =
+            std::make_unique<AuthService>(keychain, defaults, api, clock, [this] { return localMode; });
         QSignalSpy started(service.get(), &AuthService::started);
         service->start();
         EXPECT_TRUE(started.wait(5000));
@@ -159,8 +159,8 @@ TEST_F(Account, TheKeyringIsReadOnlyWhenTheAccountIsAskedFor) {
     store.setItem("authToken", true, "t");
     int reads = 0;
     store.setHook([&](Op op, const QString&, bool) { reads += op == Op::read; });
-    auto service = std::make_unique<AuthService>(keychain, defaults, api, NotificationCenter::shared(), clock,
-                                                 [this] { return localMode; });
+    auto service =
+        std::make_unique<AuthService>(keychain, defaults, api, clock, [this] { return localMode; });
     QSignalSpy started(service.get(), &AuthService::started);
     // A screen's refresh before the session is read has nobody to refresh.
     waitFor(service->refreshProfile());

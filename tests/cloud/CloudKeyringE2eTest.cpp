@@ -37,8 +37,7 @@ TEST_F(CloudKeyring, AnOlderAccountTokenMovesIntoTheKeyringAndSignOutRemovesIt) 
     UserDefaults::shared().setValue("token", "account-token-1");
     APIService api;
     FakeClock clock;
-    AuthService session(keychain, UserDefaults::shared(), api, NotificationCenter::shared(), clock,
-                        [] { return true; });
+    AuthService session(keychain, UserDefaults::shared(), api, clock, [] { return true; });
     QSignalSpy started(&session, &AuthService::started);
     session.start();
     ASSERT_TRUE(started.wait(30000));
