@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char* tinyEntry = "00000000-0000-0000-0000-000000000001"; // ggml-tiny.bin
-constexpr const char* baseEntry = "00000000-0000-0000-0000-000000000002"; // ggml-base.bin
 
 class LocalModelChoiceTest : public ::testing::Test {
 protected:
